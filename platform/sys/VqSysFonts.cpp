@@ -53,6 +53,10 @@ struct FontListing {
     std::vector<std::pair<std::string, struct timespec>> folders;
     std::unique_ptr<FcConfig, ConfigDeleter> config;
     std::unique_ptr<FcFontSet, FontSetDeleter> fonts;
+    // What InstalledFaces adds of each face, listed apart: fontconfig orders
+    // a listing by the fields asked for, and the font list keeps the order
+    // it always had.
+    std::unique_ptr<FcFontSet, FontSetDeleter> formats;
     // DescribeInstalledFace's answers by folded family, weight and slant,
     // made on its first call: the first face in the list order wins.
     bool described = false;
@@ -95,6 +99,7 @@ FontListing* Listing()
     if (StillCurrent(listing))
         return &listing;
     listing.fonts.reset();
+    listing.formats.reset();
     listing.config.reset();
     listing.folders.clear();
     listing.described = false;
@@ -106,13 +111,18 @@ FontListing* Listing()
     std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
-                         FC_CHARSET, FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
-    if (!any || !fields) {
+                         FC_CHARSET, nullptr));
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> formatFields(
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
+    if (!any || !fields || !formatFields) {
         listing.config.reset();
         return nullptr;
     }
     listing.fonts.reset(FcFontList(listing.config.get(), any.get(), fields.get()));
-    if (!listing.fonts) {
+    listing.formats.reset(FcFontList(listing.config.get(), any.get(), formatFields.get()));
+    if (!listing.fonts || !listing.formats) {
+        listing.fonts.reset();
+        listing.formats.reset();
         listing.config.reset();
         return nullptr;
     }
@@ -255,6 +265,15 @@ bool InstalledFaces(std::vector<InstalledFace>& faces)
     if (!listing)
         return false;
     const FcFontSet* fonts = listing->fonts.get();
+    // Each face's format, by file and index.
+    std::unordered_map<std::string, FcPattern*> formats;
+    const auto faceKey = [](const std::string& path, int index) { return path + '\n' + std::to_string(index); };
+    for (int i = 0; i < listing->formats->nfont; ++i) {
+        FcPattern* pattern = listing->formats->fonts[i];
+        int index = 0;
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        formats.try_emplace(faceKey(StringOf(pattern, FC_FILE), index), pattern);
+    }
     // Each file once, where it first appears, described by its face 0.
     std::unordered_map<std::string, std::size_t> at;
     for (int i = 0; i < fonts->nfont; ++i) {
@@ -272,17 +291,20 @@ bool InstalledFaces(std::vector<InstalledFace>& faces)
         InstalledFace& face = faces[where->second];
         face.path = std::move(path);
         face.index = index == 0 ? 0 : -1;
+        const auto format = formats.find(faceKey(face.path, index));
+        FcPattern* formatPattern = format == formats.end() ? nullptr : format->second;
         face.postScriptName = StringOf(pattern, FC_POSTSCRIPT_NAME);
         // A variable font's name is made for its instances: only FreeType
         // tells the default face's.
         FcBool variable = FcFalse;
-        if (MayBeMadeUpName(pattern, face.postScriptName) ||
-            (FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable))
+        if (MayBeMadeUpName(pattern, face.postScriptName) || !formatPattern ||
+            (FcPatternGetBool(formatPattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable))
             face.postScriptName.clear();
         face.family = StringOf(pattern, FC_FAMILY);
-        face.format = StringOf(pattern, FC_FONTFORMAT);
+        face.format = formatPattern ? StringOf(formatPattern, FC_FONTFORMAT) : std::string();
         FcBool outline = FcFalse;
-        face.outline = FcPatternGetBool(pattern, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
+        face.outline = formatPattern && FcPatternGetBool(formatPattern, FC_OUTLINE, 0, &outline) == FcResultMatch &&
+                       outline;
         double fcWeight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
         FcPatternGetDouble(pattern, FC_WEIGHT, 0, &fcWeight);
