@@ -17,6 +17,12 @@
 // Destroy can still run.
 CVqPDSysFont::~CVqPDSysFont() = default;
 
+bool CVqPDSysFont::DescribeFace(const std::string& family, std::int32_t weight, bool italic,
+                                vq::sys::InstalledFaceDescription& out)
+{
+    return vq::sys::DescribeInstalledFace(family.c_str(), weight, italic, out);
+}
+
 ASBool CVqPDSysFont::GetPath(std::u16string& path) const
 {
     if (!IsCreated()) {
@@ -120,6 +126,8 @@ void VqPDSysFontGetWidths(PDSysFont font, ASInt16* widths)
             VqRaise(kVqErrBadParameter);
         }
         const ASInt16* all = RequireSysFont(font, kBad)->GetWidths();
+        if (!all)
+            CVqLibError::RaiseLast();
         std::copy(all, all + 256, widths);
     });
 }
@@ -165,7 +173,7 @@ PDSysFontPlatData* VqPDSysFontAcquirePlatformData(PDSysFont font)
         lf.lfCharSet = kDefaultCharset;
         // The system's own description of that face, when it lists one.
         vq::sys::InstalledFaceDescription face;
-        if (vq::sys::DescribeInstalledFace(family.c_str(), lf.lfWeight, lf.lfItalic != 0, face)) {
+        if (sysFont->DescribeFace(family, lf.lfWeight, lf.lfItalic != 0, face)) {
             lf.lfCharSet = face.symbolCharset ? kSymbolCharset : kAnsiCharset;
             lf.lfOutPrecision = kOutStrokePrecision;
             lf.lfClipPrecision = kClipStrokePrecision;

@@ -13,15 +13,20 @@
 
 namespace {
 
-// Any case, as ".TTF" is told.
-bool IsOpenTypeFileName(const std::string& path)
+// The file name's extension is `extension` (lower case), in any case, as
+// ".TTF" is told; read from the path alone, without a look at the file.
+bool HasExtension(const std::string& path, std::string_view extension)
 {
-    std::string extension;
-    if (!CBPFileSpec(path.c_str()).GetExtension(extension))
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != extension.size())
         return false;
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".otf";
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = path[dot + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -78,29 +83,41 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
         VQ_REPORT("Cannot create PDSysFonts, due font manager was not initialized preview.", kVqErrInternalError, 0);
         return false;
     }
-    std::vector<std::string> files;
-    if (!vq::sys::InstalledFontFiles(files)) {
+    std::vector<vq::sys::InstalledFace> faces;
+    if (!vq::sys::InstalledFaces(faces)) {
         VQ_REPORT("Cannot find folder with installed fonts.", kVqErrFontServerInitFailed, 0);
         return false;
     }
-    for (const std::string& file : files) {
-        ASInt32 kind = 0;
-        if (!CBPFileSpec(file.c_str()).GetFileType(kind)) {
-            VQ_REPORT("Not known type of font.", 0, 0);
+    for (const vq::sys::InstalledFace& face : faces) {
+        const std::string& file = face.path;
+        // TrueType files, and OpenType files whose outlines prove TrueType;
+        // collections (whose other faces a system font could not name) and
+        // bitmap fonts are left out. The name tells; a file gone since the
+        // index was made is refused when first used.
+        const bool openType = HasExtension(file, ".otf");
+        if (!openType && !HasExtension(file, ".ttf"))
             continue;
-        }
-        // TrueType files, and OpenType files whose outlines prove TrueType
-        // once open; collections (whose other faces a system font could not
-        // name) and bitmap fonts are left out.
-        const bool openType = kind != ZURID_NS::kBPFileTypeTrueType && IsOpenTypeFileName(file);
-        if (kind != ZURID_NS::kBPFileTypeTrueType && !openType)
+        // An OpenType file FreeType reads with its CFF driver has CFF
+        // outlines.
+        if (openType && face.index == 0 && face.format == "CFF")
             continue;
         auto* font = new (std::nothrow) CVqTrueTypeFont();
         if (!font) {
             VQ_REPORT("Cannot alocate memory for PDSysFont.", kVqErrSeverity3OutOfMemory, 0);
             continue;
         }
-        if (!font->Create(file.c_str())) {
+        // The index says all the list needs of a TrueType face that maps
+        // characters and whose PostScript name is FreeType's: its file
+        // opens when first used. Any other file is opened now and kept or
+        // left out on what FreeType says.
+        const bool described = face.index == 0 && face.format == "TrueType" && !face.postScriptName.empty() &&
+                               face.hasCharacters && (!openType || face.outline);
+        if (described) {
+            if (!font->CreateListed(face, openType)) {
+                delete font;
+                continue;
+            }
+        } else if (!font->Create(file.c_str())) {
             const CVqLibErrorData* last = CVqLibError::GetLastErrorData();
             const ASErrorCode code = last ? last->Code() : kVqErrInternalError;
             VQ_REPORT("Cannot create PDSysFont, due the preview error",
@@ -108,8 +125,7 @@ ASBool CVqPDSysFontManagement::LoadInstalledFonts()
                       last ? last->SystemError() : 0);
             delete font;
             continue;
-        }
-        if (openType && !font->HasTrueTypeOutlines()) {
+        } else if (openType && !font->HasTrueTypeOutlines()) {
             delete font;
             continue;
         }

@@ -1,9 +1,11 @@
 #pragma once
 // The system font manager: FreeType and the list of installed TrueType fonts,
-// read once when first asked for (reading it opens every installed font, which
-// a program that only draws pages with their own fonts never needs) and kept
-// until shutdown. Fonts installed later are not seen before the next start. Its methods report their failures and
-// return false or null; nothing here raises.
+// read once when first asked for (a program that only draws pages with their
+// own fonts never needs it) from the font configuration's index, without
+// opening the font files, and kept until shutdown; each font opens its file
+// when first used. Fonts installed later are not seen before the next start.
+// Its methods report their failures and return false or null; nothing here
+// raises.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,7 +29,8 @@ public:
     // Start-up: starts FreeType; the installed fonts are loaded on first use
     // of the list. False when started already or when FreeType cannot be
     // had. A font list that cannot be had is reported and leaves the list
-    // empty; a single font file that cannot be used is reported and left out.
+    // empty; a single font file that cannot be used is left out when the
+    // listing opens it, else refused with a report when it is first used.
     ASBool Init();
     // Shutdown: closes and deletes every font and stops FreeType. False when
     // not started.

@@ -341,6 +341,12 @@ ASBool CVqPDEFont::EmbedNow()
         VQ_REPORT("Cannot embed font, due cannot get system font.", kVqErrPDEFontNotFound, 0);
         return false;
     }
+    // A font listed but never opened yet proves usable before its file is
+    // copied in.
+    if (!sysFont_->EnsureOpen()) {
+        VQ_REPORT_PREVIOUS("Cannot embed font, due the preview error.");
+        return false;
+    }
     std::u16string path;
     std::string utf8;
     if (!sysFont_->GetPath(path) || !vq::sys::Utf16ToUtf8(path, utf8)) {

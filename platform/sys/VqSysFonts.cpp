@@ -53,6 +53,14 @@ struct FontListing {
     std::vector<std::pair<std::string, struct timespec>> folders;
     std::unique_ptr<FcConfig, ConfigDeleter> config;
     std::unique_ptr<FcFontSet, FontSetDeleter> fonts;
+    // What InstalledFaces adds of each face, listed apart: fontconfig orders
+    // a listing by the fields asked for, and the font list keeps the order
+    // it always had.
+    std::unique_ptr<FcFontSet, FontSetDeleter> formats;
+    // DescribeInstalledFace's answers by folded family, weight and slant,
+    // made on its first call: the first face in the list order wins.
+    bool described = false;
+    std::unordered_map<std::string, InstalledFaceDescription> descriptions;
 };
 
 std::string ListingKey()
@@ -85,14 +93,17 @@ bool StillCurrent(const FontListing& listing)
 
 // The listing as the font configuration gives it now; null when it cannot
 // be read.
-const FontListing* Listing()
+FontListing* Listing()
 {
     static FontListing listing;
     if (StillCurrent(listing))
         return &listing;
     listing.fonts.reset();
+    listing.formats.reset();
     listing.config.reset();
     listing.folders.clear();
+    listing.described = false;
+    listing.descriptions.clear();
     listing.key = ListingKey();
     listing.config.reset(FcInitLoadConfigAndFonts());
     if (!listing.config)
@@ -101,12 +112,17 @@ const FontListing* Listing()
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> fields(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
                          FC_CHARSET, nullptr));
-    if (!any || !fields) {
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> formatFields(
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
+    if (!any || !fields || !formatFields) {
         listing.config.reset();
         return nullptr;
     }
     listing.fonts.reset(FcFontList(listing.config.get(), any.get(), fields.get()));
-    if (!listing.fonts) {
+    listing.formats.reset(FcFontList(listing.config.get(), any.get(), formatFields.get()));
+    if (!listing.fonts || !listing.formats) {
+        listing.fonts.reset();
+        listing.formats.reset();
         listing.config.reset();
         return nullptr;
     }
@@ -152,6 +168,28 @@ bool HasFamily(FcPattern* face, const std::string& folded)
     }
 }
 
+// When FreeType gives no PostScript name, fontconfig makes one of the
+// family with these characters turned into '-'; a listed name that reads
+// like that may be made up.
+bool MayBeMadeUpName(FcPattern* face, const std::string& postScript)
+{
+    for (int n = 0;; ++n) {
+        std::string family = StringOf(face, FC_FAMILY, n);
+        if (family.empty())
+            return false;
+        for (char& c : family)
+            if (std::strchr(" ()[]{}<>/%", c))
+                c = '-';
+        if (family == postScript)
+            return true;
+    }
+}
+
+std::string DescriptionKey(const std::string& foldedFamily, std::int32_t weight, bool italic)
+{
+    return foldedFamily + '\n' + std::to_string(weight) + (italic ? "i" : "r");
+}
+
 // OS/2 fsType bits that forbid embedding the outlines.
 constexpr FT_UShort kRestrictedLicence = 0x0002;
 constexpr FT_UShort kBitmapOnly = 0x0200;
@@ -175,40 +213,119 @@ bool InstalledFontFiles(std::vector<std::string>& paths)
     return true;
 }
 
+namespace {
+
+// The first face of the family `family` with that weight and slant, from a
+// table made on the first call for a listing: the first face in the list's
+// order wins, as a scan would find it.
+bool Described(FontListing& listing, const std::string& family, std::int32_t weight, bool italic,
+               InstalledFaceDescription& out)
+{
+    if (!listing.described) {
+        listing.described = true;
+        const FcFontSet* fonts = listing.fonts.get();
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern* face = fonts->fonts[i];
+            double fcWeight = FC_WEIGHT_REGULAR;
+            int slant = FC_SLANT_ROMAN;
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
+            FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+            FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
+            FcCharSet* coverage = nullptr;
+            const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
+                               FcCharSetHasChar(coverage, 'A');
+            InstalledFaceDescription description;
+            description.weight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
+            description.italic = slant != FC_SLANT_ROMAN;
+            description.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
+            description.symbolCharset = !latin;
+            for (int n = 0;; ++n) {
+                const std::string name = StringOf(face, FC_FAMILY, n);
+                if (name.empty())
+                    break;
+                listing.descriptions.try_emplace(DescriptionKey(Folded(name), description.weight, description.italic),
+                                                 description);
+            }
+        }
+    }
+    const auto found = listing.descriptions.find(DescriptionKey(Folded(family), weight, italic));
+    if (found == listing.descriptions.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+}  // namespace
+
+bool InstalledFaces(std::vector<InstalledFace>& faces)
+{
+    faces.clear();
+    FontListing* listing = Listing();
+    if (!listing)
+        return false;
+    const FcFontSet* fonts = listing->fonts.get();
+    // Each face's format, by file and index.
+    std::unordered_map<std::string, FcPattern*> formats;
+    const auto faceKey = [](const std::string& path, int index) { return path + '\n' + std::to_string(index); };
+    for (int i = 0; i < listing->formats->nfont; ++i) {
+        FcPattern* pattern = listing->formats->fonts[i];
+        int index = 0;
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        formats.try_emplace(faceKey(StringOf(pattern, FC_FILE), index), pattern);
+    }
+    // Each file once, where it first appears, described by its face 0.
+    std::unordered_map<std::string, std::size_t> at;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* pattern = fonts->fonts[i];
+        std::string path = StringOf(pattern, FC_FILE);
+        if (path.empty())
+            continue;
+        int index = 0;
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        const auto [where, added] = at.try_emplace(path, faces.size());
+        if (added)
+            faces.emplace_back();
+        else if (index != 0 || faces[where->second].index == 0)
+            continue;
+        InstalledFace& face = faces[where->second];
+        face.path = std::move(path);
+        face.index = index == 0 ? 0 : -1;
+        const auto format = formats.find(faceKey(face.path, index));
+        FcPattern* formatPattern = format == formats.end() ? nullptr : format->second;
+        face.postScriptName = StringOf(pattern, FC_POSTSCRIPT_NAME);
+        // A variable font's name is made for its instances: only FreeType
+        // tells the default face's.
+        FcBool variable = FcFalse;
+        if (MayBeMadeUpName(pattern, face.postScriptName) || !formatPattern ||
+            (FcPatternGetBool(formatPattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable))
+            face.postScriptName.clear();
+        face.family = StringOf(pattern, FC_FAMILY);
+        face.format = formatPattern ? StringOf(formatPattern, FC_FONTFORMAT) : std::string();
+        FcBool outline = FcFalse;
+        face.outline = formatPattern && FcPatternGetBool(formatPattern, FC_OUTLINE, 0, &outline) == FcResultMatch &&
+                       outline;
+        double fcWeight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetDouble(pattern, FC_WEIGHT, 0, &fcWeight);
+        FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+        face.bold = fcWeight >= FC_WEIGHT_BOLD;
+        face.italic = slant != FC_SLANT_ROMAN;
+        FcCharSet* coverage = nullptr;
+        face.hasCharacters = FcPatternGetCharSet(pattern, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
+                             FcCharSetCount(coverage) > 0;
+    }
+    for (InstalledFace& face : faces)
+        face.described = !face.family.empty() &&
+                         Described(*listing, face.family, face.bold ? 700 : 400, face.italic, face.description);
+    return true;
+}
+
 bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic, InstalledFaceDescription& out)
 {
     out = InstalledFaceDescription{};
-    if (!family || !*family)
-        return false;
-    const FontListing* listing = Listing();
-    if (!listing)
-        return false;
-    const std::string wanted = Folded(family);
-    const FcFontSet* fonts = listing->fonts.get();
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcPattern* face = fonts->fonts[i];
-        if (!HasFamily(face, wanted))
-            continue;
-        double fcWeight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        int spacing = FC_PROPORTIONAL;
-        FcPatternGetDouble(face, FC_WEIGHT, 0, &fcWeight);
-        FcPatternGetInteger(face, FC_SLANT, 0, &slant);
-        FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
-        const auto faceWeight = static_cast<std::int32_t>(FcWeightToOpenTypeDouble(fcWeight) + 0.5);
-        const bool faceItalic = slant != FC_SLANT_ROMAN;
-        if (faceWeight != weight || faceItalic != italic)
-            continue;
-        FcCharSet* coverage = nullptr;
-        const bool latin = FcPatternGetCharSet(face, FC_CHARSET, 0, &coverage) == FcResultMatch && coverage &&
-                           FcCharSetHasChar(coverage, 'A');
-        out.weight = faceWeight;
-        out.italic = faceItalic;
-        out.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
-        out.symbolCharset = !latin;
-        return true;
-    }
-    return false;
+    FontListing* listing = family && *family ? Listing() : nullptr;
+    return listing && Described(*listing, family, weight, italic, out);
 }
 
 bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)

@@ -28,6 +28,35 @@ struct InstalledFaceDescription {
     bool symbolCharset = false;   // covers no Latin letters
 };
 
+// One installed font file as the font configuration's index describes its
+// first face (the face a font program opens by default), read without
+// opening the file.
+struct InstalledFace {
+    std::string path;            // UTF-8
+    // The face index fontconfig describes: 0, or -1 when it lists none of
+    // the file's faces under 0 (the description is then not the first face's).
+    std::int32_t index = 0;
+    // The PostScript name as FreeType gives it; empty when fontconfig gives
+    // none, one it may have made up from the family (FreeType gave none), or
+    // one of a variable font.
+    std::string postScriptName;
+    std::string family;          // the first family name, whole
+    std::string format;          // FreeType's driver: "TrueType", "CFF", "Type 1", ...
+    bool outline = false;        // scalable outlines (a glyf table under "TrueType")
+    bool bold = false;           // weight bold or heavier
+    bool italic = false;         // italic or oblique
+    bool hasCharacters = false;  // its Unicode or symbol map covers some character
+    // What DescribeInstalledFace gives for the family at weight 700 when
+    // bold, else 400, and the face's slant; `described` false when nothing.
+    bool described = false;
+    InstalledFaceDescription description;
+};
+
+// The installed font files in the order of InstalledFontFiles, each once,
+// with what the index says of the first face. False, with the list empty,
+// when the font configuration cannot be read.
+bool InstalledFaces(std::vector<InstalledFace>& faces);
+
 // The first installed face of the family `family` (exact name) whose weight
 // is `weight` and whose italic state is `italic`. False when there is none or
 // the font configuration cannot be read.

@@ -4,10 +4,12 @@
 
 #include "platform/sys/VqSysFonts.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tests/support/FontFolder.h"
@@ -34,6 +36,45 @@ TEST(SysFonts, TheConfiguredFolderIsWhatIsInstalled)
     std::vector<std::string> expected = {sans.string(), serif.string()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
+}
+
+// fontconfig orders a listing by the fields it is asked for. The installed
+// files keep the order the object tool's font box has always shown them in:
+// that of a listing of file, index, family, PostScript name, weight, slant,
+// spacing and coverage, each file where it first appears. Here on the
+// machine's own fonts, which are many enough for another set of fields to
+// give another order.
+TEST(SysFonts, TheFilesKeepTheOrderTheFontListHasAlwaysShown)
+{
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ASSERT_NE(config, nullptr);
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* fields = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT,
+                                           FC_SPACING, FC_CHARSET, nullptr);
+    FcFontSet* listed = FcFontList(config, any, fields);
+    ASSERT_NE(listed, nullptr);
+    std::vector<std::string> expected;
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < listed->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(listed->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file &&
+            seen.insert(reinterpret_cast<const char*>(file)).second)
+            expected.emplace_back(reinterpret_cast<const char*>(file));
+    }
+    FcFontSetDestroy(listed);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(any);
+    FcConfigDestroy(config);
+
+    std::vector<std::string> files;
+    ASSERT_TRUE(vq::sys::InstalledFontFiles(files));
+    EXPECT_EQ(files, expected);
+    std::vector<vq::sys::InstalledFace> faces;
+    ASSERT_TRUE(vq::sys::InstalledFaces(faces));
+    std::vector<std::string> facePaths;
+    for (const auto& face : faces)
+        facePaths.push_back(face.path);
+    EXPECT_EQ(facePaths, expected);
 }
 
 TEST(SysFonts, AFaceIsDescribedByFamilyWeightAndSlant)

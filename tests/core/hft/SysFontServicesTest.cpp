@@ -1,10 +1,12 @@
 // System fonts through PDSysFontHFT, with a folder of known fonts installed:
-// enumeration, look-up by record, the attributes record, widths, and the
-// platform description with its bounded face name.
+// enumeration, look-up by record, the attributes record, widths, the
+// platform description with its bounded face name, and a listed font whose
+// file is spoiled before its first use.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -217,6 +219,58 @@ TEST_F(SysFontServices, PlatformDataDescribesTheInstalledFace)
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(std::string(shown).rfind(folder_->fonts().string(), 0), 0u) << shown;
         VqASMemFree(shown);
+        VqPDSysFontReleasePlatformData(data);
+    }
+}
+
+// The list comes from the font configuration's index and a font's file is
+// opened only when first needed, so a file removed or spoiled after the
+// list was read shows there: every use that needs the file is refused with
+// an error, and again on each later try, never with a crash or another
+// font's metrics; what the list itself knows still answers.
+TEST_F(SysFontServices, AListedFontWhoseFileIsSpoiledIsRefusedAtItsFirstUse)
+{
+    constexpr ASErrorCode kBadFont = 0x40030001;
+    const std::string mono = (folder_->fonts() / "DejaVuSansMono.ttf").string();
+    std::string noMap = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+    vqtest::sfnt::MakeWithoutCharacterMap(noMap);
+    const std::string unreadable = "cannot be read or has no Unicode or symbol character map";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"removed", [&] { std::filesystem::remove(mono); }, unreadable},
+        {"no font any more", [&] { folder_->Write("DejaVuSansMono.ttf", "not a font program"); }, unreadable},
+        {"without a character map", [&] { folder_->Write("DejaVuSansMono.ttf", noMap); }, unreadable},
+        {"another font under its file name",
+         [&] { folder_->Copy(vqtest::kDejaVuFolder / "DejaVuSans.ttf", "DejaVuSansMono.ttf"); },
+         "is not the font listed under its name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_->Add(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf");
+        Restart();
+        const PDSysFont font = Named("DejaVuSansMono");
+        ASSERT_NE(font, nullptr);
+        c.spoil();
+
+        vqtest::ReportCapture reports;
+        ASInt16 widths[256] = {};
+        EXPECT_EQ(RaisedCode([&] { VqPDSysFontGetWidths(font, widths); }), kBadFont);
+        EXPECT_TRUE(reports.Saw("Cannot open PDSysFont, due font '" + mono + "' " + c.why + ".", kBadFont));
+        PDEFontAttributes attrs{};
+        EXPECT_EQ(RaisedCode([&] { VqPDSysFontGetAttrs(font, &attrs, sizeof attrs); }), kBadFont);
+        EXPECT_EQ(RaisedCode([&] { PDEFontCreateFromSysFont(font); }), kBadFont);
+        EXPECT_TRUE(reports.Saw("Cannot open PDSysFont, due font '" + mono + "' was refused before.", kBadFont));
+
+        EXPECT_STREQ(VqASAtomGetString(VqPDSysFontGetName(font)), "DejaVuSansMono");
+        EXPECT_EQ(Named("DejaVuSansMono"), font);
+        PDSysFontPlatData* data = VqPDSysFontAcquirePlatformData(font);
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(data->lf, nullptr);
+        EXPECT_STREQ(data->lf->lfFaceName, "DejaVu Sans Mono");
         VqPDSysFontReleasePlatformData(data);
     }
 }

@@ -16,13 +16,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <map>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
+#include "core/hft/VqServices.h"
 #include "core/pd/CVqTrueTypeFont.h"
 #include "platform/sys/VqSysFonts.h"
 #include "tests/core/as/ReportSupport.h"
@@ -123,6 +127,108 @@ TEST_F(SystemFonts, AFontOpensOnceAndAFileThatIsNoFontIsRefused)
     EXPECT_FALSE(font.IsCreated());
 }
 
+std::string NameOf(CVqPDSysFont* font)
+{
+    return font ? CVqAtomManagement::Instance().GetString(font->GetNameAtom()) : "(none)";
+}
+
+// What opening every installed file with FreeType gives: each ".ttf", and
+// each ".otf" with TrueType outlines, whose first face opens with a Unicode
+// or symbol map, in the order of the installed files, named by its
+// PostScript name or else its family without spaces.
+struct OpenedFace {
+    std::string path;
+    std::string name;
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const OpenedFace&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const OpenedFace& f)
+{
+    return out << f.path << " " << f.name << " '" << f.family << "'" << (f.bold ? " bold" : "")
+               << (f.italic ? " italic" : "");
+}
+
+std::vector<OpenedFace> OpenEveryInstalledFace()
+{
+    std::vector<std::string> files;
+    EXPECT_TRUE(vq::sys::InstalledFontFiles(files));
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    std::vector<OpenedFace> faces;
+    for (const std::string& file : files) {
+        if (!EndsWithTtfOrOtf(file))
+            continue;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.c_str(), 0, &face) != 0)
+            continue;
+        FT_ULong glyf = 0;
+        const bool usable =
+            (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 || FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) &&
+            (EndsWithTtf(file) || (FT_IS_SFNT(face) && FT_Load_Sfnt_Table(face, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0,
+                                                                          nullptr, &glyf) == 0));
+        if (usable) {
+            OpenedFace f{file, "", face->family_name ? face->family_name : "",
+                         (face->style_flags & FT_STYLE_FLAG_BOLD) != 0, (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0};
+            const char* postScript = FT_Get_Postscript_Name(face);
+            f.name = postScript && *postScript ? postScript : f.family;
+            if (!(postScript && *postScript))
+                f.name.erase(std::remove(f.name.begin(), f.name.end(), ' '), f.name.end());
+            faces.push_back(f);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return faces;
+}
+
+// The manager's list in the same terms; `style` fills bold and italic.
+std::vector<OpenedFace> Listed(CVqPDSysFontManagement& manager, bool style)
+{
+    std::vector<OpenedFace> faces;
+    for (ASInt32 i = 0; i < manager.GetCount(); ++i) {
+        CVqPDSysFont* font = manager.GetAt(i);
+        std::u16string path;
+        EXPECT_TRUE(font->GetPath(path));
+        OpenedFace f{std::string(path.begin(), path.end()),
+                     CVqAtomManagement::Instance().GetString(font->GetNameAtom()), font->GetFamilyName()};
+        if (style) {
+            f.bold = font->IsBold() != 0;
+            f.italic = font->IsItalic() != 0;
+        }
+        faces.push_back(f);
+    }
+    return faces;
+}
+
+// The list is read from the font configuration's index, not by opening every
+// file: on the machine's own fonts it holds the same fonts in the same order
+// under the same names and families, and each face opens when first needed.
+TEST_F(SystemFonts, TheListIsWhatOpeningEveryInstalledFileGives)
+{
+    std::vector<OpenedFace> expected = OpenEveryInstalledFace();
+    for (OpenedFace& f : expected)
+        f.bold = f.italic = false;
+    EXPECT_EQ(Listed(manager, false), expected);
+    for (ASInt32 i = 0; i < manager.GetCount(); ++i) {
+        CVqPDSysFont* font = manager.GetAt(i);
+        SCOPED_TRACE(NameOf(font));
+        // The logical-font description kept from the listing is the one the
+        // font configuration gives for the face.
+        const std::string family = font->GetFamilyName();
+        const std::int32_t weight = font->IsBold() ? 700 : 400;
+        vq::sys::InstalledFaceDescription kept, asked;
+        const bool described = font->DescribeFace(family, weight, font->IsItalic() != 0, kept);
+        EXPECT_EQ(described, vq::sys::DescribeInstalledFace(family.c_str(), weight, font->IsItalic() != 0, asked));
+        EXPECT_EQ(std::tie(kept.weight, kept.italic, kept.fixedPitch, kept.symbolCharset),
+                  std::tie(asked.weight, asked.italic, asked.fixedPitch, asked.symbolCharset));
+        EXPECT_TRUE(font->EnsureOpen());
+        EXPECT_TRUE(font->IsOpen());
+    }
+}
+
 // Starting the core opens no installed font: the list is read when first
 // asked for, so a program that draws pages in their own fonts never pays for
 // it. A font installed between start-up and that first use is listed; one
@@ -190,10 +296,6 @@ protected:
         }
         return nullptr;
     }
-    static std::string NameOf(CVqPDSysFont* font)
-    {
-        return font ? CVqAtomManagement::Instance().GetString(font->GetNameAtom()) : "(none)";
-    }
 
     static constexpr const char* kLongFamily = "Velto Test Family With A Very Long Name";
     vqtest::FontFolder folder;
@@ -224,6 +326,36 @@ TEST_F(KnownSystemFonts, TheListHoldsTheUsableTrueTypeFilesOnly)
     ASSERT_NE(manager.GetEmbedFontFromFile(), nullptr);
     TerminateApp();
     EXPECT_EQ(manager.GetEmbedFontFromFile(), nullptr);
+}
+
+// Listing, looking up, naming and describing open no file: only a face the
+// index cannot vouch for (here the one without a PostScript name, whose
+// listed name fontconfig made up) is opened to be listed; any other opens
+// when its metrics are first asked for.
+TEST_F(KnownSystemFonts, TheListIsWhatOpeningEveryFileGivesWithoutOpeningThem)
+{
+    EXPECT_EQ(Listed(manager, true), OpenEveryInstalledFace());
+    const auto open = [&] {
+        std::vector<std::string> names;
+        for (ASInt32 i = 0; i < manager.GetCount(); ++i)
+            if (manager.GetAt(i)->IsOpen())
+                names.push_back(NameOf(manager.GetAt(i)));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_NE(Named("DejaVuSans-BoldOblique"), nullptr);
+    // What the object tool's font list asks of every installed font.
+    VqPDEnumSysFonts(
+        [](PDSysFont font, void*) -> ASBool {
+            EXPECT_NE(VqPDSysFontGetName(font), ASAtomNull);
+            VqPDSysFontReleasePlatformData(VqPDSysFontAcquirePlatformData(font));
+            return 1;
+        },
+        nullptr);
+    EXPECT_EQ(open(), std::vector<std::string>{"VeltoTestFamilyWithAVeryLongName"});
+    ASSERT_NE(OfFile("DejaVuSansMono.ttf"), nullptr);
+    ASSERT_NE(OfFile("DejaVuSansMono.ttf")->GetWidths(), nullptr);
+    EXPECT_EQ(open(), (std::vector<std::string>{"DejaVuSansMono", "VeltoTestFamilyWithAVeryLongName"}));
 }
 
 TEST_F(KnownSystemFonts, LookUpByNameAndBySubsetTaggedName)

@@ -354,6 +354,20 @@ TEST_F(PDEFontTest, ASubsetTagIsDroppedToFindTheSystemFontButNotToEmbed)
     EXPECT_EQ(LastReport(), "Cannot embed font, due embeding this type of font is not implemented.");
 }
 
+// The installed list is read from the font configuration's index: a file
+// that another font replaced after the list was read is refused, not
+// copied into the document under the listed font's name.
+TEST_F(PDEFontTest, AnInstalledFileReplacedSinceItWasListedIsNotEmbedded)
+{
+    ASSERT_NE(DejaVuSysFont(), nullptr);
+    folder_->Copy(vqtest::kDejaVuFolder / "DejaVuSansMono.ttf", "DejaVuSans.ttf");
+    const CosObj dict = DescribedFontDict("TrueType", "DejaVuSans");
+    const PDEFont font = Keep(VqPDEFontCreateFromCosObj(&dict));
+    EXPECT_EQ(RaisedCode([&] { VqPDEFontEmbedNow(font, true); }), kVqErrPDBadFont);
+    EXPECT_EQ(LastReport(), "Cannot embed font, due the preview error.");
+    EXPECT_FALSE(VqCosDictKnown(VqCosDictGet(dict, Atom("FontDescriptor")), Atom("FontFile2")));
+}
+
 TEST_F(PDEFontTest, WidthsAreSummedOverTwoByteCodesOfTheToUnicodeMap)
 {
     const CosObj cid = FontDict("CIDFontType2", "MyCID");
