@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combo.h>
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/fontenum.h>
@@ -592,6 +593,10 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
 
 RibbonBar::~RibbonBar()
 {
+    // A list still open closes while the bar is whole: its closing looks at
+    // the bar's state.
+    if (wxComboCtrl* box = OpenList())
+        box->HidePopup();
     PagesToLayOut().erase(this);
     if (mModel)
         mModel->SetView(nullptr);
@@ -671,10 +676,21 @@ void RibbonBar::ScheduleSync()
         return;
     mSyncPending = true;
     CallAfter([this] {
-        if (!mSyncPending || mBusy > 0)
-            return;  // done already, or taken up again when the handler is done
+        // Done already, or taken up again when the handler is done or the
+        // list closes: a rebuild would take away the open list with the
+        // keys being typed into it.
+        if (!mSyncPending || mBusy > 0 || OpenList())
+            return;
         SyncNow();
     });
+}
+
+wxComboCtrl* RibbonBar::OpenList() const
+{
+    for (const auto& [element, shown] : mShown)
+        if (auto* box = dynamic_cast<wxComboCtrl*>(shown.window); box && box->IsPopupShown())
+            return box;
+    return nullptr;
 }
 
 void RibbonBar::SyncNow()
@@ -894,6 +910,14 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
         BusyScope busy(*this);
         Report(box, ev.GetId(), box->GetSelection(), box->GetValue());
     });
+    // The model's changes held while the list was open show now.
+    box->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& ev) {
+        ev.Skip();
+        if (mBusy == 0 && mSyncPending) {
+            mSyncPending = false;
+            ScheduleSync();
+        }
+    });
     if (!tip.empty())
         box->SetToolTip(wxString::FromUTF8(tip));
     return box;
@@ -1068,6 +1092,17 @@ void RibbonBar::Rebuild(bool structure)
     // What the user changed on the window since it last showed the model
     // goes to the model first, so the model's older state does not undo it.
     TakeDisplayMode();
+    // The window with the keys goes with the pages: the new window of its
+    // element takes them, else the bar, never a window that is gone.
+    const KitElement* focused = nullptr;
+    bool focusInPages = false;
+    if (wxWindow* focus = FindFocus()) {
+        for (const auto& [element, shown] : mShown)
+            if (shown.window && (shown.window == focus || shown.window->IsDescendant(focus)))
+                focused = element;
+        for (std::size_t i = 0; i < GetPageCount() && !focusInPages; ++i)
+            focusInPages = GetPage(static_cast<int>(i))->IsDescendant(focus);
+    }
     mBuilding = true;
     Freeze();
     if (structure || !mModel)
@@ -1132,6 +1167,13 @@ void RibbonBar::Rebuild(bool structure)
     PlaceTabRow();
     Thaw();
     mBuilding = false;
+    if (focusInPages) {
+        wxWindow* again = focused && KitElement::IsLive(focused) ? WindowOf(focused) : nullptr;
+        if (again && again->IsShownOnScreen() && again->IsEnabled())
+            again->SetFocus();
+        else
+            SetFocus();
+    }
     mDisplayMode = static_cast<int>(GetDisplayMode());
     if (mResized)
         mResized();

@@ -29,6 +29,7 @@
 #include "platform/ui/VqUiKeptAttributes.h"
 #include "platform/ui/model/VqUiRibbonKit.h"
 
+class wxComboCtrl;
 class wxMenu;
 class wxRibbonButtonBar;
 class wxRibbonGallery;
@@ -171,6 +172,8 @@ private:
     void ModelChanged(bool structure) override;
     void ModelGone() override;
     void ScheduleSync();
+    // The box of the bar whose list is open, if any.
+    wxComboCtrl* OpenList() const;
     // Makes the pages again; an open application menu stays unless the
     // model's structure changed (its rows point at elements).
     void Rebuild(bool structure);

@@ -559,12 +559,63 @@ constexpr std::uint32_t kTextStateChanges =
 
 }  // namespace
 
+namespace {
+
+// Whether every character of [a, a + count) already has the font, size and
+// fill that changes f set: the ribbon's boxes send a choice the characters
+// have (the size box again as its list closes). Any other change, or a
+// character that cannot be read, counts as a change.
+bool AlreadyHas(CVqTextSelection& edit, const TextAttributes& at, ASInt32 a, ASInt32 count)
+{
+    const std::uint32_t f = at.changes;
+    if (f == 0 || (f & ~static_cast<std::uint32_t>(kChangeFont | kChangeSize | kChangeFill)) != 0)
+        return false;
+    if ((f & kChangeFont) && (!at.font || VqCosObjGetType(at.font->fontObj) == CosNull))
+        return false;
+    if ((f & kChangeFill) && KeepsColour(at.fill))
+        return false;
+    bool has = false;
+    plugshell::Quietly([&] {
+        const PDEText text = edit.Text();
+        if (!text || a < 0 || a + count > VqPDETextGetNumBytes(text))
+            return;
+        for (ASInt32 i = a; i < a + count; ++i) {
+            if (f & kChangeSize) {
+                ASFixedMatrix m{};
+                VqPDETextGetTextMatrix(text, kPDETextChar, i, &m);
+                if (std::abs(FixedMatrixYScale(m) - at.size) > 0.005)
+                    return;
+            }
+            if (f & kChangeFont) {
+                const PDEFont font = VqPDETextGetFont(text, kPDETextChar, i);
+                CosObj dict{};
+                if (!font || !VqPDEFontGetCosObj(font, &dict) || !VqCosObjEqual(at.font->fontObj, dict))
+                    return;
+            }
+            if (f & kChangeFill) {
+                PDEGState gs{};
+                VqPDETextGetGState(text, kPDETextChar, i, &gs, sizeof gs);
+                if (!gs.fillColorSpec.space || ColorSpecToColorRef(gs.fillColorSpec) != at.fill)
+                    return;
+            }
+        }
+        has = true;
+    });
+    return has;
+}
+
+}  // namespace
+
 bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
 {
     if (count <= 0)
         return false;
     const TextAttributes at = edit.Attributes();
     const std::uint32_t f = at.changes;
+    // A choice the characters already have changes nothing and records
+    // nothing.
+    if (AlreadyHas(edit, at, a, count))
+        return true;
     const ASFixedRect oldBox = edit.GetTextBBox(0, -1);
     const CosObj formBefore = edit.FormObj();
     bool applied = false;

@@ -350,6 +350,50 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     EXPECT_TRUE(key(WXK_LEFT, 0, [&] { return range() == "2-2"; })) << range();
     EXPECT_EQ(text(), "Q" + line);
 
+    // "14" and Return typed into the open list on the display as a person
+    // types them, each key handled before the next: the "1" chooses 10 and
+    // changes the model, whose new state the ribbon shows once the list is
+    // closed, so the "4" and Return still reach the list. The keys after
+    // it reach the edit: none are left with a list that is gone.
+    EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
+    person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
+    auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+a 1"));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(10); })) << (edit() ? edit()->Attributes().size : -1);
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key 4 Return"));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return (sizeBox() && sizeBox()->IsPopupShown()) || !sizeIs(14); }))
+        << (edit() ? edit()->Attributes().size : -1);
+    const std::string end = std::to_string(n + 1) + "-" + std::to_string(n + 1);
+    EXPECT_TRUE(key(WXK_END, 0, [&] { return range() == end; })) << range();
+    EXPECT_TRUE(key('Z', wxMOD_SHIFT, [&] { return text() == "Q" + line + "Z"; })) << text();
+
+    // A size chosen in the open list and the list closed with Escape: the
+    // ribbon, shown anew, leaves the keys with the size box, where Down
+    // chooses the next size; then the page has them again.
+    auto selected = [&](ASInt32 from, ASInt32 to) {
+        ASInt32 a = -1, b = -1;
+        if (edit())
+            edit()->GetRange(&a, &b);
+        return std::min(a, b) == from && std::max(a, b) == to;
+    };
+    const ASInt32 z = static_cast<ASInt32>(n) + 1;
+    EXPECT_TRUE(key(WXK_LEFT, wxMOD_SHIFT, [&] { return selected(z, z + 1); })) << range();
+    person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
+    guitest::Settle(100);
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key 2"));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(20); })) << (edit() ? edit()->Attributes().size : -1);
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key Escape"));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return (sizeBox() && sizeBox()->IsPopupShown()) || ribbon->SyncPending(); }));
+    person.Char(WXK_DOWN);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !edit() || edit()->Attributes().size < 20.5; }))
+        << (edit() ? edit()->Attributes().size : -1);
+    EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return selected(z + 1, z + 1); })) << range();
+
     // The edit ended by a click off the line; an image clicked and the
     // Delete key: it goes, with an undo group of that name.
     person.MouseMove(s.ScreenOf(EditFx(box.right) + 40, EditFx(box.bottom) - 60));

@@ -420,6 +420,13 @@ TEST_F(EditedTextTest, UndoAndRedoWithTheEditOpenGiveTheContentOfAnEndedEdit)
     };
     const Case cases[] = {
         {"typed, then a size", format(kChangeSize, [](TextAttributes& a) { a.size = 36; }), "Font Size"},
+        // The size box sends its choice again as its list closes.
+        {"typed, then the same size twice",
+         [&](CVqTextSelection& edit) {
+             format(kChangeSize, [](TextAttributes& a) { a.size = 36; })(edit);
+             format(kChangeSize, [](TextAttributes& a) { a.size = 36; })(edit);
+         },
+         "Font Size"},
         {"typed, then a font",
          format(kChangeFont, [](TextAttributes& a) { a.font = InstalledFont("LiberationSerif"); }), "Font"},
         {"typed, then a colour", format(kChangeFill, [](TextAttributes& a) { a.fill = 0x0000FF; }), "Text Color"},
