@@ -127,7 +127,8 @@ TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources
     return new TypingUndoStep{page, contents, resources, formBefore, formAfter, repaint, after, false, {}, {}};
 }
 
-void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj formObj, ASInt32 after)
+void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj formObj, ASInt32 after,
+                            PDEContent read)
 {
     PDEForm form = nullptr;
     PDEElement first = nullptr;
@@ -138,7 +139,7 @@ void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosO
             first = VqPDEContentGetElem(inner, 0);
     }
     try {
-        WriteTypedPage(page, contents, resources, first, after);
+        WriteTypedPage(page, contents, resources, first, after, read);
     } catch (...) {
         if (form)
             plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
@@ -148,10 +149,15 @@ void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosO
         plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(form)); });
 }
 
-void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after)
+void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after,
+                    PDEContent read)
 {
     const CosDoc cosDoc = VqCosObjGetDoc(page);
-    PDEContent content = VqPDEContentCreateFromCosObj(&contents, &resources);
+    PDEContent content = read ? read : VqPDEContentCreateFromCosObj(&contents, &resources);
+    const auto release = [&] {
+        if (!read)
+            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+    };
     try {
         if (text && VqPDEGetType(reinterpret_cast<PDEObject>(text)) == 1 &&
             VqPDETextGetNumRuns(reinterpret_cast<PDEText>(text)) > 0) {
@@ -168,10 +174,10 @@ void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement t
         PageFromDict acquired(page);
         VqPDPageNotifyContentsDidChangeEx(acquired.get(), 0);
     } catch (...) {
-        plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+        release();
         throw;
     }
-    plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(content)); });
+    release();
 }
 
 ASBool TypingStepUndo(void* step) { return RebuildTypedPage(static_cast<TypingUndoStep*>(step), false); }

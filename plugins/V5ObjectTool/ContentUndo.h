@@ -51,10 +51,15 @@ TypingUndoStep* NewTypingUndoStep(CosObj page, CosObj contents, CosObj resources
 // Writes into page the kept contents and resources with text (a text
 // element; null or empty: none) put back after element `after`: the page
 // as a typing step plays it and as an ended edit leaves it. Raises.
-void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after);
+// `read`, when given, is the content the kept contents were written from,
+// used in their place (`after` then counts its elements); it keeps the
+// text, and the caller lets it go.
+void WriteTypedPage(CosObj page, CosObj contents, CosObj resources, PDEElement text, ASInt32 after,
+                    PDEContent read = nullptr);
 // The same with the text of the first element of a form (a typing step's
 // form before or after; the null object: none).
-void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj form, ASInt32 after);
+void WriteTypedPageWithForm(CosObj page, CosObj contents, CosObj resources, CosObj form, ASInt32 after,
+                            PDEContent read = nullptr);
 ASBool TypingStepUndo(void* step);
 ASBool TypingStepRedo(void* step);
 void TypingStepFree(void* step);

@@ -495,6 +495,7 @@ PageObjectList& ReleasePageObjectList()
         plugshell::Quietly([&] { VqPDPageRelease(list.page); });
     list.page = nullptr;
     list.content = nullptr;
+    list.build = 0;
     list.entries.clear();
     return list;
 }
@@ -509,6 +510,8 @@ bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum)
         list.content = VqPDPageAcquirePDEContent(list.page, PlugInIdentity());
         if (!list.content)
             VqASRaiseError(0);
+        static std::uint64_t builds = 0;
+        list.build = ++builds;
         LineIndex index;
         WalkContentTree(list, index, AsObject(list.content), nullptr, 0);
         return true;

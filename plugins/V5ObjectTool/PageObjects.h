@@ -5,6 +5,7 @@
 // the list holds the page and its content acquired until it is released,
 // and is built again when the tool next needs it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ struct PageObjectList {
     std::vector<std::unique_ptr<CVqPageObject>> entries;  // in painting order
     PDPage page = nullptr;                                // acquired
     PDEContent content = nullptr;                         // acquired from the page
+    std::uint64_t build = 0;  // which build this is: a list built again differs; 0: none
     bool Built() const { return content != nullptr; }
 };
 

@@ -288,6 +288,7 @@ bool CVqTextSelection::BeginEditing()
             VqASRaiseError(0);
         mKeptContents = VqCosDictGet(mPage, Atom("Contents"));
         mKeptResources = VqCosDictGet(mPage, Atom("Resources"));
+        mKeptFrom = list.build;
         if (view)
             plugshell::Quietly([&] { InvalidateDevice(view, grown); });
         ReadTypingStyle();
@@ -355,10 +356,19 @@ void CVqTextSelection::WriteEndedPage(PDEText text)
     }
     if (kept) {
         // Written as undo and redo write it, so each end of an undo step
-        // is the page as it was left. The list's content no longer says
-        // what the page holds.
+        // is the page as it was left. The list the kept contents were
+        // written from stands for them, unread; the list goes after,
+        // since its content no longer says what the page holds.
+        PageObjectList& list = PageObjects();
+        const bool from = list.Built() && list.build == mKeptFrom;
+        try {
+            WriteTypedPageWithForm(mPage, mKeptContents, mKeptResources, FormObj(), from ? mPutBackAfter : mUndoAfter,
+                                   from ? list.content : nullptr);
+        } catch (...) {
+            plugshell::Quietly([] { ReleasePageObjectList(); });
+            throw;
+        }
         plugshell::Quietly([] { ReleasePageObjectList(); });
-        WriteTypedPageWithForm(mPage, mKeptContents, mKeptResources, FormObj(), mUndoAfter);
         return;
     }
     // The page changed meanwhile: the text goes back into what it holds

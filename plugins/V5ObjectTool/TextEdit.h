@@ -10,6 +10,7 @@
 // Positions are byte offsets into the text, one byte a character in the
 // font's own encoding, counted over the runs in order.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ private:
     // the line: what each text step of this edit is played over.
     CosObj mKeptContents{};
     CosObj mKeptResources{};
+    // The build of the page object list they were written from.
+    std::uint64_t mKeptFrom = 0;
     // Whether a change of the text (characters or formatting) was made.
     bool mChanged = false;
 
