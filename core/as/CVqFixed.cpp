@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kFixedScale = 65536.0;
 constexpr double kDoubleProductMax = 2147483647.0;
 constexpr double kDoubleProductMin = -2147483648.0;
 // The value used for pi in rotations, kept so rotated coordinates match the
@@ -124,23 +123,6 @@ double ParseNumber(const char* text)
 
 }  // namespace
 
-double ASFixedToDouble(const ASFixed* value) { return static_cast<double>(*value) / kFixedScale; }
-
-ASFixed ASDoubleToFixed(const double* value)
-{
-    // Every real number read from a file passes through here, so a value out
-    // of range must not reach the integer conversion (undefined behaviour).
-    const double scaled = *value * kFixedScale;
-    if (std::isnan(scaled))
-        return 0;
-    const double rounded = scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5;
-    if (rounded >= 2147483648.0)
-        return ASFixedMax;
-    if (rounded <= -2147483649.0)
-        return ASFixedMin;
-    return static_cast<ASFixed>(rounded);
-}
-
 void ASFixedMatrixMultiply(ASFixedMatrix* result, const ASFixedMatrix* first, const ASFixedMatrix* second)
 {
     const ASFixedMatrix m1 = *first;
@@ -152,20 +134,6 @@ void ASFixedMatrixMultiply(ASFixedMatrix* result, const ASFixedMatrix* first, co
     r.d = Sum(Mul(m1.c, m2.b), Mul(m1.d, m2.d));
     r.h = Sum(Mul(m1.h, m2.a), Mul(m1.v, m2.c), m2.h);
     r.v = Sum(Mul(m1.h, m2.b), Mul(m1.v, m2.d), m2.v);
-    *result = r;
-}
-
-void ASDoubleMatrixMultiply(ASDoubleMatrix* result, const ASDoubleMatrix* first, const ASDoubleMatrix* second)
-{
-    const ASDoubleMatrix m1 = *first;
-    const ASDoubleMatrix m2 = *second;
-    ASDoubleMatrix r;
-    r.a = DMul(m1.a, m2.a) + DMul(m1.b, m2.c);
-    r.b = DMul(m1.a, m2.b) + DMul(m1.b, m2.d);
-    r.c = DMul(m1.c, m2.a) + DMul(m1.d, m2.c);
-    r.d = DMul(m1.c, m2.b) + DMul(m1.d, m2.d);
-    r.h = DMul(m1.h, m2.a) + DMul(m1.v, m2.c) + m2.h;
-    r.v = DMul(m1.h, m2.b) + DMul(m1.v, m2.d) + m2.v;
     *result = r;
 }
 
@@ -212,15 +180,7 @@ ASFixed VqASCStringToFixed(const char* text)
     return ToFixed(ParseNumber(text));
 }
 
-double VqASDoubleMul(double a, double b)
-{
-    const double product = a * b;
-    if (product > kDoubleProductMax)
-        return kDoubleProductMax;
-    if (product < kDoubleProductMin)
-        return kDoubleProductMin;
-    return product;
-}
+double VqASDoubleMul(double a, double b) { return ASDoubleMulSaturated(a, b); }
 
 double VqASDoubleDiv(double a, double b)
 {
