@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "platform/sys/VqSysFonts.h"
 #include "syntax/CVqCMapReader.h"
 #include "syntax/VqPredefinedCMaps.h"
 #include "syntax/VqEncodingRecords.h"
@@ -165,21 +166,6 @@ FcConfig*& FoldersConfig()
     return config;
 }
 
-FcConfig* LoadFoldersConfig()
-{
-    static const char kFolders[] =
-        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\"><fontconfig>"
-        "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir><dir prefix=\"xdg\">fonts</dir>"
-        "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
-    FcConfig* config = FcConfigCreate();
-    if (config && (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFolders), FcFalse) ||
-                   !FcConfigBuildFonts(config))) {
-        FcConfigDestroy(config);
-        config = nullptr;
-    }
-    return config;
-}
-
 std::map<std::string, std::pair<std::string, int>>& StandInFiles()
 {
     static std::map<std::string, std::pair<std::string, int>> files;
@@ -304,7 +290,7 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
         // language, from the font folders.
         if (!s.lang.empty()) {
             if (!FoldersConfig())
-                FoldersConfig() = LoadFoldersConfig();
+                FoldersConfig() = vq::sys::NewFontFoldersConfig();
             matched = Match(FoldersConfig(), s, nullptr, found);
         }
         if (s.named.empty()) {
@@ -313,7 +299,7 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
         }
         if (!matched && s.named.empty()) {
             if (!FoldersConfig())
-                FoldersConfig() = LoadFoldersConfig();
+                FoldersConfig() = vq::sys::NewFontFoldersConfig();
             matched = Match(FoldersConfig(), s, s.family.c_str(), found);
         }
         // A font asked for by its own family: that family, else its
@@ -322,7 +308,7 @@ bool FindInstalled(const StandIn& s, std::string& file, int& index)
         // the rest (reading it costs a short file most of its time).
         if (!matched && !s.named.empty()) {
             if (!FoldersConfig())
-                FoldersConfig() = LoadFoldersConfig();
+                FoldersConfig() = vq::sys::NewFontFoldersConfig();
             matched = Match(FoldersConfig(), s, s.named.c_str(), found);
             if (const char* alike = matched ? nullptr : AlikeFamily(s.named)) {
                 StandIn t = s;

@@ -52,6 +52,9 @@ struct FontListing {
     std::string key;
     std::vector<std::pair<std::string, struct timespec>> folders;
     std::unique_ptr<FcConfig, ConfigDeleter> config;
+    // The whole configuration, for its rules, when `config` holds the font
+    // folders alone: read at its first use.
+    std::unique_ptr<FcConfig, ConfigDeleter> rules;
     std::unique_ptr<FcFontSet, FontSetDeleter> fonts;
     // What InstalledFaces adds of each face, listed apart: fontconfig orders
     // a listing by the fields asked for, and the font list keeps the order
@@ -67,7 +70,18 @@ std::string ListingKey()
 {
     const char* file = std::getenv("FONTCONFIG_FILE");
     const char* path = std::getenv("FONTCONFIG_PATH");
-    return std::string(file ? file : "") + '\n' + (path ? path : "");
+    const char* root = std::getenv("FONTCONFIG_SYSROOT");
+    return std::string(file ? file : "") + '\n' + (path ? path : "") + '\n' + (root ? root : "");
+}
+
+// Whether the environment names a configuration of its own, which is then
+// read whole.
+bool OwnConfigurationNamed()
+{
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
 }
 
 bool FolderTime(const std::string& folder, struct timespec& time)
@@ -100,12 +114,13 @@ FontListing* Listing()
         return &listing;
     listing.fonts.reset();
     listing.formats.reset();
+    listing.rules.reset();
     listing.config.reset();
     listing.folders.clear();
     listing.described = false;
     listing.descriptions.clear();
     listing.key = ListingKey();
-    listing.config.reset(FcInitLoadConfigAndFonts());
+    listing.config.reset(OwnConfigurationNamed() ? FcInitLoadConfigAndFonts() : NewFontFoldersConfig());
     if (!listing.config)
         return nullptr;
     std::unique_ptr<FcPattern, PatternDeleter> any(FcPatternCreate());
@@ -195,6 +210,22 @@ constexpr FT_UShort kRestrictedLicence = 0x0002;
 constexpr FT_UShort kBitmapOnly = 0x0200;
 
 }  // namespace
+
+_FcConfig* NewFontFoldersConfig()
+{
+    static const char kFolders[] =
+        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\"><fontconfig>"
+        "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir><dir prefix=\"xdg\">fonts</dir>"
+        "<dir>~/.fonts</dir>"
+        "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+    FcConfig* config = FcConfigCreate();
+    if (config && (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFolders), FcFalse) ||
+                   !FcConfigBuildFonts(config))) {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
+    return config;
+}
 
 bool InstalledFontFiles(std::vector<std::string>& paths)
 {
@@ -331,7 +362,7 @@ bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic,
 bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)
 {
     paths.clear();
-    const FontListing* listing = Listing();
+    FontListing* listing = Listing();
     if (!listing)
         return false;
     std::string familyPart = wish.name;
@@ -361,11 +392,18 @@ bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::s
         FcPatternAddInteger(pattern.get(), FC_SPACING, FC_MONO);
     FcCharSetAddChar(needed.get(), ch);
     FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
-    FcConfigSubstitute(listing->config.get(), pattern.get(), FcMatchPattern);
+    // The aliases and preferences stand in the whole configuration.
+    FcConfig* rules = listing->config.get();
+    if (!OwnConfigurationNamed()) {
+        if (!listing->rules)
+            listing->rules.reset(FcInitLoadConfigAndFonts());
+        if (listing->rules)
+            rules = listing->rules.get();
+    }
+    FcConfigSubstitute(rules, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
-        FcFontSort(listing->config.get(), pattern.get(), FcFalse, nullptr, &result));
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(rules, pattern.get(), FcFalse, nullptr, &result));
     std::unordered_map<std::string, int> sortedAt;
     if (sorted)
         for (int i = 0; i < sorted->nfont; ++i)

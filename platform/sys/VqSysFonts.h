@@ -6,12 +6,27 @@
 #include <string>
 #include <vector>
 
+struct _FcConfig;
+
 namespace vq::sys {
 
 // The font configuration is read once and kept while the configuration
 // file named by FONTCONFIG_FILE and the folders of fonts stay as they were:
 // listing the fonts and describing a face of them cost a look at those
 // folders, not a new reading of every font.
+//
+// Which fonts are installed is read from the standard font folders alone
+// (NewFontFoldersConfig), unless FONTCONFIG_FILE, FONTCONFIG_PATH or
+// FONTCONFIG_SYSROOT ask for another configuration: reading the whole
+// configuration, with its every rule, costs several times more, and only
+// choosing what stands in for a font (NearestInstalledFaces) needs its
+// rules.
+
+// A new fontconfig configuration of the standard font folders and caches
+// (those of fontconfig's own configuration: /usr/share/fonts,
+// /usr/local/share/fonts, the user's fonts folders) with no rules, its fonts
+// built; null when fontconfig refuses it. The caller destroys it.
+_FcConfig* NewFontFoldersConfig();
 
 // The paths (UTF-8) of the installed font files, in the order the font
 // configuration gives them, each once. False, with the list empty, when the

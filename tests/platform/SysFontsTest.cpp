@@ -177,6 +177,32 @@ TEST(SysFonts, TheFacesNearestToAFontThatHaveACharacterComeFirst)
     (void)serif;
 }
 
+// The machine's fonts are listed from their folders alone, but what stands
+// in for a font nobody has follows the whole configuration's rules: for
+// Helvetica, the face fontconfig itself would choose.
+TEST(SysFonts, OnTheMachinesOwnFontsTheNearestFaceFollowsTheConfigurationsRules)
+{
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ASSERT_NE(config, nullptr);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Helvetica:weight=regular:slant=roman"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    ASSERT_NE(match, nullptr);
+    FcChar8* file = nullptr;
+    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
+    const std::string expected = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+
+    std::vector<std::string> paths;
+    ASSERT_TRUE(vq::sys::NearestInstalledFaces({"Helvetica", false, false, false, false}, 'w', paths));
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), expected);
+}
+
 TEST(SysFonts, EmbeddingHandsBackTheFileUnlessItsPermissionForbids)
 {
     vqtest::TempDir dir;
