@@ -125,11 +125,12 @@ bool CVqASStm::GrowMemory(ASInt64 newCapacity, ASInt64 /*count*/)
         return false;
     if (newCapacity <= mCapacity && mData)
         return true;
+    // The room past the length stays untouched (a large block is never
+    // paged in for bytes nobody writes): a seek past the end zeroes what it
+    // adds.
     char* grown = static_cast<char*>(std::realloc(mData, static_cast<std::size_t>(newCapacity)));
     if (!grown)
         return false;
-    // Bytes that no write has reached yet read as zero.
-    std::memset(grown + mCapacity, 0, static_cast<std::size_t>(newCapacity - mCapacity));
     mData = grown;
     mCapacity = newCapacity;
     return true;
@@ -251,8 +252,10 @@ ASInt64 CVqASStm::Seek(ASInt64 offset, ASBool absolute)
                 return -1;
         }
         // Seeking past the end extends the data with zero bytes.
-        if (target > mLength)
+        if (target > mLength) {
+            std::memset(mData + mLength, 0, static_cast<std::size_t>(target - mLength));
             mLength = target;
+        }
         mPosition = target;
         return Tell();
     }
