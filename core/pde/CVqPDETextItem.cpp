@@ -168,6 +168,12 @@ ASBool CVqPDETextItem::GetOffsetShift(ASInt32 offset, double* shift)
 
 ASBool CVqPDETextItem::GetMatrixAt(ASInt32 offset, ASFixedMatrix* matrix)
 {
+    // At the start the run's own matrix: the product below gives it back
+    // exactly, and every run written asks for it.
+    if (offset == 0) {
+        *matrix = Matrix();
+        return true;
+    }
     double tx = 0.0;
     if (!GetOffsetShift(offset, &tx)) {
         VQ_REPORT("GetMatrix error.", kVqErrInternalError, 0);
