@@ -164,10 +164,18 @@ bool CVqPDEFontSubsets::MaySubset(const std::vector<std::uint8_t>& program)
 
 std::string CVqPDEFontSubsets::TagOf(const std::vector<std::uint8_t>& program)
 {
-    // FNV-1a over the bytes, six letters of it.
+    // FNV-1a over the bytes eight at a time (a font program is some
+    // hundreds of kilobytes), six letters of it.
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint8_t b : program)
-        h = (h ^ b) * 0x100000001b3ull;
+    std::size_t at = 0;
+    for (; at + 8 <= program.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, program.data() + at, 8);
+        h = (h ^ word) * 0x100000001b3ull;
+    }
+    for (; at < program.size(); ++at)
+        h = (h ^ program[at]) * 0x100000001b3ull;
+    h ^= h >> 29;
     std::string tag(6, 'A');
     for (char& c : tag) {
         c = static_cast<char>('A' + h % 26);
