@@ -165,6 +165,23 @@ Lookup LookUp(const char* text, std::size_t length)
     return found;
 }
 
+// The spelling that is exactly these few letters (an operator is one to
+// three), or null: compared letter by letter, since every operator of a
+// page passes here.
+const Spelling* SpelledExactly(const char* text, std::size_t length)
+{
+    for (const Spelling& s : SpellingsOf(static_cast<ASUns8>(text[0]))) {
+        if (s.length != length)
+            continue;
+        std::size_t i = 1;
+        while (i < length && s.text[i] == text[i])
+            ++i;
+        if (i == length)
+            return &s;
+    }
+    return nullptr;
+}
+
 const ContentToken kNoToken{};
 
 }  // namespace
@@ -716,8 +733,8 @@ bool CVqContentParser::ReadOperator(std::string_view run, Slot* slot, std::size_
     // Most runs spell one operator or keyword whole: taken letter by letter
     // they would come to the same.
     if (run.size() <= 3) {
-        const Lookup whole = LookUp(run.data(), run.size());
-        const OperatorEntry* op = whole.exact ? whole.exact->op : nullptr;
+        const Spelling* whole = SpelledExactly(run.data(), run.size());
+        const OperatorEntry* op = whole ? whole->op : nullptr;
         if (op) {
             const int c = op->after == After::kWhite ? lexer_->Peek() : -1;
             if (c < 0 || c == '%' || CVqContentLexer::IsWhite(c)) {
