@@ -4,7 +4,7 @@
 #
 # -DEXE=binary -DFILTER=gtest-filter (beginning with "-") -DLABEL=label
 # -DTIMEOUT=seconds-for-one-test -DPER_TEST=seconds-for-each-further-test
-# -DLIMIT=largest-limit -DWORKDIR=folder -DOUT=file
+# -DLIMIT=largest-limit -DPROCESSORS=ctest-processors -DWORKDIR=folder -DOUT=file
 
 execute_process(COMMAND "${EXE}" --gtest_list_tests "--gtest_filter=*${FILTER}"
   WORKING_DIRECTORY "${WORKDIR}" OUTPUT_VARIABLE listed RESULT_VARIABLE rc TIMEOUT 60)
@@ -41,6 +41,6 @@ foreach(suite IN LISTS suites)
   string(APPEND text
     "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*${FILTER}]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " LABELS [==[${LABEL}]==] TIMEOUT ${limit})\n")
+    " LABELS [==[${LABEL}]==] TIMEOUT ${limit} PROCESSORS ${PROCESSORS})\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")
