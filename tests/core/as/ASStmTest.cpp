@@ -112,6 +112,12 @@ TEST_F(ASStmTest, MemoryWritesBeforeTheEndInsertAndKeepTheRest)
     EXPECT_EQ(stm.Seek(-1, 1), -1);
     EXPECT_EQ(stm.Tell(), 40000);
     EXPECT_EQ(stm.Write(nullptr, 1), -1);
+    // The bytes a seek adds are zero even where the block grew over used
+    // memory: a small growth is no fresh page.
+    CVqASStm small("abc", -1);
+    ASSERT_EQ(small.Seek(64, 1), 64);
+    ASSERT_EQ(small.GetLength(), 64);
+    EXPECT_EQ(std::string(small.GetData() + 3, 61), std::string(61, '\0'));
 }
 
 struct Chunks {
