@@ -357,17 +357,13 @@ void CVqTextSelection::WriteEndedPage(PDEText text)
     if (kept) {
         // Written as undo and redo write it, so each end of an undo step
         // is the page as it was left. The list the kept contents were
-        // written from stands for them, unread; the list goes after,
-        // since its content no longer says what the page holds.
+        // written from stands for them, unread; the list goes after (on
+        // a failure EndEditing's restore drops it), since its content no
+        // longer says what the page holds.
         PageObjectList& list = PageObjects();
         const bool from = list.Built() && list.build == mKeptFrom;
-        try {
-            WriteTypedPageWithForm(mPage, mKeptContents, mKeptResources, FormObj(), from ? mPutBackAfter : mUndoAfter,
-                                   from ? list.content : nullptr);
-        } catch (...) {
-            plugshell::Quietly([] { ReleasePageObjectList(); });
-            throw;
-        }
+        WriteTypedPageWithForm(mPage, mKeptContents, mKeptResources, FormObj(), from ? mPutBackAfter : mUndoAfter,
+                               from ? list.content : nullptr);
         plugshell::Quietly([] { ReleasePageObjectList(); });
         return;
     }
