@@ -131,9 +131,18 @@ void CVqPDEContentParser::DropTextClip()
     textClip_ = nullptr;
 }
 
+void CVqPDEContentParser::ShareRecord(CVqPDEElement* element)
+{
+    if (lastStated_ && element->ShareGStateOf(*lastStated_))
+        return;
+    CVqPDEObject::ReplaceRef(lastStated_, element);
+}
+
 ASBool CVqPDEContentParser::Close()
 {
     DropTextClip();
+    CVqPDEObject::ReleaseRef(lastStated_);
+    lastStated_ = nullptr;
     if (!isOpen_)
         return CVqContentParser::Close();
     // Containers still open go with the stack; the content is borrowed.
@@ -263,6 +272,7 @@ bool CVqPDEContentParser::TakeGState(CVqPDEElement* element)
 {
     if (!element->SetGState(&state_->GState(), sizeof(PDEGState)))
         return false;
+    ShareRecord(element);
     state_->EditGState().setFlags = 0;
     return true;
 }
@@ -686,6 +696,7 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
         PDETextItem run = VqPDETextItemCreate(string->Bytes(), string->length, font, &state_->GState(),
                                               sizeof(PDEGState), &t, sizeof t, &start);
         run->SetExactMatrix(exact);
+        ShareRecord(run);
         state_->EditGState().setFlags = 0;
         t.setFlags = 0;
         // The run measures itself as it will be shown: widths at the font
@@ -718,6 +729,7 @@ bool CVqPDEContentParser::ShowString(const ContentStringToken* string)
             PDETextItem clipRun = VqPDETextItemCreate(string->Bytes(), string->length, font, &run->GState(),
                                                       sizeof(PDEGState), &t, sizeof t, &start);
             clipRun->SetExactMatrix(exact);
+            clipRun->ShareGStateOf(*run);
             ok = textClip_->InsertChild(CVqPDEElement::kLastIndex, clipRun);
             CVqPDEObject::ReleaseRef(clipRun);
         }

@@ -191,6 +191,10 @@ private:
     // it; null while there are none.
     PDEText textClip_ = nullptr;
     void DropTextClip();
+    // The last element given the state's record, acquired: the next one
+    // drawn in the same state shares its record instead of a copy.
+    CVqPDEElement* lastStated_ = nullptr;
+    void ShareRecord(CVqPDEElement* element);
     std::unique_ptr<CVqPDEElementStack> elements_;
     // Containers open above the content.
     ASInt32 openContainers_ = 0;

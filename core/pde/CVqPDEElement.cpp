@@ -25,20 +25,22 @@ bool IsOneOf(ASInt32 type, std::initializer_list<ASInt32> kinds)
 
 }  // namespace
 
-CVqPDEElement::CVqPDEElement(ASInt32 type) : CVqPDEObject(type), matrix_(kIdentity)
+CVqPDEElement::CVqPDEElement(ASInt32 type)
+    : CVqPDEObject(type),
+      matrix_(kIdentity),
+      gstate_(new SharedGState{1, CVqPDEDefaults::Instance().GetDefaultGState()})
 {
-    gstate_ = CVqPDEDefaults::Instance().GetDefaultGState();
     // An element must never hold pointers it has no reference on: a default
     // space already at the highest count leaves this element without one.
     // The failed acquire gave back what it took: releasing the fields again
     // would take references other holders own.
-    if (!PDEGStateAcquire(gstate_))
-        PDEGStateForgetObjects(gstate_);
+    if (!PDEGStateAcquire(gstate_->record))
+        PDEGStateForgetObjects(gstate_->record);
 }
 
 CVqPDEElement::~CVqPDEElement()
 {
-    PDEGStateRelease(gstate_);
+    Drop(gstate_);
     SetClip(nullptr);
     for (CVqPDEElement* child : children_)
         ReleaseRef(child);
@@ -186,7 +188,29 @@ ASBool CVqPDEElement::GetGState(void* buffer, ASInt32 size) const
         return false;
     }
     if (buffer && size > 0)
-        std::memcpy(buffer, &gstate_, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof gstate_));
+        std::memcpy(buffer, &gstate_->record,
+                    std::min<std::size_t>(static_cast<std::size_t>(size), sizeof gstate_->record));
+    return true;
+}
+
+void CVqPDEElement::Drop(SharedGState* shared)
+{
+    if (--shared->holders > 0)
+        return;
+    PDEGStateRelease(shared->record);
+    delete shared;
+}
+
+bool CVqPDEElement::ShareGStateOf(const CVqPDEElement& other)
+{
+    if (other.gstate_ == gstate_)
+        return true;
+    // Bytes alike are the same values and the same objects.
+    if (std::memcmp(&other.gstate_->record, &gstate_->record, sizeof(PDEGState)) != 0)
+        return false;
+    Drop(gstate_);
+    gstate_ = other.gstate_;
+    ++gstate_->holders;
     return true;
 }
 
@@ -196,10 +220,26 @@ ASBool CVqPDEElement::SetGState(const void* buffer, ASInt32 size)
         VQ_REPORT("Invalid element type.", kVqErrPDEWrongType, 0);
         return false;
     }
-    if (!PDEGStateSet(gstate_, buffer, size)) {
+    if (gstate_->holders == 1) {
+        if (!PDEGStateSet(gstate_->record, buffer, size)) {
+            VQ_REPORT("SetGState error.", kVqErrInternalError, 0);
+            return false;
+        }
+        return true;
+    }
+    // Shared: the others keep the record as it is.
+    auto own = std::make_unique<SharedGState>(SharedGState{1, gstate_->record});
+    if (!PDEGStateAcquire(own->record)) {
         VQ_REPORT("SetGState error.", kVqErrInternalError, 0);
         return false;
     }
+    if (!PDEGStateSet(own->record, buffer, size)) {
+        PDEGStateRelease(own->record);
+        VQ_REPORT("SetGState error.", kVqErrInternalError, 0);
+        return false;
+    }
+    Drop(gstate_);
+    gstate_ = own.release();
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     ASBool GetGState(void* buffer, ASInt32 size) const;
     // See PDEGStateSet.
     ASBool SetGState(const void* buffer, ASInt32 size);
+    // Takes other's record when it equals this one's, so that elements drawn
+    // in one state hold one record between them; false when they differ.
+    bool ShareGStateOf(const CVqPDEElement& other);
     ASBool GetMatrix(ASFixedMatrix* matrix) const;
     // Sets the fixed matrix; an exact one (below) is dropped.
     ASBool SetMatrix(const ASFixedMatrix* matrix);
@@ -77,7 +80,7 @@ public:
     bool WouldCycle(const CVqPDEElement* below) const;
 
     // The record as held (its objects borrowed), for the layer's own use.
-    const PDEGState& GState() const { return gstate_; }
+    const PDEGState& GState() const { return gstate_->record; }
     const ASFixedMatrix& Matrix() const { return matrix_; }
 
 protected:
@@ -86,9 +89,19 @@ protected:
     ASInt32 OwnChildCount() const { return static_cast<ASInt32>(children_.size()); }
 
 private:
+    // A record and the number of elements holding it; its objects are
+    // acquired once for all of them. A page of text runs in one state keeps
+    // one record rather than one each. A change goes to a record of the
+    // element's own unless it is the only holder.
+    struct SharedGState {
+        ASInt32 holders;
+        PDEGState record;
+    };
+    static void Drop(SharedGState* shared);
+
     ASFixedMatrix matrix_;
     std::unique_ptr<ASDoubleMatrix> exact_;
-    PDEGState gstate_;
+    SharedGState* gstate_;
     CVqPDEClip* clip_ = nullptr;
     std::vector<CVqPDEElement*> children_;
 };
