@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/as/CVqFixed.h"
 #include "core/as/VqServiceGuard.h"
@@ -26,6 +27,50 @@ ASFixedMatrix FollowedBy(const ASDoubleMatrix& first, const ASFixedMatrix& run)
 }
 
 }  // namespace
+
+void CVqPDERunBytes::Free()
+{
+    if (OnHeap())
+        delete[] heap_;
+    size_ = 0;
+}
+
+void CVqPDERunBytes::Assign(const ASUns8* bytes, std::size_t count)
+{
+    if (count > 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    if (count > kInPlace) {
+        auto* next = new ASUns8[count];
+        std::memcpy(next, bytes, count);
+        Free();
+        heap_ = next;
+    } else {
+        // The source may lie in these very bytes.
+        ASUns8 next[kInPlace];
+        if (count > 0)
+            std::memcpy(next, bytes, count);
+        Free();
+        if (count > 0)
+            std::memcpy(inPlace_, next, count);
+    }
+    size_ = static_cast<std::uint32_t>(count);
+}
+
+void CVqPDERunBytes::Erase(std::size_t offset, std::size_t count)
+{
+    if (count == 0)
+        return;
+    ASUns8* bytes = data();
+    std::memmove(bytes + offset, bytes + offset + count, size_ - offset - count);
+    const std::size_t left = size_ - count;
+    if (OnHeap() && left <= kInPlace) {
+        ASUns8 kept[kInPlace];
+        std::memcpy(kept, bytes, left);
+        delete[] heap_;
+        std::memcpy(inPlace_, kept, left);
+    }
+    size_ = static_cast<std::uint32_t>(left);
+}
 
 CVqPDETextItem::~CVqPDETextItem() { ReleaseRef(font_); }
 
@@ -58,10 +103,7 @@ ASBool CVqPDETextItem::SetText(const ASUns8* bytes, ASInt32 length)
         return false;
     }
     try {
-        std::vector<ASUns8> next;
-        if (bytes && length > 0)
-            next.assign(bytes, bytes + length);
-        text_.swap(next);
+        text_.Assign(bytes, bytes ? static_cast<std::size_t>(length) : 0);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot set the text.", kVqErrInternalError, 0);
         return false;
@@ -239,7 +281,7 @@ ASBool CVqPDETextItem::RemoveChars(ASInt32 offset, ASInt32 count)
         return false;
     }
     count = std::min(count, GetTextLength() - offset);
-    text_.erase(text_.begin() + offset, text_.begin() + offset + count);
+    text_.Erase(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
     return true;
 }
 
@@ -261,7 +303,7 @@ ASBool CVqPDETextItem::ReplaceText(const ASUns8* bytes, ASInt32 count)
         return false;
     }
     std::memmove(text_.data(), bytes, static_cast<std::size_t>(count));
-    text_.resize(static_cast<std::size_t>(count));
+    text_.Erase(static_cast<std::size_t>(count), text_.size() - static_cast<std::size_t>(count));
     return true;
 }
 

@@ -4,9 +4,40 @@
 // (the element matrix, the CTM already applied) and its graphics state.
 // Offsets and counts are in bytes of the string, whatever the font's codes.
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
 #include "core/pde/CVqPDEElement.h"
+
+// A run's bytes. The strings of a page are mostly a word or a few: those stay
+// in place, and only longer ones take memory of their own.
+class CVqPDERunBytes {
+public:
+    CVqPDERunBytes() = default;
+    CVqPDERunBytes(const CVqPDERunBytes&) = delete;
+    CVqPDERunBytes& operator=(const CVqPDERunBytes&) = delete;
+    ~CVqPDERunBytes() { Free(); }
+
+    const ASUns8* data() const { return OnHeap() ? heap_ : inPlace_; }
+    ASUns8* data() { return OnHeap() ? heap_ : inPlace_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Raises std::bad_alloc, the bytes then as they were.
+    void Assign(const ASUns8* bytes, std::size_t count);
+    // Drops count bytes at offset; both within the bytes.
+    void Erase(std::size_t offset, std::size_t count);
+
+private:
+    static constexpr std::size_t kInPlace = 16;
+    bool OnHeap() const { return size_ > kInPlace; }
+    void Free();
+
+    union {
+        ASUns8 inPlace_[kInPlace];
+        ASUns8* heap_;
+    };
+    std::uint32_t size_ = 0;
+};
 
 class CVqPDETextItem : public CVqPDEElement {
 public:
@@ -74,7 +105,7 @@ public:
     ASBool ReplaceText(const ASUns8* bytes, ASInt32 count);
 
 private:
-    std::vector<ASUns8> text_;
+    CVqPDERunBytes text_;
     PDETextStateRecord textState_{};
     CVqPDEFont* font_ = nullptr;
 };
