@@ -353,8 +353,8 @@ ASBool CVqPDEFont::EmbedNow()
         VQ_REPORT("Cannot embed font, due cannot get path to system font.", kVqErrPDEFontNotFound, 0);
         return false;
     }
-    // The program goes into a buffer of its own size, however large.
-    std::vector<std::uint8_t> program;
+    // The program is mapped from its file: only what is read of it loads.
+    vq::sys::FontFileBytes program;
     const vq::sys::EmbedFontFileProc embed = CVqPDSysFontManagement::Instance().GetEmbedFontFromFile();
     if (!embed || embed(utf8.c_str(), program) != vq::sys::EmbedFontResult::kOk || program.empty() ||
         program.size() > 0x7FFFFFFFu) {
@@ -370,7 +370,7 @@ ASBool CVqPDEFont::EmbedNow()
                 winAnsi = IsNamed(encoding) && VqCosNameValue(encoding) == Atom(VqPredefinedAtom::WinAnsiEncoding);
             }))
             return false;
-        if (winAnsi && CVqPDEFontSubsets::MaySubset(program)) {
+        if (winAnsi && CVqPDEFontSubsets::MaySubset({program.data(), program.size()})) {
             if (!CVqPDEFontSubsets::Instance().Embed(PDFontGetCosObj(docFont_), std::move(program)))
                 return false;
             // The font's name is now the subset's.

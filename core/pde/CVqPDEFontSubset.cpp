@@ -26,7 +26,7 @@ using HbFace = std::unique_ptr<hb_face_t, HbFaceDeleter>;
 using HbSet = std::unique_ptr<hb_set_t, HbSetDeleter>;
 
 // A face over bytes the caller keeps alive as long as the face.
-HbFace FaceOver(const std::vector<std::uint8_t>& bytes)
+HbFace FaceOver(std::span<const std::uint8_t> bytes)
 {
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
                                      static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -120,7 +120,7 @@ void Report(const char* message)
 }  // namespace
 
 struct CVqPDEFontSubsets::Program {
-    std::vector<std::uint8_t> bytes;
+    vq::sys::FontFileBytes bytes;
     HbFace face;
     HbSet unicodes;  // what the whole program has glyphs for
     char32_t unicode[256] = {};
@@ -147,7 +147,7 @@ void CVqPDEFontSubsets::Clear()
     programs_.clear();
 }
 
-bool CVqPDEFontSubsets::MaySubset(const std::vector<std::uint8_t>& program)
+bool CVqPDEFontSubsets::MaySubset(std::span<const std::uint8_t> program)
 {
     HbFace face = FaceOver(program);
     if (!face || hb_face_get_glyph_count(face.get()) == 0)
@@ -162,7 +162,7 @@ bool CVqPDEFontSubsets::MaySubset(const std::vector<std::uint8_t>& program)
     return (fsType & kNoSubsetting) == 0;
 }
 
-std::string CVqPDEFontSubsets::TagOf(const std::vector<std::uint8_t>& program)
+std::string CVqPDEFontSubsets::TagOf(std::span<const std::uint8_t> program)
 {
     // FNV-1a over the bytes eight at a time (a font program is some
     // hundreds of kilobytes), six letters of it.
@@ -184,7 +184,7 @@ std::string CVqPDEFontSubsets::TagOf(const std::vector<std::uint8_t>& program)
     return tag;
 }
 
-std::vector<std::uint8_t> CVqPDEFontSubsets::Subset(const std::vector<std::uint8_t>& program,
+std::vector<std::uint8_t> CVqPDEFontSubsets::Subset(std::span<const std::uint8_t> program,
                                                     const std::vector<char32_t>& characters)
 {
     std::vector<std::uint8_t> out;
@@ -268,7 +268,7 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     for (int c = 0; c < 256; ++c)
         if (codes[c] && program.unicode[c])
             characters.push_back(program.unicode[c]);
-    const std::vector<std::uint8_t> subset = Subset(program.bytes, characters);
+    const std::vector<std::uint8_t> subset = Subset({program.bytes.data(), program.bytes.size()}, characters);
     if (subset.empty() || subset.size() > 0x7FFFFFFFu) {
         VQ_REPORT("Cannot make a subset of the font.", kVqErrPDCannotEmbed, 0);
         CVqLibError::RaiseLast();
@@ -307,7 +307,7 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     placed.ours = true;
 }
 
-bool CVqPDEFontSubsets::Embed(CosObj dict, std::vector<std::uint8_t> bytes)
+bool CVqPDEFontSubsets::Embed(CosObj dict, vq::sys::FontFileBytes bytes)
 {
     try {
         if (bytes.empty() || bytes.size() > 0x7FFFFFFFu)
@@ -315,12 +315,12 @@ bool CVqPDEFontSubsets::Embed(CosObj dict, std::vector<std::uint8_t> bytes)
         std::string name = NameOf(dict, Atom(VqPredefinedAtom::BaseFont));
         if (name.size() > 7 && name[6] == '+')
             name.erase(0, 7);
-        const std::string tagged = TagOf(bytes) + "+" + name;
+        const std::string tagged = TagOf({bytes.data(), bytes.size()}) + "+" + name;
         std::unique_ptr<Program>& program = programs_[tagged];
         if (!program) {
             auto made = std::make_unique<Program>();
             made->bytes = std::move(bytes);
-            made->face = FaceOver(made->bytes);
+            made->face = FaceOver({made->bytes.data(), made->bytes.size()});
             if (!made->face || hb_face_get_glyph_count(made->face.get()) == 0) {
                 programs_.erase(tagged);
                 VQ_REPORT("Cannot embed font, due its program cannot be read.", kVqErrPDCannotEmbed, 0);

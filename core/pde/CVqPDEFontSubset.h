@@ -19,11 +19,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "platform/sys/VqSysFonts.h"
 
 class CVqPDEFontSubsets {
 public:
@@ -34,7 +36,7 @@ public:
     // font and its descriptor take the subset's tagged name, FontFile2 a
     // subset of no glyph but .notdef. False, reported, on failure (dict is
     // then as it was).
-    bool Embed(CosObj dict, std::vector<std::uint8_t> program);
+    bool Embed(CosObj dict, vq::sys::FontFileBytes program);
 
     // Whether dict is a font this process grows.
     bool IsGrowing(CosObj dict);
@@ -53,12 +55,12 @@ public:
 
     // False when the program's licence bits forbid subsetting it (it then
     // goes in whole) or it cannot be read.
-    static bool MaySubset(const std::vector<std::uint8_t>& program);
+    static bool MaySubset(std::span<const std::uint8_t> program);
     // The tag of a subset of program ("ABCDEF").
-    static std::string TagOf(const std::vector<std::uint8_t>& program);
+    static std::string TagOf(std::span<const std::uint8_t> program);
     // The subset of program holding the glyphs of the characters, as a
     // TrueType file; empty when HarfBuzz refuses it.
-    static std::vector<std::uint8_t> Subset(const std::vector<std::uint8_t>& program,
+    static std::vector<std::uint8_t> Subset(std::span<const std::uint8_t> program,
                                             const std::vector<char32_t>& characters);
 
 private:

@@ -6,14 +6,16 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -464,19 +466,80 @@ bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::s
     return true;
 }
 
-EmbedFontResult EmbedFontFile(const char* path, std::vector<std::uint8_t>& bytes)
+FontFileBytes::FontFileBytes(FontFileBytes&& other) noexcept
+    : held_(std::move(other.held_)),
+      mapped_(std::exchange(other.mapped_, nullptr)),
+      mappedSize_(std::exchange(other.mappedSize_, 0))
 {
-    bytes.clear();
+}
+
+FontFileBytes& FontFileBytes::operator=(FontFileBytes&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        held_ = std::move(other.held_);
+        mapped_ = std::exchange(other.mapped_, nullptr);
+        mappedSize_ = std::exchange(other.mappedSize_, 0);
+    }
+    return *this;
+}
+
+void FontFileBytes::Reset()
+{
+    if (mapped_)
+        munmap(const_cast<std::uint8_t*>(mapped_), mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
+    held_.clear();
+    held_.shrink_to_fit();
+}
+
+bool FontFileBytes::Take(int fd, std::size_t size)
+{
+    Reset();
+    if (size == 0)
+        return false;
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+        mapped_ = static_cast<const std::uint8_t*>(p);
+        mappedSize_ = size;
+        return true;
+    }
+    // Not every file system maps: such a file is read whole.
+    try {
+        held_.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, held_.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Reset();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+EmbedFontResult EmbedFontFile(const char* path, FontFileBytes& bytes)
+{
+    bytes.Reset();
     if (!path || !*path)
         return EmbedFontResult::kCannotRead;
-    std::error_code error;
-    const std::filesystem::path file(path);
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || !std::filesystem::is_regular_file(file, error) || size > kMaxEmbedFontBytes || size < 12)
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return EmbedFontResult::kCannotRead;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+    struct stat st {};
+    FontFileBytes data;
+    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 12 &&
+                      static_cast<std::uint64_t>(st.st_size) <= kMaxEmbedFontBytes &&
+                      data.Take(fd, static_cast<std::size_t>(st.st_size));
+    close(fd);
+    if (!read)
         return EmbedFontResult::kCannotRead;
 
     // A collection would need one face cut out of it; only single faces go.

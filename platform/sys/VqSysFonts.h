@@ -3,7 +3,9 @@
 // and the embedding of an installed font file.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _FcConfig;
@@ -107,10 +109,37 @@ enum class EmbedFontResult {
 // Files larger than this are refused before they are read.
 inline constexpr std::uint64_t kMaxEmbedFontBytes = 64u << 20;
 
+// A font file's bytes, read-only: mapped from the file, so that only what a
+// reader looks at is ever loaded (a subset of a few glyphs reads a few
+// tables of some hundreds of kilobytes), or held in memory.
+class FontFileBytes {
+public:
+    FontFileBytes() = default;
+    explicit FontFileBytes(std::vector<std::uint8_t> held) : held_(std::move(held)) {}
+    FontFileBytes(FontFileBytes&& other) noexcept;
+    FontFileBytes& operator=(FontFileBytes&& other) noexcept;
+    FontFileBytes(const FontFileBytes&) = delete;
+    FontFileBytes& operator=(const FontFileBytes&) = delete;
+    ~FontFileBytes() { Reset(); }
+
+    const std::uint8_t* data() const { return mapped_ ? mapped_ : held_.data(); }
+    std::size_t size() const { return mapped_ ? mappedSize_ : held_.size(); }
+    bool empty() const { return size() == 0; }
+    // Maps the open file `fd` of `size` bytes (over 0), or reads it where it
+    // cannot be mapped; false, and empty, when neither works.
+    bool Take(int fd, std::size_t size);
+    void Reset();
+
+private:
+    std::vector<std::uint8_t> held_;
+    const std::uint8_t* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
+};
+
 // The bytes of the TrueType font file at `path` (UTF-8), for embedding in a
 // document: the whole file, unchanged. Refused, with `bytes` empty, when its
 // OS/2 embedding permission is a restricted licence or bitmaps only.
-EmbedFontResult EmbedFontFile(const char* path, std::vector<std::uint8_t>& bytes);
-typedef EmbedFontResult (*EmbedFontFileProc)(const char* path, std::vector<std::uint8_t>& bytes);
+EmbedFontResult EmbedFontFile(const char* path, FontFileBytes& bytes);
+typedef EmbedFontResult (*EmbedFontFileProc)(const char* path, FontFileBytes& bytes);
 
 }  // namespace vq::sys

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -225,12 +226,17 @@ TEST(SysFonts, EmbeddingHandsBackTheFileUnlessItsPermissionForbids)
         std::string font = DejaVuSans();
         sfnt::SetFsType(font, c.fsType);
         const auto path = dir.write("font.ttf", font);
-        std::vector<std::uint8_t> bytes = {1, 2, 3};
+        vq::sys::FontFileBytes bytes(std::vector<std::uint8_t>{1, 2, 3});
         ASSERT_EQ(EmbedFontFile(path.c_str(), bytes), c.result);
-        if (c.result == EmbedFontResult::kOk)
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), font);
-        else
+        if (c.result == EmbedFontResult::kOk) {
+            // The bytes are the file's as it was read, whatever becomes of
+            // the file afterwards (an update replaces it).
+            std::filesystem::remove(path);
+            dir.write("font.ttf", "another file");
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), font);
+        } else {
             EXPECT_TRUE(bytes.empty());
+        }
     }
 }
 
@@ -256,11 +262,11 @@ TEST(SysFonts, EmbeddingRefusesWhatIsNoSingleTrueTypeFace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes;
+        vq::sys::FontFileBytes bytes;
         EXPECT_EQ(EmbedFontFile(c.path.c_str(), bytes), c.result);
         EXPECT_TRUE(bytes.empty());
     }
-    std::vector<std::uint8_t> bytes;
+    vq::sys::FontFileBytes bytes;
     EXPECT_EQ(EmbedFontFile(nullptr, bytes), EmbedFontResult::kCannotRead);
 }
 
