@@ -16,6 +16,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqErrorCodes.h"
 #include "core/pde/CVqPDEContentParser.h"
+#include "core/pde/CVqPDEText.h"
 #include "tests/core/cos/FilterTestSupport.h"
 #include "tests/core/pde/ContentDump.h"
 #include "tests/support/RaisedCode.h"
@@ -223,6 +224,42 @@ TEST_F(ContentParser, ElementsCarryTheGraphicsStateInForce)
     EXPECT_EQ(second.lineWidth, ASFixedOne);
     EXPECT_EQ(second.extGState, nullptr);
     EXPECT_EQ(second.setFlags, 0u);
+    CVqPDEObject::ReleaseRef(content);
+}
+
+TEST_F(ContentParser, ElementsInOneStateShareItsRecordAndAChangeToOneLeavesTheOthers)
+{
+    // The first element of each kind carries the flags of what was set;
+    // those after it, drawn in the same state, hold one record.
+    CVqPDEContent* content =
+        Parse("3 w 0 0 1 1 re S 2 2 1 1 re S 4 4 1 1 re S BT /F1 10 Tf (a) Tj (b) Tj (c) Tj ET 6 6 1 1 re S");
+    ASSERT_NE(content, nullptr);
+    ASInt32 count = 0;
+    ASSERT_TRUE(content->GetChildCount(&count));
+    ASSERT_EQ(count, 5);
+    CVqPDEElement* second = content->GetChild(1);
+    CVqPDEElement* third = content->GetChild(2);
+    auto* text = static_cast<CVqPDEText*>(content->GetChild(3));
+    CVqPDEElement* fourth = content->GetChild(4);
+    EXPECT_EQ(&second->GState(), &third->GState());
+    EXPECT_EQ(&text->GetChild(1)->GState(), &text->GetChild(2)->GState());
+    EXPECT_EQ(&third->GState(), &fourth->GState());
+
+    // A change to one of them is its own; the others keep the width of the
+    // content stream.
+    PDEGState changed = third->GState();
+    changed.lineWidth = 7 * ASFixedOne;
+    VqPDEElementSetGState(reinterpret_cast<PDEElement>(third), &changed, sizeof changed);
+    EXPECT_EQ(third->GState().lineWidth, 7 * ASFixedOne);
+    EXPECT_EQ(second->GState().lineWidth, 3 * ASFixedOne);
+    EXPECT_EQ(fourth->GState().lineWidth, 3 * ASFixedOne);
+    PDETextItem run = VqPDETextGetItem(reinterpret_cast<PDEText>(text), 2);
+    VqPDEElementSetGState(reinterpret_cast<PDEElement>(run), &changed, sizeof changed);
+    EXPECT_EQ(text->GetChild(1)->GState().lineWidth, 3 * ASFixedOne);
+    EXPECT_EQ(text->GetChild(2)->GState().lineWidth, 7 * ASFixedOne);
+
+    // Each holder gives the record back once: the sanitizer sees no record
+    // freed twice or kept.
     CVqPDEObject::ReleaseRef(content);
 }
 
