@@ -250,7 +250,11 @@ TEST_F(PDETextServices, TheRunMatrixFollowsFontSizeSpacingAndScaling)
 
 TEST_F(PDETextServices, ReplacingBytesKeepsTheBytesAfterThemAndRemovalCutsAtTheEnd)
 {
+    // A run of a few bytes keeps them in place, a longer one apart: the
+    // long rows cross between the two.
+    const char* const kLong = "abcdefghijklmnopqrstu";
     struct Case {
+        const char* start;
         const char* op;
         ASInt32 offset;
         const char* bytes;
@@ -258,21 +262,26 @@ TEST_F(PDETextServices, ReplacingBytesKeepsTheBytesAfterThemAndRemovalCutsAtTheE
         const char* after;  // null: refused, the run unchanged
     };
     const Case cases[] = {
-        {"replace", 1, "XY", 2, "aXYdef"},
-        {"replace", 0, "Q", 1, "Qbcdef"},
-        {"replace", 4, "PQRS", 4, "abcdPQ"},
-        {"replace", 6, "P", 1, nullptr},
-        {"replace", 1, "", 0, nullptr},
-        {"text", 0, "xyz", 3, "xyz"},
-        {"text", 0, "1234567", 7, nullptr},
-        {"remove", 3, "", 5, "abc"},
-        {"remove", 0, "", 1, "bcdef"},
-        {"remove", 2, "", 2, "abef"},
-        {"remove", 6, "", 1, nullptr},
+        {"abcdef", "replace", 1, "XY", 2, "aXYdef"},
+        {"abcdef", "replace", 0, "Q", 1, "Qbcdef"},
+        {"abcdef", "replace", 4, "PQRS", 4, "abcdPQ"},
+        {"abcdef", "replace", 6, "P", 1, nullptr},
+        {"abcdef", "replace", 1, "", 0, nullptr},
+        {"abcdef", "text", 0, "xyz", 3, "xyz"},
+        {"abcdef", "text", 0, "1234567", 7, nullptr},
+        {"abcdef", "remove", 3, "", 5, "abc"},
+        {"abcdef", "remove", 0, "", 1, "bcdef"},
+        {"abcdef", "remove", 2, "", 2, "abef"},
+        {"abcdef", "remove", 6, "", 1, nullptr},
+        {kLong, "replace", 18, "XYZW", 4, "abcdefghijklmnopqrXYZ"},
+        {kLong, "remove", 0, "", 2, "cdefghijklmnopqrstu"},
+        {kLong, "remove", 2, "", 10, "abmnopqrstu"},
+        {kLong, "text", 0, "xyz", 3, "xyz"},
+        {kLong, "text", 0, "0123456789ABCDEFGH", 18, "0123456789ABCDEFGH"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.op << " " << c.offset << " " << c.bytes);
-        const PDETextItem item = Own(Item("abcdef", State(10), {ASFixedOne, 0, 0, ASFixedOne, 0, 0}));
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.op << " " << c.offset << " " << c.bytes);
+        const PDETextItem item = Own(Item(c.start, State(10), {ASFixedOne, 0, 0, ASFixedOne, 0, 0}));
         const std::string op = c.op;
         const ASErrorCode raised = RaisedCode([&] {
             if (op == "replace")
@@ -283,7 +292,7 @@ TEST_F(PDETextServices, ReplacingBytesKeepsTheBytesAfterThemAndRemovalCutsAtTheE
                 VqPDETextItemRemoveChars(item, c.offset, c.count);
         });
         EXPECT_EQ(raised, c.after ? 0u : 0x40000001u);
-        EXPECT_EQ(TextOf(item), c.after ? c.after : "abcdef");
+        EXPECT_EQ(TextOf(item), c.after ? c.after : c.start);
     }
 }
 
