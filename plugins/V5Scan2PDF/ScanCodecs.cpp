@@ -398,15 +398,15 @@ bool WriteJpegRows(const std::string& path, const CScanImageBuffer& buffer, int 
 // Sets the tags every scan TIFF shares.
 void SetScanTiffTags(TIFF* tiff, int width, int height, double dotsPerInch)
 {
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kScanTiffRowsPerStrip);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    BPTiff().setField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    BPTiff().setField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    BPTiff().setField(tiff, TIFFTAG_ROWSPERSTRIP, kScanTiffRowsPerStrip);
+    BPTiff().setField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    BPTiff().setField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    BPTiff().setField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (dotsPerInch > 0) {
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(dotsPerInch));
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(dotsPerInch));
+        BPTiff().setField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(dotsPerInch));
+        BPTiff().setField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(dotsPerInch));
     }
 }
 
@@ -419,14 +419,14 @@ public:
     ~ScanTiff()
     {
         if (mTiff)
-            TIFFClose(mTiff);
+            BPTiff().close(mTiff);
     }
     TIFF* Get() const { return mTiff; }
     // Writes what is pending and closes; false when libtiff could not.
     bool Finish()
     {
-        const bool flushed = TIFFFlush(mTiff) == 1;
-        TIFFClose(mTiff);
+        const bool flushed = BPTiff().flush(mTiff) == 1;
+        BPTiff().close(mTiff);
         mTiff = nullptr;
         return flushed;
     }
@@ -461,10 +461,10 @@ std::uint64_t WriteTiffRgb(const std::string& path, const CScanImageBuffer& buff
     const int width = buffer.Width();
     const int height = buffer.Height();
     SetScanTiffTags(tiff.Get(), width, height, dotsPerInch);
-    TIFFSetField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff.Get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    BPTiff().setField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
+    BPTiff().setField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+    BPTiff().setField(tiff.Get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    BPTiff().setField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
         const std::uint8_t* row = buffer.MemoryRow(height - 1 - i);
@@ -477,7 +477,7 @@ std::uint64_t WriteTiffRgb(const std::string& path, const CScanImageBuffer& buff
                 line[3 * x] = line[3 * x + 1] = line[3 * x + 2] = row[x];
             }
         }
-        if (TIFFWriteScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
+        if (BPTiff().writeScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
             return 0;
     }
     if (!tiff.Finish() || !out.Keep())
@@ -498,16 +498,16 @@ std::uint64_t WriteTiffGray(const std::string& path, const CScanImageBuffer& buf
     const int width = buffer.Width();
     const int height = buffer.Height();
     SetScanTiffTags(tiff.Get(), width, height, dotsPerInch);
-    TIFFSetField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff.Get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    BPTiff().setField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
+    BPTiff().setField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    BPTiff().setField(tiff.Get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    BPTiff().setField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     // A copy of each row: libtiff may change the line it is given.
     std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
         const std::uint8_t* row = buffer.MemoryRow(height - 1 - i);
         std::copy(row, row + width, line.begin());
-        if (TIFFWriteScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
+        if (BPTiff().writeScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
             return 0;
     }
     if (!tiff.Finish() || !out.Keep())
@@ -540,22 +540,22 @@ bool WriteTiffBilevel(const std::uint8_t* dib, std::size_t size, const std::stri
     if (!tiff.Get())
         return false;
     SetScanTiffTags(tiff.Get(), h.width, h.height, dotsPerInch);
-    TIFFSetField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    BPTiff().setField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 1);
+    BPTiff().setField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 1);
     const std::uint16_t scheme = compression == kBilevelNone       ? COMPRESSION_NONE
                                  : compression == kBilevelPackBits ? COMPRESSION_PACKBITS
                                                                    : COMPRESSION_CCITTFAX4;
-    TIFFSetField(tiff.Get(), TIFFTAG_COMPRESSION, scheme);
-    TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, photometric);
+    BPTiff().setField(tiff.Get(), TIFFTAG_COMPRESSION, scheme);
+    BPTiff().setField(tiff.Get(), TIFFTAG_PHOTOMETRIC, photometric);
     // Group 4 pages are one strip, so a PDF can take the coded data as it
     // stands (strips of their own would each start from a white line).
     if (scheme == COMPRESSION_CCITTFAX4)
-        TIFFSetField(tiff.Get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(h.height));
+        BPTiff().setField(tiff.Get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(h.height));
     std::vector<std::uint8_t> line(static_cast<std::size_t>(stride));
     const std::uint8_t* pixels = dib + pixelOffset;
     for (int i = 0; i < h.height; ++i) {
         std::memcpy(line.data(), pixels + static_cast<std::size_t>(h.height - 1 - i) * stride, line.size());
-        if (TIFFWriteScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
+        if (BPTiff().writeScanline(tiff.Get(), line.data(), static_cast<std::uint32_t>(i), 0) != 1)
             return false;
     }
     return tiff.Finish() && out.Keep();

@@ -6,6 +6,7 @@
 
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
+#include "platform/sys/VqSysModule.h"
 
 namespace ZURID_NS {
 
@@ -100,18 +101,53 @@ std::string BPCutText(const std::string& text, std::size_t maxBytes)
     return text.substr(0, end);
 }
 
+const BPTiffApi* BPTiffLibrary()
+{
+    using vq::sys::Symbol;
+    static BPTiffApi api;
+    static const bool ok = vq::sys::OpenSystemLibrary("libtiff.so.6", {
+        Symbol("TIFFOpenOptionsAlloc", api.openOptionsAlloc),
+        Symbol("TIFFOpenOptionsFree", api.openOptionsFree),
+        Symbol("TIFFOpenOptionsSetErrorHandlerExtR", api.openOptionsSetErrorHandlerExtR),
+        Symbol("TIFFOpenOptionsSetWarningHandlerExtR", api.openOptionsSetWarningHandlerExtR),
+        Symbol("TIFFClientOpenExt", api.clientOpenExt),
+        Symbol("TIFFClose", api.close),
+        Symbol("TIFFCleanup", api.cleanup),
+        Symbol("TIFFFlush", api.flush),
+        Symbol("TIFFGetField", api.getField),
+        Symbol("TIFFGetFieldDefaulted", api.getFieldDefaulted),
+        Symbol("TIFFSetField", api.setField),
+        Symbol("TIFFIsTiled", api.isTiled),
+        Symbol("TIFFNumberOfStrips", api.numberOfStrips),
+        Symbol("TIFFStripSize", api.stripSize),
+        Symbol("TIFFVStripSize", api.vStripSize),
+        Symbol("TIFFRawStripSize", api.rawStripSize),
+        Symbol("TIFFDefaultStripSize", api.defaultStripSize),
+        Symbol("TIFFReadRawStrip", api.readRawStrip),
+        Symbol("TIFFReadEncodedStrip", api.readEncodedStrip),
+        Symbol("TIFFWriteEncodedStrip", api.writeEncodedStrip),
+        Symbol("TIFFWriteScanline", api.writeScanline),
+        Symbol("TIFFSwabArrayOfShort", api.swabArrayOfShort),
+    });
+    return ok ? &api : nullptr;
+}
+
 TIFF* BPTiffOpen(CBPFile& file, const char* name, const char* mode)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!BPTiffLibrary()) {
+        gBPErrors.StoreError(kBPMsgTiffError, "libtiff.so.6 cannot be loaded.");
+        return nullptr;
+    }
+    TIFFOpenOptions* options = BPTiff().openOptionsAlloc();
     if (!options) {
         gBPErrors.StoreError(kBPMsgNoMemory);
         return nullptr;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &StoreTiffError, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &DropTiffWarning, nullptr);
-    TIFF* tiff = TIFFClientOpenExt(name ? name : "", mode, &file.GetHandle(), &ReadFile, &WriteFile, &SeekFile,
+    BPTiff().openOptionsSetErrorHandlerExtR(options, &StoreTiffError, nullptr);
+    BPTiff().openOptionsSetWarningHandlerExtR(options, &DropTiffWarning, nullptr);
+    TIFF* tiff = BPTiff().clientOpenExt(name ? name : "", mode, &file.GetHandle(), &ReadFile, &WriteFile, &SeekFile,
                                    &CloseFile, &FileSize, &NoMapping, &NoUnmapping, options);
-    TIFFOpenOptionsFree(options);
+    BPTiff().openOptionsFree(options);
     return tiff;
 }
 

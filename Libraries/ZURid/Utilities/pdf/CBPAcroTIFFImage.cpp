@@ -163,7 +163,7 @@ void CBPAcroTIFFImage::OpenTiff()
 void CBPAcroTIFFImage::CloseTiff()
 {
     if (mTiff) {
-        TIFFClose(mTiff);
+        BPTiff().close(mTiff);
         mTiff = nullptr;
     }
 }
@@ -180,14 +180,14 @@ void CBPAcroTIFFImage::ReadImageTags()
 {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!TIFFGetField(mTiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(mTiff, TIFFTAG_IMAGELENGTH, &height) ||
+    if (!BPTiff().getField(mTiff, TIFFTAG_IMAGEWIDTH, &width) || !BPTiff().getField(mTiff, TIFFTAG_IMAGELENGTH, &height) ||
         width == 0 || height == 0 || width > std::numeric_limits<ASInt32>::max() ||
         height > std::numeric_limits<ASInt32>::max())
         Refuse(kBPMsgBadTiffColorSpace);
     std::uint16_t bits = 1;
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_BITSPERSAMPLE, &bits);
     std::uint16_t photometric = 0;
-    if (!TIFFGetField(mTiff, TIFFTAG_PHOTOMETRIC, &photometric))
+    if (!BPTiff().getField(mTiff, TIFFTAG_PHOTOMETRIC, &photometric))
         Refuse(kBPMsgBadTiffColorSpace);
     ASInt32 color = kBPImageNoHeader;
     std::uint16_t samples = 1;
@@ -223,14 +223,14 @@ void CBPAcroTIFFImage::ReadImageTags()
     std::uint16_t extraCount = 0;
     std::uint16_t* extraTypes = nullptr;
     std::uint16_t inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_PLANARCONFIG, &planar);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_SAMPLEFORMAT, &format);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     if (color == kBPImageCMYK)
-        TIFFGetFieldDefaulted(mTiff, TIFFTAG_INKSET, &inkSet);
+        BPTiff().getFieldDefaulted(mTiff, TIFFTAG_INKSET, &inkSet);
     if (samplesPerPixel != samples || extraCount != 0 || (planar != PLANARCONFIG_CONTIG && samples > 1) ||
-        format != SAMPLEFORMAT_UINT || !IsPdfBitDepth(bits) || TIFFIsTiled(mTiff) || inkSet != INKSET_CMYK)
+        format != SAMPLEFORMAT_UINT || !IsPdfBitDepth(bits) || BPTiff().isTiled(mTiff) || inkSet != INKSET_CMYK)
         Refuse(kBPMsgBadTiffColorSpace);
 
     mWidth = static_cast<ASInt32>(width);
@@ -245,9 +245,9 @@ void CBPAcroTIFFImage::ReadResolutionTags()
     std::uint16_t unit = RESUNIT_INCH;
     float x = 0;
     float y = 0;
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_RESOLUTIONUNIT, &unit);
-    TIFFGetField(mTiff, TIFFTAG_XRESOLUTION, &x);
-    TIFFGetField(mTiff, TIFFTAG_YRESOLUTION, &y);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    BPTiff().getField(mTiff, TIFFTAG_XRESOLUTION, &x);
+    BPTiff().getField(mTiff, TIFFTAG_YRESOLUTION, &y);
     if (unit == RESUNIT_INCH) {
         mXResolution = x;
         mYResolution = y;
@@ -300,7 +300,7 @@ CosObj CBPAcroTIFFImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
         CBPTiffStripStream strips(mTiff, nullptr);
         std::uint16_t* maps[3] = {};
         if (mColor == kBPImagePalette) {
-            if (!TIFFGetField(mTiff, TIFFTAG_COLORMAP, &maps[0], &maps[1], &maps[2]))
+            if (!BPTiff().getField(mTiff, TIFFTAG_COLORMAP, &maps[0], &maps[1], &maps[2]))
                 Refuse(kBPMsgNoColormap);
             strips.SetColormap(maps[0], maps[1], maps[2]);
         }
@@ -367,21 +367,21 @@ CosObj CBPAcroTIFFImage::KeptGroup4XObject(CosDoc cosDoc)
     std::uint16_t bits = 0;
     std::uint16_t fill = FILLORDER_MSB2LSB;
     std::uint32_t options = 0;
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_COMPRESSION, &scheme);
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(mTiff, TIFFTAG_FILLORDER, &fill);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_COMPRESSION, &scheme);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    BPTiff().getFieldDefaulted(mTiff, TIFFTAG_FILLORDER, &fill);
     if (scheme == COMPRESSION_CCITTFAX4)
-        TIFFGetFieldDefaulted(mTiff, TIFFTAG_GROUP4OPTIONS, &options);
+        BPTiff().getFieldDefaulted(mTiff, TIFFTAG_GROUP4OPTIONS, &options);
     // Strips of their own each start from a white line: only a single strip
     // is one Group 4 stream.
     if (scheme != COMPRESSION_CCITTFAX4 || bits != 1 || fill != FILLORDER_MSB2LSB || options != 0 ||
-        mColor != kBPImageGray || TIFFIsTiled(mTiff) || TIFFNumberOfStrips(mTiff) != 1)
+        mColor != kBPImageGray || BPTiff().isTiled(mTiff) || BPTiff().numberOfStrips(mTiff) != 1)
         return CosObj{};
-    const tmsize_t size = TIFFRawStripSize(mTiff, 0);
+    const tmsize_t size = BPTiff().rawStripSize(mTiff, 0);
     if (size <= 0 || size > std::numeric_limits<ASInt32>::max())
         return CosObj{};
     std::vector<unsigned char> data(static_cast<std::size_t>(size));
-    if (TIFFReadRawStrip(mTiff, 0, data.data(), size) != size)
+    if (BPTiff().readRawStrip(mTiff, 0, data.data(), size) != size)
         return CosObj{};
     CBPCosDict dict(cosDoc, false, 8);
     dict.PutName(Atom("Type"), Atom("XObject"), false);
@@ -428,8 +428,8 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
         const ASInt32 height = dict->GetInteger(Atom("Height"), true);
         if (width <= 0 || height <= 0)
             Refuse(kBPMsgImageDataShort);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        BPTiff().setField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        BPTiff().setField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
 
         const ASInt32 code = GetColorSpaceCode(*dict);
         std::uint16_t photometric = 0;
@@ -463,11 +463,11 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
         const ASInt32 bits = dict->GetInteger(Atom("BitsPerComponent"), false);
         if (!IsPdfBitDepth(static_cast<unsigned>(bits)) || (photometric == PHOTOMETRIC_PALETTE && bits > 8))
             Refuse(kBPMsgBadTiffColorSpace);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        BPTiff().setField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
+        BPTiff().setField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        BPTiff().setField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        BPTiff().setField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        BPTiff().setField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
 
         if (photometric == PHOTOMETRIC_PALETTE) {
             std::vector<std::uint16_t> maps[3];
@@ -492,23 +492,23 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
                         maps[c][i] = static_cast<std::uint16_t>(e[c] * 0xFFFF / 255);
                 }
             }
-            if (!TIFFSetField(tiff, TIFFTAG_COLORMAP, maps[0].data(), maps[1].data(), maps[2].data()))
+            if (!BPTiff().setField(tiff, TIFFTAG_COLORMAP, maps[0].data(), maps[1].data(), maps[2].data()))
                 BPThrow(kBPErrCreate);
         }
 
         const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * samples * bits + 7) / 8;
         const std::uint32_t request =
             rowBytes < kWriteStripBytes ? static_cast<std::uint32_t>(kWriteStripBytes / rowBytes) : 1;
-        const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tiff, request);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        const std::uint32_t rowsPerStrip = BPTiff().defaultStripSize(tiff, request);
+        BPTiff().setField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         if (resolution != 0) {
-            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(resolution));
-            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(resolution));
+            BPTiff().setField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            BPTiff().setField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(resolution));
+            BPTiff().setField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(resolution));
         }
 
-        const tmsize_t stripSize = TIFFStripSize(tiff);
-        const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+        const tmsize_t stripSize = BPTiff().stripSize(tiff);
+        const std::uint32_t strips = BPTiff().numberOfStrips(tiff);
         if (stripSize <= 0 || stripSize > kBPMaxStripBytes)
             BPThrow(kBPErrCreate);
         std::vector<unsigned char> buffer(static_cast<std::size_t>(stripSize));
@@ -526,20 +526,20 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
             // The last strip holds only the rows that are left.
             const std::uint32_t rows =
                 last ? static_cast<std::uint32_t>(height) - s * rowsPerStrip : rowsPerStrip;
-            const tmsize_t size = last ? TIFFVStripSize(tiff, rows) : stripSize;
+            const tmsize_t size = last ? BPTiff().vStripSize(tiff, rows) : stripSize;
             // PDF keeps 16-bit samples high byte first; libtiff wants the
             // machine's order.
             if (bits == 16 && std::endian::native == std::endian::little)
-                TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(buffer.data()), size / 2);
-            if (TIFFWriteEncodedStrip(tiff, s, buffer.data(), size) < 0)
+                BPTiff().swabArrayOfShort(reinterpret_cast<std::uint16_t*>(buffer.data()), size / 2);
+            if (BPTiff().writeEncodedStrip(tiff, s, buffer.data(), size) < 0)
                 BPThrow(kBPErrCreate);
             if (progress)
                 progress->SetValue(ClampedTiff(static_cast<std::int64_t>(s + 1) * stripSize));
         }
         stream.CBPASStream::Close();
-        if (!TIFFFlush(tiff))
+        if (!BPTiff().flush(tiff))
             BPThrow(kBPErrCreate);
-        TIFFClose(tiff);
+        BPTiff().close(tiff);
         tiff = nullptr;
         const bool written = FinishWriting();
         if (progressBegun) {
@@ -556,7 +556,7 @@ bool CBPAcroTIFFImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
     }
     // Nothing more is written: the handle goes without flushing.
     if (tiff)
-        TIFFCleanup(tiff);
+        BPTiff().cleanup(tiff);
     AbandonWriting();
     if (progressBegun)
         progress->End();

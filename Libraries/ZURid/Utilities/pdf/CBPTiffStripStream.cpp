@@ -10,6 +10,7 @@
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
 #include "Libraries/ZURid/Utilities/pdf/BPLibError.h"
+#include "Libraries/ZURid/Utilities/pdf/BPTiff.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqHFTCall.h"
 
@@ -71,8 +72,8 @@ void CBPTiffStripStream::Open(TIFF* tiff)
     if (!tiff)
         BPThrow(kBPErrCreate);
     mTiff = tiff;
-    mStripCount = TIFFNumberOfStrips(tiff);
-    const tmsize_t stripSize = TIFFStripSize(tiff);
+    mStripCount = BPTiff().numberOfStrips(tiff);
+    const tmsize_t stripSize = BPTiff().stripSize(tiff);
     if (stripSize <= 0 || stripSize > kBPMaxStripBytes)
         BPThrow(kBPErrCreate);
     try {
@@ -118,7 +119,7 @@ ASInt32 CBPTiffStripStream::Serve(char* buffer, ASInt32 count)
     while (mCurrentStrip < mStripCount && delivered < wanted) {
         if (mMustRead) {
             const ASInt32 stored = gBPErrors.GetCount();
-            const tmsize_t got = TIFFReadEncodedStrip(mTiff, mCurrentStrip, mStrip.data(),
+            const tmsize_t got = BPTiff().readEncodedStrip(mTiff, mCurrentStrip, mStrip.data(),
                                                       static_cast<tmsize_t>(mStrip.size()));
             if (got < 0) {
                 // A damaged strip must not end the image quietly: the reading
@@ -131,7 +132,7 @@ ASInt32 CBPTiffStripStream::Serve(char* buffer, ASInt32 count)
             }
             mBytesInStrip = std::min(static_cast<std::size_t>(got), mStrip.size());
             if (mSixteenBit && std::endian::native == std::endian::little)
-                TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(mStrip.data()),
+                BPTiff().swabArrayOfShort(reinterpret_cast<std::uint16_t*>(mStrip.data()),
                                      static_cast<tmsize_t>(mBytesInStrip / 2));
             mReadPosition = 0;
             mMustRead = false;
