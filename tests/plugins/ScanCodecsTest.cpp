@@ -616,3 +616,23 @@ TEST(ScanCodecs, WritersFailWhereNoFileCanBeMade)
 }
 
 }  // namespace
+
+// libtiff and the codecs it brings are opened when a TIFF is first read or
+// written: the program, its plug-ins and the other programs do not load them
+// at every start.
+TEST(ScanCodecs, NoProgramOrPlugInLoadsLibtiffAtItsStart)
+{
+    const std::filesystem::path bin = VQ_TEST_BIN_DIR;
+    std::vector<std::filesystem::path> modules = {bin / "VeltoPDF", bin / "Formwise", bin / "libvpdf.so",
+                                                  bin / "libvprender.so"};
+    for (const auto& entry : std::filesystem::directory_iterator(bin / "plug_ins"))
+        if (entry.path().extension() == ".vpp")
+            modules.push_back(entry.path());
+    ASSERT_GT(modules.size(), 10u);
+    for (const auto& module : modules) {
+        SCOPED_TRACE(module.string());
+        const std::string needed = vqtest::CommandOutput("readelf -d '" + module.string() + "'");
+        ASSERT_NE(needed.find("(NEEDED)"), std::string::npos);
+        EXPECT_EQ(needed.find("libtiff"), std::string::npos);
+    }
+}
