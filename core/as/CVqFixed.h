@@ -5,6 +5,7 @@
 // Every function writes its output only after reading all its inputs, so an
 // output may be one of the inputs.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/hft/VqTypes.h"
@@ -35,12 +36,10 @@ inline ASFixed ASDoubleToFixed(const double* value)
 // a times b held to the range of a 32-bit integer (VqASDoubleMul).
 inline double ASDoubleMulSaturated(double a, double b)
 {
-    const double product = a * b;
-    if (product > 2147483647.0)
-        return 2147483647.0;
-    if (product < -2147483648.0)
-        return -2147483648.0;
-    return product;
+    // Written as min and max, which compile to one instruction each (a NaN
+    // product stays NaN, as with comparisons); every matrix product of a
+    // page's runs takes twelve.
+    return std::min(std::max(a * b, -2147483648.0), 2147483647.0);
 }
 
 // first then second: the matrix that maps a point by `first`, then by `second`.
