@@ -618,13 +618,13 @@ TEST(ScanCodecs, WritersFailWhereNoFileCanBeMade)
 }  // namespace
 
 // libtiff and the codecs it brings are opened when a TIFF is first read or
-// written: the program, its plug-ins and the other programs do not load them
-// at every start.
-TEST(ScanCodecs, NoProgramOrPlugInLoadsLibtiffAtItsStart)
+// written: none of our modules names it, so a process without the window
+// toolkit (which brings a libtiff of its own) does not load it at its start.
+TEST(ScanCodecs, NoModuleOfOursNeedsLibtiffAtItsStart)
 {
     const std::filesystem::path bin = VQ_TEST_BIN_DIR;
-    std::vector<std::filesystem::path> modules = {bin / "VeltoPDF", bin / "Formwise", bin / "libvpdf.so",
-                                                  bin / "libvprender.so"};
+    std::vector<std::filesystem::path> modules = {bin / "VeltoPDF", bin / "Formwise", bin / "vq_formwise_probe",
+                                                  bin / "libvpdf.so", bin / "libvprender.so"};
     for (const auto& entry : std::filesystem::directory_iterator(bin / "plug_ins"))
         if (entry.path().extension() == ".vpp")
             modules.push_back(entry.path());

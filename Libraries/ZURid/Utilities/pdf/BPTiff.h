@@ -18,8 +18,9 @@ namespace ZURID_NS {
 inline constexpr std::size_t kBPTiffMessageBytes = 1024;
 
 // libtiff, opened at its first use: few documents meet a TIFF, and the
-// library with the codecs it brings costs every process that links this
-// one several milliseconds at its start.
+// library with the codecs it brings costs a process that links this one
+// several milliseconds at its start (the window toolkit brings its own, so
+// the gain is for processes without windows).
 struct BPTiffApi {
     decltype(&TIFFOpenOptionsAlloc) openOptionsAlloc = nullptr;
     decltype(&TIFFOpenOptionsFree) openOptionsFree = nullptr;
