@@ -527,18 +527,27 @@ void AddDecodedPages(PDDoc doc, const std::string& input)
 {
     // The toolkit's readers; without its application (a tool, a test) they
     // are taken away again afterwards, since nothing else would free them.
+    // The program registers a reader of its own (PNG, for the clipboard) long
+    // before: each kind a picture may be is looked for, or a TIFF or GIF
+    // would find no reader.
     struct Handlers {
-        Handlers() : own(!wxTheApp && !wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        Handlers()
         {
-            if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-                wxInitAllImageHandlers();
+            for (const wxBitmapType type :
+                 {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_TIFF, wxBITMAP_TYPE_GIF, wxBITMAP_TYPE_BMP}) {
+                if (!wxImage::FindHandler(type)) {
+                    own = !wxTheApp && wxImage::GetHandlers().IsEmpty();
+                    wxInitAllImageHandlers();
+                    break;
+                }
+            }
         }
         ~Handlers()
         {
             if (own)
                 wxImage::CleanUpHandlers();
         }
-        bool own;
+        bool own = false;
     } handlers;
     const wxLogNull quiet;  // a file the readers refuse is reported once, below
     RefuseImplausiblePicture(input);

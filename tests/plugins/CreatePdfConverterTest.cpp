@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/image.h>
+
 #include "core/cos/security/VqMD5.h"
 #include "tests/plugins/CreatePdfFixture.h"
 #include "tests/support/RenderCompare.h"
@@ -332,6 +334,23 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
         // The source rides along.
         EXPECT_EQ(vqtest::CommandOutput("qpdf --show-attachment=' ' " + Q(pdf)), vqtest::ReadFile(image));
     }
+
+    // The program has registered its PNG reader before any conversion: the
+    // other kinds still find theirs.
+    wxImage::AddHandler(new wxPNGHandler);
+    for (const char* file : {"two.tif", "yellow.gif"}) {
+        SCOPED_TRACE(file);
+        State().log.clear();
+        const std::string image = dir.str() + "/" + file;
+        const std::string pdf = image + ".second.pdf";
+        {
+            CCreatePDF_Converter converter(2);
+            converter.ConvertFile(image, pdf);
+        }
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+    }
+    wxImage::CleanUpHandlers();
 
     // A file that is no image is reported and leaves no PDF.
     State().log.clear();
