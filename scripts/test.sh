@@ -31,8 +31,8 @@ chmod 1777 "$run_tmp"
 
 cd build-asan
 status=0
-# ctest counts half cores (tests/CMakeLists.txt): two processors a core.
-TMPDIR=$run_tmp ctest --output-on-failure -j "$((2 * jobs))" "$@" || status=$?
+# ctest counts thirds of a core (tests/CMakeLists.txt): three processors a core.
+TMPDIR=$run_tmp ctest --output-on-failure -j "$((3 * jobs))" "$@" || status=$?
 
 # Tests and the program they run leave nothing in the temporary folder. A
 # test killed at its time limit has its folder removed by a watcher of its
