@@ -451,23 +451,34 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
             info->units[code][k] = units[k];
     }
     info->simple = oneByte;
+    // The space is the glyph whose text is a space (or a no-break space, as
+    // the built-in encodings may read code 32): code 32 unless the font
+    // gives that code other text (a subset numbering its glyphs from 1, a
+    // visible-space glyph), else whichever code it gave the space. Without
+    // one, words are told apart by gaps of a tenth of the size and more, as
+    // readers tell them.
     ASInt32 space = 0;
-    if (info->widths == info->scaledWidths) {
-        // A Type 3 font's space is the glyph whose text is a space, at
-        // whatever code its writer gave it; without one, its words are told
-        // apart by gaps of a tenth of the size and more, as readers tell
-        // them.
-        space = info->widths[32];
-        for (int code = 0; info->simple && code < 256; ++code) {
-            if (info->unitCount[code] == 1 && info->units[code][0] == 0x20 && info->widths[code] > 0) {
+    const bool type3 = info->widths == info->scaledWidths;
+    const auto isSpace = [&](int code) {
+        return info->unitCount[code] == 1 && (info->units[code][0] == 0x20 || info->units[code][0] == 0xA0);
+    };
+    const auto width32 = [&] { return type3 ? info->widths[32] : link.GetSpaceWidth(font); };
+    if (info->simple) {
+        if (isSpace(32))
+            space = width32();
+        for (int code = 0; space <= 0 && code < 256; ++code) {
+            if (isSpace(code) && info->widths[code] > 0)
                 space = info->widths[code];
-                break;
-            }
         }
+        // Code 32 without any text is taken for the space it usually is.
+        if (space <= 0 && info->unitCount[32] == 0)
+            space = width32();
         if (space <= 0)
             space = 150;
     } else {
-        space = link.GetSpaceWidth(font);
+        space = width32();
+        if (space <= 0 && type3)
+            space = 150;
     }
     info->spaceWidth = space > 0 ? space : 0;
     info->font = font;

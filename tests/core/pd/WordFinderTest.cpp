@@ -652,6 +652,39 @@ showpage
     }
 }
 
+// The gap that parts words is measured against the font's space: the glyph
+// whose text is a space, which a subset need not keep at code 32; without
+// one, a tenth of the size, so that kerning never parts a word.
+TEST_F(WordFinderTest, TheSpaceIsTheGlyphWhoseTextIsASpace)
+{
+    std::string widths;
+    for (int c = 32; c <= 122; ++c)
+        widths += "600 ";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F3 20 0 R >> >>";
+    const struct {
+        const char* what;
+        std::string font;
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"code 32 draws a letter", "/FirstChar 32 /LastChar 122 /Widths [" + widths +
+                                       "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /W] >>",
+         "[(Tree) -300 (one)] TJ", {"Tree", "one"}},
+        {"code 32 is the space", "/FirstChar 32 /LastChar 122 /Widths [" + widths + "] /Encoding /WinAnsiEncoding",
+         "[(Tree) -300 (one)] TJ", {"Treeone"}},
+        {"widths begin past code 32", "/FirstChar 65 /LastChar 122 /Widths [" + widths.substr(33 * 4) +
+                                          "] /Encoding /WinAnsiEncoding",
+         "[(A) -30 (VERAGE) -300 (word)] TJ", {"AVERAGE", "word"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = Open(TextPageFile("/X1 Do", {{"X1", form, "BT /F3 10 Tf 72 700 Td " + c.text + " ET"}}, "", "", "",
+                                      {"<< /Type /Font /Subtype /Type1 /BaseFont /ZxqSans " + c.font + " >>"}));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
+    }
+}
+
 // Pages of one cause each against pdftotext -raw: a composite TrueType font
 // under Identity-H or Identity-V that is not embedded and has no ToUnicode
 // (its CIDs read as Unicode), a content array drawing a word once in each
