@@ -11,7 +11,8 @@
 // its own, in four fonts) are converted in both layouts, seconds per page.
 //
 // The conversion runs with the command's default options: text boxes,
-// pictures, page size and margins.
+// pictures, page size and margins; in the program's own application bound
+// to the core and the renderer, whose drawing service draws the pictures.
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/CoreLibraryBench.h"
+#include "bench/HostBenchSupport.h"
 #include "bench/LargePdfGenerator.h"
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
@@ -125,9 +126,13 @@ std::string SmallRunsPdf(int pages)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path dir = vqbench::StartCoreLibrary("pdf2word");
-    if (dir.empty())
+    const std::filesystem::path dir = vqbench::ScratchFolder("pdf2word");
+    vqbench::BenchUi ui;
+    CVqAVApp app(ui);
+    if (!vqbench::BindApp(app)) {
+        std::filesystem::remove_all(dir);
         return 1;
+    }
     int status = 0;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--make" && argc == 4) {
@@ -166,6 +171,7 @@ int main(int argc, char** argv)
                         s / 2);
         }
     }
+    vqbench::UnbindApp(app);
     std::filesystem::remove_all(dir);
     return status;
 }

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
-#include "Libraries/ZURid/Utilities/CBPFileSpec.h"
-#include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 #include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysShell.h"
@@ -25,10 +24,28 @@ constexpr ASInt32 kPDEForm = 4;
 constexpr ASInt32 kPDEContainer = 12;
 constexpr ASInt32 kPDEGroup = 17;
 
-// Pictures are exported at this resolution.
-constexpr double kImageResolution = 100;
-// The utility library's code of TIFF files.
-constexpr ASInt32 kTiffFileType = 3;
+// A form XObject's Matrix; the identity when it has none or it cannot be
+// read.
+PageMatrix FormMatrix(PDEForm form)
+{
+    CosObj xobject{};
+    if (!VqPDEFormGetCosObj(form, &xobject) || VqCosObjGetType(xobject) != CosStream)
+        return {};
+    const CosObj array = VqCosDictGet(VqCosStreamDict(xobject), VqASAtomFromString("Matrix"));
+    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) != 6)
+        return {};
+    double v[6] = {};
+    for (ASInt32 i = 0; i < 6; ++i) {
+        const CosObj n = VqCosArrayGet(array, i);
+        if (VqCosObjGetType(n) == CosInteger)
+            v[i] = VqCosIntegerValue(n);
+        else if (VqCosObjGetType(n) == CosFixed)
+            v[i] = VqCosFixedValue(n) / 65536.0;
+        else
+            return {};
+    }
+    return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
 
 // The owner under which this plug-in acquires page content.
 const char kContentOwner = 0;
@@ -690,35 +707,6 @@ void CPdf2WordConverter::FlushText()
 
 // Images.
 
-CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::From(const ASFixedMatrix& f)
-{
-    return {f.a / 65536.0, f.b / 65536.0, f.c / 65536.0, f.d / 65536.0, f.h / 65536.0, f.v / 65536.0};
-}
-
-CPdf2WordConverter::ImageMatrix CPdf2WordConverter::ImageMatrix::Then(const ImageMatrix& n) const
-{
-    return {a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
-            c * n.b + d * n.d,       h * n.a + v * n.c + n.h, h * n.b + v * n.d + n.v};
-}
-
-ASFixedRect CPdf2WordConverter::ImageMatrix::Bounds(const ASFixedRect& box) const
-{
-    const double xs[2] = {box.left / 65536.0, box.right / 65536.0};
-    const double ys[2] = {box.bottom / 65536.0, box.top / 65536.0};
-    double left = 0, right = 0, bottom = 0, top = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double x = xs[i & 1] * a + ys[i >> 1] * c + h;
-        const double y = xs[i & 1] * b + ys[i >> 1] * d + v;
-        left = i ? std::min(left, x) : x;
-        right = i ? std::max(right, x) : x;
-        bottom = i ? std::min(bottom, y) : y;
-        top = i ? std::max(top, y) : y;
-    }
-    // Kept within what a fixed number holds.
-    const auto fixed = [](double p) { return static_cast<ASFixed>(std::clamp(p, -32767.0, 32767.0) * 65536.0); };
-    return {fixed(left), fixed(top), fixed(right), fixed(bottom)};
-}
-
 void CPdf2WordConverter::ConvertImages()
 {
     void* owner = const_cast<char*>(&kContentOwner);
@@ -735,10 +723,10 @@ void CPdf2WordConverter::ConvertImages()
         }
     } release{mPage, owner};
     if (content)
-        CollectImages(content, 0, ImageMatrix{});
+        CollectImages(content, 0, PageMatrix{});
 }
 
-void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const ImageMatrix& m)
+void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const PageMatrix& m)
 {
     if (!mIncludeImages || !content || depth > kMaxContentDepth)
         return;
@@ -753,12 +741,13 @@ void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const Imag
             images.push_back(element);
             break;
         case kPDEForm: {
-            // A form's elements lie in its own space, which its matrix maps
-            // onto the page.
+            // A form's elements lie in its own space, which the form's
+            // Matrix maps into the space it is drawn in, and the element's
+            // matrix onto the page.
             ASFixedMatrix f{};
             VqPDEElementGetMatrix(element, &f);
             CollectImages(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1,
-                          ImageMatrix::From(f).Then(m));
+                          FormMatrix(reinterpret_cast<PDEForm>(element)).Then(PageMatrix::From(f)).Then(m));
             break;
         }
         case kPDEContainer:
@@ -775,34 +764,40 @@ void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const Imag
         PlaceImage(image, m);
 }
 
-void CPdf2WordConverter::PlaceImage(PDEElement element, const ImageMatrix& m)
+void CPdf2WordConverter::PlaceImage(PDEElement element, const PageMatrix& m)
 {
+    if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) != kPDEImage || !mIncludeImages)
+        return;
     ASFixedRect box{};
     VqPDEElementGetBBox(element, &box);
     box = m.Bounds(box);
-    const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left) - 5);
-    const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top) - 15);
+    // Where the page shows the picture, as the text boxes are placed: from
+    // the crop box's top-left corner.
+    const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left));
+    const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top));
     const float width = static_cast<float>(Points(static_cast<ASInt64>(box.right) - box.left));
     const float height = static_cast<float>(Points(static_cast<ASInt64>(box.top) - box.bottom));
-    if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) != kPDEImage || !mIncludeImages)
-        return;
 
     static unsigned counter = 0;
     const std::string folder = vq::sys::TempDir();
     if (folder.empty())
         return;
-    const std::string path = folder + "pdf2word-" + std::to_string(++counter) + ".tif";
-    CBPFileSpec file(path.c_str());
-    file.SetFileType(kTiffFileType);
-    const std::string written = file.GetNarrow();
+    const std::string path = folder + "pdf2word-" + std::to_string(++counter) + ".png";
     try {
-        CBPImage image(reinterpret_cast<PDEImage>(element));
-        if (image.SaveToFile(file, kImageResolution))
-            mBuilder.InsertPicture(written, left, top, width, height);
+        const PagePicture picture = DrawPagePicture(element, m);
+        if (picture.png.empty())
+            return;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(picture.png.data(), static_cast<std::streamsize>(picture.png.size()));
+            if (!out)
+                throw std::ios_base::failure("picture not written");
+        }
+        mBuilder.InsertPicture(path, left, top, width, height);
     } catch (...) {
-        // An image that cannot be written is left out.
+        // An image that cannot be drawn or written is left out.
     }
-    std::remove(written.c_str());
+    std::remove(path.c_str());
 }
 
 }  // namespace v5pdf2word

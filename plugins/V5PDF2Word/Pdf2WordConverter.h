@@ -19,6 +19,7 @@
 #include "core/hft/VqTypes.h"
 #include "plugins/V5PDF2Word/ConvWord.h"
 #include "plugins/V5PDF2Word/PageLayout.h"
+#include "plugins/V5PDF2Word/PagePicture.h"
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
 
 namespace v5pdf2word {
@@ -121,17 +122,8 @@ private:
     void SetSpaceBefore(float points);
     void SetFirstLineIndent(float points);
     void ConvertImages();
-    // From the space of the content being walked to the page's.
-    struct ImageMatrix {
-        double a = 1, b = 0, c = 0, d = 1, h = 0, v = 0;
-        static ImageMatrix From(const ASFixedMatrix& f);
-        // This matrix followed by next.
-        ImageMatrix Then(const ImageMatrix& next) const;
-        // The box around the mapped corners of box.
-        ASFixedRect Bounds(const ASFixedRect& box) const;
-    };
-    void CollectImages(PDEContent content, int depth, const ImageMatrix& m);
-    void PlaceImage(PDEElement element, const ImageMatrix& m);
+    void CollectImages(PDEContent content, int depth, const PageMatrix& m);
+    void PlaceImage(PDEElement element, const PageMatrix& m);
     static void InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into, std::unique_ptr<CConvWord> word);
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();

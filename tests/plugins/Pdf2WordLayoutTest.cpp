@@ -360,7 +360,8 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
 }
 
 // The form is drawn 100 points to the right of where its own space puts
-// the picture.
+// the picture. Pictures stand where the page shows them, from the crop
+// box's top-left corner, as the text does.
 TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
 {
     TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S q 1 0 0 1 100 0 cm /Fm1 Do Q " +
@@ -369,7 +370,7 @@ TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
     auto c = Converter();
     c->SetOptions(false, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
-    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 395 437 40 40", "picture 45 127 100 50"}));
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 400 452 40 40", "picture 50 142 100 50"}));
     EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"text\""}));
 }
 

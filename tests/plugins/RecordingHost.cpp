@@ -15,6 +15,7 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "tests/core/hft/CoreLibrary.h"
+#include "tests/render/RenderLibrary.h"
 
 namespace plugintest {
 
@@ -289,12 +290,77 @@ ASInt32 AcquireSpecialFolder(ASInt32 category, ASInt32 folder, ASBool create, Vq
     return 0;
 }
 
-// Stands for drawing a form: fills the rectangle red.
-void DrawAnnotAppearanceToDC(CosObj, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
+// The numbers of an array entry of a form, as many as asked; false when the
+// entry is not such an array.
+bool FormNumbers(CosObj form, const char* key, double* out, int count)
+{
+    const CosObj array = VqCosDictGet(VqCosStreamDict(form), VqASAtomFromString(key));
+    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) != count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const CosObj n = VqCosArrayGet(array, i);
+        if (VqCosObjGetType(n) == CosInteger)
+            out[i] = VqCosIntegerValue(n);
+        else if (VqCosObjGetType(n) == CosFixed)
+            out[i] = VqCosFixedValue(n) / 65536.0;
+        else
+            return false;
+    }
+    return true;
+}
+
+// The form drawn as the program's drawing service draws it: its BBox, under
+// its Matrix, fills the rectangle.
+void DrawFormThroughRenderer(CosObj form, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
+{
+    double b[4] = {};
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (!FormNumbers(form, "BBox", b, 4))
+        return;
+    FormNumbers(form, "Matrix", m, 6);
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = b[(i & 1) * 2] * m[0] + b[1 + (i >> 1) * 2] * m[2] + m[4];
+        const double y = b[(i & 1) * 2] * m[1] + b[1 + (i >> 1) * 2] * m[3] + m[5];
+        x0 = i ? std::min(x0, x) : x;
+        x1 = i ? std::max(x1, x) : x;
+        y0 = i ? std::min(y0, y) : y;
+        y1 = i ? std::max(y1, y) : y;
+    }
+    if (!(x1 > x0) || !(y1 > y0))
+        return;
+    const double sx = (right - left) / (x1 - x0);
+    const double sy = (bottom - top) / (y1 - y0);
+    // Form space to the page (Matrix), then the page's box onto the
+    // rectangle, y down.
+    const double page[6] = {sx, 0, 0, -sy, left - sx * x0, top + sy * y1};
+    const float toDevice[6] = {
+        static_cast<float>(m[0] * page[0] + m[1] * page[2]), static_cast<float>(m[0] * page[1] + m[1] * page[3]),
+        static_cast<float>(m[2] * page[0] + m[3] * page[2]), static_cast<float>(m[2] * page[1] + m[3] * page[3]),
+        static_cast<float>(m[4] * page[0] + m[5] * page[2] + page[4]),
+        static_cast<float>(m[4] * page[1] + m[5] * page[3] + page[5])};
+    auto& r = vqtest::RenderLibrary::Get();
+    const VFRDocument rdoc = r.loadDocument(VqCosObjGetDoc(form));
+    const VFRForm rform = r.loadForm(rdoc, &form);
+    r.renderForm(dc, rform, toDevice);
+    r.closeForm(rform);
+    r.closeDocument(rdoc);
+}
+
+// Stands for drawing a form: fills the rectangle red, unless the test asks
+// for the renderer's drawing.
+void DrawAnnotAppearanceToDC(CosObj form, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
 {
     State().drawnAppearances.push_back({left, top, right, bottom});
     if (!dc)
         return;
+    if (State().drawForms) {
+        try {
+            DrawFormThroughRenderer(form, dc, left, top, right, bottom);
+        } catch (const CVqException&) {
+        }
+        return;
+    }
     cairo_save(dc);
     cairo_set_source_rgb(dc, 1, 0, 0);
     cairo_rectangle(dc, left, top, right - left, bottom - top);

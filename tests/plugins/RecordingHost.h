@@ -257,8 +257,10 @@ struct HostState {
 
     // Every appearance drawn into a device context, as the rectangle it
     // was drawn into (left, top, right, bottom); the host fills it red in
-    // place of drawing the form.
+    // place of drawing the form, or draws it through libvprender.so as the
+    // program does when drawForms is set.
     std::vector<std::array<ASInt32, 4>> drawnAppearances;
+    bool drawForms = false;
     // The picture cursors made (width, height, hot spot) and released, in
     // order; the window system refuses pictures wider or taller than
     // maxCursorSide.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openjpeg.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "tests/support/Bounded.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/Jbig2Encoder.h"
+#include "tests/support/JpxEncoder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -268,57 +267,7 @@ TEST_F(PaintImage, MasksGiveTheImageItsAlpha)
 // A 2x1 JPX codestream written by OpenJPEG.
 std::string JpxFixture(int components, const std::vector<int>& samples)
 {
-    opj_cparameters_t params;
-    opj_set_default_encoder_parameters(&params);
-    params.tcp_numlayers = 1;
-    params.cp_disto_alloc = 1;
-    params.tcp_rates[0] = 0;  // lossless
-    params.numresolution = 1;
-    std::vector<opj_image_cmptparm_t> cp(static_cast<std::size_t>(components));
-    for (auto& c : cp) {
-        std::memset(&c, 0, sizeof c);
-        c.dx = c.dy = 1;
-        c.w = 2;
-        c.h = 1;
-        c.prec = 8;
-        c.sgnd = 0;
-    }
-    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), cp.data(),
-                                          components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
-    image->x1 = 2;
-    image->y1 = 1;
-    for (int k = 0; k < components; ++k)
-        for (int p = 0; p < 2; ++p)
-            image->comps[k].data[p] = samples[static_cast<std::size_t>(p * components + k)];
-    struct Out {
-        std::string bytes;
-        std::size_t at = 0;
-    } out;
-    opj_stream_t* s = opj_stream_default_create(OPJ_FALSE);
-    opj_stream_set_user_data(s, &out, nullptr);
-    opj_stream_set_write_function(s, [](void* buf, OPJ_SIZE_T n, void* u) -> OPJ_SIZE_T {
-        auto* o = static_cast<Out*>(u);
-        if (o->bytes.size() < o->at + n)
-            o->bytes.resize(o->at + n);
-        std::memcpy(&o->bytes[o->at], buf, n);
-        o->at += n;
-        return n;
-    });
-    opj_stream_set_skip_function(s, [](OPJ_OFF_T n, void* u) -> OPJ_OFF_T {
-        static_cast<Out*>(u)->at += static_cast<std::size_t>(n);
-        return n;
-    });
-    opj_stream_set_seek_function(s, [](OPJ_OFF_T n, void* u) -> OPJ_BOOL {
-        static_cast<Out*>(u)->at = static_cast<std::size_t>(n);
-        return OPJ_TRUE;
-    });
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, s) &&
-                    opj_encode(codec, s) && opj_end_compress(codec, s);
-    opj_destroy_codec(codec);
-    opj_stream_destroy(s);
-    opj_image_destroy(image);
-    return ok ? out.bytes : std::string();
+    return vqtest::JpxCodestream(2, 1, components, samples);
 }
 
 // A JBIG2 page of `w` x `h` holding only its page information segment,
