@@ -1,6 +1,7 @@
 #include "plugins/V5PDF2Word/ConvWord.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace {
 ASInt32 Scale(double value) { return static_cast<ASInt32>(static_cast<ASInt64>(value * 65535.0) & 0xFFFF); }
 
 double Unit(ASFixed value) { return value / 65536.0; }
+
+// Font descriptor flags.
+constexpr ASUns32 kItalicFlag = 1u << 6;
+constexpr ASUns32 kForceBoldFlag = 1u << 18;
 
 void PutWord(PDEFontAttributes& attrs, std::size_t offset, ASUns16 value)
 {
@@ -36,6 +41,56 @@ ASInt32 SpaceWidth(PDFont font)
         return 0;
     }
     return widths[32] > 0 ? widths[32] : 0;
+}
+
+bool HasWordNoCase(const std::string& text, const char* word)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+// The weight and slant a font's own description gives: the style part of
+// its name ("Times-Bold", "Arial,BoldItalic", "Helvetica-Oblique"), the
+// weight, flags and italic angle of its descriptor. An unembedded font that
+// no installed font matches by name is known by these alone.
+void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic)
+{
+    const std::string name(base);
+    const std::size_t cut = name.find_first_of("-,");
+    if (cut != std::string::npos) {
+        const std::string style = name.substr(cut + 1);
+        bold = bold || HasWordNoCase(style, "bold") || HasWordNoCase(style, "black") ||
+               HasWordNoCase(style, "heavy") || HasWordNoCase(style, "demi");
+        italic = italic || HasWordNoCase(style, "italic") || HasWordNoCase(style, "oblique");
+    } else {
+        bold = bold || name.find("Bold") != std::string::npos;
+        italic = italic || name.find("Italic") != std::string::npos;
+    }
+    try {
+        CosObj dict = PDFontGetCosObj(font);
+        // A composite font's descriptor is its descendant's.
+        const CosObj descendants = VqCosDictGet(dict, VqASAtomFromString("DescendantFonts"));
+        if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0)
+            dict = VqCosArrayGet(descendants, 0);
+        const CosObj descriptor = VqCosDictGet(dict, VqASAtomFromString("FontDescriptor"));
+        if (VqCosObjGetType(descriptor) != CosDict)
+            return;
+        const auto number = [&](const char* key) {
+            const CosObj v = VqCosDictGet(descriptor, VqASAtomFromString(key));
+            if (VqCosObjGetType(v) == CosInteger)
+                return static_cast<double>(VqCosIntegerValue(v));
+            if (VqCosObjGetType(v) == CosFixed)
+                return VqCosFixedValue(v) / 65536.0;
+            return 0.0;
+        };
+        const auto flags = static_cast<ASUns32>(number("Flags"));
+        bold = bold || number("FontWeight") >= 600 || (flags & kForceBoldFlag) != 0;
+        italic = italic || (flags & kItalicFlag) != 0 || number("ItalicAngle") != 0;
+    } catch (const CVqException&) {
+        // A font without a readable dictionary keeps what its name says.
+    }
 }
 
 }  // namespace
@@ -126,18 +181,18 @@ void CConvWord::ReadFont(PDFont font)
         // Without the system fonts the word keeps the default face.
         sysFont = nullptr;
     }
-    if (!sysFont)
-        return;
-    PDSysFontPlatData* data = VqPDSysFontAcquirePlatformData(sysFont);
-    if (!data)
-        return;
-    if (data->lf) {
-        const char* face = data->lf->lfFaceName;
-        fontName.assign(face, strnlen(face, sizeof data->lf->lfFaceName));
-        bold = data->lf->lfWeight == 700;
-        italic = data->lf->lfItalic != 0;
+    PDSysFontPlatData* data = sysFont ? VqPDSysFontAcquirePlatformData(sysFont) : nullptr;
+    if (data) {
+        if (data->lf) {
+            const char* face = data->lf->lfFaceName;
+            fontName.assign(face, strnlen(face, sizeof data->lf->lfFaceName));
+            bold = data->lf->lfWeight == 700;
+            italic = data->lf->lfItalic != 0;
+        }
+        VqPDSysFontReleasePlatformData(data);
     }
-    VqPDSysFontReleasePlatformData(data);
+    if (font)
+        DescribedStyle(font, base, bold, italic);
 }
 
 void CConvWord::Fill(FontMatches* matches)

@@ -77,6 +77,9 @@ struct ConvLine {
     // The line begins a paragraph; the lines after it up to the next that
     // begins one are joined to it.
     bool paragraph = true;
+    // On a paragraph's first line: its lines but the last reach both edges
+    // of the block, as justified text does.
+    bool justified = false;
 };
 
 // A block of text (a column, a heading, a caption, a footnote): the indices

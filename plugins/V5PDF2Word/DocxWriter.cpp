@@ -99,6 +99,7 @@ struct ParaProps {
     bool spacingSet = false;
     float spacing = 0;
     float before = 0;
+    bool justified = false;
     std::vector<float> tabs;
 };
 
@@ -306,6 +307,8 @@ private:
                 out_ += " w:hanging=\"" + Num(-first) + "\"";
             out_ += "/>";
         }
+        if (p.format.justified)
+            out_ += "<w:jc w:val=\"both\"/>";
         out_ += RunPropsXml(p.mark);
         if (p.sectionEnd >= 0)
             WriteSection(doc_.sections[static_cast<std::size_t>(p.sectionEnd)]);
@@ -574,6 +577,14 @@ bool DocxWriter::SetSpaceBefore(float space)
     if (!mDoc)
         return false;
     mDoc->CurrentParagraph().format.before = space;
+    return true;
+}
+
+bool DocxWriter::SetJustified(bool justified)
+{
+    if (!mDoc)
+        return false;
+    mDoc->CurrentParagraph().format.justified = justified;
     return true;
 }
 

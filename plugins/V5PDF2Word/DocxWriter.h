@@ -38,6 +38,7 @@ public:
     bool SetFirstLineIndent(float indent) override;
     bool SetSpaceBefore(float space) override;
     bool SetExactLineSpacing(float spacing) override;
+    bool SetJustified(bool justified) override;
     bool AddTabStop(float position) override;
     bool ClearTabStops() override;
     bool AddTextBox(float left, float top, float width, float height) override;

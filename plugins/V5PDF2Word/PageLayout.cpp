@@ -20,6 +20,11 @@ constexpr double kMinColumnShare = 0.2;
 constexpr double kBlockGapEms = 2.0;
 // Blocks within blocks end here; what is left is one block.
 constexpr int kMaxBlockDepth = 16;
+// A line ends at the block's right edge when it comes this many times its
+// font size short of it at most; the block is set justified when this share
+// of the lines that go on to another line of their paragraph do.
+constexpr double kFlushEms = 0.3;
+constexpr double kFlushShare = 0.75;
 // A word's middle half of its height: where its letters stand, so the boxes
 // of the lines above and below, which the font's box makes tall, never
 // reach into it.
@@ -324,6 +329,7 @@ struct LineShape {
     double em = 0;
     double firstWidth = 0;  // of its first word
     bool tabbed = false;
+    bool hyphenated = false;  // ends with a word broken by a hyphen
 };
 
 // Whether the text's last character (host bytes, or UTF-16 little-endian
@@ -355,7 +361,6 @@ bool IsLetter(unsigned c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
-bool IsSmallLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
 }  // namespace
 
@@ -373,7 +378,7 @@ std::vector<WordList> SplitIntoBlocks(WordList words)
 double BreakDistance(const CConvWord& word)
 {
     const ASInt32 space = word.spaceWidth > 0 ? word.spaceWidth : kDefaultSpaceWidth;
-    return VqPDWordBreakDistance(space, Em(word));
+    return std::min(VqPDWordBreakDistance(space, Em(word)), kWordGapEms * Em(word));
 }
 
 bool EndsWithSpace(const CConvWord& word)
@@ -386,7 +391,13 @@ bool EndsHyphenated(const CConvWord& word, const CConvWord& next)
 {
     const std::size_t n = CharCount(word);
     const unsigned last = LastChar(word);
-    return n >= 2 && (last == '-' || last == 0xAD) && IsLetter(CharAt(word, n - 2)) && IsSmallLetter(CharAt(next, 0));
+    return n >= 2 && (last == '-' || last == 0xAD) && IsLetter(CharAt(word, n - 2)) && IsLetter(CharAt(next, 0));
+}
+
+bool SetApart(const CConvWord& previous, const CConvWord& next)
+{
+    return std::fabs(Em(previous) - Em(next)) > kSetApartPoints ||
+           std::fabs(Pt(previous.box.bottom) - Pt(next.box.bottom)) > kSetApartPoints;
 }
 
 WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
@@ -394,7 +405,12 @@ WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
     const double gap = Pt(next.box.left) - Pt(previous.box.right);
     if (gap > next.GetRoundedSize())
         return WordJoint::kTab;
-    if (EndsWithSpace(previous) || gap <= BreakDistance(previous))
+    if (EndsWithSpace(previous))
+        return WordJoint::kNone;
+    // A raised or smaller word (a superscript, a footnote's mark, an index)
+    // is a word of its own past the smallest visible gap.
+    const double apart = SetApart(previous, next) ? kRaisedGapEms * Em(previous) : BreakDistance(previous);
+    if (SetApart(previous, next) ? gap < apart : gap <= apart)
         return WordJoint::kNone;
     return WordJoint::kSpace;
 }
@@ -422,6 +438,9 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
             if (j > line.first && JointBetween(*words[static_cast<std::size_t>(j - 1)], w) == WordJoint::kTab)
                 s.tabbed = true;
         }
+        if (k < last)
+            s.hyphenated = EndsHyphenated(*words[static_cast<std::size_t>(line.last)],
+                                          *words[static_cast<std::size_t>(lines[static_cast<std::size_t>(k + 1)].first)]);
         blockLeft = k == first ? s.left : std::min(blockLeft, s.left);
         blockRight = k == first ? s.right : std::max(blockRight, s.right);
         shapes.push_back(s);
@@ -454,10 +473,38 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
                            b.left - blockLeft <= tolerance);
         // The line above ended where the first word of this one would not
         // have fitted after it.
-        const bool full = a.right + 0.25 * em + b.firstWidth >= blockRight - tolerance;
+        // A word broken by a hyphen goes on whatever room the line left.
+        const bool full = a.right + 0.25 * em + b.firstWidth >= blockRight - tolerance || a.hyphenated;
         const bool goesOn = !a.tabbed && !b.tabbed && sameSize && spaced && edge && full;
         lines[static_cast<std::size_t>(first) + k].paragraph = !goesOn;
         previousBegins = !goesOn;
+    }
+
+    // Justified text: the lines that go on to another line of their
+    // paragraph end at the block's right edge, all of them in the block
+    // but a few that a long word left short; a block of ragged lines has
+    // only its longest there.
+    const auto flush = [&](std::size_t k) { return blockRight - shapes[k].right <= kFlushEms * shapes[k].em; };
+    std::size_t inner = 0;
+    std::size_t flushInner = 0;
+    for (std::size_t k = 0; k + 1 < shapes.size(); ++k) {
+        if (lines[static_cast<std::size_t>(first) + k + 1].paragraph)
+            continue;
+        ++inner;
+        if (flush(k))
+            ++flushInner;
+    }
+    if (flushInner < 2 || flushInner < kFlushShare * static_cast<double>(inner))
+        return;
+    for (std::size_t k = 0; k < shapes.size();) {
+        std::size_t end = k;
+        while (end + 1 < shapes.size() && !lines[static_cast<std::size_t>(first) + end + 1].paragraph)
+            ++end;
+        bool all = end > k;
+        for (std::size_t j = k; j < end && all; ++j)
+            all = flush(j);
+        lines[static_cast<std::size_t>(first) + k].justified = all;
+        k = end + 1;
     }
 }
 

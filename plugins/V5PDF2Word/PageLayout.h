@@ -33,22 +33,35 @@ enum class WordJoint { kNone, kSpace, kTab };
 
 // Between previous and next on one line: a tab past a gap wider than the
 // font size; a space where the previous word does not end with one and the
-// gap parts words as the word finder parts them; else nothing.
+// gap parts words as the word finder parts them, or, for words set apart
+// (a superscript or an index after its word), where any gap of
+// kRaisedGapEms shows; else nothing.
 WordJoint JointBetween(const CConvWord& previous, const CConvWord& next);
+
+// Words whose sizes or baselines differ by more than this many points are
+// set apart, as a superscript is from its word.
+inline constexpr double kSetApartPoints = 0.5;
+inline constexpr double kRaisedGapEms = 0.03;
+bool SetApart(const CConvWord& previous, const CConvWord& next);
 
 // Whether the word's text ends with a space (or a no-break space).
 bool EndsWithSpace(const CConvWord& word);
 
 // Whether a line ending with word, joined to a line beginning with next, ends
-// with a word broken by a hyphen: a hyphen after a letter, and a small
-// letter beginning the next line.
+// with a word broken by a hyphen: a hyphen after a letter, and a letter
+// beginning the next line. The word is made whole without the hyphen, as
+// readers of the page's text (pdftotext) make it.
 bool EndsHyphenated(const CConvWord& word, const CConvWord& next);
 
 // A font without a space of its own is taken to have one of this many
 // thousandths of its size (a quarter, as common text faces have).
 inline constexpr ASInt32 kDefaultSpaceWidth = 250;
 
-// The gap (points) past which word parts word on a line.
+// The gap (points) past which two words of a line are set apart: the word
+// finder's, but no more than kWordGapEms of the size, where a reader of the
+// page (pdftotext) sees a space between them. Labels of a figure in text
+// objects of their own, narrowly apart, stay two words.
+inline constexpr double kWordGapEms = 0.1;
 double BreakDistance(const CConvWord& word);
 
 }  // namespace v5pdf2word

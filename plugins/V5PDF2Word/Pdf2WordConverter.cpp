@@ -344,6 +344,7 @@ bool CPdf2WordConverter::Start(PDDoc doc)
     mDoc = doc;
     mSpaceBefore = 0;
     mFirstLineIndent = 0;
+    mJustified = false;
     mFontMatches.clear();
     if (!CreateWordFinder())
         return false;
@@ -529,6 +530,12 @@ void CPdf2WordConverter::SetFirstLineIndent(float points)
         mFirstLineIndent = points;
 }
 
+void CPdf2WordConverter::SetJustified(bool justified)
+{
+    if (justified != mJustified && mBuilder.SetJustified(justified))
+        mJustified = justified;
+}
+
 ASInt32 CPdf2WordConverter::RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const
 {
     const PageRect& b = boxes[index];
@@ -556,6 +563,7 @@ void CPdf2WordConverter::TypeLines()
             // A text box's text begins in a paragraph of its own format.
             mSpaceBefore = 0;
             mFirstLineIndent = 0;
+            mJustified = false;
         }
         bool firstInStory = mUseWordTextBox || firstOnPage;
         for (ASInt32 p = block.firstLine; p <= block.lastLine;) {
@@ -627,6 +635,7 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRe
             }
         }
         mBuilder.SetLeftIndent(static_cast<float>(edge - mMargins.left));
+        SetJustified(mLines[static_cast<std::size_t>(first)].justified);
     } else {
         if (!firstInStory) {
             mBuilder.TypeParagraphs(1);

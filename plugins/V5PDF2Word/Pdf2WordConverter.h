@@ -121,6 +121,7 @@ private:
     ASInt32 RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const;
     void SetSpaceBefore(float points);
     void SetFirstLineIndent(float points);
+    void SetJustified(bool justified);
     void ConvertImages();
     void CollectImages(PDEContent content, int depth, const PageMatrix& m);
     void PlaceImage(PDEElement element, const PageMatrix& m);
@@ -161,6 +162,7 @@ private:
     const CConvWord* mLineBefore = nullptr;
     float mSpaceBefore = 0;
     float mFirstLineIndent = 0;
+    bool mJustified = false;
     // Characters (other than blanks) the builder took on the current page.
     std::size_t mTyped = 0;
     // The first page whose text did not reach the document, or -1.

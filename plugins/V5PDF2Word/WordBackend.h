@@ -45,6 +45,9 @@ public:
     // Room above the paragraph.
     virtual bool SetSpaceBefore(float space) = 0;
     virtual bool SetExactLineSpacing(float spacing) = 0;
+    // Lines set flush to both edges, the last one to the left; or to the
+    // left only.
+    virtual bool SetJustified(bool justified) = 0;
     virtual bool AddTabStop(float position) = 0;
     virtual bool ClearTabStops() = 0;
     // A borderless text box without inner margins at that place of the

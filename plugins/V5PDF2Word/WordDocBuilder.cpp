@@ -111,6 +111,8 @@ bool CWordDocBuilder::AddTextBox(int left, int top, int right, int bottom, int l
                                 static_cast<float>(bottom - top));
 }
 
+bool CWordDocBuilder::SetJustified(bool justified) { return mBackend->SetJustified(justified); }
+
 bool CWordDocBuilder::InsertPicture(const std::string& file, float left, float top, float width, float height)
 {
     return mBackend->InsertPicture(file, left, top, width, height);

@@ -42,6 +42,7 @@ public:
     bool SetFirstLineIndent(float indent);
     bool SetSpaceBefore(float space);
     bool SetExactLineSpacing(float spacing);
+    bool SetJustified(bool justified);
     bool AddTabStop(float position);
     bool ClearTabStops();
     // A line's box in whole points from the page's top-left corner; the

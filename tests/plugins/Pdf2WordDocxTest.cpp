@@ -146,6 +146,37 @@ TEST_F(Pdf2WordDocx, ThePackageHoldsTheSectionsTextAndPicture)
     EXPECT_TRUE(opened.empty());
 }
 
+// Words the page shows apart stay apart, and a word broken at a line's end
+// is made whole, as pdftotext reads the page: figure labels side by side,
+// an eighth to a sixth of the size apart, marks raised a hair after their
+// words, and a justified paragraph whose lines end in hyphens, which keeps
+// its justification.
+TEST_F(Pdf2WordDocx, WordsApartOnThePageStayApartAndBrokenWordsAreWhole)
+{
+    TextDoc doc({TextPage{
+        Text(1, 10, 100, 700, "Linked") + Text(1, 10, 131.5, 700, "Linked") + Text(1, 10, 200, 700, "FORCES") +
+        Text(1, 10, 231.2, 700, "STACK") + Text(1, 10, 330, 700, "trace") + Text(1, 10, 356.5, 700, "Leave") +
+        Text(1, 10, 100, 650, "Tree") + "BT /F1 6 Tf 120.5 654 Td (1) Tj ET\n" + Text(1, 10, 200, 650, "Guard") +
+        "BT /F1 6 Tf 225.5 654 Td (7) Tj ET\n" + Text(1, 10, 72, 500, "The compiler which we built is Trace-") +
+        Text(1, 10, 72, 488, "Monkey and it runs programs in mixed-") +
+        Text(1, 10, 72, 476, "mode with an interpreter and a tracer") + Text(1, 10, 72, 464, "for hot loops only.")}});
+    std::vector<std::string> source = Words(vqtest::CommandOutput("pdftotext -q " + Quote(doc.path) + " -"));
+    std::sort(source.begin(), source.end());
+    for (const char* word : {"Linked", "FORCES", "STACK", "trace", "Leave", "1", "7", "TraceMonkey", "mixedmode"})
+        ASSERT_NE(std::find(source.begin(), source.end(), word), source.end()) << word;
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        ASSERT_TRUE(Convert(doc, boxes));
+        const std::string xml = vqtest::CommandOutput("unzip -p " + Quote(doc.Path("out.docx")) + " word/document.xml");
+        const DocumentXml read(xml);
+        ASSERT_TRUE(read.parsed);
+        std::vector<std::string> ours = Words(read.text);
+        std::sort(ours.begin(), ours.end());
+        EXPECT_EQ(ours, source);
+        EXPECT_EQ(xml.find("<w:jc w:val=\"both\"/>") != std::string::npos, !boxes);
+    }
+}
+
 TEST_F(Pdf2WordDocx, SavingReplacesTheFileWholeOrLeavesItAlone)
 {
     TextDoc doc({TextPage{Text(1, 12, 72, 700, "Replaced")}});

@@ -105,8 +105,8 @@ TEST_F(Pdf2WordLayout, TheGapBetweenParagraphsBecomesSpacingAndBlankParagraphs)
 TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
 {
     // The previous word ends at 100; the words are 10 points, their space
-    // 2.5 points wide (two thirds of it: 1.67); the page's left margin is 30
-    // and the line's box starts at 50.
+    // 2.5 points wide (two thirds of it: 1.67, more than a tenth of the
+    // size); the page's left margin is 30 and the line's box starts at 50.
     struct Case {
         const char* name;
         std::string before;  // the previous word's text
@@ -117,10 +117,10 @@ TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
         std::vector<std::string> stopsInBox;
     };
     const Case cases[] = {
-        {"under two thirds of a space joins", "ab", 250, 101.5, "abcd", {}, {}},
-        {"past two thirds of a space is a space", "ab", 250, 101.8, "ab cd", {}, {}},
-        {"the font's own space counts", "ab", 600, 103.5, "abcd", {}, {}},
-        {"a font without a space takes a quarter of the size", "ab", 0, 101.8, "ab cd", {}, {}},
+        {"a tenth of the size or less joins", "ab", 250, 101, "abcd", {}, {}},
+        {"past a tenth of the size is a space", "ab", 250, 101.2, "ab cd", {}, {}},
+        {"a narrow space parts at two thirds of it", "ab", 120, 100.9, "ab cd", {}, {}},
+        {"a font without a space parts at a tenth of the size", "ab", 0, 101.2, "ab cd", {}, {}},
         {"a space in the text is not doubled", "ab ", 250, 106, "ab cd", {}, {}},
         {"a gap of the font size is a space", "ab", 250, 110, "ab cd", {}, {}},
         {"a wider gap is a tab", "ab", 250, 110.5, "ab\tcd", {"tab stop 80.5"}, {"tab stop 60.5"}},
@@ -135,6 +135,34 @@ TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
             EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"" + k.text + "\"", "text \"zz\""}));
             EXPECT_EQ(Calls("tab stop"), boxes ? k.stopsInBox : k.stopsFlowing);
         }
+    }
+}
+
+// A footnote's mark or a superscript, smaller and raised after its word, is
+// a word of its own past a gap of three hundredths of the size, as
+// pdftotext reads it; on the word's baseline and in its size it needs the
+// gap of a word.
+TEST_F(Pdf2WordLayout, ARaisedWordIsSetApartByTheSmallestGap)
+{
+    const struct {
+        const char* name;
+        double x, bottom, size;
+        std::string text;
+    } cases[] = {
+        {"a mark close up joins", 100.2, 603, 6, "Tree1"},
+        {"a mark a hair apart is set apart", 100.4, 603, 6, "Tree 1"},
+        {"the same hair on the baseline joins", 100.4, 600, 10, "Tree1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        word->lines.clear();
+        auto mark = W("1", k.x, k.bottom, 3, k.size);
+        mark->size = F(k.size);
+        Layout(List(W("Tree", 50, 600, 50), std::move(mark)));
+        std::string typed;
+        for (const std::string& call : Calls("text \""))
+            typed += call.substr(6, call.size() - 7);
+        EXPECT_EQ(typed, k.text);
     }
 }
 
@@ -174,6 +202,38 @@ TEST_F(Pdf2WordLayout, EachBlockIsOneTextBoxOfParagraphs)
     EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"one generated\"", "text \"four five\"",
                                                         "text \"note\"", "text \"right side\""}));
     EXPECT_EQ(Calls("indent"), (std::vector<std::string>{"indent 2", "indent 2", "indent 2", "indent 190"}));
+}
+
+// Justified text keeps both its edges in the flowing layout: the lines
+// that go on to another line of their paragraph end at the block's right
+// edge. Ragged text reaches that edge with its longest line only.
+TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
+{
+    // Lines from 72 to each right edge, 12 points apart, of words 20 wide
+    // set apart evenly as justified text is (4 to 7 points).
+    const auto block = [](std::initializer_list<std::pair<int, double>> lines) {
+        std::vector<std::unique_ptr<CConvWord>> words;
+        double bottom = 700;
+        for (const auto& [count, right] : lines) {
+            const double gap = (right - 72 - 20.0 * count) / (count - 1);
+            for (int i = 0; i < count; ++i)
+                words.push_back(W("word", 72 + i * (20 + gap), bottom, 20));
+            bottom -= 12;
+        }
+        return words;
+    };
+    Layout(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}));
+    EXPECT_EQ(Calls("justified"), (std::vector<std::string>{"justified on"}));
+    EXPECT_EQ(Calls("text \"").size(), 1u);
+
+    word->lines.clear();
+    Layout(block({{9, 300}, {8, 275}, {9, 285}, {5, 200}}));
+    EXPECT_TRUE(Calls("justified").empty());
+
+    // A text box keeps its lines as the page has them.
+    word->lines.clear();
+    Layout(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), true);
+    EXPECT_TRUE(Calls("justified").empty());
 }
 
 TEST_F(Pdf2WordLayout, ALongLineIsTypedWholeInOneCall)

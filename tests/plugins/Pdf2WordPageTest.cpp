@@ -1,6 +1,7 @@
 // Page words and lines of the PDF-to-Word engine, read from small generated
 // documents through the core's word finder.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,13 @@ protected:
     // Reads page index of doc as the conversion does.
     std::unique_ptr<CPdf2WordConverter> Read(const TextDoc& doc, ASInt32 index, bool unicode = false)
     {
+        return Read(doc.pd, index, unicode);
+    }
+    std::unique_ptr<CPdf2WordConverter> Read(PDDoc pd, ASInt32 index, bool unicode = false)
+    {
         auto c = Converter();
         c->SetOptions(false, false, true, unicode, false);
-        c->SetDocument(doc.pd);
+        c->SetDocument(pd);
         EXPECT_TRUE(c->CreateWordFinder());
         c->OpenPage(index);
         EXPECT_TRUE(c->ReadPageWords(index));
@@ -233,6 +238,62 @@ TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
         EXPECT_EQ(c->Words()[i]->bold, expected[i].bold);
         EXPECT_EQ(c->Words()[i]->italic, expected[i].italic);
     }
+}
+
+// A font that is not embedded and that no installed font matches by name
+// keeps the weight and slant its own name or descriptor gives.
+TEST_F(Pdf2WordPage, AnUnmatchedFontKeepsTheWeightAndSlantItDescribes)
+{
+    const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /F /FontBBox [0 -200 1000 900] "
+                                   "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ";
+    const struct {
+        const char* font;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {"/Subtype /Type1 /BaseFont /Times-Bold", true, false},
+        {"/Subtype /Type1 /BaseFont /Times-Roman", false, false},
+        {"/Subtype /Type1 /BaseFont /Helvetica-BoldOblique", true, true},
+        {"/Subtype /TrueType /BaseFont /ZxqArial,BoldItalic", true, true},
+        {"/Subtype /TrueType /BaseFont /ZxqFace ", false, false},
+    };
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string fonts;
+    std::string content;
+    const int n = static_cast<int>(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        fonts += "/F" + std::to_string(i) + " << /Type /Font " + cases[i].font + " /Encoding /WinAnsiEncoding >> ";
+        content += "BT /F" + std::to_string(i) + " 12 Tf 72 " + std::to_string(700 - 30 * i) + " Td (word" +
+                   std::to_string(i) + ") Tj ET\n";
+    }
+    // Only the descriptor says so: weight 700 and a slant.
+    fonts += "/F" + std::to_string(n) + " << /Type /Font /Subtype /TrueType /BaseFont /ZxqPlain " + descriptor +
+             "/FontWeight 700 /Flags 32 /ItalicAngle -12 >> /Encoding /WinAnsiEncoding >> ";
+    content += "BT /F" + std::to_string(n) + " 12 Tf 72 " + std::to_string(700 - 30 * n) + " Td (described) Tj ET";
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << " +
+                    fonts + ">> >> >>");
+    b.Stream(4, "", content);
+    b.Section("/Root 1 0 R");
+    vqtest::TempDir dir("pdf2word-styles");
+    const std::string path = dir.write("styles.pdf", b.Bytes()).string();
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    PDDoc pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(pd, nullptr);
+    {
+        auto c = Read(pd, 0);
+        ASSERT_EQ(c->Words().size(), static_cast<std::size_t>(n + 1));
+        for (int i = 0; i <= n; ++i) {
+            const v5pdf2word::CConvWord& w = *c->Words()[static_cast<std::size_t>(i)];
+            SCOPED_TRACE(w.text);
+            EXPECT_EQ(w.bold, i < n ? cases[i].bold : true);
+            EXPECT_EQ(w.italic, i < n ? cases[i].italic : true);
+        }
+    }
+    vq::hft::VqPDDocClose(pd);
 }
 
 TEST_F(Pdf2WordPage, ColoursBecomeSixteenBitComponents)

@@ -45,6 +45,7 @@ public:
     bool SetFirstLineIndent(float indent) override { return Add("first line", N(indent)); }
     bool SetSpaceBefore(float space) override { return Add("before", N(space)); }
     bool SetExactLineSpacing(float spacing) override { return Add("spacing", N(spacing)); }
+    bool SetJustified(bool justified) override { return Add("justified", justified ? "on" : "off"); }
     bool AddTabStop(float position) override { return Add("tab stop", N(position)); }
     bool ClearTabStops() override { return Add("clear tabs", ""); }
     bool AddTextBox(float l, float t, float w, float h) override
