@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/HostBenchSupport.h"
+#include "core/hft/VqHFTCall.h"
 #include "bench/LargePdfGenerator.h"
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
