@@ -340,12 +340,14 @@ private:
 
     // The opening of a floating shape placed from the page's top-left corner,
     // in front of the text.
-    void Anchor(float left, float top, float width, float height, const std::string& name)
+    // A picture lies behind the text, as a page's text is drawn over the
+    // pictures it overlaps; text boxes float in front.
+    void Anchor(float left, float top, float width, float height, const std::string& name, bool behindText = false)
     {
         const std::string id = Num(++shapeId_);
         out_ += "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" relativeHeight=\"" +
-                Num(shapeId_) +
-                "\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
+                Num(shapeId_) + "\" behindDoc=\"" + (behindText ? "1" : "0") +
+                "\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
                 "y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
                 Num(Emu(left)) + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>" +
                 Num(Emu(top)) + "</wp:posOffset></wp:positionV><wp:extent cx=\"" + Num(Emu(std::max(width, 0.0f))) +
@@ -379,7 +381,7 @@ private:
     {
         const PictureFile& pic = doc_.pictures[index];
         out_ += "<w:drawing>";
-        Anchor(pic.left, pic.top, pic.width, pic.height, "Picture");
+        Anchor(pic.left, pic.top, pic.width, pic.height, "Picture", true);
         out_ += "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic>"
                 "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
                 "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image" +

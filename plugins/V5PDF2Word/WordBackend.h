@@ -54,7 +54,7 @@ public:
     // page, growing downwards to hold its text; what is typed next goes into
     // it.
     virtual bool AddTextBox(float left, float top, float width, float height) = 0;
-    // The picture in the file, floating in front of the text at that place
+    // The picture in the file, floating behind the text at that place
     // of the page.
     virtual bool InsertPicture(const std::string& file, float left, float top, float width, float height) = 0;
     // Back from a text box to the main text, at its end.

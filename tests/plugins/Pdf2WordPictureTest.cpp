@@ -313,11 +313,12 @@ TEST_F(Pdf2WordPictures, EveryKindIsWrittenAsThePageShowsItWhereItStands)
         ASSERT_TRUE(ReadPicture(vqtest::CommandOutput("unzip -p " + Quote(docx) + " word/media/image1.png"), &ours))
             << vqtest::CommandOutput("unzip -l " + Quote(docx));
 
-        // Placed where the page has it, at its size.
+        // Placed where the page has it, at its size, behind the text that
+        // the page draws over it.
         const std::string xml = vqtest::CommandOutput("unzip -p " + Quote(docx) + " word/document.xml");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(xml, m,
-                                      std::regex("<wp:positionH relativeFrom=\"page\"><wp:posOffset>(-?[0-9]+)<"
+                                      std::regex("behindDoc=\"1\".*?<wp:positionH relativeFrom=\"page\"><wp:posOffset>(-?[0-9]+)<"
                                                  ".*?<wp:posOffset>(-?[0-9]+)<.*?<wp:extent cx=\"([0-9]+)\" "
                                                  "cy=\"([0-9]+)\"")));
         EXPECT_NEAR(std::stol(m[1]), Emu(c.left), 300);
