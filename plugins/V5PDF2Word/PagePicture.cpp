@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Libraries/ZURid/Utilities/pdf/CBPCosStream.h"
 #include "core/hft/VqHFTCall.h"
 
 namespace v5pdf2word {
@@ -123,23 +124,6 @@ std::string StreamText(CosObj stream)
     return text;
 }
 
-CosObj NewStream(CosDoc doc, CosObj dict, const std::string& text)
-{
-    const auto length = static_cast<ASInt32>(text.size());
-    VqASStm source = VqASMemStmOpen(text.data(), length);
-    if (!source)
-        VqASRaiseError(kVqErrOutOfMemory);
-    CosObj stream{};
-    try {
-        stream = VqCosInitializeStream(doc, 1, source, 0, 0, dict, VqCosNewNull(), length);
-    } catch (...) {
-        VqASStmClose(source);
-        throw;
-    }
-    VqASStmClose(source);
-    return stream;
-}
-
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -243,7 +227,16 @@ PagePicture DrawPagePicture(PDEElement element, const PageMatrix& toPage)
                  FixedArray(cos, {onPage.left / 65536.0, onPage.bottom / 65536.0, onPage.right / 65536.0,
                                   onPage.top / 65536.0}));
     VqCosDictPut(dict, VqASAtomFromString("Resources"), resources);
-    const CosObj form = NewStream(cos, dict, text);
+    VqASStm source = VqASMemStmOpen(text.data(), static_cast<ASInt32>(text.size()));
+    if (!source)
+        return picture;
+    CBPCosStream made;
+    made.SetDoc(cos);
+    const bool created = made.Create(source, 0, false, dict, VqCosNewNull(), static_cast<ASInt32>(text.size()));
+    VqASStmClose(source);
+    if (!created)
+        return picture;
+    const CosObj form = made.GetObj();
 
     Surface surface;
     surface.s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
