@@ -236,6 +236,15 @@ TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
     EXPECT_TRUE(Calls("justified").empty());
 }
 
+// A line that ends in a word broken by a hyphen goes on to the next line's
+// first word however short it stops of the block's edge, and the word is
+// made whole: never "mixed-" and "mode" in paragraphs of their own.
+TEST_F(Pdf2WordLayout, AWordBrokenByAHyphenGoesOnWhereverItsLineEnds)
+{
+    Layout(List(W("the", 72, 700, 178), W("mixed-", 72, 688, 100), W("mode", 72, 676, 30)));
+    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"the mixedmode\""}));
+}
+
 TEST_F(Pdf2WordLayout, ALongLineIsTypedWholeInOneCall)
 {
     // 600 words of four letters, three points apart: 2,999 characters, far
