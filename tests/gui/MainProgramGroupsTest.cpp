@@ -57,8 +57,8 @@ TEST_F(MainProgramGroups, TwoDocumentsInTwoGroupsAndTheLookComeBackAfterARestart
         // The aqua look recolours the frame.
         run.Send(CVqAVAppFrame::kCmdLookAqua);
         EXPECT_EQ(run.ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Aqua);
-        guitest::Settle(300);
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-groups")));
+        guitest::Settle();
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-groups"));
     }
     {
         ProgramRun run(dir.path(), {a, b});
@@ -110,7 +110,7 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     auto* names = new wxString[1]{wxString::FromUTF8(deep.string())};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, names);
     frame->ProcessWindowEvent(drop);
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_NE(run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(run.app.ActiveDocument()->GetPathName(), deep.string());
     EXPECT_EQ(run.Tabs()->GetPageCount(), 2u);
@@ -126,7 +126,7 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
 
     // The form's notice: its Options menu hides it for that document.
     run.ui.ActivateDocumentFrame(*run.app.DocTemplate().Find(run.app.Documents()[0]));
-    guitest::Settle(60);
+    guitest::Settle();
     ASSERT_TRUE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     wxMenu options;
     run.ui.BuildInfoOptionsMenu(options);
