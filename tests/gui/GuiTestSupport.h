@@ -21,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/popupwin.h>
 #include <wx/slider.h>
@@ -98,9 +99,10 @@ inline void Settle()
         } else if (wxTheApp->ProcessIdle() && ++moreIdle < 100) {
             quiet = 0;
         } else if (++quiet < 2) {
-            // Time for a timer started at once (the page view's repaint)
-            // to come due before the second look.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Time for a timer started at once (the page view's repaint;
+            // the windows layer runs none shorter than 10 ms) to come due
+            // before the second look.
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
         }
     }
 }
@@ -352,20 +354,28 @@ public:
     explicit Script(unsigned timerId) : mTimer(timerId)
     {
         vq::ui::SetTimer(mTimer, 40, [this](unsigned) {
-            if (mSteps.empty())
+            if (mSteps.empty() || mActing)
                 return;
             wxWindow* w = mSteps.front().first();
             if (!w) {
                 mTicks = 0;
                 return;
             }
-            // Once it shows on the screen and, for a dialog, its modal run
-            // has begun; a dialog that stays modeless after some looks is
-            // acted on as it is.
+            // Once it shows on the screen and, for a dialog, the loop of its
+            // modal run has begun (a dialog that stays modeless is acted on
+            // after some looks), with what its showing queued handled.
             auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!w->IsShownOnScreen() || (dialog && !dialog->IsModal() && ++mTicks < 25))
+            const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+            const bool running = dialog && dialog->IsModal() && loop && loop->IsRunning();
+            if (!w->IsShownOnScreen() || (dialog && !running && ++mTicks < 25))
                 return;
             mTicks = 0;
+            mActing = true;
+            Settle();
+            mActing = false;
+            w = mSteps.front().first();
+            if (!w || !w->IsShownOnScreen())
+                return;
             const Act act = mSteps.front().second;
             mSteps.pop_front();
             act(w);
@@ -379,6 +389,7 @@ private:
     unsigned mTimer;
     std::deque<std::pair<Find, Act>> mSteps;
     int mTicks = 0;
+    bool mActing = false;  // handling the queue before a step
 };
 
 // While it lives, presses at one place count as one double or triple click

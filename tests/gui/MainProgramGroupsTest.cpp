@@ -88,6 +88,11 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     ProgramRun run(dir.path(), {form});
     ASSERT_TRUE(run.started);
     vq::ui::MainFrame* frame = run.ui.Frame();
+    // The start is over once the first page has painted: the steps that
+    // wait for it then run.
+    CVqAVPageView* view = run.app.ActiveDocument() ? run.app.ActiveDocument()->GetPageView() : nullptr;
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->Record(0) && view->Record(0)->renderPage; }, "the first page"));
 
     // Escape, through the frame's key filter, sets the flag long operations
     // poll; the pump reads it and leaves it set.
