@@ -294,7 +294,8 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
                             person.MouseClick(wxMOUSE_BTN_RIGHT);
                         });
                     });
-        script.Then([] { return static_cast<wxWindow*>(wxTheApp->GetTopWindow()); },
+        // The keys once the menu shows.
+        script.Then([] { return vqtest::PopupMenuShown() ? static_cast<wxWindow*>(wxTheApp->GetTopWindow()) : nullptr; },
                     [keys](wxWindow* w) {
                         w->CallAfter([keys] {
                             wxUIActionSimulator person;

@@ -114,10 +114,11 @@ TEST_F(MainProgramRibbonRestart, EveryCategoryShowsItsPanelsAndTheViewFollowsThe
         const wxSize before = view->Canvas()->GetSize();
         const wxSize frameBefore = run.ui.Frame()->GetClientSize();
         run.ui.Frame()->Maximize(!run.ui.Frame()->IsMaximized());
+        ASSERT_TRUE(guitest::WaitUntil([&] { return run.ui.Frame()->GetClientSize() != frameBefore; },
+                                       "the window manager to change the window's size"));
         guitest::Settle();
         const wxSize frameAfter = run.ui.Frame()->GetClientSize();
         const wxSize after = view->Canvas()->GetSize();
-        ASSERT_NE(frameAfter, frameBefore) << "the window manager changed the window's size";
         EXPECT_NEAR(after.x - before.x, frameAfter.x - frameBefore.x, 4) << "the view's width follows";
         EXPECT_NEAR(after.y - before.y, frameAfter.y - frameBefore.y, 4) << "the view's height follows";
         // And it ends above the status bar, where the user sees all of it.
@@ -216,8 +217,12 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
             ASSERT_NE(view, nullptr);
             const wxSize before = view->Canvas()->GetSize();
             run.ui.Frame()->Maximize(true);
-            ASSERT_TRUE(guitest::WaitWhile([&] { return !run.ui.Frame()->IsMaximized(); }));
-            guitest::Settle();
+            ASSERT_TRUE(guitest::WaitUntil(
+                [&] {
+                    const wxSize now = view->Canvas()->GetSize();
+                    return run.ui.Frame()->IsMaximized() && now.x > before.x && now.y > before.y;
+                },
+                "the maximised window's view to grow"));
             const wxSize after = view->Canvas()->GetSize();
             EXPECT_GT(after.x, before.x);
             EXPECT_GT(after.y, before.y);
