@@ -117,16 +117,16 @@ TEST_F(AlertDialog, AnAlertBelongsToTheMainWindowNotToAPanelShownOverIt)
     panel->Show();
     auto* plain = new wxFrame(nullptr, wxID_ANY, "Other window", wxPoint(40, 40), wxSize(200, 100));
     plain->Show();
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_TRUE(vq::ui::CanOwnDialogs(frame));
     EXPECT_TRUE(vq::ui::CanOwnDialogs(plain));
     EXPECT_FALSE(vq::ui::CanOwnDialogs(panel)) << "no title bar: it comes and goes";
     plain->Destroy();
-    guitest::Settle(50);
+    guitest::Settle();
 
     panel->Raise();
     panel->SetFocus();
-    guitest::Settle(100);
+    guitest::Settle();
     wxWindow* owner = nullptr;
     Run(AlertRequest(kAVAlertIconInformation, "2 weblinks were added to this document.", "OK", nullptr, nullptr),
         [&](CVqAlertDlg& alert) {
@@ -374,7 +374,7 @@ TEST_F(SmallControls, TheArrowsStepWithoutATextBoxOfTheirOwn)
         a->Bind(wxEVT_SPIN, [&](wxSpinEvent& e) { seen.push_back("at " + std::to_string(e.GetPosition())); });
     }
     frame->Show();
-    guitest::Settle(100);
+    guitest::Settle();
 
     // A press on the upper or the lower half, as the mouse makes it.
     const auto click = [](vq::ui::SpinArrows* a, bool up) {
@@ -421,10 +421,10 @@ TEST_F(SmallControls, TheArrowsStepWithoutATextBoxOfTheirOwn)
     key(after, WXK_UP);
     EXPECT_EQ(arrows->GetValue(), 1) << "another box's keys are its own";
     box->SetFocus();
-    guitest::Settle(100);
+    guitest::Settle();
     if (wxWindow::FindFocus() == box) {
         box->Navigate(wxNavigationKeyEvent::IsForward);
-        guitest::Settle(50);
+        guitest::Settle();
         EXPECT_EQ(wxWindow::FindFocus(), after);
     }
     arrows->Disable();
@@ -573,7 +573,7 @@ TEST_F(FrameMenus, ShortcutsReachTheKeyTableAndMenusShowTheirItems)
     EXPECT_EQ(clicks.size(), 1u);
 
     ui.Frame()->Close(true);
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(menus.Count(), 0);
 }

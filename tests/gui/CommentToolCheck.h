@@ -86,9 +86,9 @@ public:
     auto* Canvas() { return Window()->Canvas(); }
     void Repaint()
     {
-        Settle(30);
+        Settle();
         Canvas()->Update();
-        Settle(30);
+        Settle();
     }
 
     // The ribbon shows the Review tab, or the category named.
@@ -101,7 +101,7 @@ public:
             return;
         ribbon.SetActiveCategory(ribbon.IndexOf(tab->kit));
         ribbon.RecalcLayout();
-        Settle(200);
+        Settle();
     }
 
     // Runs an element's command as a click on it sends it: a panel element
@@ -147,18 +147,17 @@ public:
     {
         wxUIActionSimulator person;
         bool shown = false;
-        int ticks = 0;
-        vq::ui::SetTimer(kStepTimer, 100, [&](unsigned) {
-            if (++ticks == 4) {
-                shown = true;
-                KeepScreenshot(name);
-                person.Char(WXK_ESCAPE);
-            }
+        vq::ui::SetTimer(kStepTimer, 20, [&](unsigned) {
+            if (shown || !vqtest::PopupMenuShown())
+                return;
+            shown = true;
+            KeepScreenshot(name);
+            person.Char(WXK_ESCAPE);
         });
         run.ui.Frame()->Ribbon()->DropDown(element);
         WaitWhile([&] { return !shown; });
         vq::ui::KillTimer(kStepTimer);
-        Settle(200);
+        Settle();
         return shown;
     }
 
@@ -189,7 +188,7 @@ public:
         const wxPoint middle((from.x + to.x) / 2, (from.y + to.y) / 2);
         wxUIActionSimulator person;
         person.MouseMove(from);
-        Settle(100);
+        Settle();
         int ticks = 0;
         vq::ui::SetTimer(kStepTimer, 60, [&](unsigned) {
             ++ticks;
@@ -211,9 +210,9 @@ public:
     {
         wxUIActionSimulator person;
         person.MouseMove(ScreenOf(x, y));
-        Settle(100);
+        Settle();
         person.MouseClick();
-        Settle(300);
+        Settle();
     }
 
     // A key of the display's keyboard, to the window that has the focus.
@@ -221,14 +220,14 @@ public:
     {
         wxUIActionSimulator person;
         person.Char(keyCode);
-        Settle(300);
+        Settle();
     }
 
     // File > Save; true when the document is no longer modified.
     bool Save()
     {
         run.Send(CVqAVAppFrame::kCmdFileSave);
-        Settle(200);
+        Settle();
         return !Doc()->IsModified();
     }
 

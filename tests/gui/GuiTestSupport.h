@@ -7,8 +7,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +20,8 @@
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/popupwin.h>
 #include <wx/slider.h>
@@ -63,32 +69,180 @@ inline void SyncWithDisplay()
             sync(display);
 }
 
-// Handles events for at least ms milliseconds and then until the display
-// has nothing more to say, so windows are mapped, sized and painted before
-// a test reads them, however slowly a busy machine gets there; a window
-// that never stops asking is left after half a minute.
-inline void Settle(int ms = 60)
+// The most a window test waits for a state it needs (a window shown, a
+// script played, a file written): far beyond what a busy machine takes, so
+// that only a state that never comes ends the wait.
+inline constexpr std::chrono::seconds kPatience{240};
+
+// Handles what the toolkit has queued and what the display server sends in
+// answer, until two round trips in a row bring nothing and no idle handler
+// asks for more: windows are then mapped, sized and laid out, and the
+// events of simulated input handled. It waits for no time of its own; a
+// window that never stops asking is left after kPatience. What comes later
+// from outside the queue (a timer, another process, the pictures on the
+// screen) is waited for with WaitUntil and the waits below.
+inline void Settle()
 {
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    const auto limit = end + std::chrono::seconds(30);
+    const auto limit = Clock::now() + kPatience;
     // The toolkit finishes showing and sizing windows at idle time.
-    do {
-        wxYield();
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (Clock::now() < end);
+    wxYield();
+    // A handler that asks for idle time again and again is heard out a
+    // bounded number of times in a row.
+    int moreIdle = 0;
     for (int quiet = 0; quiet < 2 && Clock::now() < limit;) {
         SyncWithDisplay();
         if (wxTheApp->Pending()) {
             quiet = 0;
+            moreIdle = 0;
             wxYield();
-            wxTheApp->ProcessIdle();
-        } else {
-            ++quiet;
+        } else if (wxTheApp->ProcessIdle() && ++moreIdle < 100) {
+            quiet = 0;
+        } else if (++quiet < 2) {
+            // Time for a timer started at once (the page view's repaint;
+            // the windows layer runs none shorter than 10 ms) to come due
+            // before the second look.
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
         }
     }
-    wxYield();
+}
+
+// The fixed wait of older tests: at least ms of handling events, then
+// Settle(). Tests wait for what they check instead (WaitUntil and the waits
+// below), so a busy machine only makes them slower.
+inline void Settle(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        wxYield();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+    Settle();
+}
+
+// The rest between two looks at a state that comes from outside the queue:
+// the test sleeps, so the program it drives has the processor.
+inline void Rest(int ms = 10) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Serves the display until done() holds, looking again after every rest of
+// restMs; a failure that names what was awaited when kPatience passes first.
+template <class Done>
+::testing::AssertionResult WaitUntil(Done done, const std::string& what, int restMs = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        Settle();
+        if (done())
+            return ::testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() >= end)
+            return ::testing::AssertionFailure() << "waited " << kPatience.count() << " s for " << what;
+        Rest(restMs);
+    }
+}
+
+// Serves the display while waiting() holds, for at most kPatience; true
+// when the wait ended because waiting() stopped holding. restMs is the rest
+// between two looks (a look that runs a program wants a longer one).
+template <class Waiting>
+bool WaitWhile(Waiting waiting, int restMs = 10)
+{
+    return WaitUntil([&] { return !waiting(); }, "", restMs);
+}
+
+// The top-level window of type T that is shown; null when none.
+template <class T>
+T* Shown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown())
+            return d;
+    return nullptr;
+}
+
+// The shown top-level window of type T once it is on the screen with its
+// events handled; null, with a failure naming it, after kPatience.
+template <class T>
+T* WaitForShown(const std::string& what = "the window")
+{
+    const auto onScreen = [] {
+        T* w = Shown<T>();
+        return w && w->IsShownOnScreen() ? w : nullptr;
+    };
+    const ::testing::AssertionResult shown = WaitUntil([&] { return onScreen() != nullptr; }, what + " to show");
+    EXPECT_TRUE(shown);
+    return shown ? onScreen() : nullptr;
+}
+
+// Until no top-level window of type T shows.
+template <class T>
+::testing::AssertionResult WaitUntilGone(const std::string& what = "the window")
+{
+    return WaitUntil([] { return Shown<T>() == nullptr; }, what + " to go");
+}
+
+// Until window (looked up by find() on every look, so that it may come and
+// go) shows on the screen; null after kPatience.
+template <class Find>
+wxWindow* WaitForWindow(Find find, const std::string& what = "the window")
+{
+    const auto onScreen = [&]() -> wxWindow* {
+        wxWindow* w = find();
+        return w && w->IsShownOnScreen() ? w : nullptr;
+    };
+    const ::testing::AssertionResult shown = WaitUntil([&] { return onScreen() != nullptr; }, what + " to show");
+    EXPECT_TRUE(shown);
+    return shown ? onScreen() : nullptr;
+}
+
+// Until the file at path exists with at least one byte, as a writer of
+// another process or a later event leaves it.
+inline ::testing::AssertionResult WaitForFile(const std::string& path)
+{
+    return WaitUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(path, error) > 0 && !error;
+        },
+        "the file " + path + " to be written");
+}
+
+// Captures rect of the screen (all of it when empty) until shows(picture)
+// holds and the next picture is the same (the painting is done); picture,
+// when given, gets the last one. A failure naming what after kPatience.
+template <class Shows>
+::testing::AssertionResult WaitForScreen(Shows shows, const std::string& what, wxRect rect = {},
+                                         wxImage* picture = nullptr)
+{
+    wxImage last;
+    const auto same = [](const wxImage& a, const wxImage& b) {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    };
+    const ::testing::AssertionResult seen = WaitUntil(
+        [&] {
+            wxImage now = vqtest::CaptureScreen(rect);
+            const bool done = shows(now) && same(now, last);
+            last = std::move(now);
+            return done;
+        },
+        "the screen to show " + what, 20);
+    if (picture)
+        *picture = last;
+    return seen;
+}
+
+// Until rect of the screen differs from before (a picture of the same rect).
+inline ::testing::AssertionResult WaitForScreenChange(const wxImage& before, const std::string& what,
+                                                      wxRect rect = {})
+{
+    return WaitForScreen(
+        [&](const wxImage& now) {
+            return now.IsOk() && (now.GetSize() != before.GetSize() ||
+                                  !std::equal(now.GetData(), now.GetData() + 3 * now.GetWidth() * now.GetHeight(),
+                                              before.GetData()));
+        },
+        what, rect);
 }
 
 // Sends the button command of the program id to window, as a click on that
@@ -114,28 +268,69 @@ bool PickSwatch(wxWindow* popup, std::size_t index);
 // swatch showed.
 bool PickFromColourButton(wxWindow* button, std::size_t index, const std::string& shot = "");
 
+// What rect of the screen (all of it when empty) shows once it is steady:
+// the toolkit's queue handled and two pictures in a row alike, so what was
+// asked to be drawn is drawn. A screen that keeps changing (a blinking
+// caret, a moving bar) is taken as it is after ten seconds.
+inline wxImage SteadyScreen(wxRect rect = {})
+{
+    Settle();
+    wxImage shot = vqtest::CaptureScreen(rect);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (bool steady = false; !steady && std::chrono::steady_clock::now() < end;) {
+        // Longer than a frame of the toolkit's, which paints on its clock.
+        Rest(20);
+        Settle();
+        wxImage now = vqtest::CaptureScreen(rect);
+        steady = now.IsOk() && shot.IsOk() && now.GetSize() == shot.GetSize() &&
+                 std::equal(now.GetData(), now.GetData() + 3 * now.GetWidth() * now.GetHeight(), shot.GetData());
+        shot = std::move(now);
+    }
+    return shot;
+}
+
 // Keeps what the whole screen shows as <name>.png in the build tree's
 // screenshots folder, so a person can look at it; the picture is returned
 // for the test's own checks. Only suites named MainProgram* have a display
-// of their own (tests/CMakeLists.txt); elsewhere other tests' windows would
-// show in the picture.
+// of their own (tests/CMakeLists.txt), where the picture is taken once the
+// screen is steady; on the display the tests share, other tests' windows
+// show in it and change it at any time, so it is taken at once.
 inline wxImage KeepScreenshot(const std::string& name)
 {
     const std::string folder = VQ_SCREENSHOT_DIR;
     wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const wxImage shot = vqtest::CaptureScreen();
+    const char* own = std::getenv("VQ_OWN_DISPLAY");
+    wxImage shot;
+    if (own && std::string(own) == "1") {
+        shot = SteadyScreen();
+    } else {
+        Settle();
+        shot = vqtest::CaptureScreen();
+    }
     EXPECT_TRUE(vqtest::SavePng(shot, folder + "/" + name + ".png")) << name;
     return shot;
 }
 
-// The top-level window of type T that is shown; null when none.
-template <class T>
-T* Shown()
+// As KeepScreenshot, once the screen shows what shows() looks for (by
+// default: anything, not all one colour); a failure naming the picture
+// after kPatience, which keeps the screen as it then was. picture, when
+// given, gets what was kept.
+template <class Shows>
+::testing::AssertionResult KeepScreenshotShowing(const std::string& name, Shows shows, wxImage* picture = nullptr)
 {
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown())
-            return d;
-    return nullptr;
+    wxImage last;
+    const ::testing::AssertionResult seen = WaitForScreen(shows, "what " + name + ".png is kept for", {}, &last);
+    const std::string folder = VQ_SCREENSHOT_DIR;
+    wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(vqtest::SavePng(last, folder + "/" + name + ".png")) << name;
+    if (picture)
+        *picture = last;
+    return seen;
+}
+
+inline ::testing::AssertionResult KeepScreenshotShowing(const std::string& name, wxImage* picture = nullptr)
+{
+    return KeepScreenshotShowing(name, [](const wxImage& shot) { return vqtest::ShowsSomething(shot); }, picture);
 }
 
 // What the control of the program id shows: an edit's value, any other
@@ -149,7 +344,7 @@ inline std::string Text(wxWindow* dialog, int id)
 }
 
 // The person at the screen, for windows that run modally: each step waits
-// for its window, lets it show for a moment, then acts on it. The steps run
+// for its window to show on the screen, then acts on it. The steps run
 // on a timer of the given id.
 class Script {
 public:
@@ -159,16 +354,28 @@ public:
     explicit Script(unsigned timerId) : mTimer(timerId)
     {
         vq::ui::SetTimer(mTimer, 40, [this](unsigned) {
-            if (mSteps.empty())
+            if (mSteps.empty() || mActing)
                 return;
             wxWindow* w = mSteps.front().first();
             if (!w) {
                 mTicks = 0;
                 return;
             }
-            if (++mTicks < 8)
+            // Once it shows on the screen and, for a dialog, the loop of its
+            // modal run has begun (a dialog that stays modeless is acted on
+            // after some looks), with what its showing queued handled.
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+            const bool running = dialog && dialog->IsModal() && loop && loop->IsRunning();
+            if (!w->IsShownOnScreen() || (dialog && !running && ++mTicks < 25))
                 return;
             mTicks = 0;
+            mActing = true;
+            Settle();
+            mActing = false;
+            w = mSteps.front().first();
+            if (!w || !w->IsShownOnScreen())
+                return;
             const Act act = mSteps.front().second;
             mSteps.pop_front();
             act(w);
@@ -182,26 +389,8 @@ private:
     unsigned mTimer;
     std::deque<std::pair<Find, Act>> mSteps;
     int mTicks = 0;
+    bool mActing = false;  // handling the queue before a step
 };
-
-// The most a window test waits for a state it needs (a window shown, a
-// script played, a file written): far beyond what a busy machine takes, so
-// that only a state that never comes ends the wait.
-inline constexpr std::chrono::seconds kPatience{240};
-
-// Serves the display while waiting() holds, for at most kPatience; true
-// when the wait ended because waiting() stopped holding.
-template <class Waiting>
-bool WaitWhile(Waiting waiting, int stepMs = 50)
-{
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (waiting()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        Settle(stepMs);
-    }
-    return true;
-}
 
 // While it lives, presses at one place count as one double or triple click
 // however far apart a busy machine sends them: the toolkit's double-click
@@ -268,7 +457,7 @@ protected:
         vq::ui::SetOpenWithDesktopHook({});
         for (wxWindow* w : wxTopLevelWindows)
             w->Destroy();
-        Settle(10);
+        Settle();
     }
 
     std::vector<std::string> messages;  // texts of the message boxes shown
@@ -309,16 +498,14 @@ inline bool PickFromColourButton(wxWindow* button, std::size_t index, const std:
     if (!button)
         return false;
     PressColourButton(button);
-    Settle(150);
-    wxWindow* popup = ShownColourPopup(button);
+    wxWindow* popup = WaitForWindow([button] { return ShownColourPopup(button); }, "the colour popup");
     if (!popup)
         return false;
     if (!shot.empty())
         KeepScreenshot(shot);
     if (!PickSwatch(popup, index))
         return false;
-    Settle(150);
-    return true;
+    return WaitUntil([button] { return ShownColourPopup(button) == nullptr; }, "the colour popup to go");
 }
 
 }  // namespace guitest

@@ -35,7 +35,7 @@ protected:
             frame->AddDocument(docs.back(), "doc" + std::to_string(i + 1) + ".pdf");
         }
         frame->Show();
-        guitest::Settle(100);
+        guitest::Settle();
     }
 
     MainFrame* frame = nullptr;
@@ -126,7 +126,7 @@ TEST_F(MainFrameTest, TabGroupsComeBackInALaterRun)
         reopened.push_back(doc);
     }
     next->Show();
-    guitest::Settle(100);
+    guitest::Settle();
     auto find = [&](const std::string& key) -> wxWindow* {
         for (wxWindow* w : reopened)
             if (w->GetName().utf8_string() == key)
@@ -138,7 +138,7 @@ TEST_F(MainFrameTest, TabGroupsComeBackInALaterRun)
     EXPECT_EQ(next->Documents()->GroupCount(), 1) << "a refused text moves nothing";
 
     ASSERT_TRUE(next->Documents()->LoadGroups(saved, find));
-    guitest::Settle(100);
+    guitest::Settle();
     DocumentTabs* again = next->Documents();
     EXPECT_EQ(again->GroupCount(), 3);
     const std::vector<wxWindow*> same = {find("/home/u/a.pdf"), find("/home/u/b\t100%.pdf"), find("/home/u/c.pdf"),

@@ -54,8 +54,8 @@ TEST_F(MainProgramActions, GoToRemoteDialogPreviewsThePage)
                 [](wxWindow* w) {
                     auto* dialog = static_cast<CVqActionGoToRDlg*>(w);
                     EXPECT_EQ(guitest::Text(dialog, CVqActionGoToRDlg::kPageBox).substr(0, 2), "2/");
-                    guitest::Settle(150);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-goto-remote")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-goto-remote"));
                     guitest::Press(dialog, vq::ui::kIdCancel);
                 });
     AVActionHandler entry = VqAVAppGetActionHandlerByType(A("GoToR"));
@@ -95,7 +95,7 @@ TEST_F(MainProgramActions, PropertiesSheetWithAPlugInPageAndTheActionTab)
     auto* dialog = static_cast<CVqObjPropsDlg*>(static_cast<wxWindow*>(sheet));
     EXPECT_EQ(dialog->GetTitle().utf8_string(), "Link Properties");
     ASSERT_NE(dialog->ActionTab(), nullptr);
-    guitest::Settle(100);
+    guitest::Settle();
     dialog->Tabs()->ShowPanel(1);
     EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), static_cast<wxWindow*>(dialog->ActionTab()));
     wxTreeCtrl* tree = dialog->ActionTab()->Tree();
@@ -105,8 +105,8 @@ TEST_F(MainProgramActions, PropertiesSheetWithAPlugInPageAndTheActionTab)
     ASSERT_TRUE(first.IsOk());
     EXPECT_EQ(tree->GetItemText(first).utf8_string(), "Go to a page in this document ");
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 2u);
-    guitest::Settle(150);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-action-tab")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-action-tab"));
     VqAVObjPropsDlgHide(sheet);
     EXPECT_EQ(VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0), nullptr);
 }

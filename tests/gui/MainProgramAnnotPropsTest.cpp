@@ -66,7 +66,7 @@ TEST_F(MainProgramAnnotProps, LockedSquareOpensDisabledUntilTheLockIsCleared)
     ASSERT_NE(handler->ShowProperties, nullptr);
     using Props = void (*)(AVAnnotHandler, CosObj, AVPageView);
     reinterpret_cast<Props>(handler->ShowProperties)(handler, square, view.Handle());
-    guitest::Settle(100);
+    guitest::Settle();
 
     void* sheet = vq::hft::VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0);
     ASSERT_NE(sheet, nullptr) << "the sheet shows";
@@ -97,8 +97,8 @@ TEST_F(MainProgramAnnotProps, LockedSquareOpensDisabledUntilTheLockIsCleared)
     EXPECT_EQ(InputStates<wxColourPickerCtrl>(appearance), "10") << "no fill: its colour stays off";
     EXPECT_EQ(vq::hft::VqPDAnnotGetFlags(square) & 0x80, 0);
 
-    guitest::Settle(150);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-square-appearance")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-square-appearance"));
     vq::hft::VqAVObjPropsDlgHide(sheet);
 }
 

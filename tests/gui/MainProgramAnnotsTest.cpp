@@ -52,9 +52,9 @@ TEST_F(MainProgramAnnots, EverySubtypeIsDrawnFromItsAppearanceAsPopplerDrawsIt)
     constexpr int kDpi = 40;
     const double dpi = window->DpiX();
     v.ZoomTo(kAVFitNone, kDpi / dpi);
-    guitest::Settle(30);
+    guitest::Settle();
     window->Canvas()->Update();
-    guitest::Settle(30);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-annots");
 
     const wxImage shown = window->Canvas()->Compose();

@@ -123,9 +123,9 @@ void ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
 {
     wxUIActionSimulator person;
     person.MouseMove(at);
-    guitest::Settle(60);
+    guitest::Settle();
     person.MouseClick(button);
-    guitest::Settle(100);
+    guitest::Settle();
 }
 
 // The shown modal dialog whose title is given.
@@ -236,13 +236,13 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     });
     // The pane from Home's Show/Hide check box, then two files from Insert.
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqAttachments"));
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_NE(AttachmentList(), nullptr) << "the pane does not show";
     EXPECT_EQ(ListColumn(AttachmentList(), 0), (std::vector<std::string>{"note.txt"}));
     s.ShowTab(kInsert);
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(s.ChooseIn(kInsert, "AVRibbon:Insert:File", "AVRibbon:Insert:File:FileAttach"));
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_TRUE(answers.empty());
 
     wxListCtrl* list = AttachmentList();
@@ -257,7 +257,7 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     const fs::path b = dir.path() / "b.pdf";
     answers = {b};
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(fs::exists(b));
     EXPECT_TRUE(QpdfClean(b));
     EXPECT_EQ(Detached(b), (std::vector<std::string>{"data.bin", "note.txt", "report.odt"}));
@@ -294,7 +294,8 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
                             person.MouseClick(wxMOUSE_BTN_RIGHT);
                         });
                     });
-        script.Then([] { return static_cast<wxWindow*>(wxTheApp->GetTopWindow()); },
+        // The keys once the menu shows.
+        script.Then([] { return vqtest::PopupMenuShown() ? static_cast<wxWindow*>(wxTheApp->GetTopWindow()) : nullptr; },
                     [keys](wxWindow* w) {
                         w->CallAfter([keys] {
                             wxUIActionSimulator person;
@@ -349,14 +350,14 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     ASSERT_GE(noteRow, 0);
     ClickAt(RowPoint(list, noteRow));
     wxUIActionSimulator().Char(WXK_DELETE);
-    guitest::Settle(300);
+    guitest::Settle();
     list = AttachmentList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(ListColumn(list, 0), (std::vector<std::string>{"data.bin", "report.odt"}));
     const fs::path c = dir.path() / "c.pdf";
     answers = {c};
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(fs::exists(c));
     EXPECT_TRUE(QpdfClean(c));
     EXPECT_EQ(Detached(c), (std::vector<std::string>{"data.bin", "report.odt"}));

@@ -121,7 +121,7 @@ static void PressOrCancel(wxWindow* dialog, int id)
         if (!s.ChooseIn(kInsert, kPanel, kBates))
             return false;
         guitest::WaitWhile([&] { return !script.Done(); });
-        guitest::Settle(200);
+        guitest::Settle();
         return script.Done();
     }
 
@@ -162,9 +162,9 @@ TEST_F(MainProgramBates, NumbersEveryPageUndoesRedoesSavesAndCarriesTheCounterOn
             vertical->SetValue("0.5");
             // The box stays hidden; its state is the section's all the same.
             counter->SetValue(true);
-            guitest::Settle(100);
+            guitest::Settle();
             preview = Control<wxTextCtrl>(dialog, 1021)->GetValue().utf8_string();
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Bates-dialog")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("Bates-dialog"));
             PressOrCancel(dialog, vq::ui::kIdOk);
         });
         ASSERT_TRUE(Run(s, script));
@@ -184,14 +184,14 @@ TEST_F(MainProgramBates, NumbersEveryPageUndoesRedoesSavesAndCarriesTheCounterOn
         s.Repaint();
     };
     showFootOfPage10();
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Bates-page10")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("Bates-page10"));
 
     // The host empties the undo history at every save: Undo and Redo first.
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(ContentsOf(pd), original);
     s.run.Send(CVqAVAppFrame::kCmdEditRedo);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(ContentsOf(pd), numbered);
 
     ASSERT_TRUE(s.Save());
@@ -214,7 +214,7 @@ TEST_F(MainProgramBates, NumbersEveryPageUndoesRedoesSavesAndCarriesTheCounterOn
 
     // A second document, the counter on: its numbers go on from eleven.
     ASSERT_NE(s.run.app.OpenDocumentFile(second.string()), nullptr);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_EQ(s.Doc()->GetPDDoc() ? VqPDDocGetNumPages(s.Doc()->GetPDDoc()) : 0, 10);
     {
         guitest::Script script(4392);

@@ -116,13 +116,13 @@ protected:
         ASSERT_TRUE(tree->GetBoundingRect(id, r, true));
         wxUIActionSimulator person;
         person.MouseMove(tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
-        guitest::Settle(60);
+        guitest::Settle();
         if (ctrl)
             person.KeyDown(WXK_CONTROL);
         person.MouseClick();
         if (ctrl)
             person.KeyUp(WXK_CONTROL);
-        guitest::Settle(150);
+        guitest::Settle();
     }
 
     // The builder's windows, by the names they carry; null when none.
@@ -137,14 +137,14 @@ protected:
         wxCommandEvent e(wxEVT_BUTTON, button->GetId());
         e.SetEventObject(button);
         button->ProcessWindowEvent(e);
-        guitest::Settle(100);
+        guitest::Settle();
     }
     // The dialog moved to the screen's top right, off the page's left
     // where the examples lie (a person drags it aside the same way).
     static void OutOfTheWay(wxWindow* dialog)
     {
         dialog->Move(wxGetDisplaySize().x - dialog->GetSize().x, 0);
-        guitest::Settle(150);
+        guitest::Settle();
     }
     static bool Enabled(wxWindow* dialog, int id)
     {
@@ -211,7 +211,7 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     ASSERT_TRUE(s.Ready());
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxTreeCtrl* tree = Tree();
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(tree->IsShownOnScreen());
@@ -235,7 +235,7 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
         if (!closed.IsOk())
             break;
         tree->Expand(closed);
-        guitest::Settle(100);
+        guitest::Settle();
     }
     std::vector<std::pair<int, std::string>> shown, read;
     for (const auto& [depth, id] : Rows(tree))
@@ -269,7 +269,7 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
             continue;
         SCOPED_TRACE(r.title);
         s.View().GoToPage(r.page == 1 ? 11 : 0);
-        guitest::Settle(60);
+        guitest::Settle();
         Click(tree, Row(tree, r.title));
         const int shownPage = s.View().GetPageNum() + 1;
         const auto text = [&](int page) {
@@ -288,14 +288,14 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
         std::smatch m;
         ASSERT_TRUE(std::regex_search(dests, m, std::regex("(\\d+) \\[[^\\]]*\\] \"chapter3\""))) << dests;
         s.View().GoToPage(11);
-        guitest::Settle(60);
+        guitest::Settle();
         Click(tree, Row(tree, "Chapter by name"));
         EXPECT_EQ(s.View().GetPageNum() + 1, std::stoi(m[1].str()));
     }
     // The host has no handler for named actions: NextPage leaves the view
     // where it is, and nothing fails.
     s.View().GoToPage(5);
-    guitest::Settle(60);
+    guitest::Settle();
     Click(tree, Row(tree, "Next page"));
     EXPECT_EQ(s.View().GetPageNum(), 5);
 
@@ -307,7 +307,7 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     CVqAVStatusBarUi& status = *s.run.ui.StatusBarUi();
     status.FindBox()->ChangeValue("Section six");
     s.run.Send(kCmdFindBox);
-    guitest::Settle(200);
+    guitest::Settle();
     wxArrayTreeItemIds selected;
     ASSERT_EQ(tree->GetSelections(selected), 1u);
     EXPECT_EQ(tree->GetItemText(selected[0]).utf8_string(), "Section six");
@@ -318,15 +318,15 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     Click(tree, Row(tree, "Last page"), true);
     selected.clear();
     EXPECT_EQ(tree->GetSelections(selected), 3u);
-    guitest::Settle(200);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-bookmarks-pane")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-bookmarks-pane"));
 
     // The file link opens the other file beside this one, as a second
     // document.
     fs::copy_file(file, dir.path() / "other.pdf");
     CVqAVDoc* first = s.Doc();
     Click(tree, Row(tree, "Other file"));
-    guitest::Settle(400);
+    guitest::Settle();
     EXPECT_EQ(s.run.app.Documents().size(), 2u);
     ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
     EXPECT_NE(s.run.app.ActiveDocument(), first);
@@ -341,7 +341,7 @@ TEST_F(MainProgramBookmarks, ANewBookmarkLeadsToThePageInView)
     ASSERT_TRUE(s.Ready());
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxTreeCtrl* tree = Tree();
     ASSERT_NE(tree, nullptr);
     s.View().GoToPage(8);
@@ -351,11 +351,11 @@ TEST_F(MainProgramBookmarks, ANewBookmarkLeadsToThePageInView)
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:Bookmark:New",
                            "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_NE(tree->GetEditControl(), nullptr) << "the editor is open";
     wxUIActionSimulator person;
     person.Char(WXK_RETURN);
-    guitest::Settle(300);
+    guitest::Settle();
     const wxTreeItemId added = Row(tree, "Untitled");
     ASSERT_TRUE(added.IsOk());
 
@@ -386,7 +386,7 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     ASSERT_TRUE(s.Ready());
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxTreeCtrl* tree = Tree();
     ASSERT_NE(tree, nullptr);
     const PDDoc pd = s.Doc()->GetPDDoc();
@@ -397,24 +397,24 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink", "AVRibbon:Insert:Bookmark:New",
                            "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxTextCtrl* editor = tree->GetEditControl();
     ASSERT_NE(editor, nullptr) << "the editor is open";
     EXPECT_EQ(editor->GetValue().utf8_string(), "Untitled");
     wxUIActionSimulator person;
     person.Text("Anhang ");
     person.Char(0xDC);  // Ü
-    guitest::Settle(200);
+    guitest::Settle();
     if (editor->GetValue().utf8_string() != "Anhang \xC3\x9C") {
         // A keyboard without the letter: it goes in as typed text would.
         editor->SetInsertionPointEnd();
         editor->WriteText(wxString::FromUTF8("\xC3\x9C"));
     }
     EXPECT_EQ(editor->GetValue().utf8_string(), "Anhang \xC3\x9C");
-    guitest::Settle(150);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-bookmark-edit")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-bookmark-edit"));
     person.Char(WXK_RETURN);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(tree->GetEditControl(), nullptr);
     ASSERT_TRUE(Row(tree, "Anhang \xC3\x9C").IsOk());
 
@@ -426,15 +426,15 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
         const wxPoint a = tree->ClientToScreen(wxPoint(from.x + from.width / 2, from.y + from.height / 2));
         const wxPoint b = tree->ClientToScreen(wxPoint(to.x + to.width / 2, to.y + to.height / 2));
         person.MouseMove(a);
-        guitest::Settle(100);
+        guitest::Settle();
         person.MouseDown();
-        guitest::Settle(100);
+        guitest::Settle();
         for (int step = 1; step <= 5; ++step) {
             person.MouseMove(wxPoint(a.x + (b.x - a.x) * step / 5, a.y + (b.y - a.y) * step / 5));
-            guitest::Settle(80);
+            guitest::Settle();
         }
         person.MouseUp();
-        guitest::Settle(300);
+        guitest::Settle();
     }
     const wxTreeItemId moved = Row(tree, "Anhang \xC3\x9C");
     ASSERT_TRUE(moved.IsOk());
@@ -447,7 +447,7 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     AVAnnotHandler handler = s.run.app.Registries().GetAnnotHandlerByType(vq::hft::VqASAtomFromString("Bookmark"));
     ASSERT_NE(handler, nullptr);
     reinterpret_cast<ASBool (*)(AVAnnotHandler, CosObj, ASInt32)>(handler->ShowProperties)(handler, anhang, 0);
-    guitest::Settle(200);
+    guitest::Settle();
     void* sheet = vq::hft::VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0);
     ASSERT_NE(sheet, nullptr) << "the sheet shows";
     auto* dialog = static_cast<CVqObjPropsDlg*>(static_cast<wxWindow*>(sheet));
@@ -476,12 +476,12 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     // The frame's Add Bookmark on page 5, after "Last page", clicked.
     Click(tree, Row(tree, "Last page"));
     s.View().GoToPage(4);
-    guitest::Settle(100);
+    guitest::Settle();
     s.run.Send(CVqAVAppFrame::kCmdAddBookmark);
-    guitest::Settle(300);
+    guitest::Settle();
     if (tree->GetEditControl())
         person.Char(WXK_ESCAPE);
-    guitest::Settle(200);
+    guitest::Settle();
     const std::vector<std::string> edited = CoreOutline(pd);
     EXPECT_EQ(edited.size(), original.size() + 2);
 
@@ -490,14 +490,14 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     int undos = 0;
     while (CoreOutline(pd) != original && undos < 10) {
         s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-        guitest::Settle(150);
+        guitest::Settle();
         ++undos;
     }
     EXPECT_EQ(CoreOutline(pd), original);
     EXPECT_EQ(undos, 6) << "new, title, move, style, colour, add";
     for (int i = 0; i < undos; ++i) {
         s.run.Send(CVqAVAppFrame::kCmdEditRedo);
-        guitest::Settle(150);
+        guitest::Settle();
     }
     EXPECT_EQ(CoreOutline(pd), edited);
 
@@ -589,18 +589,18 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
     }
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxTreeCtrl* tree = Tree();
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(Rows(tree).empty());
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(200);
+    guitest::Settle();
     wxWindow* builder = BuilderWindow();
     ASSERT_NE(builder, nullptr) << "the command opens the builder";
     Press(builder, kBuild);
-    guitest::Settle(400);
+    guitest::Settle();
 
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "1 Introduction"},  {1, "1.1 Purpose"}, {2, "1.1.1 Audience"}, {1, "1.2 Scope"},
@@ -625,7 +625,7 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
     for (const auto& [depth, title] : expected) {
         SCOPED_TRACE(title);
         s.View().GoToPage(title == "A.1 Data" ? 0 : 13);
-        guitest::Settle(60);
+        guitest::Settle();
         Click(tree, Row(tree, title));
         const int page = s.View().GetPageNum() + 1;
         const std::string text = vqtest::CommandOutput("pdftotext -f " + std::to_string(page) + " -l " +
@@ -633,15 +633,15 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
         EXPECT_NE(words(text).find(title), std::string::npos) << "page " << page;
     }
     Click(tree, Row(tree, "2.1 History"));
-    guitest::Settle(200);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-outline")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-builder-outline"));
 
     // One Undo empties the pane, Redo fills it again.
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_TRUE(Rows(tree).empty());
     s.run.Send(CVqAVAppFrame::kCmdEditRedo);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(shown(), expected);
 
     ASSERT_TRUE(s.Save());
@@ -707,7 +707,7 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* builder = BuilderWindow();
     ASSERT_NE(builder, nullptr);
     EXPECT_TRUE(builder->IsShown());
@@ -719,7 +719,7 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     auto pickLevel = [&](int level, double x1, double y1, double x2, double y2, bool multiline) {
         SCOPED_TRACE(level);
         Press(builder, kLevel1 + level - 1);
-        guitest::Settle(300);
+        guitest::Settle();
         wxWindow* attributes = AttributesWindow();
         ASSERT_NE(attributes, nullptr);
         EXPECT_TRUE(attributes->IsShown());
@@ -727,7 +727,7 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
         EXPECT_FALSE(builder->IsShown()) << "the builder waits hidden";
         EXPECT_EQ(s.ActiveTool(), "NORM_RectangleSelection");
         s.Drag(x1, y1, x2, y2);
-        guitest::Settle(200);
+        guitest::Settle();
         if (multiline) {
             auto* box = dynamic_cast<wxCheckBox*>(attributes->FindWindow(vq::ui::WxId(1160)));
             ASSERT_NE(box, nullptr);
@@ -736,13 +736,13 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
         if (level == 1) {
             // No window manager keeps the dialog over the frame here.
             attributes->Raise();
-            guitest::Settle(200);
+            guitest::Settle();
         }
         if (level == 1) {
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-attributes")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-builder-attributes"));
         }
         Press(attributes, vq::ui::kIdOk);
-        guitest::Settle(300);
+        guitest::Settle();
         EXPECT_EQ(AttributesWindow(), nullptr);
         EXPECT_TRUE(builder->IsShown());
         EXPECT_EQ(s.ActiveTool(), defaultTool) << "the default tool comes back";
@@ -750,14 +750,14 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
 
     // An empty click over the chapter fills nothing: the size stays 12.
     Press(builder, kLevel1);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_NE(AttributesWindow(), nullptr);
     OutOfTheWay(AttributesWindow());
     s.Click(100, 725);
     EXPECT_EQ(guitest::Text(AttributesWindow(), 1014), "12");
     // The drag over "1 Introduction" (18 pt at 72, 720) from 68.
     s.Drag(68, 740, 110, 716);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(guitest::Text(AttributesWindow(), 1014), "18") << "shown to the hundredth";
     auto* fontName = dynamic_cast<wxComboBox*>(AttributesWindow()->FindWindow(vq::ui::WxId(1070)));
     ASSERT_NE(fontName, nullptr);
@@ -767,7 +767,7 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     }
     // Cancel keeps nothing.
     Press(AttributesWindow(), vq::ui::kIdCancel);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_FALSE(Enabled(builder, kBuild));
 
     pickLevel(1, 68, 740, 110, 716, true);
@@ -789,10 +789,10 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     chosen.SetEventObject(view);
     view->ProcessWindowEvent(chosen);
     EXPECT_FALSE(Enabled(builder, kZoom));
-    guitest::Settle(200);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-dialog")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-builder-dialog"));
     Press(builder, kBuild);
-    guitest::Settle(400);
+    guitest::Settle();
 
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "1 Introduction"}, {1, "1.1 Purpose"}, {1, "1.2 Scope"},
@@ -809,7 +809,7 @@ TEST_F(MainProgramBookmarks, LevelsPickedFromTheReportsHeadingsBuildItsChaptersA
     EXPECT_EQ(shown, expected);
 
     Press(builder, kClose);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(BuilderWindow(), nullptr);
     ASSERT_TRUE(s.Save());
     EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + report.string() + "'"));
@@ -853,11 +853,11 @@ TEST_F(MainProgramBookmarks, ElevenPointHeadingsPickedByADragBuildTheirBookmarks
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* builder = BuilderWindow();
     ASSERT_NE(builder, nullptr);
     Press(builder, kLevel1);
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* attributes = AttributesWindow();
     ASSERT_NE(attributes, nullptr);
     OutOfTheWay(attributes);
@@ -871,7 +871,7 @@ TEST_F(MainProgramBookmarks, ElevenPointHeadingsPickedByADragBuildTheirBookmarks
 
     // "1 Introduction": 11 pt from 72, its glyphs between 681.6 and 691.5.
     s.Drag(66, 698, 150, 684);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(guitest::Text(attributes, 1014), "11");
     EXPECT_EQ(fonts->GetValue().utf8_string(), "Times-Bold");
     // The indent in the dialog's unit, millimetres: the rectangle's left,
@@ -880,13 +880,13 @@ TEST_F(MainProgramBookmarks, ElevenPointHeadingsPickedByADragBuildTheirBookmarks
     if (auto* colour = dynamic_cast<wxColourPickerCtrl*>(attributes->FindWindow(vq::ui::WxId(1019)))) {
         EXPECT_EQ(colour->GetColour(), wxColour(0, 0, 0));
     }
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-builder-groff-heading")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-builder-groff-heading"));
     Press(attributes, vq::ui::kIdOk);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_NE(guitest::Text(builder, kSummary1).find("Times-Bold Size:11.00"), std::string::npos)
         << guitest::Text(builder, kSummary1);
     Press(builder, kBuild);
-    guitest::Settle(400);
+    guitest::Settle();
 
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "1 Introduction"}, {0, "2 Methods"}, {0, "3 Results"}};
@@ -930,7 +930,7 @@ TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesA
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* builder = BuilderWindow();
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(guitest::Text(builder, kSummary1 + 1), "Size:13.00 ");
@@ -1045,7 +1045,7 @@ TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesA
     });
     Press(builder, kBuild);
     vq::ui::KillTimer(kStopTimer);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(buildDisabled && closeEnabled) << "only Close answers during a build";
     EXPECT_FALSE(progress.InProgress()) << "the progress ended";
@@ -1060,7 +1060,7 @@ TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesA
         built.push_back(tree->GetItemText(id).utf8_string());
     EXPECT_EQ(built, firstPages) << "the headings of pages 1 and 2";
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_TRUE(Rows(tree).empty()) << "one Undo takes the build away";
 }
 

@@ -93,7 +93,7 @@ TEST_F(MainProgramCommentTools, ShapesDrawnWithTheToolsAreSavedWithTheirEntriesA
         EXPECT_EQ(CommentsWithoutPopups(page).size(), 4u) << "Delete removes the focused comment";
         VqPDPageRelease(page);
         s.Repaint();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-review-tab")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-review-tab"));
         ASSERT_TRUE(s.Save());
     }
 

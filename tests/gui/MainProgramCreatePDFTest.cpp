@@ -81,8 +81,8 @@ TEST_F(MainProgramCreatePDF, CommandLinePictureOpensAndSavesWithItsSource)
     const PDDoc pd = run.app.ActiveDocument()->GetPDDoc();
     ASSERT_NE(pd, nullptr);
     EXPECT_EQ(vq::hft::VqPDDocGetNumPages(pd), 1);
-    guitest::Settle(300);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-converted")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("CreatePDF-converted"));
 
     const fs::path saved = dir.path() / "saved.pdf";
     vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
@@ -91,7 +91,7 @@ TEST_F(MainProgramCreatePDF, CommandLinePictureOpensAndSavesWithItsSource)
         return true;
     });
     run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook(nullptr);
     ASSERT_TRUE(fs::exists(saved));
     const std::string q = "'" + saved.string() + "'";
@@ -144,7 +144,7 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
                 [&](wxWindow* dialog) {
                     auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(vq::ui::WxId(1003)));
                     rows = list ? list->GetItemCount() : -1;
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-combine")));
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("CreatePDF-combine"));
                     auto* place = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1012)));
                     ASSERT_NE(place, nullptr);
                     place->SetSelection(1);
@@ -162,7 +162,7 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
     ASSERT_TRUE(run.started);
     guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(rows, 3);
 
     const fs::path binder = out / "binder.pdf";
@@ -170,7 +170,7 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
     ASSERT_EQ(run.app.Documents().size(), 1u);
     ASSERT_NE(run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(vq::hft::VqPDDocGetNumPages(run.app.ActiveDocument()->GetPDDoc()), 6);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-combined")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("CreatePDF-combined"));
     const std::string check = vqtest::CommandOutput("qpdf --check " + Quote(binder) + " 2>&1; echo exit $?");
     EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
     EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Quote(binder)), "6\n");
@@ -230,7 +230,7 @@ TEST_F(MainProgramCreatePDF, StopInTheProgressWindowEndsTheRunAndOpensNothing)
         stopped = true;
         shownText = guitest::Text(progress, 20008);
         shownPercent = percent;
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("CreatePDF-progress")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("CreatePDF-progress"));
         // Every other window waits while the files are made.
         for (wxWindow* w : wxTopLevelWindows)
             if (w != progress && w->IsShown()) {
@@ -242,7 +242,7 @@ TEST_F(MainProgramCreatePDF, StopInTheProgressWindowEndsTheRunAndOpensNothing)
     guitest::ProgramRun run(dir.path(), args);
     vq::ui::KillTimer(4398);
     ASSERT_TRUE(run.started);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(stopped);
     EXPECT_EQ(shownText.rfind("Converting file ", 0), 0u) << shownText;
     // 1 of 12 is 8%, 2 of 12 16%...
@@ -280,7 +280,7 @@ TEST_F(MainProgramCreatePDF, FromClipboardMakesAPdfOfThePicture)
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:Convert",
                            "AVRibbon:Convert:Create:PDFFromClipboard", "AVRibbon:Panel:Convert:Create"));
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_EQ(s.run.app.Documents().size(), 2u);
     ASSERT_NE(s.Doc(), nullptr);
     const fs::path made = s.Doc()->GetPathName();
@@ -305,9 +305,9 @@ void ClickControl(wxWindow* dialog, int id)
     const wxRect r = control->GetScreenRect();
     wxUIActionSimulator person;
     person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
-    guitest::Settle(150);
+    guitest::Settle();
 }
 
 // Add Files... of both list dialogs opens the desktop's own file dialog
@@ -362,9 +362,9 @@ TEST_F(MainProgramCreatePDF, AddFilesTakesAPathTypedIntoTheDesktopsFileDialog)
             guitest::KeepScreenshot(std::string("CreatePDF-add-files-") + (c.chosen == &picture ? "create" : "combine"));
             wxUIActionSimulator person;
             person.Text(c.chosen->string().c_str());
-            guitest::Settle(400);
+            guitest::Settle();
             person.Char(WXK_RETURN);
-            guitest::Settle(300);
+            guitest::Settle();
         });
         script.Then([&]() -> wxWindow* { return fileDialog() ? nullptr : listDialog(); }, [&](wxWindow* dialog) {
             if (auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(vq::ui::WxId(1003))))

@@ -86,7 +86,7 @@ TEST_F(MainProgramCrop, ToolRectangleDoubleClickedCropsTheCurrentPageWithOneUndo
     ASSERT_TRUE(s.Ready());
     s.ShowTab(kInsert);
     ASSERT_TRUE(s.ChooseIn(kInsert, kPanel, "AVRibbon:Panel:PageEdit:CropTool"));
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_EQ(s.ActiveTool(), "CropPage");
 
     // The area to keep, (72, 72) to (540, 720) in page space.
@@ -101,18 +101,18 @@ TEST_F(MainProgramCrop, ToolRectangleDoubleClickedCropsTheCurrentPageWithOneUndo
                             margins.push_back(box->GetValue().utf8_string());
                     auto* current = dynamic_cast<wxRadioButton*>(dialog->FindWindow(vq::ui::WxId(1091)));
                     currentPage = current && current->GetValue();
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-crop-dialog")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-crop-dialog"));
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
     {
         wxUIActionSimulator person;
         person.MouseMove(s.ScreenOf(300, 400));
-        guitest::Settle(100);
+        guitest::Settle();
         person.MouseDblClick();
     }
     guitest::WaitWhile([&] { return !script.Done(); });
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(margins, (std::vector<std::string>{"2.5", "2.5", "2.5", "2.5"}));
     EXPECT_TRUE(currentPage);
@@ -132,10 +132,10 @@ TEST_F(MainProgramCrop, ToolRectangleDoubleClickedCropsTheCurrentPageWithOneUndo
     EXPECT_TRUE(near(ViewCropBox(s), cropped));
     // The host empties the undo history at every save: Undo and Redo first.
     s.run.Send(57643);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(near(ViewCropBox(s), {0, 0, 612, 792}));
     s.run.Send(57644);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(near(ViewCropBox(s), cropped));
     ASSERT_TRUE(s.Save());
 

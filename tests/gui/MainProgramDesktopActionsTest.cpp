@@ -207,8 +207,8 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
     ASSERT_NE(dialog, 0u) << "no Combine Files dialog";
     // Drawn once it has the keys.
     guitest::WaitWhile([&] { return vqtest::WindowManager::Active() != dialog && program.Running(); });
-    guitest::Settle(500);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("veltopdf-shell-combine")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("veltopdf-shell-combine"));
 
     // Create, with the file's name typed into the desktop's save dialog.
     const fs::path combined = dir.path() / "combined.pdf";
@@ -217,11 +217,12 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         const unsigned long active = vqtest::WindowManager::Active();
         return !(active && vqtest::WindowManager::Title(active) == "Select a file");
     }));
-    guitest::Settle(300);
+    const wxImage drawn = guitest::SteadyScreen();
     // The dialog proposes a name of its own: the typed path takes its place.
     ASSERT_TRUE(DisplayKeys("key --clearmodifiers ctrl+a"));
     ASSERT_TRUE(DisplayKeys("type --delay 20 " + DesktopQuoted(combined)));
-    guitest::Settle(400);
+    EXPECT_TRUE(guitest::WaitForScreenChange(drawn, "the typed path"));
+    guitest::SteadyScreen();
     ASSERT_TRUE(DisplayKeys("key Return"));
     // The text file goes through LibreOffice first.
     const std::string check = "qpdf --check " + DesktopQuoted(combined) + " >/dev/null 2>&1";
@@ -253,7 +254,7 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         unsigned long again = 0;
         guitest::WaitWhile([&] { return !(again = vqtest::WindowManager::Titled("Combine Files", true)) && program.Running(); });
         ASSERT_NE(again, 0u) << "the running program showed no Combine Files dialog";
-        guitest::Settle(300);
+        guitest::Settle();
         guitest::KeepScreenshot(std::string("veltopdf-shell-combine-") + e.name);
         ASSERT_TRUE(DisplayKeys("windowactivate --sync " + std::to_string(again) + " key --clearmodifiers Escape"));
         ASSERT_TRUE(guitest::WaitWhile([] { return vqtest::WindowManager::Titled("Combine Files", true) != 0; }));
@@ -306,13 +307,16 @@ TEST_F(MainProgramDesktopActions, SaveDialogLibraryAnswersAnOutsideProgram)
             return shown == 0 && child.Running();
         });
         ASSERT_NE(shown, 0u) << "no dialog; the caller printed: " << DesktopFileText(output);
-        guitest::Settle(500);
+        // The dialog drawn (it has handled what its start brought), and
+        // again once it has shown the keys.
+        const wxImage drawn = guitest::SteadyScreen();
         if (c.expected != "nothing") {
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("veltosd-save-dialog")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("veltosd-save-dialog"));
         }
         ASSERT_TRUE(DisplayKeys(std::string(c.keys)));
-        guitest::Settle(300);
         if (c.expected != "nothing") {
+            EXPECT_TRUE(guitest::WaitForScreenChange(drawn, "the typed name"));
+            guitest::SteadyScreen();
             ASSERT_TRUE(DisplayKeys("key Return"));
         }
         EXPECT_EQ(child.ExitCode(), 0);

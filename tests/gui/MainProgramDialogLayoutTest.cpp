@@ -127,7 +127,8 @@ public:
 private:
     void Tick()
     {
-        if (!mMenu || mChosen || ++mTicks < 6)
+        // Once the menu is on the screen (it takes the keys then).
+        if (!mMenu || mChosen || !vqtest::PopupMenuShown())
             return;
         mChosen = true;
         int downs = 0;
@@ -148,10 +149,10 @@ private:
         // A menu the screen's edge pushes up opens under the pointer, with
         // the item there chosen; off the menu, Down starts at its first item.
         person.MouseMove(wxPoint(0, 0));
-        guitest::Settle(60);
+        guitest::Settle();
         for (int i = 0; i < downs; ++i) {
             person.Char(WXK_DOWN);
-            guitest::Settle(30);
+            guitest::Settle();
         }
         person.Char(WXK_RETURN);
     }
@@ -159,7 +160,6 @@ private:
     unsigned mTimer;
     std::string mText;
     wxMenu* mMenu = nullptr;
-    int mTicks = 0;
     bool mChosen = false;
     bool mFound = false;
 };
@@ -171,11 +171,11 @@ void RightClickAndChoose(const wxPoint& at, const std::string& item)
     MenuChoice choice(4690, item);
     wxUIActionSimulator person;
     person.MouseMove(at);
-    guitest::Settle(150);
+    guitest::Settle();
     person.MouseClick(wxMOUSE_BTN_RIGHT);
     guitest::WaitWhile([&] { return !choice.Chosen(); });
     EXPECT_TRUE(choice.Found()) << "no enabled item " << item;
-    guitest::Settle(100);
+    guitest::Settle();
 }
 
 // The shown window of that name, looked for among every window's children.
@@ -313,7 +313,7 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
         const unsigned long w = WindowManager::Titled(seen.title, true);
         return !(w && WindowManager::Active() == w);
     });
-    guitest::Settle(150);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-layout-" + name);
 
     const int index = wxDisplay::GetFromWindow(dialog);
@@ -346,9 +346,9 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
         const wxRect r = arrows->GetScreenRect();
         wxUIActionSimulator person;
         person.MouseMove(r.x + r.width / 2, r.y + r.height / 4);
-        guitest::Settle(80);
+        guitest::Settle();
         person.MouseClick();
-        guitest::Settle(150);
+        guitest::Settle();
         if (before < arrows->GetMax() && arrows->GetValue() != before + 1)
             seen.faults.push_back("the up arrow did not step: " + std::to_string(before) + " then " +
                                   std::to_string(arrows->GetValue()));
@@ -459,8 +459,7 @@ void MainProgramDialogLayout::Walk(Walked part)
         if (!ShownNamed(window)) {
             session.ShowTab(kHome);
             EXPECT_TRUE(session.ChooseIn(kHome, "AVRibbon:Panel:ShowHide", element)) << element;
-            for (int i = 0; i < 20; ++i)
-                guitest::Settle(50);
+            EXPECT_TRUE(guitest::WaitUntil([&] { return ShownNamed(window) != nullptr; }, window));
         }
         return ShownNamed(window);
     };
@@ -497,11 +496,11 @@ void MainProgramDialogLayout::Walk(Walked part)
          [](CommentSession& session) {
              session.ShowTab(kInsert);
              EXPECT_TRUE(session.ChooseIn(kInsert, kPages, "AVRibbon:Panel:PageEdit:CropTool"));
-             guitest::Settle(100);
+             guitest::Settle();
              session.Drag(72, 720, 540, 72);
              wxUIActionSimulator person;
              person.MouseMove(session.ScreenOf(300, 400));
-             guitest::Settle(100);
+             guitest::Settle();
              person.MouseDblClick();
          }},
         {"build-bookmarks", kOther, ribbon(kInsert, kBookmarkLink, "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark")},
@@ -563,7 +562,7 @@ void MainProgramDialogLayout::Walk(Walked part)
         EXPECT_TRUE(frameActive) << "the main window does not take the keys again";
         // A tool a row chose gives way to the default one.
         s.run.app.SetActiveTool(s.run.app.Registries().GetDefaultTool(), 1);
-        guitest::Settle(100);
+        guitest::Settle();
     }
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }

@@ -69,8 +69,8 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
                     EXPECT_NE(guitest::Text(summary, CVqDocPropTabSummary::kLocation).find("/docs"),
                               std::string::npos);
                     Type(summary, CVqDocPropTabSummary::kAuthor, "New Author");
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-docprops")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-docprops"));
                     // Outside the timer's own call, so the script goes on
                     // while the nested dialog runs.
                     dialog->CallAfter([summary] { summary->EditCustomValues(); });
@@ -90,8 +90,8 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
                     guitest::Press(values, CVqDocPropCustomValueDlg::kAdd);
                     EXPECT_EQ(values->List()->GetItemCount(), 2);
                     EXPECT_EQ(add->GetLabel(), "Change");
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-custom-values")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-custom-values"));
                     guitest::Press(values, vq::ui::kIdCancel);
                 });
     script.Then(
@@ -104,7 +104,7 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
             dialog->SelectNextTab();
             EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Security());
             dialog->SelectNextTab();
-            guitest::Settle(150);
+            guitest::Settle();
             EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Fonts());
             auto* tree = dynamic_cast<wxTreeCtrl*>(dialog->Fonts()->FindWindow(vq::ui::WxId(CVqDocPropTabFonts::kTree)));
             ASSERT_NE(tree, nullptr);
@@ -113,11 +113,11 @@ TEST_F(MainProgramDocProps, SummaryCustomValuesFontsAndAnAuthorEditThatLeavesThe
             ASSERT_TRUE(first.IsOk());
             EXPECT_EQ(tree->GetItemText(first), "Helvetica");
             EXPECT_TRUE(tree->IsExpanded(first));
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-fonts")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-fonts"));
             dialog->SelectNextTab();
-            guitest::Settle(150);
+            guitest::Settle();
             EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->InitialView());
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-initial-view")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-initial-view"));
             dialog->SelectNextTab();
             EXPECT_EQ(dialog->Tabs()->GetCurrentPanel(), dialog->Summary()) << "Ctrl+T on the last tab selects the first";
             guitest::Press(dialog, vq::ui::kIdOk);
@@ -167,7 +167,7 @@ TEST_F(MainProgramDocProps, DatesWithTheZoneWrittenShortAndTheProducerShow)
                     ASSERT_NE(producer, nullptr);
                     EXPECT_TRUE(producer->IsShownOnScreen());
                     EXPECT_GT(producer->GetSize().x, 100);
-                    guitest::Settle(100);
+                    guitest::Settle();
                     guitest::KeepScreenshot("VeltoPDF-docprops-dates");
                     guitest::Press(dialog, vq::ui::kIdCancel);
                 });

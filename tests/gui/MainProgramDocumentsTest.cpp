@@ -98,7 +98,7 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     options.plugInFolder = (dir.path() / "plug_ins").string() + "/";
     ASSERT_EQ(app.InitInstance(options), 1);
     vq::ui::KillTimer(kScriptTimer);
-    guitest::Settle(400);
+    guitest::Settle();
 
     EXPECT_EQ(prompts, (std::vector<std::string>{"Password Required to Open File"}));
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -108,7 +108,7 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - secured.pdf");
     ASSERT_NE(app.ActiveDocument(), nullptr);
     EXPECT_EQ(app.ActiveDocument()->GetPathName(), secured.string());
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-documents")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-documents"));
 
     // Save As from the application menu: the tab takes the new name.
     ui.ActivateDocumentFrame(*app.DocTemplate().Find(app.Documents()[0]));
@@ -130,7 +130,7 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
     EXPECT_TRUE(saveAs->enabled);
     menu->Choose(*saveAs);
     EXPECT_EQ(frame->Ribbon()->ApplicationMenu(), nullptr) << "the menu closes before its command runs";
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf", "secured.pdf"}));
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
@@ -138,13 +138,13 @@ TEST_F(MainProgramDocuments, OpensTwoFilesTheSecuredOneAfterItsPassword)
 
     // Closing the active document shows the other one.
     app.DocTemplate().CloseDocument(*app.ActiveDocument());
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_EQ(TabTitles(frame), (std::vector<std::string>{"copy.pdf"}));
     EXPECT_EQ(frame->GetTitle().utf8_string(), "Velto PDF Professional - copy.pdf");
 
     // Closing the frame closes what is left, then the program ends in order.
     frame->Close(true);
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_EQ(app.DocTemplate().Count(), 0u);
     EXPECT_EQ(app.ExitInstance(), 0);
 }
@@ -184,17 +184,17 @@ TEST_F(MainProgramDocuments, FilesWithAnEmptyUserPasswordOpenWithoutAPrompt)
     options.plugInFolder = (dir.path() / "plug_ins").string() + "/";
     ASSERT_EQ(app.InitInstance(options), 1);
     vq::ui::KillTimer(kScriptTimer);
-    guitest::Settle(400);
+    guitest::Settle();
 
     EXPECT_TRUE(prompts.empty());
     EXPECT_TRUE(messages.empty()) << messages.front();
     vq::ui::MainFrame* frame = ui.Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(TabTitles(frame), names);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-empty-user-password")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-empty-user-password"));
 
     frame->Close(true);
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_EQ(app.DocTemplate().Count(), 0u);
     EXPECT_EQ(app.ExitInstance(), 0);
 }

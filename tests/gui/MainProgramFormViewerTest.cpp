@@ -51,13 +51,13 @@ protected:
         frame_->Show();
         frame_->Raise();
         WaitWhile([&] { return !frame_->IsShownOnScreen(); });
-        Settle(200);
+        Settle();
     }
     void TearDown() override
     {
         if (frame_)
             frame_->Destroy();
-        Settle(50);
+        Settle();
         renderer_.Unbind();
         GuiTest::TearDown();
     }
@@ -67,10 +67,10 @@ protected:
     vq::ui::OverlayView* Canvas() { return control_->PageWindow()->Canvas(); }
     void Repaint()
     {
-        Settle(30);
+        Settle();
         Canvas()->Refresh();
         Canvas()->Update();
-        Settle(30);
+        Settle();
     }
 
     // The screen point of a point of the first page.
@@ -88,9 +88,9 @@ protected:
     {
         wxUIActionSimulator person;
         person.MouseMove(ScreenOf(x, y));
-        Settle(100);
+        Settle();
         person.MouseClick();
-        Settle(300);
+        Settle();
     }
     ff::FieldWidget Field(const std::string& name)
     {

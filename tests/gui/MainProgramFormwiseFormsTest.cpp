@@ -185,12 +185,12 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
 
     // The check box ticked with the field tool; Ctrl+S saves.
     person.Char('r', wxMOD_CONTROL);
-    Settle(200);
+    Settle();
     const std::string unticked = run.FieldValue(0, "agree");
     run.ClickAt(run.FieldOnScreen(0, "agree"));
     ASSERT_TRUE(WaitWhile([&] { return run.FieldValue(0, "agree") == unticked; })) << "the click did not tick the box";
     const std::string ticked = run.FieldValue(0, "agree");
-    Settle(300);
+    Settle();
     guitest::KeepScreenshot("Formwise-form");
     person.Char('s', wxMOD_CONTROL);
     ASSERT_TRUE(WaitWhile([&] { return FieldsJson(form).find(ticked) == std::string::npos; }))
@@ -247,7 +247,7 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
     ASSERT_EQ(run.ChooseFromApplicationMenu("Save", "Open PDF for Editing"), "");
     ASSERT_TRUE(WaitWhile([&] { return messages.empty(); })) << "nothing said";
     EXPECT_NE(messages[0].find("cannot be started"), std::string::npos) << messages[0];
-    Settle(300);
+    Settle();
     EXPECT_EQ(run.TabCount(), tabs);
     messages.clear();
 
@@ -271,7 +271,7 @@ TEST_F(MainProgramFormwiseForms, DataFileSaveMailMainProgramAndNotAForm)
                         const unsigned long d = vqtest::WindowManager::Titled(CFormFillerApp::kTitle, true);
                         return !(d && vqtest::WindowManager::Active() == d);
                     });
-                    Settle(200);
+                    Settle();
                     guitest::KeepScreenshot("Formwise-not-a-form");
                     person.Char(WXK_ESCAPE);
                     if (!WaitWhile([&] { return static_cast<wxDialog*>(w)->IsModal(); })) {

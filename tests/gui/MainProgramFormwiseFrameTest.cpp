@@ -143,7 +143,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(WaitWhile([&] { return status.PageBoxWindow()->GetPageText() != "1 of 2"; }))
             << status.PageBoxWindow()->GetPageText();
-        Settle(300);
+        Settle();
         guitest::KeepScreenshot("Formwise-frame");
 
         // A click into the page box, "2" typed, and Enter: the typed page
@@ -167,12 +167,12 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         const wxPoint thumb = FwfThumbOnScreen(slider);
         const wxRect track = slider->GetScreenRect();
         person.MouseMove(thumb);
-        Settle(100);
+        Settle();
         person.MouseDown();
-        Settle(100);
+        Settle();
         for (int x = thumb.x + 10; x < track.GetRight() + 30; x += 10) {
             person.MouseMove(wxPoint(x, thumb.y));
-            Settle(30);
+            Settle();
         }
         person.MouseUp();
         ASSERT_TRUE(WaitWhile([&] { return view->ZoomPercent() != 1600; })) << view->ZoomPercent() << " %" << FwfWhere();
@@ -202,13 +202,13 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         ASSERT_EQ(filters.size(), 1u) << "the Open dialog did not show";
         EXPECT_NE(filters[0].find("*.fdf"), std::string::npos) << filters[0];
         ASSERT_TRUE(WaitWhile([&] { return run.Tabs()->GetSelection() != 0; })) << "tab " << run.Tabs()->GetSelection() << " in front";
-        Settle(200);
+        Settle();
         EXPECT_EQ(run.TabCount(), 3u);
 
         // A field of the second form filled in and saved from the ribbon.
         ASSERT_TRUE(ClickTab(run, 1));
         person.Char('r', wxMOD_CONTROL);  // the field tool
-        Settle(200);
+        Settle();
         const wxPoint field = run.FieldOnScreen(1, "name");
         ASSERT_GE(field.x, 0);
         run.ClickAt(field);
@@ -217,7 +217,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         person.Text("Jane Frame");
         ASSERT_TRUE(WaitWhile([&] { return run.FieldValue(1, "name") != "Jane Frame"; })) << run.FieldValue(1, "name");
         person.Char(WXK_TAB);
-        Settle(200);
+        Settle();
         ASSERT_EQ(run.ChooseFromApplicationMenu("Save"), "");
         const std::string text = "pdftotext '" + writer.string() + "' -";
         ASSERT_TRUE(WaitWhile([&] { return vqtest::CommandOutput(text).find("Jane Frame") == std::string::npos; }))

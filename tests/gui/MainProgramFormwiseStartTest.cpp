@@ -123,7 +123,7 @@ TEST_F(MainProgramFormwiseStart, ASecondStartHandsItsFileToTheFirstWhichComesFor
         const std::vector<unsigned long> stack = vqtest::WindowManager::Stacking();
         return stack.empty() || stack.back() != frame;
     })) << "the first instance did not come forward";
-    guitest::Settle(300);
+    guitest::Settle();
     guitest::KeepScreenshot("Formwise-start");
     other->Destroy();
 

@@ -57,8 +57,8 @@ TEST_F(MainProgramGroups, TwoDocumentsInTwoGroupsAndTheLookComeBackAfterARestart
         // The aqua look recolours the frame.
         run.Send(CVqAVAppFrame::kCmdLookAqua);
         EXPECT_EQ(run.ui.Frame()->GetColorScheme(), vq::ui::ColorScheme::Aqua);
-        guitest::Settle(300);
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-groups")));
+        guitest::Settle();
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-groups"));
     }
     {
         ProgramRun run(dir.path(), {a, b});
@@ -88,6 +88,11 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     ProgramRun run(dir.path(), {form});
     ASSERT_TRUE(run.started);
     vq::ui::MainFrame* frame = run.ui.Frame();
+    // The start is over once the first page has painted: the steps that
+    // wait for it then run.
+    CVqAVPageView* view = run.app.ActiveDocument() ? run.app.ActiveDocument()->GetPageView() : nullptr;
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->Record(0) && view->Record(0)->renderPage; }, "the first page"));
 
     // Escape, through the frame's key filter, sets the flag long operations
     // poll; the pump reads it and leaves it set.
@@ -110,7 +115,7 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
     auto* names = new wxString[1]{wxString::FromUTF8(deep.string())};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, names);
     frame->ProcessWindowEvent(drop);
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_NE(run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(run.app.ActiveDocument()->GetPathName(), deep.string());
     EXPECT_EQ(run.Tabs()->GetPageCount(), 2u);
@@ -126,7 +131,7 @@ TEST_F(ProgramFrame, EscapeDropsStatusBarAndInformationBar)
 
     // The form's notice: its Options menu hides it for that document.
     run.ui.ActivateDocumentFrame(*run.app.DocTemplate().Find(run.app.Documents()[0]));
-    guitest::Settle(60);
+    guitest::Settle();
     ASSERT_TRUE(frame->Docking().GetPane(run.ui.InfoBar()).IsShown());
     wxMenu options;
     run.ui.BuildInfoOptionsMenu(options);

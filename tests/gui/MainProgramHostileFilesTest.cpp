@@ -127,7 +127,7 @@ TEST_F(MainProgramHostileFiles, EachFileOpensPagesPrintsAndSavesOrIsRefused)
         });
         step("save as", [&] {
             s.Doc()->DoSaveAs();
-            guitest::Settle(50);
+            guitest::Settle();
         });
         for (const std::string& m : messages)
             std::fprintf(stderr, "  message: %s\n", m.c_str());

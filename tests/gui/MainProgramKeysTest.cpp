@@ -109,11 +109,11 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
     ASSERT_NE(window, nullptr);
     run.ui.Frame()->Raise();
     window->Canvas()->SetFocus();
-    guitest::Settle(300);
+    guitest::Settle();
     wxUIActionSimulator person;
     const auto press = [&](int key, int modifiers = wxMOD_CONTROL) {
         person.Char(key, modifiers);
-        guitest::Settle(200);
+        guitest::Settle();
     };
 
     // Ctrl+C: the page's words, selected, reach the clipboard.
@@ -150,17 +150,17 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
     CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
     status.FindBox()->ChangeValue("");
     window->Canvas()->SetFocus();
-    guitest::Settle(100);
+    guitest::Settle();
     press('f');
-    guitest::Settle(300);
+    guitest::Settle();
     person.Text("needle");
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(status.FindBox()->GetValue().utf8_string(), "needle");
     guitest::KeepScreenshot("VeltoPDF-keys-find");
 
     // Ctrl with plus and minus, on the main keys and on the keypad.
     window->Canvas()->SetFocus();
-    guitest::Settle(100);
+    guitest::Settle();
     struct Zoom {
         const char* name;
         int key;
@@ -200,16 +200,18 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
                 "from " + std::to_string(percent) + "% to " + std::to_string(static_cast<int>(view.GetZoom() * 100)) + "%";
             EXPECT_GE(in ? moved : -moved, kSeenPixels) << step;
             if (!shownOffset) {
-                guitest::Settle(500);
+                guitest::Settle();
                 shownOffset = ShownThumbOffset(slider);
                 continue;
             }
             // A busy machine may show the step late, but not never.
-            std::optional<int> shown = ShownThumbOffset(slider);
-            for (int wait = 0; wait < 20 && shown && std::abs(*shown - *shownOffset) > 2; ++wait) {
-                guitest::Settle(100);
-                shown = ShownThumbOffset(slider);
-            }
+            std::optional<int> shown;
+            guitest::WaitUntil(
+                [&] {
+                    shown = ShownThumbOffset(slider);
+                    return !shown || std::abs(*shown - *shownOffset) <= 2;
+                },
+                "the thumb to show where it is");
             if (shown)
                 EXPECT_NEAR(*shown, *shownOffset, 2) << "the thumb shows elsewhere than it is, " << step;
         }

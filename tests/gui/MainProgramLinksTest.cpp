@@ -103,9 +103,9 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
     // The pointer rests on the web link: its address shows below it.
     wxUIActionSimulator person;
     person.MouseMove(s.ScreenOf(100, 705));
-    guitest::Settle(150);
+    guitest::Settle();
     person.MouseMove(s.ScreenOf(135, 702));
-    guitest::Settle(300);
+    guitest::Settle();
     CVqAVPageViewTooltip* box = s.Window()->TextBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsShown());
@@ -113,20 +113,19 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
 
     // A right click on it: the link menu; its Properties (third from the
     // end: Up from no choice starts at the last) opens the sheet.
-    int ticks = 0;
     bool answered = false;
-    vq::ui::SetTimer(4371, 100, [&](unsigned) {
-        if (++ticks != 4)
+    vq::ui::SetTimer(4371, 20, [&](unsigned) {
+        if (answered || !vqtest::PopupMenuShown())
             return;
+        answered = true;
         guitest::KeepScreenshot("VeltoPDF-link-menu");
         for (int i = 0; i < 3; ++i)
             person.Char(WXK_UP);
         person.Char(WXK_RETURN);
-        answered = true;
     });
     person.MouseClick(wxMOUSE_BTN_RIGHT);
     guitest::WaitWhile([&] { return !answered; });
-    guitest::Settle(300);
+    guitest::Settle();
     vq::ui::KillTimer(4371);
     ASSERT_TRUE(answered);
     void* sheet = VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0);
@@ -167,13 +166,13 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
     guitest::WaitWhile([&] { return !script.Done(); });
     ASSERT_TRUE(script.Done());
     // The colour reaches the page once the popup has gone.
-    guitest::Settle(150);
+    guitest::Settle();
     // The sheet aside, so that the picture shows the link too.
     dialog->Move(s.ScreenOf(260, 760).x, dialog->GetPosition().y);
     s.Repaint();
     const std::string changed = Look(web);
     EXPECT_EQ(changed, "Border [0 0 1 [3]] BS << /S /D /W 1 /D [3] >> H /I C [1 0 0]");
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-link-appearance")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-link-appearance"));
     VqAVObjPropsDlgHide(sheet);
 
     // Two groups: Undo twice gives the original keys, Redo twice the new.
@@ -204,7 +203,7 @@ TEST_F(MainProgramLinks, HoverPropertiesUndoRedoSaveAndFollow)
     // A click on the GoTo link turns the view to its page.
     ASSERT_EQ(s.View().GetPageNum(), 0);
     s.Click(135, 652);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.View().GetPageNum(), 2);
 }
 
@@ -306,7 +305,7 @@ TEST_F(MainProgramLinks, ANewLinkDrawnOverAWordGoesToThePageChosen)
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     s.Click(110, 745);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.View().GetPageNum(), 2);
 }
 
@@ -348,7 +347,7 @@ TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Link:KeywordLink", "AVRibbon:Insert:BookmarkLink:Link"));
-    guitest::Settle(300);
+    guitest::Settle();
     auto* dialog = guitest::Shown<vq::ui::TemplateDialog>();
     ASSERT_NE(dialog, nullptr) << "the modeless window shows";
     EXPECT_EQ(dialog->GetLabel().utf8_string(), "Auto Keyword Links");
@@ -378,10 +377,10 @@ TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
     EXPECT_EQ(s.View().GetPageNum(), 1);
     EXPECT_TRUE(wxWindow::FindWindowById(vq::ui::WxId(1083), dialog)->IsEnabled()) << "Create takes the one shown";
     s.Repaint();
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-keyword-links")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-keyword-links"));
 
     Send(dialog, 1082);  // Create All
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(s.Save());
     std::string said = vqtest::CommandOutput("qpdf --check '" + keywords.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
@@ -420,7 +419,7 @@ TEST_F(MainProgramLinks, KeywordLinksMadeAllAtOnceLeadToThePageChosen)
     s.View().SetPageNum(1);
     s.Repaint();
     s.Click((r.left + r.right) / 131072.0, (r.top + r.bottom) / 131072.0);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.View().GetPageNum(), 6);
 }
 
@@ -445,7 +444,7 @@ TEST_F(MainProgramLinks, ALinkByNameInAFileOfPdf11GoesToItsPage)
     ASSERT_TRUE(s.Ready());
     ASSERT_EQ(s.View().GetPageNum(), 0);
     s.Click(145, 702);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.View().GetPageNum(), 2);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
@@ -459,14 +458,14 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
     s.ShowTab("AVRibbon:Categories:Insert");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
                            "AVRibbon:Insert:Link:PageLink", "AVRibbon:Insert:BookmarkLink:Link"));
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.ActiveTool(), "CreatePageLink");
 
     // The display's mouse drags over the numbers of the contents; they
     // blink and the window shows.
     s.Drag(390, 715, 460, 550);
     guitest::KeepScreenshot("VeltoPDF-page-links");
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* dialog = nullptr;
     for (wxWindow* top : wxTopLevelWindows)
         if (top->IsShown() && top->GetLabel().utf8_string() == "Auto Page Links")
@@ -475,7 +474,7 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
     guitest::KeepScreenshot("VeltoPDF-page-links-dialog");
     ExpectSpinShowsWhole(dialog, 1008);
     Send(dialog, 1);  // Create Links: the current page
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_NE(s.ActiveTool(), "CreatePageLink") << "the default tool again";
     ASSERT_TRUE(s.Save());
     std::string said = vqtest::CommandOutput("qpdf --check '" + toc.string() + "' 2>&1; echo exit $?");
@@ -505,7 +504,7 @@ TEST_F(MainProgramLinks, PageNumbersOfTheContentsDraggedOverBecomeLinksToTheirPa
 
     // A click on "7" turns the view to page 7.
     s.Click((seven.left + seven.right) / 131072.0, (seven.top + seven.bottom) / 131072.0);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.View().GetPageNum(), 6);
 }
 

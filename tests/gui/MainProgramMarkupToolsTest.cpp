@@ -123,7 +123,7 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
         ASSERT_TRUE(s.Choose(kMarkupCommentPanel, kMarkupHighlightButton));
         EXPECT_EQ(s.ActiveTool(), "Underline");
         s.Repaint();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-markup")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-markup"));
         ASSERT_TRUE(s.Save());
     }
 

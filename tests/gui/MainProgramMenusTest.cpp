@@ -80,8 +80,8 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
 
     // The plug-in made its menu at start-up and popped it up at 1001.
     ASSERT_TRUE(WaitFor("pop up"));
-    guitest::Settle(800);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-menu")));
+    ASSERT_TRUE(guitest::WaitUntil(vqtest::PopupMenuShown, "the plug-in's menu"));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-menu"));
 
     // Down to the plug-in's command (the separator is passed over) and Enter.
     wxUIActionSimulator person;
@@ -89,14 +89,14 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
         person.Char(WXK_DOWN);
     person.Char(WXK_RETURN);
     ASSERT_TRUE(WaitFor("menu run")) << "the display took no keys";
-    guitest::Settle(800);
+    ASSERT_TRUE(guitest::WaitUntil(vqtest::DialogShown, "the plug-in's alert"));
     guitest::KeepScreenshot("VeltoPDF-alert");
 
     // Escape, with the pointer over the alert in the middle of the screen.
     int width = 0, height = 0;
     wxDisplaySize(&width, &height);
     person.MouseMove(width / 2, height / 2);
-    guitest::Settle(100);
+    guitest::Settle();
     person.Char(WXK_ESCAPE);
     EXPECT_TRUE(WaitFor("alert 3")) << "Escape answers the cancel button of Yes, No, Cancel";
 

@@ -62,9 +62,9 @@ TEST_F(MainProgramNote, OpenNoteShowsBesideItsIconMovesAndKeepsWhatIsTyped)
     ASSERT_NE(doc, nullptr);
     auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
     ASSERT_NE(window, nullptr);
-    guitest::Settle(100);
+    guitest::Settle();
     window->Canvas()->Update();
-    guitest::Settle(100);
+    guitest::Settle();
 
     CVqPopupPanel* panel = NoteOf(window);
     ASSERT_NE(panel, nullptr);
@@ -80,7 +80,7 @@ TEST_F(MainProgramNote, OpenNoteShowsBesideItsIconMovesAndKeepsWhatIsTyped)
     PDPage page = vq::hft::VqPDDocAcquirePage(doc->GetPDDoc(), 0);
     const CosObj text = vq::hft::VqPDPageGetAnnot(page, 0);
     DrawPopupConnector(text, view);
-    guitest::Settle(60);
+    guitest::Settle();
     EXPECT_TRUE(PopupConnectorShown());
     guitest::KeepScreenshot("VeltoPDF-note");
 
@@ -95,7 +95,7 @@ TEST_F(MainProgramNote, OpenNoteShowsBesideItsIconMovesAndKeepsWhatIsTyped)
     window->SetMouseLoopInput({[&] { return ++step < 4; }, [] { return false; },
                                [&] { return step == 0 ? press : press + wxPoint(40, 25); }, [] { return false; }});
     note->OnLButtonDown({60, 8});
-    guitest::Settle(30);
+    guitest::Settle();
     EXPECT_EQ(panel->GetRect().x, before.x + 40);
     EXPECT_EQ(panel->GetRect().y, before.y + 25);
     ASFixedRect moved{};

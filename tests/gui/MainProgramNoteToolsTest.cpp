@@ -44,12 +44,12 @@ TEST_F(MainProgramNoteTools, ATextBoxTypedInPlaceIsSavedWithItsTextAndDrawnAsPop
 
         wxUIActionSimulator person;
         person.Text("Sum (a) \\ b");
-        guitest::Settle(200);
+        guitest::Settle();
         s.Key(WXK_RETURN);
         person.Text("second line");
-        guitest::Settle(300);
+        guitest::Settle();
         s.Repaint();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-text-box")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-text-box"));
 
         // A click beside the box takes its focus, which ends the typing.
         s.Click(450, 650);

@@ -83,7 +83,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
         // Add Note at the pointer.
         wxUIActionSimulator person;
         person.MouseMove(s.ScreenOf(100, 700));
-        guitest::Settle(200);
+        guitest::Settle();
         s.run.Send(CVqAVAppFrame::kCmdAddNote);
         s.Repaint();
         const CosObj note = NotesStampsFirstOf(page, "Text");
@@ -128,7 +128,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
 
         VqPDPageRelease(page);
         s.Repaint();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-notes-stamps")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-notes-stamps"));
         ASSERT_TRUE(s.Save());
     }
 
@@ -178,7 +178,7 @@ TEST_F(MainProgramNotesStamps, StampDraggedPastTheBottomMovesToTheNextPageWithIt
         const wxPoint inside(from.x, canvas.GetTop() + canvas.GetHeight() / 2);
         wxUIActionSimulator person;
         person.MouseMove(from);
-        guitest::Settle(100);
+        guitest::Settle();
         int ticks = 0;
         vq::ui::SetTimer(4364, 60, [&](unsigned) {
             ++ticks;

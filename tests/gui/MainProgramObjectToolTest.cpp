@@ -174,12 +174,12 @@ protected:
         const double y = (first.top + first.bottom) / 2;
         wxUIActionSimulator person;
         person.MouseMove(s.ScreenOf(first.right - 1, y));
-        guitest::Settle(100);
+        guitest::Settle();
         person.MouseDblClick();
-        guitest::Settle(300);
+        guitest::Settle();
         ASSERT_EQ(SelectionType(s), kTextEditSelection) << "the double click edits the line";
         person.Text(" (edited)");
-        guitest::Settle(300);
+        guitest::Settle();
         s.Key(WXK_ESCAPE);
         EXPECT_EQ(s.ActiveTool(), "Object Selection") << "Escape goes to the edit, which keeps it";
         EXPECT_EQ(SelectionType(s), kTextEditSelection);
@@ -187,20 +187,19 @@ protected:
         if (screenshots) {
             // The edit's menu, shown by a right click, closed with Escape.
             bool shown = false;
-            int ticks = 0;
-            vq::ui::SetTimer(kMenuTimer, 100, [&](unsigned) {
-                if (++ticks == 4) {
-                    shown = true;
-                    guitest::KeepScreenshot("V5ObjectTool-context-menu");
-                    person.Char(WXK_ESCAPE);
-                }
+            vq::ui::SetTimer(kMenuTimer, 20, [&](unsigned) {
+                if (shown || !vqtest::PopupMenuShown())
+                    return;
+                shown = true;
+                guitest::KeepScreenshot("V5ObjectTool-context-menu");
+                person.Char(WXK_ESCAPE);
             });
             person.MouseMove(s.ScreenOf(first.left + 5, y));
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseClick(wxMOUSE_BTN_RIGHT);
             guitest::WaitWhile([&] { return !shown; });
             vq::ui::KillTimer(kMenuTimer);
-            guitest::Settle(200);
+            guitest::Settle();
 
             // The Text panel follows the caret: its font in the box, its
             // colour (black) on the colour button.
@@ -211,7 +210,7 @@ protected:
                 wxOwnerDrawnComboBox* box = FontBox(s);
                 return !box || box->GetSelection() < 0;
             });
-            guitest::Settle(200);
+            guitest::Settle();
             wxOwnerDrawnComboBox* fonts = FontBox(s);
             ASSERT_NE(fonts, nullptr);
             EXPECT_GT(fonts->GetCount(), 1u) << "the document's fonts and the system's";
@@ -224,29 +223,28 @@ protected:
                 PanelElement(s, "AVRibbon:Insert:Text:GroupColor:Color", "AVRibbon:Insert:Text:GroupCase");
             ASSERT_NE(colour, nullptr);
             bool picked = false;
-            ticks = 0;
-            vq::ui::SetTimer(kMenuTimer, 100, [&](unsigned) {
-                if (++ticks == 4) {
-                    for (int i = 0; i < 4; ++i)
-                        person.Char(WXK_DOWN);
-                    person.Char(WXK_RETURN);
-                    picked = true;
-                }
+            vq::ui::SetTimer(kMenuTimer, 20, [&](unsigned) {
+                if (picked || !vqtest::PopupMenuShown())
+                    return;
+                picked = true;
+                for (int i = 0; i < 4; ++i)
+                    person.Char(WXK_DOWN);
+                person.Char(WXK_RETURN);
             });
             s.run.ui.Frame()->Ribbon()->DropDown(*colour);
             guitest::WaitWhile([&] { return !picked; });
             vq::ui::KillTimer(kMenuTimer);
-            guitest::Settle(400);
+            guitest::Settle();
             EXPECT_EQ(colour->Color(), 0x0000FFu);
             EXPECT_TRUE(ColourBarShows(s, guitest::KeepScreenshot("V5ObjectTool-insert-tab-red"), 0x0000FF));
             // The panel may have been built again for the new colour.
             fonts = FontBox(s);
             ASSERT_NE(fonts, nullptr);
             fonts->Popup();
-            guitest::Settle(400);
+            guitest::Settle();
             guitest::KeepScreenshot("V5ObjectTool-insert-text-panel");
             fonts->Dismiss();
-            guitest::Settle(200);
+            guitest::Settle();
         }
 
         const double ix = kImageLeft + kImageSize / 2, iy = kImageBottom + kImageSize / 2;
@@ -264,7 +262,7 @@ protected:
         ASSERT_EQ(SelectionType(s), kTextEditSelection) << "the click began a new line";
         wxUIActionSimulator person;
         person.Text("Hi");
-        guitest::Settle(300);
+        guitest::Settle();
     }
 
     // Whether poppler draws the image at its place moved by dx.

@@ -106,13 +106,13 @@ TEST_F(MainProgramOptimizer, EverythingTickedGivesASmallerCopyInANewTabThatOutsi
         // Typing in the edit box moves the trackbar.
         edit->SetValue("30");
         EXPECT_EQ(track->GetValue(), 30);
-        guitest::Settle(100);
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Optimizer-dialog")));
+        guitest::Settle();
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("Optimizer-dialog"));
         guitest::Press(dialog, vq::ui::kIdOk);
     });
     s.run.Send(static_cast<int>(button->commandId));
     ASSERT_TRUE(guitest::WaitWhile([&] { return !(script.Done() && s.run.TabOf("big_opt.pdf")); }));
-    guitest::Settle(200);
+    guitest::Settle();
 
     EXPECT_TRUE(shown);
     EXPECT_EQ(percent, "50");
@@ -283,13 +283,13 @@ TEST_F(MainProgramOptimizer, PhotosShrinkToAQuarterAndOnlyTheBrokenLinkAndTheUnu
         auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1068)));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->GetValue().utf8_string(), "25");
-        guitest::Settle(100);
+        guitest::Settle();
         guitest::KeepScreenshot("Optimizer-dialog-photos");
         guitest::Press(dialog, vq::ui::kIdOk);
     });
     s.run.Send(static_cast<int>(button->commandId));
     ASSERT_TRUE(guitest::WaitWhile([&] { return !(script.Done() && s.run.TabOf("photos_opt.pdf")); }));
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 
     const std::string check = vqtest::CommandOutput("qpdf --check '" + out.string() + "' 2>&1; echo exit $?");
@@ -364,7 +364,7 @@ TEST_F(MainProgramOptimizer, FontsWhoseCodesOnlyTheirProgramsReadStayEmbedded)
     });
     s.run.Send(static_cast<int>(button->commandId));
     ASSERT_TRUE(guitest::WaitWhile([&] { return !(script.Done() && s.run.TabOf("letter_opt.pdf")); }));
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
     s.Repaint();
     guitest::KeepScreenshot("Optimizer-letter-copy");

@@ -83,8 +83,8 @@ void AnswerRange(guitest::Script& script, const char* title, const std::string& 
                         if (auto* list = dynamic_cast<wxChoice*>(dialog->FindWindow(vq::ui::WxId(1006))))
                             list->SetSelection(direction);
                     if (!picture.empty()) {
-                        guitest::Settle(100);
-                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot(picture)));
+                        guitest::Settle();
+                        EXPECT_TRUE(guitest::KeepScreenshotShowing(picture));
                     }
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
@@ -110,7 +110,7 @@ protected:
         if (!s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, element))
             return false;
         guitest::WaitWhile([&] { return !script.Done(); });
-        guitest::Settle(200);
+        guitest::Settle();
         return script.Done();
     }
 
@@ -134,7 +134,7 @@ TEST_F(MainProgramPageEdit, DeleteUndoDeleteAndSaveThroughTheInsertTab)
 
     // The host empties the undo history at every save: Undo comes first.
     s.run.Send(57643);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(s.Save());
     EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 2, 3, 4, 5}));
 
@@ -225,8 +225,8 @@ TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
                         to->SetValue("3");
                         location->SetSelection(1);
                         first->SetValue(true);
-                        guitest::Settle(100);
-                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-pageedit-insert")));
+                        guitest::Settle();
+                        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-pageedit-insert"));
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
         ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Insert", script));
@@ -282,10 +282,9 @@ TEST_F(MainProgramPageEdit, TheViewShowsAPageAfterPagesGoInAtTheEndAndAtTheFront
                     });
         ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Insert", script));
         EXPECT_EQ(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), row.pages);
-        guitest::Settle(300);
-        const wxImage screen = guitest::KeepScreenshot(std::string("VeltoPDF-pageedit-insert-") +
-                                                       (row.destination == 1100 ? "front" : "end"));
-        EXPECT_TRUE(vqtest::ShowsSomething(screen));
+        guitest::Settle();
+        EXPECT_TRUE(guitest::KeepScreenshotShowing(std::string("VeltoPDF-pageedit-insert-") +
+                                                   (row.destination == 1100 ? "front" : "end")));
         const wxImage shown = s.Canvas()->Compose();
         EXPECT_GT(white(shown), static_cast<long>(shown.GetWidth()) * shown.GetHeight() / 4) << "a page in view";
     }
@@ -329,7 +328,7 @@ TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
         return true;
     });
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_TRUE(fs::exists(copy));
     std::string said;
     EXPECT_TRUE(QpdfChecks(copy, &said)) << said;
@@ -344,7 +343,7 @@ TEST_F(MainProgramPageEdit, ExtractWithDeleteOpensTheCopyInANewWindow)
             source = doc;
     ASSERT_NE(source, nullptr);
     s.run.ui.ActivateDocumentFrame(*source);
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_EQ(app.ActiveDocument(), source);
     ASSERT_TRUE(s.Save());
     EXPECT_TRUE(QpdfChecks(file, &said)) << said;

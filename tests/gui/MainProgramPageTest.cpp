@@ -32,9 +32,9 @@ struct SampleRun {
     // Waits for the repaint the view has asked for.
     void Repaint()
     {
-        guitest::Settle(30);
+        guitest::Settle();
         Window()->Canvas()->Update();
-        guitest::Settle(30);
+        guitest::Settle();
     }
 
     ProgramRun run;
@@ -60,8 +60,7 @@ TEST_F(MainProgramPage, TheSampleDocumentShowsItsFirstPage)
     EXPECT_EQ(s.View().PageCount(), 12);
     EXPECT_EQ(s.View().CurrentPage(), 0);
     s.Repaint();
-    const wxImage screen = guitest::KeepScreenshot("VeltoPDF-page");
-    EXPECT_TRUE(vqtest::ShowsSomething(screen));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-page"));
     const wxImage view = s.Window()->Canvas()->Compose();
     EXPECT_GT(Count(view, 255, 255, 255), view.GetWidth() * view.GetHeight() / 4) << "the page";
     EXPECT_GT(Count(view, 100, 100, 100), 0) << "the ground beside it";

@@ -71,28 +71,28 @@ protected:
     {
         wxUIActionSimulator person;
         person.MouseMove(ThumbnailPoint(list, 0, 0.5));
-        guitest::Settle(100);
+        guitest::Settle();
         person.MouseClick();
-        guitest::Settle(200);
+        guitest::Settle();
         person.MouseMove(ThumbnailPoint(list, 1, 0.5));
-        guitest::Settle(100);
+        guitest::Settle();
         person.KeyDown(WXK_CONTROL);
         person.MouseClick();
         person.KeyUp(WXK_CONTROL);
-        guitest::Settle(200);
+        guitest::Settle();
         person.MouseDown();
-        guitest::Settle(100);
+        guitest::Settle();
         const wxPoint from = ThumbnailPoint(list, 1, 0.5), to = ThumbnailPoint(list, 3, 0.8);
         for (int step = 1; step <= 6; ++step) {
             person.MouseMove(from + (to - from) * step / 6);
-            guitest::Settle(60);
+            guitest::Settle();
         }
         if (!picture.empty()) {
-            guitest::Settle(200);
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot(picture)));
+            guitest::Settle();
+            EXPECT_TRUE(guitest::KeepScreenshotShowing(picture));
         }
         person.MouseUp();
-        guitest::Settle(300);
+        guitest::Settle();
     }
     fs::path file = dir.path() / "six.pdf";
 };
@@ -105,17 +105,17 @@ TEST_F(MainProgramPagesPane, DraggedThumbnailsMoveTheirPagesWithOneUndo)
     ASSERT_TRUE(s.Ready());
     s.ShowTab("AVRibbon:Categories:Home");
     ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqThumbnails"));
-    guitest::Settle(300);
+    guitest::Settle();
     wxWindow* list = PagesList();
     ASSERT_NE(list, nullptr);
     // Thumbnails are drawn at idle time.
     for (int i = 0; i < 40; ++i)
-        guitest::Settle(50);
+        guitest::Settle();
 
     DragOneAndTwoAfterFour(list, "VeltoPDF-pages-pane");
     // The host empties the undo history at every save: Undo comes first.
     s.run.Send(57643);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(s.Save());
     EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 

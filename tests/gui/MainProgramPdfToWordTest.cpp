@@ -131,12 +131,12 @@ TEST_F(MainProgramPdfToWord, TheHomeCommandWritesADocxThatLibreOfficeReadsAsTheS
         auto* open = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1006)));
         ASSERT_NE(open, nullptr);
         open->SetValue(false);
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("PDF2Word-options")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("PDF2Word-options"));
         guitest::Press(dialog, vq::ui::kIdOk);
     });
     ASSERT_TRUE(s.ChooseIn(kHome, kConvertPanel, kConvertButton));
     guitest::WaitWhile([&] { return !(script.Done() && fs::exists(out)); });
-    guitest::Settle(200);
+    guitest::Settle();
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].save);
@@ -188,7 +188,7 @@ TEST_F(MainProgramPdfToWord, TheHomeCommandWritesADocxThatLibreOfficeReadsAsTheS
                           "/PDF2Word-result'");
     EXPECT_TRUE(fs::exists(fs::path(folder) / "PDF2Word-result.png"));
     s.Repaint();
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("PDF2Word-source")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("PDF2Word-source"));
 }
 
 }  // namespace pdf2word_program

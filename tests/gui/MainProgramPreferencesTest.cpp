@@ -29,7 +29,7 @@ TEST_F(MainProgramPreferences, DialogsFromTheRibbonAndASchemeThatSurvivesARestar
                     [](wxWindow* w) {
                         auto* dialog = static_cast<CVqPrefDlg*>(w);
                         EXPECT_EQ(dialog->CurrentPanel(), kPrefPanelGeneral);
-                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-preferences")));
+                        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-preferences"));
                         auto* scheme = dynamic_cast<wxChoice*>(dialog->Panel(kPrefPanelGeneral)->FindWindow(
                             vq::ui::WxId(CVqPrefApplicationDlg::kColorScheme)));
                         ASSERT_NE(scheme, nullptr);
@@ -42,7 +42,7 @@ TEST_F(MainProgramPreferences, DialogsFromTheRibbonAndASchemeThatSurvivesARestar
 
         script.Then([] { return guitest::Shown<CVqAboutDlg>(); },
                     [](wxWindow* w) {
-                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-about")));
+                        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-about"));
                         guitest::Press(w, vq::ui::kIdOk);
                     });
         run.Send(CVqAVAppFrame::kCmdHelpAbout);

@@ -65,10 +65,10 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
                     Choose(dialog, CVqPrintDlg::kPagesPerSheet, 0);
                     EXPECT_EQ(dialog->Model().Options().columns, 2);
                     EXPECT_FALSE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kScalingList))->IsEnabled());
-                    guitest::Settle(150);
+                    guitest::Settle();
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPrintableWidth), "7.95");
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print")));
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-print"));
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
     run.Send(CVqAVAppFrame::kCmdFilePrint);
@@ -98,9 +98,9 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
                     EXPECT_EQ(list->GetStringSelection().utf8_string(), "Print to File");
                     EXPECT_TRUE(dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled());
                     EXPECT_TRUE(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPreviewFrame))->IsEnabled());
-                    guitest::Settle(150);
+                    guitest::Settle();
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-print-to-file")));
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-print-to-file"));
                     Click(dialog, CVqPrintDlg::kPages);
                     auto* pages = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(CVqPrintDlg::kPagesEdit)));
                     ASSERT_NE(pages, nullptr);

@@ -51,14 +51,14 @@ std::vector<wxImage> VisitCategories(ProgramRun& run, const std::string& shots)
     for (int i = 0; i < static_cast<int>(ribbon->GetPageCount()); ++i) {
         const wxRect tab = ribbon->TabRect(i);
         person.MouseMove(ribbon->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
-        guitest::Settle(100);
+        guitest::Settle();
         person.MouseClick();
-        guitest::Settle(200);
+        guitest::Settle();
         person.MouseMove(away);
-        guitest::Settle(300);
+        guitest::Settle();
         EXPECT_EQ(static_cast<int>(ribbon->GetActivePage()), i) << "the click on tab " << i;
         wxRibbonPage* page = ribbon->GetPage(static_cast<size_t>(i));
-        const wxImage picture = vqtest::CaptureScreen(page->GetScreenRect());
+        const wxImage picture = guitest::SteadyScreen(page->GetScreenRect());
         vqtest::SavePng(picture, std::string(VQ_SCREENSHOT_DIR) + "/" + shots + "-" +
                                      page->GetLabel().Lower().BeforeFirst(' ').utf8_string() + ".png");
         pictures.push_back(picture);
@@ -90,17 +90,17 @@ TEST_F(MainProgramRibbonRestart, EveryCategoryShowsItsPanelsAndTheViewFollowsThe
     {
         ProgramRun run(dir.path(), {file});
         ASSERT_TRUE(run.started);
-        guitest::Settle(300);
+        guitest::Settle();
         first = VisitCategories(run, "VeltoPDF-restart-0");
         run.ui.Frame()->Ribbon()->SetActivePage(static_cast<size_t>(0));
         run.Send(CVqAVAppFrame::kCmdAppExit);
-        guitest::Settle(300);
+        guitest::Settle();
     }
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         ProgramRun run(dir.path(), {file});
         ASSERT_TRUE(run.started);
-        guitest::Settle(300);
+        guitest::Settle();
         const std::vector<wxImage> again = VisitCategories(run, "VeltoPDF-restart-" + std::to_string(start));
         ASSERT_EQ(again.size(), first.size());
         for (std::size_t i = 0; i < first.size(); ++i)
@@ -114,19 +114,20 @@ TEST_F(MainProgramRibbonRestart, EveryCategoryShowsItsPanelsAndTheViewFollowsThe
         const wxSize before = view->Canvas()->GetSize();
         const wxSize frameBefore = run.ui.Frame()->GetClientSize();
         run.ui.Frame()->Maximize(!run.ui.Frame()->IsMaximized());
-        guitest::Settle(800);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return run.ui.Frame()->GetClientSize() != frameBefore; },
+                                       "the window manager to change the window's size"));
+        guitest::Settle();
         const wxSize frameAfter = run.ui.Frame()->GetClientSize();
         const wxSize after = view->Canvas()->GetSize();
-        ASSERT_NE(frameAfter, frameBefore) << "the window manager changed the window's size";
         EXPECT_NEAR(after.x - before.x, frameAfter.x - frameBefore.x, 4) << "the view's width follows";
         EXPECT_NEAR(after.y - before.y, frameAfter.y - frameBefore.y, 4) << "the view's height follows";
         // And it ends above the status bar, where the user sees all of it.
         EXPECT_LE(view->Canvas()->GetScreenRect().GetBottom(),
                   run.ui.Frame()->GetStatusBar()->GetScreenRect().GetTop() + 1);
         run.ui.Frame()->Maximize(false);
-        guitest::Settle(300);
+        guitest::Settle();
         run.Send(CVqAVAppFrame::kCmdAppExit);
-        guitest::Settle(300);
+        guitest::Settle();
     }
 }
 
@@ -139,12 +140,12 @@ void ExpectPageShown(ProgramRun& run, const fs::path& file)
     auto* view = dynamic_cast<CVqAVPageViewUi*>(run.TabOf(name));
     ASSERT_NE(view, nullptr) << "no tab";
     run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(view)));
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(view->Canvas()->IsShownOnScreen()) << "the page area is empty";
     const wxRect area = view->Canvas()->GetScreenRect();
     EXPECT_GT(area.width, 200);
     EXPECT_GT(area.height, 200);
-    EXPECT_TRUE(vqtest::ShowsSomething(vqtest::CaptureScreen(area))) << "the view shows no page";
+    EXPECT_TRUE(guitest::WaitForScreen(vqtest::ShowsSomething, "a page in the view", area));
 }
 
 TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastRunLeft)
@@ -190,7 +191,7 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
                 ASSERT_EQ(run.Tabs()->GroupCount(), 2);
             }
             run.Send(CVqAVAppFrame::kCmdAppExit);
-            guitest::Settle(300);
+            guitest::Settle();
         }
         for (const Start& start : starts) {
             SCOPED_TRACE(std::string(end.name) + ", started with " + start.name);
@@ -200,7 +201,7 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
             const std::vector<fs::path> files = start.last ? end.open : start.files;
             ProgramRun run(dir.path(), files);
             ASSERT_TRUE(run.started);
-            guitest::Settle(300);
+            guitest::Settle();
             std::vector<fs::path> shown = files;
             if (files.empty() && !start.last) {
                 ASSERT_NE(run.app.OpenDocumentFile(c.string()), nullptr);
@@ -216,14 +217,19 @@ TEST_F(MainProgramRibbonRestart, FilesNamedAtAStartShowWhateverTabGroupsTheLastR
             ASSERT_NE(view, nullptr);
             const wxSize before = view->Canvas()->GetSize();
             run.ui.Frame()->Maximize(true);
-            ASSERT_TRUE(guitest::WaitWhile([&] { return !run.ui.Frame()->IsMaximized(); }));
-            guitest::Settle(500);
+            ASSERT_TRUE(guitest::WaitUntil(
+                [&] {
+                    const wxSize now = view->Canvas()->GetSize();
+                    return run.ui.Frame()->IsMaximized() && now.x > before.x && now.y > before.y;
+                },
+                "the maximised window's view to grow"));
             const wxSize after = view->Canvas()->GetSize();
             EXPECT_GT(after.x, before.x);
             EXPECT_GT(after.y, before.y);
-            EXPECT_TRUE(vqtest::ShowsSomething(vqtest::CaptureScreen(view->Canvas()->GetScreenRect())));
+            EXPECT_TRUE(guitest::WaitForScreen(vqtest::ShowsSomething, "a page in the grown view",
+                                               view->Canvas()->GetScreenRect()));
             run.ui.Frame()->Maximize(false);
-            guitest::Settle(300);
+            guitest::Settle();
         }
     }
 }

@@ -65,7 +65,7 @@ TEST_F(MainProgramRibbon, TheStandardRibbonOverADocumentAndItsApplicationMenu)
     ProgramRun run(dir.path(), {sample});
     ASSERT_TRUE(run.started);
     vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_EQ(ribbon->GetPageCount(), 5u);
     std::vector<std::string> tabs;
     for (int i = 0; i < 5; ++i)
@@ -73,11 +73,11 @@ TEST_F(MainProgramRibbon, TheStandardRibbonOverADocumentAndItsApplicationMenu)
     EXPECT_EQ(tabs, (std::vector<std::string>{"Home", "Insert and Edit", "Review", "Secure", "View"}));
     EXPECT_NE(vq::ui::FindRibbonButtonBar(ribbon->GetPage(0), 33093), nullptr) << "Home's Hand button";
     EXPECT_NE(vq::ui::FindRibbonButtonBar(ribbon->GetPage(4), 32888), nullptr) << "View's Continuous button";
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-ribbon"));
 
     // The menu under the application button, with this run's document first.
     ribbon->ShowApplicationMenu(false);
-    guitest::Settle(300);
+    guitest::Settle();
     vq::ui::RibbonAppMenu* menu = ribbon->ApplicationMenu();
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> recent;
@@ -90,13 +90,13 @@ TEST_F(MainProgramRibbon, TheStandardRibbonOverADocumentAndItsApplicationMenu)
     EXPECT_TRUE(prepare->enabled) << "a document is open";
     ASSERT_NE(FindRow(*menu, "Save As..."), nullptr);
     EXPECT_TRUE(FindRow(*menu, "Save As...")->enabled);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-app-menu")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-app-menu"));
 
     // A recent file opens from the menu.
     const Row* invoice = FindRow(*menu, "3 invoice.pdf");
     ASSERT_NE(invoice, nullptr);
     menu->Choose(*invoice);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(ribbon->ApplicationMenu(), nullptr);
     ASSERT_NE(run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(run.app.ActiveDocument()->GetTitle(), "invoice.pdf");
@@ -109,10 +109,10 @@ TEST_F(MainProgramRibbon, TheTabAndHiddenPanelsComeBackInTheNextRun)
         ProgramRun first(dir.path(), {});
         ASSERT_TRUE(first.started);
         vq::ui::RibbonBar* ribbon = first.ui.Frame()->Ribbon();
-        guitest::Settle(200);
+        guitest::Settle();
         // Without a document Prepare waits.
         ribbon->ShowApplicationMenu(false);
-        guitest::Settle(100);
+        guitest::Settle();
         ASSERT_NE(ribbon->ApplicationMenu(), nullptr);
         const Row* prepare = FindRow(*ribbon->ApplicationMenu(), "Prepare");
         ASSERT_NE(prepare, nullptr);
@@ -123,13 +123,13 @@ TEST_F(MainProgramRibbon, TheTabAndHiddenPanelsComeBackInTheNextRun)
         EXPECT_TRUE(ribbon->HandleKey(WXK_F10, wxMOD_NONE));
         EXPECT_TRUE(ribbon->HandleKey('W', wxMOD_NONE));
         ribbon->ShowPanels(wxRIBBON_BAR_MINIMIZED);
-        guitest::Settle(200);
+        guitest::Settle();
         EXPECT_EQ(first.app.AppFrame().Ribbon().ActiveCategory(), 4);
         EXPECT_TRUE(first.app.AppFrame().Ribbon().Minimized());
     }
     ProgramRun second(dir.path(), {});
     ASSERT_TRUE(second.started);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::RibbonBar* ribbon = second.ui.Frame()->Ribbon();
     EXPECT_EQ(ribbon->GetActivePage(), 4);
     EXPECT_EQ(ribbon->GetDisplayMode(), wxRIBBON_BAR_MINIMIZED);
@@ -147,7 +147,7 @@ TEST_F(MainProgramRibbon, EveryTabShowsItsButtonsWholeInsideTheRibbon)
     vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
     // An earlier test of this process may have left the panels hidden.
     ribbon->ShowPanels(wxRIBBON_BAR_PINNED);
-    guitest::Settle(300);
+    guitest::Settle();
     for (size_t i = 0; i < ribbon->GetPageCount(); ++i) {
         wxRibbonPage* page = ribbon->GetPage(i);
         SCOPED_TRACE(page->GetLabel().utf8_string());
@@ -155,7 +155,7 @@ TEST_F(MainProgramRibbon, EveryTabShowsItsButtonsWholeInsideTheRibbon)
         wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), page);
         changed.SetEventObject(ribbon);
         ribbon->ProcessWindowEvent(changed);
-        guitest::Settle(300);
+        guitest::Settle();
         // The page clips what it holds, and the documents lie under the ribbon.
         wxRect inside = page->GetScreenRect();
         const int documentsTop = run.ui.Frame()->Documents()->GetScreenRect().GetTop();
@@ -188,8 +188,8 @@ TEST_F(MainProgramRibbon, EveryTabShowsItsButtonsWholeInsideTheRibbon)
     wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), ribbon->GetPage(1));
     changed.SetEventObject(ribbon);
     ribbon->ProcessWindowEvent(changed);
-    guitest::Settle(300);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon-insert")));
+    guitest::Settle();
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-ribbon-insert"));
 }
 
 // What is wrong with the panels a tab shows: a panel of the model missing
@@ -270,7 +270,7 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
             if (no) {
                 const wxRect r = no->GetScreenRect();
                 person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-                guitest::Settle(80);
+                guitest::Settle();
                 person.MouseClick();
             } else {
                 person.Char(WXK_ESCAPE);
@@ -285,7 +285,7 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !vqtest::ShowsSomething(vqtest::CaptureScreen(view->Canvas()->GetScreenRect())); }))
+    ASSERT_TRUE(guitest::WaitForScreen(vqtest::ShowsSomething, "a page in the view", view->Canvas()->GetScreenRect()))
         << "the first page never showed";
 
     wxUIActionSimulator person;
@@ -293,10 +293,10 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
         for (int i = 0; i < static_cast<int>(ribbon->GetPageCount()); ++i) {
             const wxRect tab = ribbon->TabRect(i);
             person.MouseMove(ribbon->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
-            guitest::Settle(50);
+            guitest::Settle();
             person.MouseClick();
             guitest::WaitWhile([&] { return static_cast<int>(ribbon->GetActivePage()) != i; });
-            guitest::Settle(200);
+            guitest::Settle();
             SCOPED_TRACE(when + ", tab " + ribbon->GetPage(static_cast<size_t>(i))->GetLabel().utf8_string());
             for (const std::string& fault : PanelFaults(ribbon, i))
                 ADD_FAILURE() << fault;
@@ -307,9 +307,9 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
     visit("first look");
     const wxSize size = run.ui.Frame()->GetSize();
     run.ui.Frame()->SetSize(wxSize(size.x + 300, size.y));
-    guitest::Settle(300);
+    guitest::Settle();
     run.ui.Frame()->SetSize(size);
-    guitest::Settle(300);
+    guitest::Settle();
     visit("after the window was made wider and back");
 }
 

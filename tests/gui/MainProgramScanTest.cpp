@@ -132,7 +132,7 @@ protected:
         ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:Convert",
                                "AVRibbon:Convert:Create:PDFFromScanner", "AVRibbon:Panel:Convert:Create"));
         ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done(); }));
-        guitest::Settle(200);
+        guitest::Settle();
     }
 
     std::unique_ptr<vqtest::SaneTestDevice> device;
@@ -168,13 +168,13 @@ TEST_F(MainProgramScan, TenColourPagesInANewTabThenTwoGroup4PagesAfterPage1)
             e.SetEventObject(open);
             e.SetInt(1);
             open->GetEventHandler()->ProcessEvent(e);
-            guitest::Settle(100);
+            guitest::Settle();
             guitest::KeepScreenshot("V5Scan2PDF-settings");
             wxTheApp->CallAfter([d] { guitest::Press(d, kIdScanStart); });
         });
         script.Then([] { return ScanDialogWith(kIdOptionFirst); }, [&](wxWindow* d) {
             SetSourceOptions(d, {"Automatic Document Feeder", "Color pattern", "Color", "8"}, "150");
-            guitest::Settle(100);
+            guitest::Settle();
             guitest::KeepScreenshot("V5Scan2PDF-options");
             wxTheApp->CallAfter([d] { guitest::Press(d, vq::ui::kIdOk); });
         });
@@ -187,7 +187,7 @@ TEST_F(MainProgramScan, TenColourPagesInANewTabThenTwoGroup4PagesAfterPage1)
         FromScanner(s, script);
         ASSERT_TRUE(guitest::WaitWhile([&] { return s.run.Tabs()->GetPageCount() == tabs; }));
     }
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(vq::hft::VqPDDocGetNumPages(s.run.app.ActiveDocument()->GetPDDoc()), 10);
 
@@ -198,7 +198,7 @@ TEST_F(MainProgramScan, TenColourPagesInANewTabThenTwoGroup4PagesAfterPage1)
         return true;
     });
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook(nullptr);
     ASSERT_TRUE(fs::exists(saved));
     const std::string q = "'" + saved.string() + "'";
@@ -279,7 +279,7 @@ TEST_F(MainProgramScan, TenColourPagesInANewTabThenTwoGroup4PagesAfterPage1)
         return true;
     });
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook(nullptr);
     const std::string q2 = "'" + second.string() + "'";
     EXPECT_NE(vqtest::CommandOutput("qpdf --check " + q2 + " 2>&1; echo exit $?").find("exit 0"), std::string::npos);

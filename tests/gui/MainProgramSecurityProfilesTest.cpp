@@ -196,8 +196,8 @@ TEST_F(MainProgramSecurityProfiles, AProfileMadeInTheManagerSecuresTheSavedFile)
                     Choose(page, 1070, 0);
                     EXPECT_EQ(Control<wxChoice>(page, 1070)->GetStringSelection(), "128-bit AES (PDF 1.6 and above)");
                     EXPECT_EQ(Control<wxChoice>(page, 1067)->GetCount(), 3u);
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-password-page")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("V5SetSecurity-password-page"));
                     guitest::Press(page, vq::ui::kIdOk);
                 });
     script.Then([] { return DialogTitled("New Security Profile") ? nullptr : DialogTitled("Security Profiles"); },
@@ -235,7 +235,7 @@ TEST_F(MainProgramSecurityProfiles, AProfileMadeInTheManagerSecuresTheSavedFile)
         return true;
     });
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook(nullptr);
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -264,7 +264,7 @@ TEST_F(MainProgramSecurityProfiles, ThePasswordPageGrownByMoreStaysWholeOnTheScr
     wxWindow* frame = s.run.ui.Frame();
     const wxRect screen = wxDisplay(0u).GetGeometry();
     frame->SetSize(screen.x, screen.GetBottom() + 1 - 700, 1000, 700);
-    guitest::Settle(200);
+    guitest::Settle();
     s.ShowTab(kSecure);
 
     wxRect grown;
@@ -279,7 +279,7 @@ TEST_F(MainProgramSecurityProfiles, ThePasswordPageGrownByMoreStaysWholeOnTheScr
     script.Then([] { return DialogTitled("Tall"); },
                 [&](wxWindow* page) {
                     guitest::Press(page, 1075);
-                    guitest::Settle(200);
+                    guitest::Settle();
                     grown = page->GetScreenRect();
                     guitest::KeepScreenshot("V5SetSecurity-password-page-more");
                     guitest::Press(page, vq::ui::kIdCancel);
@@ -321,25 +321,29 @@ TEST_F(MainProgramSecurityProfiles, ClickingAProfileListsFaceDropsTheListAndOpen
     });
     wxUIActionSimulator person;
     person.MouseMove(face);
-    guitest::Settle(200);
-    int ticks = 0;
+    guitest::Settle();
+    // What the click brings: the list, kept and closed with Escape, or the
+    // manager, cancelled.
+    bool escaped = false;
     constexpr unsigned kTimer = 4371;
-    vq::ui::SetTimer(kTimer, 100, [&](unsigned) {
+    vq::ui::SetTimer(kTimer, 20, [&](unsigned) {
+        if (done)
+            return;
         if (wxWindow* manager = DialogTitled("Security Profiles")) {
-            managerShown = true;
+            managerShown = done = true;
             guitest::Press(manager, vq::ui::kIdCancel);
-        }
-        if (++ticks == 5) {
+        } else if (!escaped && vqtest::PopupMenuShown()) {
+            escaped = true;
             guitest::KeepScreenshot("V5SetSecurity-list-face-clicked");
             person.Char(WXK_ESCAPE);
-        }
-        if (ticks == 8)
+        } else if (escaped && !vqtest::PopupMenuShown()) {
             done = true;
+        }
     });
     person.MouseClick();
     EXPECT_TRUE(guitest::WaitWhile([&] { return !done; }));
     vq::ui::KillTimer(kTimer);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(dropped) << "the click on the face dropped no list";
     EXPECT_FALSE(managerShown) << "the click on the face opened the manager";
     EXPECT_TRUE(messages.empty());
@@ -420,7 +424,7 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     ASSERT_NE(countries, nullptr);
                     Choose(page, 1181, countries->FindString("DE   Germany"));
                     EXPECT_TRUE(Control<wxRadioButton>(page, 1173)->GetValue());
-                    guitest::Settle(100);
+                    guitest::Settle();
                     guitest::KeepScreenshot("V5SetSecurity-new-id");
                     PressLater(page, vq::ui::kIdOk);
                 });
@@ -432,7 +436,7 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     Type(page, 1170, "p x");
                     guitest::Press(page, vq::ui::kIdOk);
                     Type(page, 1170, "p w");
-                    guitest::Settle(100);
+                    guitest::Settle();
                     guitest::KeepScreenshot("V5SetSecurity-new-id-file");
                     guitest::Press(page, vq::ui::kIdOk);
                 });
@@ -452,8 +456,8 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     EXPECT_EQ(guitest::Text(details, 1146), "System Store");
                     EXPECT_EQ(guitest::Text(details, 1142), "2048-bit RSA");
                     sha1Shown = guitest::Text(details, 1134);
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-details")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("V5SetSecurity-details"));
                     guitest::Press(details, vq::ui::kIdOk);
                 });
     script.Then([] { return DialogTitled("View Certificate") ? nullptr : DialogTitled("My Digital IDs"); },
@@ -485,8 +489,8 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     EXPECT_NE(items[0], items[1]);
                     for (const std::string& item : items)
                         EXPECT_EQ(item.rfind("Ann O'Neil (SHA-1 ", 0), 0u) << item;
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-digital-ids")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("V5SetSecurity-digital-ids"));
                     // The new one is chosen; it goes after the question.
                     guitest::Press(ids, 1091);
                     EXPECT_EQ(ListItems(ids, 1136), (std::vector<std::string>{"Ann O'Neil"}));
@@ -494,7 +498,7 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                 });
     ASSERT_TRUE(s.ChooseIn(kSecure, kDigitalIdsPanel, kMyDigitalIds));
     EXPECT_TRUE(guitest::WaitWhile([&] { return !script.Done(); }));
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_EQ(messages.size(), 3u) << (messages.empty() ? "" : messages.back());
     EXPECT_EQ(messages[0], "Please enter a name to identify this Digital ID.");
     EXPECT_EQ(messages[1], "Password fields must match. Please enter your password again.");
@@ -707,8 +711,8 @@ TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileA
                     SelectItem(page, 1029, 1);
                     EXPECT_TRUE(Control<wxRadioButton>(page, 1069)->GetValue());
                     EXPECT_EQ(Control<wxChoice>(page, 1072)->GetSelection(), 1);
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-certificate-page")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("V5SetSecurity-certificate-page"));
                     guitest::Press(page, vq::ui::kIdOk);
                 });
     script.Then([] { return DialogTitled("New Security Profile") ? nullptr : DialogTitled("Security Profiles"); },
@@ -733,7 +737,7 @@ TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileA
         return true;
     });
     s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook(nullptr);
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -812,8 +816,8 @@ TEST_F(MainProgramCertificateProfiles, RecipientsOfAProfileEachOpenTheSavedFileA
                       EXPECT_FALSE(Control<wxWindow>(dialog, 1047)->IsShown());
                       SelectItem(dialog, 1092, 0);
                       EXPECT_TRUE(Control<wxWindow>(dialog, 1045)->IsEnabled());
-                      guitest::Settle(100);
-                      EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("V5SetSecurity-contacts")));
+                      guitest::Settle();
+                      EXPECT_TRUE(guitest::KeepScreenshotShowing("V5SetSecurity-contacts"));
                       PressLater(dialog, 1045);
                   });
     contacts.Then([] { return DialogTitled("Export Certificate"); },

@@ -127,8 +127,8 @@ TEST_F(MainProgramSecurity, PasswordSecurityWithAesSavedAndCertificateRecipients
                     EXPECT_EQ(Control<wxChoice>(dialog, secdlg::kEncrypt)->GetCount(), 3u);
                     EXPECT_EQ(Control<wxChoice>(dialog, secdlg::kAlgorithm)->GetStringSelection(),
                               "128-bit AES (PDF 1.6 and above)");
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-password-security")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-password-security"));
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
     script.Then(
@@ -169,8 +169,8 @@ TEST_F(MainProgramSecurity, PasswordSecurityWithAesSavedAndCertificateRecipients
                     EXPECT_EQ(contacts->GetString(0), "Sam Roe");
                     EXPECT_TRUE(Control<wxRadioButton>(dialog, CCertificateSecurityDlg::kFullAccess)->GetValue());
                     EXPECT_FALSE(Control<wxWindow>(dialog, secdlg::kPrinting)->IsEnabled());
-                    guitest::Settle(100);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-certificates")));
+                    guitest::Settle();
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-certificates"));
                     guitest::Press(dialog, vq::ui::kIdCancel);
                 });
     script.Then(

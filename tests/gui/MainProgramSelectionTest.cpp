@@ -57,11 +57,11 @@ TEST_F(MainProgramSelection, APlugInsLineShowsSelectedAndItsChangeIsUndoneFromTh
     EXPECT_EQ(undo->UndoActions(), std::vector<std::string>{"Move note"});
 
     // The line is inverted in what the view shows: dark pixels on white.
-    guitest::Settle(100);
+    guitest::Settle();
     auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
     ASSERT_NE(window, nullptr);
     window->Canvas()->Update();
-    guitest::Settle(100);
+    guitest::Settle();
 
     vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
     vq::ui::RibbonToolStrip* quick = ribbon->QuickAccessBar();
@@ -74,7 +74,7 @@ TEST_F(MainProgramSelection, APlugInsLineShowsSelectedAndItsChangeIsUndoneFromTh
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Titles(), std::vector<std::string>{"Move note"});
     list->SetHot(0);
-    guitest::Settle(200);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-selection");
 
     // Choosing the group undoes it: the note is back where it was added.
@@ -85,7 +85,7 @@ TEST_F(MainProgramSelection, APlugInsLineShowsSelectedAndItsChangeIsUndoneFromTh
     VqPDAnnotGetRect(note, &r);
     EXPECT_EQ(r.left >> 16, 300);
     list->Choose(0);
-    guitest::Settle(200);
+    guitest::Settle();
     VqPDAnnotGetRect(note, &r);
     EXPECT_EQ(r.left >> 16, 400);
     VqPDPageRelease(page);

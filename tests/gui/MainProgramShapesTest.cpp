@@ -65,9 +65,9 @@ TEST_F(MainProgramShapes, FocusedLineShowsItsVerticesAndItsEndIsDragged)
     vq::hft::VqPDPageRelease(page);
 
     ASSERT_TRUE(VqAVPageViewSetFocusAnnot(view, line, 0));
-    guitest::Settle(30);
+    guitest::Settle();
     window->Canvas()->Update();
-    guitest::Settle(30);
+    guitest::Settle();
     ASSERT_EQ(Outlines(*window).size(), 1u) << "the editor's outline";
     EXPECT_EQ(Outlines(*window)[0].points.size(), 2u);
 
@@ -96,9 +96,9 @@ TEST_F(MainProgramShapes, FocusedLineShowsItsVerticesAndItsEndIsDragged)
     const CosObj rect = vq::hft::VqCosDictGet(line, vq::hft::VqASAtomFromString("Rect"));
     EXPECT_GT(Number(rect, 2), 310) << "the appearance and Rect followed";
 
-    guitest::Settle(30);
+    guitest::Settle();
     window->Canvas()->Update();
-    guitest::Settle(30);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-vertex-editor");
     const std::vector<vq::ui::OverlayShape> outlines = Outlines(*window);
     ASSERT_EQ(outlines.size(), 1u) << "one outline, at the new place";

@@ -166,13 +166,13 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
                         guitest::Press(dialog, 1013);
                         EXPECT_EQ(folder->GetValue().utf8_string().rfind("/parts/"),
                                   folder->GetValue().utf8_string().size() - 7);
-                        guitest::Settle(100);
-                        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-dialog")));
+                        guitest::Settle();
+                        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-split-dialog"));
                         guitest::Press(dialog, vq::ui::kIdOk);
                     });
         ASSERT_TRUE(s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, "AVRibbon:Panel:PageEdit:Split"));
         guitest::WaitWhile([&] { return !script.Done(); });
-        guitest::Settle(200);
+        guitest::Settle();
         ASSERT_TRUE(script.Done());
     }
     EXPECT_EQ(asked, 1);
@@ -200,7 +200,7 @@ TEST_F(MainProgramSplit, IntoFilesOfSevenPagesThroughTheInsertTab)
     ASSERT_NE(avDoc, nullptr);
     CVqAVDoc* opened = s.run.app.DocTemplate().Find(avDoc);
     ASSERT_NE(opened, nullptr);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_EQ(s.run.app.ActiveDocument(), opened);
     ASSERT_NE(opened->GetPDDoc(), nullptr);
     EXPECT_EQ(vq::hft::VqPDDocGetNumPages(opened->GetPDDoc()), 7);
@@ -244,7 +244,7 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
                     });
         ASSERT_TRUE(s.ChooseIn(guitest::kInsertTab, guitest::kPageEditPanel, "AVRibbon:Panel:PageEdit:Split"));
         guitest::WaitWhile([&] { return !script.Done(); });
-        guitest::Settle(300);
+        guitest::Settle();
         ASSERT_TRUE(script.Done());
     }
     // The only message says where the parts went.
@@ -274,11 +274,11 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     // the chapter begins.
     const AVDoc first = s.run.app.OpenDocumentFile((moved / one.filename()).string());
     ASSERT_NE(first, nullptr);
-    guitest::Settle(200);
+    guitest::Settle();
     s.View().GoToPage(1);
     s.Repaint();
     s.Click(135, 605);
-    guitest::Settle(500);
+    guitest::Settle();
     CVqAVDoc* active = s.run.app.ActiveDocument();
     ASSERT_NE(active, nullptr);
     ASSERT_NE(active->GetPDDoc(), nullptr);
@@ -287,7 +287,7 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     EXPECT_NE(PageWords(active->GetPDDoc(), page).find("Chapter 3: Closing"), std::string::npos)
         << PageWords(active->GetPDDoc(), page);
     s.Repaint();
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-split-part2")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-split-part2"));
 
     // Its bookmark to chapter 1, clicked in the bookmarks pane, brings part 1
     // back.
@@ -295,7 +295,7 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     if (!tree) {
         s.ShowTab("AVRibbon:Categories:Home");
         ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
-        guitest::Settle(300);
+        guitest::Settle();
         tree = ShownBookmarkTree();
     }
     ASSERT_NE(tree, nullptr);
@@ -305,9 +305,9 @@ TEST_F(MainProgramSplit, PartsSplitAtChaptersOpenEachOtherFromLinksAndBookmarks)
     ASSERT_TRUE(tree->GetBoundingRect(chapter1, row, true));
     wxUIActionSimulator person;
     person.MouseMove(tree->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
-    guitest::Settle(60);
+    guitest::Settle();
     person.MouseClick();
-    guitest::Settle(400);
+    guitest::Settle();
     ASSERT_NE(s.run.app.ActiveDocument(), nullptr);
     EXPECT_EQ(s.run.app.ActiveDocument(), s.run.app.DocTemplate().Find(first));
     EXPECT_EQ(s.run.app.ActiveDocument()->GetPageView()->GetPageNum(), 0);

@@ -142,16 +142,16 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
     // The gallery opens filled; the stamp is chosen there.
     vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
     ribbon->DropDown(*gallery);
-    guitest::Settle(300);
+    guitest::Settle();
     vq::ui::RibbonGalleryPopup* popup = nullptr;
     for (wxWindow* child : ribbon->GetChildren())
         if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
             popup = p;
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->Cells().size(), 1u);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-gallery"));
     popup->Choose(0);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(s.ActiveTool(), "Stamp");
 
     s.Click(300, 400);
@@ -166,14 +166,14 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
     EXPECT_NEAR((rect.right - rect.left) / 65536.0, 200, 0.01);
     EXPECT_NEAR((rect.top - rect.bottom) / 65536.0, 60, 0.01);
     s.Repaint();
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-placed")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-placed"));
 
     // The host empties the undo history at every save: Undo and Redo first.
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(StampCount(pd), 0);
     s.run.Send(CVqAVAppFrame::kCmdEditRedo);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_EQ(StampCount(pd, &stamp), 1);
 
     ASSERT_TRUE(s.Save());
@@ -215,7 +215,7 @@ TEST_F(MainProgramStamps, TheNewStampDialogShowsItsDefaults)
     script.Then(&PropertiesDialog, [&](wxWindow* dialog) {
         name = guitest::Text(dialog, 1007);
         saveEnabled = dialog->FindWindow(vq::ui::WxId(vq::ui::kIdOk))->IsEnabled();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-properties")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-properties"));
         guitest::Press(dialog, vq::ui::kIdCancel);
     });
     ASSERT_TRUE(s.Choose(kPanel, "AVRibbon:Review:Comment:Stamp:CreateNew", kGallery));
@@ -238,9 +238,9 @@ void ClickAt(const wxPoint& screen)
 {
     wxUIActionSimulator person;
     person.MouseMove(screen);
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
-    guitest::Settle(150);
+    guitest::Settle();
 }
 
 void ClickOn(wxWindow* dialog, int id)
@@ -258,7 +258,7 @@ void TypeInto(wxWindow* dialog, int id, const std::string& text)
     wxUIActionSimulator person;
     person.Char('a', wxMOD_CONTROL);
     person.Text(text.c_str());
-    guitest::Settle(150);
+    guitest::Settle();
 }
 
 // The gallery's drop-down, opened as a click on its arrow opens it; null
@@ -267,7 +267,7 @@ vq::ui::RibbonGalleryPopup* OpenGallery(CommentSession& s, vq::ui::KitElement& g
 {
     vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
     ribbon->DropDown(gallery);
-    guitest::Settle(300);
+    guitest::Settle();
     for (wxWindow* child : ribbon->GetChildren())
         if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
             return p;
@@ -349,10 +349,10 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
     ASSERT_FALSE(popup->Captions().empty());
     EXPECT_EQ(popup->Captions().back().first, "Collection");
     ASSERT_GE(popup->Cells().size(), 2u);
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery-made")));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-gallery-made"));
     const wxRect cell = popup->Cells()[popup->Cells().size() - 2].rect;
     ClickAt(popup->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)));
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(s.ActiveTool(), "Stamp");
     s.Click(300, 400);
     const PDDoc pd = s.Doc()->GetPDDoc();
@@ -464,7 +464,7 @@ TEST_F(MainProgramStamps, TheGallerysOwnEntriesCreateAndPlaceStamps)
     EXPECT_TRUE(popup->Cells().empty()) << "a deleted stamp stays in the gallery";
     guitest::KeepScreenshot("Stamp-gallery-emptied");
     popup->Dismiss();
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::SetFileDialogHook({});
 }
 
@@ -479,7 +479,7 @@ TEST_F(MainProgramStamps, AFirstGalleryOffersTheStandardStampsAndAClickPlacesOne
     CommentSession s(dir.path(), file);
     ASSERT_TRUE(s.Ready());
     s.run.ui.Frame()->Maximize();
-    guitest::Settle(500);
+    guitest::Settle();
     s.ShowReviewTab();
     vq::ui::KitElement* gallery = s.KitOf(kPanel, kGallery);
     ASSERT_NE(gallery, nullptr);
@@ -511,11 +511,11 @@ TEST_F(MainProgramStamps, AFirstGalleryOffersTheStandardStampsAndAClickPlacesOne
         ASSERT_NE(popup, nullptr);
         ASSERT_EQ(popup->Cells().size(), row.cells) << "the standard stamps, then the one used";
         if (row.cells == 6) {
-            EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("Stamp-gallery-standard")));
+            EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-gallery-standard"));
         }
         const wxRect first = popup->Cells().front().rect;
         ClickAt(popup->ClientToScreen(wxPoint(first.x + first.width / 2, first.y + first.height / 2)));
-        guitest::Settle(200);
+        guitest::Settle();
         EXPECT_EQ(s.ActiveTool(), "Stamp");
         s.Click(row.x, row.y);
         // The stamp placed last (the program gives each a pop-up besides).

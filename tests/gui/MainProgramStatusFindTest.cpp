@@ -80,7 +80,7 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     EXPECT_EQ(status.GetPageText(), "i (1 of 20)");
 
     r.View().GoToPage(2);
-    guitest::Settle(60);
+    guitest::Settle();
     EXPECT_EQ(status.GetPageText(), "iii (3 of 20)");
 
     // A typed label number, then a typed page number.
@@ -102,20 +102,20 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     EXPECT_DOUBLE_EQ(r.View().GetZoom(), 1.25);
     EXPECT_EQ(status.GetSliderPos(), ZoomToSliderPos(1.25));
     r.run.ui.UpdateCommands();
-    guitest::Settle(30);
+    guitest::Settle();
     EXPECT_EQ(status.ZoomButton()->GetLabel(), "125%");
 
     // The find box shows with the document; Enter finds the word.
     ASSERT_TRUE(status.FindGroup()->IsShown());
     r.View().GoToPage(0);
-    guitest::Settle(30);
+    guitest::Settle();
     status.FindBox()->ChangeValue("needle");
     r.run.Send(kCmdFindBox);
     const CVqAVFindText::Hit& hit = r.run.app.AppFrame().Find().LastHit();
     EXPECT_EQ(hit.page, 6);
     EXPECT_EQ(hit.text, "needle");
     EXPECT_EQ(r.View().GetPageNum(), 6);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(status.GetPageText(), "vii (7 of 20)");
     guitest::KeepScreenshot("VeltoPDF-status-find");
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -126,7 +126,7 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     EXPECT_FALSE(r.run.ui.Frame()->GetStatusBar()->GetStatusWidth(CVqAVStatusBarUi::kFindPane));
     r.run.Send(kCmdFind);
     EXPECT_TRUE(status.FindGroup()->IsShown());
-    guitest::Settle(100);
+    guitest::Settle();
 
     // Hiding the status bar, and back.
     r.run.Send(kCmdStatusBar);
@@ -154,7 +154,7 @@ TEST_F(MainProgramStatusFind, ASearchLeavesTheDocumentAsItWas)
         ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
         EXPECT_FALSE(doc->IsModified());
         run.Send(CVqAVAppFrame::kCmdAppExit);
-        guitest::Settle(200);
+        guitest::Settle();
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(vqtest::CommandOutput("cat '" + file.string() + "' | md5sum"), before);
@@ -199,7 +199,7 @@ TEST_F(MainProgramStatusFind, PanesAddedThroughTheSlotsDockInBothBars)
     VqAVReviewBarShowPane(review, c, 1);
     VqAVReviewBarShowPane(review, a, 1);
     EXPECT_TRUE(r.run.ui.Frame()->Docking().GetPane(comments).IsShown());
-    guitest::Settle(200);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-bars");
 
     VqAVOutlookBarActivatePane(nav, pages, 0);

@@ -37,7 +37,8 @@ int Wait(pid_t pid, int ms)
     while (std::chrono::steady_clock::now() < end) {
         if (waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        guitest::Settle(20);
+        guitest::Settle();
+        guitest::Rest();
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -106,8 +107,8 @@ TEST_F(MainProgram, StartsTakesASecondStartsFilesAndShutsDownInOrder)
     EXPECT_TRUE(guitest::WaitWhile([&] { return !logged("convert "); }));
 
     // What a user sees, kept with the build for a look; something was drawn.
-    EXPECT_TRUE(guitest::WaitWhile([] { return !vqtest::ShowsSomething(vqtest::CaptureScreen()); }, 200));
-    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-main")));
+    EXPECT_TRUE(guitest::WaitForScreen(vqtest::ShowsSomething, "the program's windows"));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-main"));
 
     kill(first, SIGTERM);
     EXPECT_EQ(Wait(first, kWaitMs), 0);

@@ -276,7 +276,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     auto pointAt = [&](ASInt32 character) {
         const ASFixedRect b = edit()->GetTextBBox(character, character + 1);
         person.MouseMove(s.ScreenOf(EditFx(b.left + b.right) / 2, y));
-        guitest::Settle(100);
+        guitest::Settle();
     };
     auto key = [&](int code, int modifiers, const std::function<bool()>& done) {
         person.Char(code, modifiers);
@@ -290,7 +290,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     std::optional<guitest::PatientClicks> patient(std::in_place);
     ASSERT_TRUE(patient->Active());
     person.MouseMove(s.ScreenOf(EditFx(box.left) + 2, y));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseDblClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !edit(); }));
     const ASInt32 n = edit()->NumBytes();
@@ -319,7 +319,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     ASSERT_NE(insert, nullptr);
     const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
     person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
     EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return range() == "2-2"; })) << range();
@@ -339,7 +339,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     auto sizeBox = [&] { return dynamic_cast<wxComboCtrl*>(ribbon->WindowOf(sizeElement->kit)); };
     ASSERT_NE(sizeBox(), nullptr);
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
     person.Text("24");
@@ -357,7 +357,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     // it reach the edit: none are left with a list that is gone.
     EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
     auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
@@ -382,7 +382,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     const ASInt32 z = static_cast<ASInt32>(n) + 1;
     EXPECT_TRUE(key(WXK_LEFT, wxMOD_SHIFT, [&] { return selected(z, z + 1); })) << range();
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
     ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key 2"));
@@ -397,7 +397,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     // The edit ended by a click off the line; an image clicked and the
     // Delete key: it goes, with an undo group of that name.
     person.MouseMove(s.ScreenOf(EditFx(box.right) + 40, EditFx(box.bottom) - 60));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return edit() != nullptr; }));
     ASSERT_TRUE(s.BuildList());
@@ -414,7 +414,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     const wxPoint imageAt = s.ScreenOf(imageX, imageY);
     ASSERT_TRUE(shown.Contains(imageAt)) << imageAt.x << "," << imageAt.y;
     person.MouseMove(imageAt);
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
     // The tool names its selection's type while nothing is selected too.
     ASSERT_TRUE(guitest::WaitWhile([&] {

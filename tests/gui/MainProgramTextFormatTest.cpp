@@ -131,14 +131,14 @@ TEST_F(MainProgramTextFormat, SizeAndFontChosenInTextPropertiesSaveOnTheLinesBas
             ASSERT_NE(mono, wxNOT_FOUND);
             fonts->SetSelection(mono);
             fonts->EnsureVisible(mono);
-            guitest::Settle(300);
+            guitest::Settle();
             guitest::KeepScreenshot("V5ObjectTool-text-properties");
             guitest::Press(dialog, vq::ui::kIdOk);
         });
         bool opened = false;
         wxTheApp->CallAfter([&] { opened = v5objtool::TextPropertiesExecute(s.Doc()->Handle()); });
         ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done() || TextPropertiesDialog(); }));
-        guitest::Settle(200);
+        guitest::Settle();
         EXPECT_TRUE(opened);
         EXPECT_EQ(refused, "Please enter an integer between 6 and 72.");
         edit = v5objtool::GetTextSelection(s.Doc()->Handle());

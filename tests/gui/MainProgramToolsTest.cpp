@@ -31,7 +31,7 @@ TEST_F(MainProgramTools, SelectedWordsShowTheSelectToolsMenuAndRotateTurnsTheVie
     ASSERT_NE(doc, nullptr);
     CVqAVPageView* view = doc->GetPageView();
     ASSERT_NE(view, nullptr);
-    guitest::Settle(200);
+    guitest::Settle();
 
     run.Send(33094);
     AVTool tool = doc->GetActiveTool();
@@ -40,7 +40,7 @@ TEST_F(MainProgramTools, SelectedWordsShowTheSelectToolsMenuAndRotateTurnsTheVie
 
     // The words of the top of the first page, as a band over them selects.
     view->GoToPage(0);
-    guitest::Settle(100);
+    guitest::Settle();
     PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
     ASFixedRect box{};
     VqPDPageGetCropBox(page, &box);
@@ -49,7 +49,7 @@ TEST_F(MainProgramTools, SelectedWordsShowTheSelectToolsMenuAndRotateTurnsTheVie
     PDTextSelect words = VqPDDocCreateTextSelect(doc->GetPDDoc(), 0, &top);
     ASSERT_NE(words, nullptr);
     doc->SetSelection(VqASAtomFromString("Text"), words, 1);
-    guitest::Settle(200);
+    guitest::Settle();
 
     // The pointer over the first selected word, then a right click there.
     ASFixedRect bounds{};
@@ -65,18 +65,18 @@ TEST_F(MainProgramTools, SelectedWordsShowTheSelectToolsMenuAndRotateTurnsTheVie
                 r.y + std::min(device.top, device.bottom) + 6 - scroll.y));
     wxUIActionSimulator person;
     person.MouseMove(at);
-    guitest::Settle(200);
+    guitest::Settle();
 
     bool shown = false;
     wxTheApp->CallAfter([&] {
-        guitest::Settle(600);
+        guitest::Settle();
         shown = true;
         guitest::KeepScreenshot("VeltoPDF-select");
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
     view->SetPageNum(0);
     view->OnRButtonDown();
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_TRUE(shown) << "the menu stayed open until the picture was taken";
     EXPECT_EQ(doc->GetSelectionType(), VqASAtomFromString("Text")) << "Escape chose nothing";
 

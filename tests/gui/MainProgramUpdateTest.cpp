@@ -101,7 +101,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     // Then the question: the box cleared, "Yes".
     script.Then([] { return guitest::Shown<CVqDefaultViewerDlg>(); },
                 [&](wxWindow* w) {
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-default-viewer")));
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-default-viewer"));
                     auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqDefaultViewerDlg::kAlwaysCheck)));
                     EXPECT_TRUE(box->GetValue());
                     box->SetValue(false);
@@ -133,7 +133,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     ASCab prefs = app.Preferences().GetSection("kPreferences");
     EXPECT_EQ(vq::hft::VqASCabGetBool(prefs, kPrefAlwaysShowDefaultPDFViewerDlg, 7), 0);
     EXPECT_GT(vq::hft::VqASCabGetInt(prefs, kPrefUpdateNextCheckControl, 0), 0);
-    guitest::Settle(300);
+    guitest::Settle();
 
     // The user asks: the offer with its details; "Don't check" ticked, then
     // "Download Update..." opens the address in the browser.
@@ -141,7 +141,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     script.Then([] { return guitest::Shown<CVqUpdateDlg>(); },
                 [&](wxWindow* w) {
                     details = guitest::Text(w, CVqUpdateDlg::kDetails);
-                    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-update")));
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-update"));
                     auto* box = static_cast<wxCheckBox*>(w->FindWindow(vq::ui::WxId(CVqUpdateDlg::kDontCheck)));
                     EXPECT_FALSE(box->GetValue());
                     box->SetValue(true);
@@ -190,7 +190,7 @@ TEST_F(MainProgramUpdate, OffersTheUpdateAndTheDefaultViewerThenChecksWhenAsked)
     EXPECT_EQ(guitest::Shown<CVqUpdateProgressDlg>(), nullptr);
 
     ui.Frame()->Close(true);
-    guitest::Settle(100);
+    guitest::Settle();
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 

@@ -38,9 +38,9 @@ void DoubleClickOnPage(guitest::CommentSession& s, double x, double y)
 {
     wxUIActionSimulator person;
     person.MouseMove(s.ScreenOf(x, y));
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseDblClick();
-    guitest::Settle(300);
+    guitest::Settle();
 }
 
 using MainProgramVertexTools = guitest::CommentToolCheck;
@@ -79,8 +79,8 @@ TEST_F(MainProgramVertexTools, ShapesPlacedVertexByVertexAndPencilStrokesAreSave
                 // The placed edges and the band to the pointer, as the user
                 // sees them before finishing.
                 wxUIActionSimulator().MouseMove(s.ScreenOf(150, 520));
-                guitest::Settle(300);
-                EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-polygon-in-progress")));
+                guitest::Settle();
+                EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-polygon-in-progress"));
             }
             DoubleClickOnPage(s, shape.vertices.back().first, shape.vertices.back().second);
             EXPECT_EQ(s.ActiveTool(), "Hand") << "a shape hands back to the default tool";
@@ -90,7 +90,7 @@ TEST_F(MainProgramVertexTools, ShapesPlacedVertexByVertexAndPencilStrokesAreSave
         s.Drag(360, 460, 520, 360);
         EXPECT_EQ(s.ActiveTool(), "Ink") << "the pencil stays";
         s.Repaint();
-        EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-vertex-tools")));
+        EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-vertex-tools"));
         ASSERT_TRUE(s.Save());
     }
 

@@ -65,7 +65,7 @@ TEST_F(MainProgramViewPosition, AnOpenActionWithUnsetCoordinatesOpensAtThePageTo
         CVqAVDoc* doc = run.app.ActiveDocument();
         ASSERT_NE(doc, nullptr);
         CVqAVPageView& view = *doc->GetPageView();
-        guitest::Settle(200);
+        guitest::Settle();
         EXPECT_EQ(view.CurrentPage(), 1);
         const PageViewPage& r = *view.Record(1);
         EXPECT_LE(view.GetScrollPosition().y - r.y, 0) << "the second page's top is in sight";
@@ -114,12 +114,12 @@ TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
         SCOPED_TRACE(layout == kAVLayoutSinglePage ? "single page" : "continuous");
         view.SetLayoutMode(layout);
         view.GoToPage(0);
-        guitest::Settle(100);
+        guitest::Settle();
         EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y);
         run.app.AppFrame().Find().Reset();
         status.FindBox()->ChangeValue("needle");
         run.Send(kCmdFindBox);
-        guitest::Settle(200);
+        guitest::Settle();
         ASSERT_EQ(run.app.AppFrame().Find().LastHit().page, 6);
         EXPECT_GT(view.GetScrollPosition().y, 0);
         EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";

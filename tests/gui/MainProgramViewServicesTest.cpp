@@ -58,10 +58,10 @@ TEST_F(MainProgramViewServices, APlugInTurnsAndZoomsTheViewKeepingItsCentre)
     CVqAVPageView& v = *run.app.ActiveDocument()->GetPageView();
     EXPECT_EQ(v.GetRotationDegrees(), 90);
     EXPECT_EQ(v.GetZoom(), 2.0);
-    guitest::Settle(100);
+    guitest::Settle();
     if (auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*run.app.ActiveDocument())))
         window->Canvas()->Update();
-    guitest::Settle(100);
+    guitest::Settle();
     guitest::KeepScreenshot("VeltoPDF-view-services");
     EXPECT_TRUE(messages.empty());
 }
@@ -78,7 +78,7 @@ TEST_F(MainProgramViewServices, PreviousViewReopensAClosedDocumentAtThePageLeft)
 
     // Turn pages in a.
     run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("a.pdf"))));
-    guitest::Settle(100);
+    guitest::Settle();
     CVqAVDoc* docA = app.ActiveDocument();
     ASSERT_NE(docA, nullptr);
     ASSERT_EQ(fs::path(docA->GetPathName()).filename(), "a.pdf");
@@ -86,21 +86,21 @@ TEST_F(MainProgramViewServices, PreviousViewReopensAClosedDocumentAtThePageLeft)
     ASSERT_GE(viewA.PageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         viewA.OnVScroll(CVqAVPageView::kPageDown);
-        guitest::Settle(30);
+        guitest::Settle();
     }
     const ASInt32 leftAt = viewA.CurrentPage();
     EXPECT_GT(leftAt, 0);
 
     // Switch to b, close a; Previous View is offered and goes back.
     run.Tabs()->SetSelection(static_cast<size_t>(run.Tabs()->GetPageIndex(run.TabOf("b.pdf"))));
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_EQ(fs::path(app.ActiveDocument()->GetPathName()).filename(), "b.pdf");
     app.DocTemplate().CloseDocument(*docA);
-    guitest::Settle(100);
+    guitest::Settle();
     ASSERT_EQ(app.Documents().size(), 1u);
     EXPECT_TRUE(app.AppFrame().Commands().Update(CVqAVAppFrame::kCmdPreviousView).enabled);
     run.Send(CVqAVAppFrame::kCmdPreviousView);
-    guitest::Settle(200);
+    guitest::Settle();
 
     CVqAVDoc* reopened = app.ActiveDocument();
     ASSERT_NE(reopened, nullptr);

@@ -208,12 +208,12 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
     const ASInt32 draft = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Draft");
     ASSERT_NE(draft, 0);
     s.run.Send(draft);
-    guitest::Settle(300);
+    guitest::Settle();
     const std::vector<std::string> watermarked = PageContents(pd);
     const ASInt32 footer = ProfileCommand(s.run.app, "AVRibbon:Insert:Text:Header:ManageProfiles", "Footer");
     ASSERT_NE(footer, 0);
     s.run.Send(footer);
-    guitest::Settle(300);
+    guitest::Settle();
     const std::vector<std::string> marked = PageContents(pd);
     ASSERT_EQ(marked.size(), 10u);
     for (std::size_t k = 0; k < marked.size(); ++k) {
@@ -226,16 +226,16 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
 
     // Undo takes back the footer, then the watermark; Redo puts them back.
     s.run.Send(57643);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(PageContents(pd), watermarked);
     s.run.Send(57643);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(PageContents(pd), original);
     s.run.Send(57644);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(PageContents(pd), watermarked);
     s.run.Send(57644);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(PageContents(pd), marked);
 
     ASSERT_TRUE(s.Save());
@@ -277,10 +277,10 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
     const ASInt32 draftCommand = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Draft");
     ASSERT_NE(draftCommand, 0);
     s.run.Send(draftCommand);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(s.Save());
     ASSERT_NE(s.run.app.OpenDocumentFile(fresh.string()), nullptr);
-    guitest::Settle(300);
+    guitest::Settle();
     const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Graphics:ManageWatermarks");
     ASSERT_NE(manage, 0);
 
@@ -295,18 +295,18 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             ASSERT_TRUE(draft.IsOk());
             wxUIActionSimulator person;
             person.MouseMove(ItemPoint(tree, draft));
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseClick();
-            guitest::Settle(200);
+            guitest::Settle();
             auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1012)));
             ASSERT_NE(page, nullptr);
             page->SetValue("4");
-            guitest::Settle(500);
+            guitest::Settle();
             wxWindow* preview = wxWindow::FindWindowByName("profiles-preview", dialog);
             ASSERT_TRUE(preview && preview->IsShown());
             guitest::KeepScreenshot("Profiles-dialog");
             const wxRect area = preview->GetScreenRect();
-            const wxImage shown = vqtest::CaptureScreen(area);
+            const wxImage shown = guitest::SteadyScreen(area);
             vqtest::RgbImage ours, theirs;
             ours.width = shown.GetWidth();
             ours.height = shown.GetHeight();
@@ -321,21 +321,21 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
 
             // Draft opened, its footer dragged onto the second profile.
             tree->Expand(draft);
-            guitest::Settle(200);
+            guitest::Settle();
             const wxTreeItemId footer = TreeItem(tree, "Mark 2", TreeItem(tree, "Draft"));
             const wxTreeItemId second = TreeItem(tree, "Second");
             ASSERT_TRUE(footer.IsOk() && second.IsOk());
             const wxPoint from = ItemPoint(tree, footer), to = ItemPoint(tree, second);
             person.MouseMove(from);
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseDown();
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseMove(wxPoint(from.x, (from.y + to.y) / 2));
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseMove(to);
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseUp();
-            guitest::Settle(300);
+            guitest::Settle();
             draftAfterDrag = ProfileMarks(watermarks / "Draft.vqp");
             secondAfterDrag = ProfileMarks(watermarks / "Second.vqp");
             guitest::Press(dialog, vq::ui::kIdCancel);
@@ -359,21 +359,21 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             ASSERT_TRUE(second.IsOk());
             tree->Expand(second);
             tree->Expand(TreeItem(tree, "Draft"));
-            guitest::Settle(200);
+            guitest::Settle();
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Second")), (std::vector<std::string>{"Stamp", "Mark 2"}));
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Draft")), (std::vector<std::string>{"Mark 0", "Mark 1"}));
             wxUIActionSimulator person;
             person.MouseMove(ItemPoint(tree, TreeItem(tree, "Second")));
-            guitest::Settle(100);
+            guitest::Settle();
             person.MouseClick();
-            guitest::Settle(200);
+            guitest::Settle();
             guitest::Press(dialog, 1091);
         });
         s.run.Send(manage);
         guitest::WaitWhile([&] { return !script.Done(); });
         ASSERT_TRUE(script.Done());
     }
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(ProfilesDialog(), nullptr) << "Apply closes the dialog";
     ASSERT_TRUE(s.Save());
     const std::string check = vqtest::CommandOutput("qpdf --check '" + fresh.string() + "' 2>&1; echo exit $?");
@@ -424,7 +424,7 @@ TEST_F(MainProgramWatermarks, BatesRunsAndBatesTokensOfProfilesCountApart)
         if (!s.ChooseIn(kInsert, "AVRibbon:Insert:Text", "AVRibbon:Insert:Text:Bates"))
             return false;
         guitest::WaitWhile([&] { return !script.Done(); });
-        guitest::Settle(300);
+        guitest::Settle();
         return script.Done();
     };
     const auto pageText = [](const fs::path& pdf, int k) {
@@ -436,10 +436,10 @@ TEST_F(MainProgramWatermarks, BatesRunsAndBatesTokensOfProfilesCountApart)
     const ASInt32 numbers = ProfileCommand(s.run.app, "AVRibbon:Insert:Graphics:Menu:", "Numbers");
     ASSERT_NE(numbers, 0);
     s.run.Send(numbers);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(s.Save());
     ASSERT_NE(s.run.app.OpenDocumentFile(second.string()), nullptr);
-    guitest::Settle(300);
+    guitest::Settle();
     ASSERT_TRUE(bates("S"));
     ASSERT_TRUE(s.Save());
 
@@ -470,14 +470,16 @@ TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPag
     guitest::Script script(4491);
     script.Then(profiles, [](wxWindow* dialog) {
         guitest::Press(dialog, 1002);  // New Profile
-        guitest::Settle(200);
+        guitest::Settle();
         // New Text from the Add button's menu, chosen with the keyboard
         // once the menu shows.
-        vq::ui::SetTimer(4492, 400, [](unsigned) {
+        vq::ui::SetTimer(4492, 20, [](unsigned) {
+            if (!vqtest::PopupMenuShown())
+                return;
             vq::ui::KillTimer(4492);
             wxUIActionSimulator person;
             person.Char(WXK_DOWN);
-            guitest::Settle(100);
+            guitest::Settle();
             person.Char(WXK_RETURN);
         });
         guitest::Press(dialog, 1003);
@@ -504,12 +506,12 @@ TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPag
         auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1014)));
         ASSERT_NE(page, nullptr);
         page->SetValue("3");
-        guitest::Settle(100);
+        guitest::Settle();
         guitest::KeepScreenshot("Mark-goto-dialog");
         guitest::Press(dialog, vq::ui::kIdOk);
     });
     script.Then(design, [](wxWindow* dialog) {
-        guitest::Settle(100);
+        guitest::Settle();
         guitest::KeepScreenshot("Mark-text-dialog");
         guitest::Press(dialog, vq::ui::kIdOk);  // Save
     });
@@ -528,7 +530,7 @@ TEST_F(MainProgramWatermarks, ATextMarkDesignedWithAnActionMarksAndLinksEveryPag
     guitest::WaitWhile([&] { return !script.Done(); });
     vq::ui::KillTimer(4493);
     ASSERT_TRUE(script.Done());
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(profiles(), nullptr);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 
@@ -590,9 +592,9 @@ void ClickOn(wxWindow* dialog, int id)
     const wxRect r = control->GetScreenRect();
     wxUIActionSimulator person;
     person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    guitest::Settle(100);
+    guitest::Settle();
     person.MouseClick();
-    guitest::Settle(150);
+    guitest::Settle();
 }
 
 // Serves the display until window is the one that takes the keys.
@@ -698,7 +700,7 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
             wxUIActionSimulator person;
             person.Text("Mine");
             person.Char(WXK_RETURN);
-            guitest::Settle(200);
+            guitest::Settle();
             addMark(dialog, designs[0].row);
         });
         for (std::size_t i = 0; i < std::size(designs); ++i) {
@@ -718,7 +720,7 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
                 wxUIActionSimulator person;
                 person.Char('a', wxMOD_CONTROL);
                 person.Text(d.typed.c_str());
-                guitest::Settle(200);
+                guitest::Settle();
                 if (guitest::Text(w, d.field) != d.typed)
                     refused.push_back(std::string(d.what) + ": typed '" + guitest::Text(w, d.field) + "'");
                 guitest::KeepScreenshot(std::string("Mark-design-") + (i == 0 ? "text" : i == 1 ? "image" : "pdf") +
@@ -741,10 +743,10 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
         });
         // The menu's row, typed from inside the menu's own loop.
         vq::ui::SetTimer(4495, 50, [&](unsigned) {
-            if (!menuShown || row < 0)
+            if (!menuShown || row < 0 || !vqtest::PopupMenuShown())
                 return;
             menuShown = false;
-            guitest::Settle(100);
+            guitest::Settle();
             wxUIActionSimulator person;
             for (int k = 0; k <= row; ++k)
                 person.Char(WXK_DOWN);
@@ -768,7 +770,7 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
         // Undo takes the marks back (the saves empty the undo history, so
         // it comes first): the file keeps every word of its own.
         s.run.Send(CVqAVAppFrame::kCmdEditUndo);
-        guitest::Settle(200);
+        guitest::Settle();
         ASSERT_TRUE(s.Save());
         for (int k = 1; k <= 4; ++k) {
             SCOPED_TRACE(k);
@@ -785,7 +787,7 @@ TEST_F(MainProgramMarkDesign, EachDesignDialogTakesTheMouseAndKeysAndItsMarkGoes
         const ASInt32 apply = ProfileCommand(s.run.app, kind.menu, "Mine");
         ASSERT_NE(apply, 0) << "the new profile is not listed";
         s.run.Send(apply);
-        guitest::Settle(300);
+        guitest::Settle();
         ASSERT_TRUE(s.Save());
         const std::string check = vqtest::CommandOutput("qpdf --check '" + pdf.string() + "' 2>&1; echo exit $?");
         EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
@@ -822,14 +824,14 @@ TEST_F(MainProgramMarkDesign, AnEndRequestWithADesignDialogUpEndsTheDialogsFirst
         AwaitKeys(dialog);
         ClickOn(dialog, 1002);  // New Profile, its name as given
         wxUIActionSimulator().Char(WXK_RETURN);
-        guitest::Settle(200);
+        guitest::Settle();
         ClickOn(dialog, 1003);  // Add, its first row: Text
     });
     vq::ui::SetTimer(4495, 50, [&](unsigned) {
-        if (!menuShown)
+        if (!menuShown || !vqtest::PopupMenuShown())
             return;
         menuShown = false;
-        guitest::Settle(100);
+        guitest::Settle();
         wxUIActionSimulator person;
         person.Char(WXK_DOWN);
         person.Char(WXK_RETURN);
@@ -849,7 +851,7 @@ TEST_F(MainProgramMarkDesign, AnEndRequestWithADesignDialogUpEndsTheDialogsFirst
     vq::ui::KillTimer(4495);
     EXPECT_TRUE(asked) << "no design dialog came up";
     EXPECT_TRUE(closed);
-    guitest::Settle(300);
+    guitest::Settle();
     EXPECT_EQ(DesignDialog(), nullptr);
     EXPECT_EQ(ProfilesDialog(), nullptr);
 }

@@ -115,7 +115,7 @@ TEST_F(MainProgramWholePages, DownPageDownAndTheWheelShowThePageFootBeforeTheNex
         CommentSession first(dir.path(), pdf);
         ASSERT_TRUE(first.Ready());
         first.run.Send(CVqAVAppFrame::kCmdAppExit);
-        guitest::Settle(300);
+        guitest::Settle();
     }
     CommentSession s(dir.path(), pdf);
     ASSERT_TRUE(s.Ready());
@@ -135,13 +135,13 @@ TEST_F(MainProgramWholePages, DownPageDownAndTheWheelShowThePageFootBeforeTheNex
 
     // Down on the keyboard, with the view holding the focus.
     s.Canvas()->SetFocus();
-    guitest::Settle(100);
+    guitest::Settle();
     wxUIActionSimulator person;
     bool footSeen = false;
     bool footOnScreen = false;  // the black bar along the foot, in the picture
     const auto down = [&] {
         person.Char(WXK_DOWN);
-        guitest::Settle(15);
+        guitest::Settle();
         const PageViewPage& r = *view.Record(0);
         if (!footSeen && view.CurrentPage() == 0 && view.GetScrollPosition().y - r.y + VisibleHeight(s) >= pageHeight) {
             footSeen = true;

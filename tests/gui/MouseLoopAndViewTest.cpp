@@ -23,7 +23,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(400, 300));
         view = new OverlayView(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
         frame->Show();
-        guitest::Settle(100);
+        guitest::Settle();
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ TEST_F(MouseLoopTest, TracksWhileHeldAndEndsOnReleaseEscapeOrTheRightButton)
         EXPECT_EQ(seen, (std::vector<wxPoint>{wxPoint(50, 50), wxPoint(120, 90)}))
             << "positions come in the view's coordinates, once per change";
         EXPECT_FALSE(clicked) << "input events wait until the loop is over";
-        guitest::Settle(20);
+        guitest::Settle();
         EXPECT_TRUE(clicked);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(MouseLoopTest, DrawnShapesStayUntilThePictureIsPaintedAgainAndStippleEver
         return true;
     });
     view->PaintNow();
-    guitest::Settle(50);
+    guitest::Settle();
     OverlayShape marks{OverlayKind::StippledPolyline, 0, 0, 0, 0, {{50, 100}, {150, 100}}, 0xFFFFFF, 8};
     marks.untilRepaint = true;
     view->AddOverlay(marks);
@@ -184,7 +184,7 @@ TEST_F(MouseLoopTest, DrawnShapesStayUntilThePictureIsPaintedAgainAndStippleEver
     view->AddOverlay(marks);
     EXPECT_EQ(view->Overlays().Shapes().size(), 2u) << "drawn twice is drawn, not taken away";
     view->PaintNow();
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_TRUE(view->Overlays().Shapes().empty()) << "the repaint covers what was drawn";
     EXPECT_GE(paints, 2);
 }

@@ -35,9 +35,9 @@ struct SampleRun {
     CVqAVPageViewUi* Window() { return dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*Doc())); }
     void Repaint()
     {
-        guitest::Settle(30);
+        guitest::Settle();
         Window()->Canvas()->Update();
-        guitest::Settle(30);
+        guitest::Settle();
     }
 
     ProgramRun run;
@@ -234,7 +234,7 @@ TEST_F(MainProgramRubberBand, TheDisplaysMouseAndKeysReachTheView)
     // and lets the button go, as a person's hand would.
     wxUIActionSimulator person;
     person.MouseMove(from);
-    guitest::Settle(100);
+    guitest::Settle();
     int ticks = 0;
     vq::ui::SetTimer(kStepTimer, 50, [&](unsigned) {
         ++ticks;
@@ -257,26 +257,25 @@ TEST_F(MainProgramRubberBand, TheDisplaysMouseAndKeysReachTheView)
     // The press gave the page the keyboard.
     EXPECT_EQ(wxWindow::FindFocus(), canvas);
     person.Char(WXK_END);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(v.CurrentPage(), v.PageCount() - 1);
     person.Char(WXK_HOME);
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_EQ(v.CurrentPage(), 0);
 
     // A right click nobody takes shows the view's menu (kept as
     // VeltoPDF-tool-menu.png); Escape closes it and nothing runs.
     bool shown = false;
-    ticks = 0;
-    vq::ui::SetTimer(kStepTimer, 100, [&](unsigned) {
-        if (++ticks == 4) {
-            shown = true;
-            guitest::KeepScreenshot("VeltoPDF-tool-menu");
-            person.Char(WXK_ESCAPE);
-        }
+    vq::ui::SetTimer(kStepTimer, 20, [&](unsigned) {
+        if (shown || !vqtest::PopupMenuShown())
+            return;
+        shown = true;
+        guitest::KeepScreenshot("VeltoPDF-tool-menu");
+        person.Char(WXK_ESCAPE);
     });
     person.MouseClick(wxMOUSE_BTN_RIGHT);
     guitest::WaitWhile([&] { return !shown; });
-    guitest::Settle(200);
+    guitest::Settle();
     vq::ui::KillTimer(kStepTimer);
     EXPECT_TRUE(shown);
     EXPECT_EQ(v.CurrentPage(), 0);

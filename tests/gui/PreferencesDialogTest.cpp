@@ -130,7 +130,7 @@ TEST_F(PreferencesDialog, OpensAtItsStartPanelWithTheHeaderOfItsItem)
             EXPECT_TRUE(tree->IsExpanded(tree->GetSelection()));
         }
         dialog->Destroy();
-        guitest::Settle(10);
+        guitest::Settle();
     }
 
     // A sub-item shows its panel and leaves the header as it was.

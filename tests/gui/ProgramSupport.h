@@ -55,7 +55,7 @@ struct ProgramRun {
         options.binFolder = std::string(VQ_TEST_BIN_DIR) + "/";
         options.plugInFolder = (home / "plug_ins").string() + "/";
         started = app.InitInstance(options) == 1;
-        Settle(200);
+        Settle();
     }
     ~ProgramRun()
     {
@@ -64,7 +64,7 @@ struct ProgramRun {
         // A run that ended through Exit has closed its frame already.
         if (ui.Frame() && wxTopLevelWindows.Find(ui.Frame()))
             ui.Frame()->Close(true);
-        Settle(50);
+        Settle();
         app.ExitInstance();
     }
 
@@ -83,7 +83,7 @@ struct ProgramRun {
         wxWindow* source = from ? from : ui.Frame();
         e.SetEventObject(source);
         source->ProcessWindowEvent(e);
-        Settle(60);
+        Settle();
     }
 
     bool started = false;
@@ -113,14 +113,14 @@ struct FormwiseRun {
             return;
         }
         vq::ui::SetTimer(kHandOverTimer, 50, [this](unsigned) { app.PollHandOver(); });
-        Settle(200);
+        Settle();
     }
     ~FormwiseRun()
     {
         vq::ui::KillTimer(kHandOverTimer);
         if (started && ui.Frame() && wxTopLevelWindows.Find(ui.Frame()))
             ui.Frame()->Close(true);
-        Settle(50);
+        Settle();
         app.ExitInstance();
     }
 
@@ -149,7 +149,7 @@ struct FormwiseRun {
         wxCommandEvent e(wxEVT_MENU, vq::ui::WxId(programId));
         e.SetEventObject(ui.Frame());
         ui.Frame()->ProcessWindowEvent(e);
-        Settle(60);
+        Settle();
     }
 
     // The display's pointer moved to screen point at and clicked there.
@@ -157,9 +157,9 @@ struct FormwiseRun {
     {
         wxUIActionSimulator person;
         person.MouseMove(at);
-        Settle(100);
+        Settle();
         person.MouseClick();
-        Settle(200);
+        Settle();
     }
     static wxPoint CentreOf(wxWindow* window)
     {
@@ -229,7 +229,7 @@ struct FormwiseRun {
         ClickAt(CentreOf(ribbon->ApplicationButton()));
         if (!WaitWhile([&] { return !open(); }))
             return "the application menu did not open";
-        Settle(150);
+        Settle();
         const auto find = [ribbon](const std::string& text, bool right) -> const Row* {
             for (const Row& r : ribbon->ApplicationMenu()->Rows()) {
                 std::string shown = r.text;
@@ -249,17 +249,17 @@ struct FormwiseRun {
             return "the application menu has no row \"" + row + "\"";
         wxUIActionSimulator person;
         person.MouseMove(centre(*chosen));
-        Settle(150);
+        Settle();
         if (!item.empty()) {
             if (!WaitWhile([&] { return open() && !find(item, true); }) || !open())
                 return "the row \"" + row + "\" shows no item \"" + item + "\"";
             person.MouseMove(centre(*find(item, true)));
-            Settle(150);
+            Settle();
         }
         person.MouseClick();
         if (!WaitWhile([&] { return open(); }))
             return "the application menu stayed open";
-        Settle(100);
+        Settle();
         return {};
     }
 

@@ -56,7 +56,7 @@ protected:
             commands.push_back({ProgramId(e.GetId()), e.GetInt(), e.GetString().utf8_string()});
         });
         frame->Show();
-        guitest::Settle(100);
+        guitest::Settle();
     }
 
     // A click on a button as the button bar reports it.

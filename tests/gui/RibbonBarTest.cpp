@@ -76,7 +76,7 @@ protected:
         ribbon->SetModel(&model);
         ribbon->SyncNow();
         frame->Show();
-        guitest::Settle(100);
+        guitest::Settle();
     }
     void TearDown() override
     {
@@ -240,7 +240,7 @@ TEST_F(RibbonBarTest, ATabsPanelsAreMadeWhenItFirstShowsOrItsWindowsAreAskedFor)
     wxRibbonBarEvent changed(wxEVT_RIBBONBAR_PAGE_CHANGED, ribbon->GetId(), Page(1));
     changed.SetEventObject(ribbon);
     ribbon->ProcessWindowEvent(changed);
-    guitest::Settle(50);
+    guitest::Settle();
     wxWindow* marks = ribbon->WindowOf(gallery);
     ASSERT_NE(marks, nullptr);
     EXPECT_TRUE(marks->IsShownOnScreen());
@@ -249,7 +249,7 @@ TEST_F(RibbonBarTest, ATabsPanelsAreMadeWhenItFirstShowsOrItsWindowsAreAskedFor)
     // they are asked for, with what the model held at the rebuild.
     Add(home->AddPanel("Later", {}), Button(21030, "Later", 0));
     EXPECT_EQ(FindRibbonButtonBar(frame, 21030), nullptr) << "not before the rebuild";
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_EQ(panels(0), 0);
     EXPECT_EQ(panels(1), 1);
     EXPECT_NE(dynamic_cast<wxCheckBox*>(ribbon->WindowOf(check)), nullptr);
@@ -258,10 +258,10 @@ TEST_F(RibbonBarTest, ATabsPanelsAreMadeWhenItFirstShowsOrItsWindowsAreAskedFor)
 
     // Home again unmade; made the active page directly, it is made at idle.
     Add(view->AddPanel("Later", {}), Button(21031, "Later", 1));
-    guitest::Settle(50);
+    guitest::Settle();
     ASSERT_EQ(panels(0), 0);
     ribbon->SetActivePage(static_cast<size_t>(0));
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_EQ(panels(0), 3);
     EXPECT_TRUE(ribbon->WindowOf(hand)->IsShownOnScreen());
 }
@@ -313,12 +313,12 @@ TEST_F(RibbonBarTest, AFrameShownRightAfterItsModelWasSetLaysItsDocumentsOutOnce
     other->RealizeRibbon();
     const int placed = other->Documents()->GetPosition().y;
     other->Show();
-    guitest::Settle(200);
+    guitest::Settle();
     EXPECT_GT(other->Ribbon()->GetSize().y, 60) << "the panels show";
     EXPECT_EQ(other->Documents()->GetPosition().y, placed) << "the documents did not move down after showing";
     other->Ribbon()->SetModel(nullptr);
     other->Destroy();
-    guitest::Settle(50);
+    guitest::Settle();
 }
 
 TEST_F(RibbonBarTest, EveryTabsPanelsFitUnderTheTabsWithoutClipping)
@@ -347,10 +347,10 @@ TEST_F(RibbonBarTest, EveryTabsPanelsFitUnderTheTabsWithoutClipping)
     other->Ribbon()->SetModel(&bar);
     other->RealizeRibbon();
     other->Show();
-    guitest::Settle(200);
+    guitest::Settle();
     const int shownHeight = other->Ribbon()->GetSize().y;
     bar.SetActiveCategory(1);
-    guitest::Settle(200);
+    guitest::Settle();
     ASSERT_EQ(other->Ribbon()->GetActivePage(), 1);
     EXPECT_EQ(other->Ribbon()->GetSize().y, shownHeight) << "the ribbon keeps its height from tab to tab";
     const wxRect ribbonArea = other->Ribbon()->GetScreenRect();
@@ -362,7 +362,7 @@ TEST_F(RibbonBarTest, EveryTabsPanelsFitUnderTheTabsWithoutClipping)
     }
     other->Ribbon()->SetModel(nullptr);
     other->Destroy();
-    guitest::Settle(50);
+    guitest::Settle();
 }
 
 TEST_F(RibbonBarTest, ClicksDropDownsAndGalleriesSendTheirCommands)
@@ -382,7 +382,7 @@ TEST_F(RibbonBarTest, ClicksDropDownsAndGalleriesSendTheirCommands)
 
     // The gallery opens with its groups after its owner had its say.
     ribbon->SetActivePage(1);
-    guitest::Settle(50);
+    guitest::Settle();
     ribbon->DropDown(*gallery);
     EXPECT_EQ(gallery->opened, 1);
     RibbonGalleryPopup* popup = nullptr;
@@ -397,7 +397,7 @@ TEST_F(RibbonBarTest, ClicksDropDownsAndGalleriesSendTheirCommands)
     EXPECT_LT(popup->Cells()[2].rect.y, popup->Captions()[1].second.y) << "three images above the second caption";
     EXPECT_GT(popup->Cells()[3].rect.y, popup->Captions()[1].second.y);
     popup->Choose(4);
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_EQ(gallery->Selected(), 4);
 
     // A colour button's main part sends its colour.
@@ -415,7 +415,7 @@ TEST_F(RibbonBarTest, TheApplicationMenuListsRowsRecentFilesAndBottomButtons)
     ribbon->ShowApplicationMenu(false);
     RibbonAppMenu* menu = ribbon->ApplicationMenu();
     ASSERT_NE(menu, nullptr);
-    guitest::Settle(50);
+    guitest::Settle();
     using Kind = RibbonAppMenu::Row::Kind;
     std::vector<std::string> rows;
     for (const auto& row : menu->Rows())
@@ -446,7 +446,7 @@ TEST_F(RibbonBarTest, TheApplicationMenuListsRowsRecentFilesAndBottomButtons)
     EXPECT_EQ(ribbon->ApplicationMenu(), nullptr);
     ribbon->ShowApplicationMenu(false);
     EXPECT_TRUE(ribbon->HandleKey('x', 0));
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_EQ(commands, (std::vector<Command>{{57617, 0}, {57665, 0}}));
 }
 
@@ -501,7 +501,7 @@ TEST_F(RibbonBarTest, TheWindowFollowsTheModelAndTheModelTheWindow)
     KitPanel* late = view->AddPanel("Late", {});
     Add(late, Button(21020, "Late button", 2));
     EXPECT_EQ(FindRibbonButtonBar(frame, 21020), nullptr) << "not before the idle time";
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_NE(FindRibbonButtonBar(frame, 21020), nullptr);
     EXPECT_EQ(Page(ribbon->GetActivePage())->GetPosition().y, ribbon->TabRect(0).GetBottom() + 1)
         << "the rebuilt page stands under the tab row";
@@ -512,26 +512,26 @@ TEST_F(RibbonBarTest, TheWindowFollowsTheModelAndTheModelTheWindow)
         if (ProgramId(e.GetId()) != 33093)
             return e.Skip();
         Add(view->AddPanel("During", {}), Button(21021, "During", 3));
-        guitest::Settle(50);
+        guitest::Settle();
     });
     wxRibbonButtonBar* bar = FindRibbonButtonBar(frame, 33093);
     wxRibbonButtonBarEvent click(wxEVT_RIBBONBUTTONBAR_CLICKED, WxId(33093), bar, bar->GetItemById(WxId(33093)));
     click.SetEventObject(bar);
     bar->ProcessWindowEvent(click);
     EXPECT_EQ(FindRibbonButtonBar(frame, 21021), nullptr) << "not under the command";
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_NE(FindRibbonButtonBar(frame, 21021), nullptr);
 
     // The tab and the hidden panels the model holds show; the user's
     // choices go back to it.
     model.SetActiveCategory(1);
     model.SetMinimized(true);
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_EQ(ribbon->GetActivePage(), 1);
     EXPECT_EQ(ribbon->GetDisplayMode(), wxRIBBON_BAR_MINIMIZED);
     const int folded = ribbon->GetSize().y;
     ribbon->ShowPanels(wxRIBBON_BAR_PINNED);
-    guitest::Settle(50);
+    guitest::Settle();
     EXPECT_FALSE(model.Minimized());
     EXPECT_GT(ribbon->GetSize().y, folded) << "the frame gives the panels their height again";
     ribbon->SetActivePage(static_cast<size_t>(0));
@@ -559,11 +559,11 @@ TEST_F(RibbonBarTest, AmpersandsInTextsShowAsInMenus)
     KitPanel* text = insert->AddPanel("Text && Graphics", {});
     Add(text, Button(21060, "Header && Footer", 0));
     Add(text, Button(21061, "&Watermark", 1));
-    guitest::Settle(50);
+    guitest::Settle();
     ASSERT_EQ(ribbon->GetPageCount(), 3u);
     EXPECT_EQ(Page(2)->GetLabel(), "Insert & Edit");
     ribbon->SetActivePage(2);
-    guitest::Settle(50);
+    guitest::Settle();
     std::vector<std::string> panels;
     for (wxWindow* child : Page(2)->GetChildren())
         if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
@@ -586,7 +586,7 @@ TEST_F(RibbonBarTest, AmpersandsInTextsShowAsInMenus)
                        wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(16, 16)));
         bar->SetButtonMinSizeClass(WxId(29000 + r.command), wxRIBBON_BUTTONBAR_BUTTON_LARGE);
         bar->Realize();
-        guitest::Settle(20);
+        guitest::Settle();
         EXPECT_EQ(bar->GetItemRect(WxId(r.command)).width, bar->GetItemRect(WxId(29000 + r.command)).width);
     }
 }

@@ -41,7 +41,7 @@ protected:
             commands.push_back({ProgramId(e.GetId()), e.GetInt(), e.GetExtraLong(), e.GetString().utf8_string()});
         });
         frame->Show();
-        guitest::Settle(100);
+        guitest::Settle();
     }
 
     MainFrame* frame = nullptr;

@@ -533,26 +533,31 @@ TEST_F(AttachmentsPaneTest, EditDescriptionRenamesTheKeyAndRefusesAnotherEntrysK
     EXPECT_EQ(Rows()[2].cells[kColDescription], std::string(255, 'w'));
 }
 
-// A file specification that names its file in Unicode only (UF) and
-// describes it (Desc), with files of a few bytes: the list shows the name,
+// File specifications that name their file in Unicode only (UF), in both
+// keys with different names (the Unicode one is the name: the plain one is
+// often a short form or a guess at an encoding), and with an empty F, and
+// describe it (Desc), with files of a few bytes: the list shows the name,
 // the description and the bytes; Save proposes the name; editing the
 // description changes Desc and keeps the writer's key.
 TEST_F(AttachmentsPaneTest, UnicodeNamesDescriptionsAndSmallFilesShowAsTheFileSaysThem)
 {
     const PDDoc pd = OpenActive(AttachPdf(
         1, {{"/Subtype /FileAttachment /Rect [0 0 9 9] /Contents (on the page) /FS 101 0 R"}},
-        "/Names << /EmbeddedFiles << /Names [(l3ef0001) 100 0 R] >> >>",
+        "/Names << /EmbeddedFiles << /Names [(l3ef0001) 100 0 R (l3ef0002) 104 0 R] >> >>",
         {{100, "<< /Type /Filespec /UF <FEFF00C4006E00730069006300680074002E007400780074> /Desc (Figures of May) "
                "/EF << /UF 102 0 R >> >>"},
-         {101, "<< /Type /Filespec /F () /UF (memo.csv) /EF << /F 103 0 R >> >>"}},
+         {101, "<< /Type /Filespec /F () /UF (memo.csv) /EF << /F 103 0 R >> >>"},
+         {104, "<< /Type /Filespec /F (BUDGET~1.ODS) /UF <FEFF004200FC0064006700650074002E006F00640073> "
+               "/Desc (Both names) /EF << /F 102 0 R >> >>"}},
         {{102, {"/Params << /Size 9 >>", "nine byte"}},
          {103, {"/Params << /Size 45 >>", std::string(45, 'z')}}}));
-    EXPECT_EQ(Column(kColName), (std::vector<std::string>{"\xC3\x84nsicht.txt", "memo.csv"}));
-    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"Figures of May", "on the page"}));
-    EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"9 bytes", "45 bytes"}));
+    const std::vector<std::string> names = {"\xC3\x84nsicht.txt", "B\xC3\xBC" "dget.ods", "memo.csv"};
+    EXPECT_EQ(Column(kColName), names);
+    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"Figures of May", "Both names", "on the page"}));
+    EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"9 bytes", "9 bytes", "45 bytes"}));
 
     // Save proposes each file's own name, and writes its bytes.
-    for (ASInt32 row : {0, 1}) {
+    for (ASInt32 row : {0, 1, 2}) {
         SCOPED_TRACE(row);
         std::string proposed;
         const std::string out = dir.str() + "/saved-" + std::to_string(row);
@@ -563,8 +568,8 @@ TEST_F(AttachmentsPaneTest, UnicodeNamesDescriptionsAndSmallFilesShowAsTheFileSa
         });
         Select({row});
         Pane().Run(AttachmentsPane::kCmdSave);
-        EXPECT_EQ(proposed, row == 0 ? "\xC3\x84nsicht.txt" : "memo.csv");
-        EXPECT_TRUE(AttachReadFile(out) == (row == 0 ? "nine byte" : std::string(45, 'z')));
+        EXPECT_EQ(proposed, names[static_cast<std::size_t>(row)]);
+        EXPECT_TRUE(AttachReadFile(out) == (row < 2 ? "nine byte" : std::string(45, 'z')));
     }
 
     Select({0});

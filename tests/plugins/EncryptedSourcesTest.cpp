@@ -532,4 +532,66 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
     }
 }
 
+// A typed password that opened a file is used again when a later command
+// opens the same file: the person is asked once in the run. The memory is
+// of that path and that password: another file is asked for, and so is the
+// same path once it holds a file the kept password does not open.
+TEST_F(EncryptedSources, ATypedPasswordIsAskedOnceForEveryLaterCommandOnTheSameFile)
+{
+    const std::string plain = dir.write("plain.pdf", PlainSource()).string();
+    const auto encrypt = [&](const std::string& user, const std::string& to) {
+        const std::string made = vqtest::CommandOutput("qpdf --encrypt " + Q(user) + " owner 128 --use-aes=y -- " +
+                                                       Q(plain) + " " + Q(to) + " 2>&1; echo $?");
+        ASSERT_EQ(made.substr(made.size() - 2), "0\n") << made;
+    };
+    const std::string source = (dir.path() / "secret.pdf").string();
+    const std::string other = (dir.path() / "other-secret.pdf").string();
+    encrypt("user", source);
+    encrypt("user", other);
+
+    // Insert Pages of path at the end of a plain one-page document, as the
+    // command does each time it is run; the pages it ends with.
+    int run = 0;
+    const auto insert = [&](const std::string& path) {
+        const fs::path folder = dir.path() / ("run" + std::to_string(++run));
+        fs::create_directories(folder);
+        const PDDoc doc = Plain(folder, "target.pdf", 1);
+        const ASCab request = VqASCabNew();
+        pageedit::PutRequestText(request, pageedit::kPageKeySourceFilePath, path);
+        VqASCabPutInt(request, pageedit::kPageKeyDestPage, -2);
+        pageedit::InsertPages(doc, request);
+        VqASCabDestroy(request);
+        return VqPDDocGetNumPages(doc);
+    };
+    struct Step {
+        const char* what;
+        const std::string& path;
+        std::size_t prompts;  // times the person is asked in this step
+    };
+    const Step steps[] = {
+        {"the first command asks", source, 1},
+        {"a later command on the same file does not", source, 0},
+        {"nor one after it", source, 0},
+        {"another file with the same password is asked for", other, 1},
+    };
+    password = "user";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        prompts.clear();
+        EXPECT_EQ(insert(step.path), 4);
+        EXPECT_EQ(prompts.size(), step.prompts);
+        EXPECT_TRUE(Alerts().empty());
+    }
+    // The same path now holds a file of another password: the kept one
+    // does not open it, so the person is asked, and what they type is kept.
+    encrypt("changed", source + ".new");
+    fs::rename(source + ".new", source);
+    for (std::size_t expected : {1u, 0u}) {
+        prompts.clear();
+        password = "changed";
+        EXPECT_EQ(insert(source), 4);
+        EXPECT_EQ(prompts.size(), expected);
+    }
+}
+
 }  // namespace encryptedsources

@@ -130,6 +130,28 @@ TEST_F(OptimizerTest, WithNothingChosenTheCopyIsNoLargerThanQpdfsRewriteOfTheSam
     EXPECT_EQ(KindsIn(copy), kFixtureKinds);
 }
 
+// A file as compact as it gets already (its objects in streams, every
+// stream at zlib's strongest level) with nothing chosen to remove: the
+// optimizer's own save comes out larger, so the copy gives back the bytes
+// it had, and still reads with everything in it.
+TEST_F(OptimizerTest, ACopyThatComesOutLargerKeepsTheInputsBytes)
+{
+    const std::string plain = WriteFixture("plain.pdf", {5, 1, 20});
+    const std::string tight = (dir.path() / "tight.pdf").string();
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --object-streams=generate --compression-level=9 --recompress-flate '" +
+                                        plain + "' '" + tight + "'"));
+    const std::string copy = (dir.path() / "tight_opt.pdf").string();
+    ASSERT_TRUE(OptimizeCopy(tight, copy));
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(tight));
+    EXPECT_TRUE(ReadBytes(copy) == ReadBytes(tight)) << "the copy is not the input's bytes";
+    EXPECT_EQ(KindsIn(copy), kFixtureKinds);
+    // No file of the run's own is left beside it.
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3u);
+}
+
 // The status bar's progress: the counting run sets the length, every step
 // moves on by one up to it, and a second run starts again from the first
 // step.

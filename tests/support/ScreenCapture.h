@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <initializer_list>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -16,6 +17,14 @@ namespace vqtest {
 // from the display server at the moment of the call. (The toolkit's screen
 // device context hands out its first picture again on every later call.)
 wxImage CaptureScreen(wxRect rect = {});
+
+// Whether a window of any program on the display is mapped whose window
+// type (as the toolkit marks dialogs, alerts, menus and drop-down lists) is
+// one of kinds: "DIALOG", "POPUP_MENU", ...
+bool WindowOfTypeShown(std::initializer_list<const char*> kinds);
+inline bool DialogShown() { return WindowOfTypeShown({"DIALOG"}); }
+// A menu or a drop-down list.
+inline bool PopupMenuShown() { return WindowOfTypeShown({"POPUP_MENU", "DROPDOWN_MENU", "COMBO", "MENU"}); }
 
 // Saves image as a PNG; false when it cannot be written.
 inline bool SavePng(const wxImage& image, const std::string& path)

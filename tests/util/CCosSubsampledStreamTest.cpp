@@ -255,6 +255,41 @@ TEST_F(Subsampling, AJpegSourceIsWrittenAgainWithTheSizeTheEncoderNeeds)
         EXPECT_NEAR(static_cast<unsigned char>(c), 0x80, 2);
 }
 
+TEST_F(Subsampling, WhatTheSourceRefersToIsSharedNotCopied)
+{
+    // A gray image under an ICC profile and a soft mask, both objects of
+    // their own: the sample refers to the very same objects, so a document
+    // of many sampled images keeps one profile, whatever its save merges.
+    Image source{8, 8, 8, {}};
+    source.data = Pattern(8 * 8);
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Img 2 0 R >>");
+    b.Stream(2, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace [/ICCBased 3 0 R]"
+                " /SMask 4 0 R",
+             source.data);
+    b.Stream(3, "/N 1 /Alternate /DeviceGray", std::string(128, 'p'));
+    b.Stream(4, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             std::string(64, '\x7f'));
+    const CosDoc d = Read(b);
+    CBPCosStream image(nullptr, Entry(d, "Img"));
+    image.SetDoc(d);
+    const CosObj sourceDict = VqCosStreamDict(image.GetObj());
+    const CosObj profile = VqCosArrayGet(VqCosDictGet(sourceDict, Atom("ColorSpace")), 1);
+    const CosObj mask = VqCosDictGet(sourceDict, Atom("SMask"));
+    ASSERT_EQ(VqCosObjGetType(profile), CosStream);
+    ASSERT_EQ(VqCosObjGetType(mask), CosStream);
+
+    CCosSubsampledStream reduced(image, 4, 4);
+    const CosObj made = reduced.GetDict()->GetObj();
+    const CosObj space = VqCosDictGet(made, Atom("ColorSpace"));
+    ASSERT_EQ(VqCosObjGetType(space), CosArray);
+    const CosObj madeProfile = VqCosArrayGet(space, 1);
+    EXPECT_TRUE(VqCosObjIsIndirect(madeProfile));
+    EXPECT_EQ(VqCosObjGetID(madeProfile), VqCosObjGetID(profile)) << "the profile was copied";
+    EXPECT_EQ(VqCosObjGetID(VqCosDictGet(made, Atom("SMask"))), VqCosObjGetID(mask)) << "the mask was copied";
+    EXPECT_EQ(Decoded(reduced.GetObj()), Reference(source, 4, 4).data);
+}
+
 TEST_F(Subsampling, ImagesItCannotHandleAreRefused)
 {
     struct Case {
