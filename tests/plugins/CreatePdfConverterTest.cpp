@@ -364,6 +364,59 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
     EXPECT_FALSE(std::filesystem::exists(bad + ".pdf"));
 }
 
+// A picture keeps its colours' kind: a grey one becomes a grey image (one
+// sample a pixel, not three), a colour one RGB; either way the page shows
+// the picture's pixels.
+TEST_F(CreatePdfTest, GreyPicturesStayGreyImages)
+{
+    if (!ToolAvailable("convert") || !ToolAvailable("pdfimages"))
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdfimages is not installed";
+    UseRealConverter();
+    struct Case {
+        const char* name;
+        const char* made;  // convert's arguments before the output file
+        const char* file;
+        const char* color;  // as pdfimages -list names it
+    };
+    const std::vector<Case> cases = {
+        {"a grey TIFF", "-size 64x40 gradient:black-white -colorspace Gray -type Grayscale", "grey.tif", "gray"},
+        {"a grey PNG with transparency", "-size 64x40 gradient:black-white -colorspace Gray -alpha set "
+                                         "-channel A -evaluate set 50% +channel -type GrayscaleAlpha",
+         "grey.png", "gray"},
+        {"a colour TIFF", "-seed 5 -size 64x40 plasma:red-blue", "colour.tif", "rgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        const std::string image = dir.str() + "/" + c.file;
+        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " " + Q(image)));
+        const std::string pdf = image + ".pdf";
+        {
+            CCreatePDF_Converter converter(2);
+            converter.SetAttachSource(0);
+            converter.ConvertFile(image, pdf);
+        }
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        // page num type width height color comp bpc ...
+        std::istringstream list(vqtest::CommandOutput("pdfimages -list " + Q(pdf) + " 2>/dev/null | tail -n +3"));
+        std::string page, num, type, width, height, color, comp, bpc;
+        list >> page >> num >> type >> width >> height >> color >> comp >> bpc;
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(comp, std::string(c.color) == "gray" ? "1" : "3");
+        EXPECT_EQ(bpc, "8");
+        // The stored samples are the picture's, laid on white.
+        const std::string stored = dir.str() + "/stored";
+        const std::string flat = dir.str() + "/flat.png";
+        ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages -png " + Q(pdf) + " " + Q(stored)));
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(image) + " -background white -flatten " + Q(flat)));
+        const std::string same =
+            vqtest::CommandOutput("compare -metric AE -fuzz 1% " + Q(stored + "-000.png") + " " + Q(flat) + " null: 2>&1");
+        EXPECT_EQ(same, "0");
+    }
+}
+
 // An APP1 Exif segment of orientation and resolution (dots per inch),
 // put after the JFIF segment of a JPEG file's bytes.
 std::string WithExif(const std::string& jpeg, int orientation, int dpi)
