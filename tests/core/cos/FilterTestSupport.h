@@ -79,6 +79,30 @@ inline Decoded ReadAll(VqASStm filter, std::size_t readSize = 4096)
     return out;
 }
 
+// Reads the stream until a read delivers nothing, as readers that want the
+// whole data do (a short read does not stop it), then closes it.
+inline Decoded ReadToEnd(VqASStm stm, std::size_t readSize = 4096)
+{
+    Decoded out;
+    std::string buf(readSize, '\0');
+    try {
+        for (;;) {
+            ASInt64 n = static_cast<ASInt64>(readSize);
+            if (stm->Read(buf.data(), &n) == -1) {
+                out.failed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            out.data.append(buf.data(), static_cast<std::size_t>(n));
+        }
+    } catch (const CVqException& e) {
+        out.raised = e.Code();
+    }
+    VqASStmClose(stm);
+    return out;
+}
+
 // Encodes data through the filter made by make(destination) in writes of
 // writeSize bytes, flushes, and returns what reached the destination.
 inline std::string EncodeAll(const std::function<CVqFilterStream*(VqASStm)>& make, const std::string& data,
