@@ -339,6 +339,20 @@ StreamCopy SaveStreamToFile(CosObj stream, const char* path)
 
 bool CosStreamSaveToFile(CosObj stream, const char* path) { return SaveStreamToFile(stream, path) == StreamCopy::kWhole; }
 
+const char* OpenCopyMessage(StreamCopy copy)
+{
+    return copy == StreamCopy::kWhole        ? nullptr
+           : copy == StreamCopy::kIncomplete ? kAttachmentIncomplete
+                                             : kAttachmentNotCopied;
+}
+
+const char* SaveCopyMessage(StreamCopy copy)
+{
+    return copy == StreamCopy::kWhole        ? nullptr
+           : copy == StreamCopy::kIncomplete ? kAttachmentNotSavedIncomplete
+                                             : kAttachmentNotSaved;
+}
+
 std::string SafeAttachmentFileName(std::string_view storedName)
 {
     const std::size_t cut = storedName.find_last_of("/\\");

@@ -102,6 +102,10 @@ inline constexpr const char* kAttachmentNotSaved = "The attachment could not be 
 inline constexpr const char* kAttachmentNotSavedIncomplete =
     "The attachment was not saved: its data in this document are damaged or end early, so the file would be "
     "incomplete.";
+// The message of a copy made to open an attachment, or to save it; null
+// for a whole one.
+const char* OpenCopyMessage(StreamCopy copy);
+const char* SaveCopyMessage(StreamCopy copy);
 
 // ---- Text and annotations ------------------------------------------------
 

@@ -58,14 +58,8 @@ void OpenAttachment(CosObj annot, const char* noAssociation)
     if (!VqAVAlertConfirm(kConfirmOpenAttachment))
         return;
     std::string path;
-    switch (attachsvc::ExtractToPrivateFolder(stream, name, path)) {
-    case attachsvc::StreamCopy::kWhole:
-        break;
-    case attachsvc::StreamCopy::kIncomplete:
-        VqAVAlertNote(attachsvc::kAttachmentIncomplete);
-        return;
-    case attachsvc::StreamCopy::kNotWritten:
-        VqAVAlertNote(attachsvc::kAttachmentNotCopied);
+    if (const char* why = attachsvc::OpenCopyMessage(attachsvc::ExtractToPrivateFolder(stream, name, path))) {
+        VqAVAlertNote(why);
         return;
     }
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
@@ -110,16 +104,8 @@ void SaveAttachmentCommand(void*)
         if (!AskSaveFileName(name))
             return;
         // Nothing that is not whole is saved: an existing file stays as it was.
-        switch (attachsvc::SaveStreamToFile(stream, name.c_str())) {
-        case attachsvc::StreamCopy::kWhole:
-            break;
-        case attachsvc::StreamCopy::kIncomplete:
-            VqAVAlertNote(attachsvc::kAttachmentNotSavedIncomplete);
-            break;
-        case attachsvc::StreamCopy::kNotWritten:
-            VqAVAlertNote(attachsvc::kAttachmentNotSaved);
-            break;
-        }
+        if (const char* why = attachsvc::SaveCopyMessage(attachsvc::SaveStreamToFile(stream, name.c_str())))
+            VqAVAlertNote(why);
     } catch (const CVqException&) {
     }
 }

@@ -604,14 +604,8 @@ void AttachmentsPane::OpenAttachment()
     if (!VqAVAlertConfirm(attachsvc::kConfirmOpenAttachment))
         return;
     std::string path;
-    switch (attachsvc::ExtractToPrivateFolder(stream, name, path)) {
-    case attachsvc::StreamCopy::kWhole:
-        break;
-    case attachsvc::StreamCopy::kIncomplete:
-        plugshell::AlertNote(attachsvc::kAttachmentIncomplete);
-        return;
-    case attachsvc::StreamCopy::kNotWritten:
-        plugshell::AlertNote(attachsvc::kAttachmentNotCopied);
+    if (const char* why = attachsvc::OpenCopyMessage(attachsvc::ExtractToPrivateFolder(stream, name, path))) {
+        plugshell::AlertNote(why);
         return;
     }
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
@@ -637,16 +631,8 @@ void AttachmentsPane::SaveAttachment()
     if (path.empty())
         return;
     // Nothing that is not whole is saved: an existing file stays as it was.
-    switch (attachsvc::SaveStreamToFile(stream, path.c_str())) {
-    case attachsvc::StreamCopy::kWhole:
-        break;
-    case attachsvc::StreamCopy::kIncomplete:
-        plugshell::AlertNote(attachsvc::kAttachmentNotSavedIncomplete);
-        break;
-    case attachsvc::StreamCopy::kNotWritten:
-        plugshell::AlertNote(kCouldNotSave);
-        break;
-    }
+    if (const char* why = attachsvc::SaveCopyMessage(attachsvc::SaveStreamToFile(stream, path.c_str())))
+        plugshell::AlertNote(why);
 }
 
 void AttachmentsPane::DeleteAttachments()
