@@ -25,10 +25,10 @@ namespace vq::render {
 
 class CVqRenderCache;
 
-// Clips to the current path; on pixels, a rectangle upright on the device
-// takes every pixel an edge of it falls in, so what lies inside it is never
-// drawn faint at a fractional edge. Other paths and other targets clip as
-// they are.
+// Clips to the current path, a rectangle (a page's box, a form's). Upright
+// on a raster device it takes every pixel an edge of it falls in, so what
+// lies inside it is never drawn faint at a fractional edge; turned, or on
+// another target, it clips as it is.
 void ClipOnWholePixels(cairo_t* cr);
 
 // What the drawers of one drawing share: the target, the document's caches,
