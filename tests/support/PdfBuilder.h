@@ -63,8 +63,12 @@ public:
                                   data + "\nendstream");
     }
 
-    // An object stream holding (number, body) objects, uncompressed.
-    PdfBuilder& ObjectStream(int number, const std::vector<std::pair<int, std::string>>& objects)
+    // An object stream holding (number, body) objects, uncompressed, or
+    // with its data through encode under the dictionary's entries filter
+    // ("/Filter /FlateDecode").
+    PdfBuilder& ObjectStream(int number, const std::vector<std::pair<int, std::string>>& objects,
+                             const std::function<std::string(const std::string&)>& encode = {},
+                             const std::string& filter = "")
     {
         std::string pairs;
         std::string bodies;
@@ -76,8 +80,8 @@ public:
         }
         return Stream(number,
                       "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
-                          std::to_string(pairs.size()),
-                      pairs + bodies);
+                          std::to_string(pairs.size()) + (filter.empty() ? "" : " " + filter),
+                      encode ? encode(pairs + bodies) : pairs + bodies);
     }
 
     // A cross-reference stream (uncompressed, W [1 4 2]) for the objects put
