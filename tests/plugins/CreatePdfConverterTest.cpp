@@ -295,6 +295,22 @@ TEST_F(CreatePdfTest, AttachingToAMissingPdfReportsAndKeepsNothingOpen)
 
 // ---- Images --------------------------------------------------------------
 
+// A picture made by ImageMagick's convert with `made` into image, then
+// converted to image + ".pdf" (with the source attached when attach), the
+// alerts of the conversion alone in the log; empty when convert failed.
+std::string MadeAndConverted(const std::string& made, const std::string& image, bool attach)
+{
+    State().log.clear();
+    if (!vqtest::CommandSucceeds("convert " + made + " " + Q(image)))
+        return {};
+    const std::string pdf = image + ".pdf";
+    CCreatePDF_Converter converter(2);
+    if (!attach)
+        converter.SetAttachSource(0);
+    converter.ConvertFile(image, pdf);
+    return pdf;
+}
+
 TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
 {
     if (!ToolAvailable("convert"))
@@ -318,14 +334,9 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State().log.clear();
         const std::string image = dir.str() + "/" + c.file;
-        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " " + Q(image)));
-        const std::string pdf = image + ".pdf";
-        {
-            CCreatePDF_Converter converter(2);
-            converter.ConvertFile(image, pdf);
-        }
+        const std::string pdf = MadeAndConverted(c.made, image, true);
+        ASSERT_FALSE(pdf.empty());
         EXPECT_EQ(Alerts(), std::vector<std::string>{});
         EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
@@ -387,15 +398,9 @@ TEST_F(CreatePdfTest, GreyPicturesStayGreyImages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State().log.clear();
         const std::string image = dir.str() + "/" + c.file;
-        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " " + Q(image)));
-        const std::string pdf = image + ".pdf";
-        {
-            CCreatePDF_Converter converter(2);
-            converter.SetAttachSource(0);
-            converter.ConvertFile(image, pdf);
-        }
+        const std::string pdf = MadeAndConverted(c.made, image, false);
+        ASSERT_FALSE(pdf.empty());
         EXPECT_EQ(Alerts(), std::vector<std::string>{});
         EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
