@@ -110,6 +110,16 @@ public:
         return at;
     }
 
+    // A hybrid file's section: the cross-reference stream (XRefStream, as
+    // object xrefNumber) for the objects put in object streams, then the
+    // classic section whose trailer names it (XRefStm).
+    PdfBuilder& HybridSection(int xrefNumber, const std::string& trailerEntries)
+    {
+        SectionOptions o;
+        o.xrefStm = XRefStream(xrefNumber);
+        return Section(trailerEntries, o);
+    }
+
     // A classic section for the objects written since the last one, its
     // trailer and startxref.
     PdfBuilder& Section(const std::string& trailerEntries, const SectionOptions& o = SectionOptions())
