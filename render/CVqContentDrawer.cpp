@@ -551,6 +551,29 @@ cairo_matrix_t MatrixOf(CosObj array)
 
 }  // namespace
 
+void ClipOnWholePixels(cairo_t* cr)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const bool upright = (ctm.xy == 0 && ctm.yx == 0) || (ctm.xx == 0 && ctm.yy == 0);
+    if (!upright || cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_clip(cr);
+        return;
+    }
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    constexpr double kSlack = 1e-4;  // an edge on a pixel boundary stays there
+    const double left = std::floor(std::min(x0, x1) + kSlack), right = std::ceil(std::max(x0, x1) - kSlack);
+    const double top = std::floor(std::min(y0, y1) + kSlack), bottom = std::ceil(std::max(y0, y1) - kSlack);
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0));
+    cairo_set_matrix(cr, &ctm);
+    cairo_clip(cr);
+}
+
 struct CVqContentDrawer::GState {
     Colour fill, stroke;
     double lineWidth = 1;
@@ -1382,29 +1405,56 @@ void CVqContentDrawer::StrokePath()
 {
     ApplyLineState();
     // A thin line of upright segments is drawn without anti-aliasing on the
-    // pixels its coordinates fall in (half a pixel on, so a line on a pixel
-    // edge takes the pixel after it). One with curves or slanted segments
-    // is anti-aliased at its own width (a width of 0 at one pixel, none
-    // fainter than a fifth): whole pixels would break it into dashes and
-    // draw it as black as a line several times wider. The path stays as it
-    // was for a clip.
+    // pixels nearest its coordinates (a line on a pixel edge takes the pixel
+    // after it, one half a pixel on the pixel it is in). A line whose centre
+    // lies inside the clip takes a pixel inside it: a field's right border,
+    // half a pixel wide at half size, lies inside the box that clips it, and
+    // the nearest pixel to a border at 99.75 would be pixel 100, past the
+    // box's edge at 100, where the border would not show at all. One with
+    // curves or slanted segments is anti-aliased at its own width (a width
+    // of 0 at one pixel, none fainter than a fifth): whole pixels would
+    // break it into dashes and draw it as black as a line several times
+    // wider. The path stays as it was for a clip.
     cairo_path_t* original = nullptr;
     if (cairo_get_antialias(cr_) == CAIRO_ANTIALIAS_NONE) {
         original = cairo_copy_path(cr_);
-        cairo_matrix_t ctm, shifted;
-        cairo_get_matrix(cr_, &ctm);
-        shifted = ctm;
+        cairo_path_t* device = nullptr;
         if (UprightSegments()) {
-            shifted.x0 += 0.5;
-            shifted.y0 += 0.5;
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            device = cairo_copy_path(cr_);
+            double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+            cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+            cairo_restore(cr_);
+            const auto pixel = [](double v, double low, double high) {
+                double p = std::ceil(v - 0.5);
+                const double first = std::ceil(low);
+                const double last = std::floor(high) - 1;
+                if (v >= low && v <= high && first <= last)
+                    p = std::clamp(p, first, last);
+                return p + 0.5;
+            };
+            for (int i = 0; device->status == CAIRO_STATUS_SUCCESS && i < device->num_data;
+                 i += device->data[i].header.length) {
+                cairo_path_data_t* d = &device->data[i];
+                if (d->header.type == CAIRO_PATH_MOVE_TO || d->header.type == CAIRO_PATH_LINE_TO) {
+                    d[1].point.x = pixel(d[1].point.x, cx0, cx1);
+                    d[1].point.y = pixel(d[1].point.y, cy0, cy1);
+                }
+            }
         } else {
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
             cairo_set_line_width(cr_, gs_->lineWidth > 0 ? std::max(thinWidth_, 0.2) : 1.0);
         }
         cairo_new_path(cr_);
         cairo_save(cr_);
-        cairo_set_matrix(cr_, &shifted);
-        cairo_append_path(cr_, original);
+        if (device) {
+            cairo_identity_matrix(cr_);
+            cairo_append_path(cr_, device);
+            cairo_path_destroy(device);
+        } else {
+            cairo_append_path(cr_, original);
+        }
         // The path stays where it is on the device; the pixel-wide pen and
         // the dashes apply there.
         cairo_identity_matrix(cr_);
@@ -1724,7 +1774,7 @@ void CVqContentDrawer::DoXObject(const std::string& name)
         DrawForm(xobject);
 }
 
-void CVqContentDrawer::DrawForm(CosObj form)
+void CVqContentDrawer::DrawForm(CosObj form, bool boxOnPixels)
 {
     if (vr::TypeOf(form) != CosStream || !shared_.EnterNested())
         return;
@@ -1748,7 +1798,10 @@ void CVqContentDrawer::DrawForm(CosObj form)
     if (vr::Numbers(vr::Get(form, "BBox"), &bbox, 4) && bbox.size() == 4) {
         cairo_rectangle(cr_, std::min(bbox[0], bbox[2]), std::min(bbox[1], bbox[3]), std::fabs(bbox[2] - bbox[0]),
                         std::fabs(bbox[3] - bbox[1]));
-        cairo_clip(cr_);
+        if (boxOnPixels)
+            ClipOnWholePixels(cr_);
+        else
+            cairo_clip(cr_);
     }
     const CosObj group = vr::Get(form, "Group");
     const bool transparency = vr::IsName(vr::Get(group, "S"), "Transparency");

@@ -25,6 +25,12 @@ namespace vq::render {
 
 class CVqRenderCache;
 
+// Clips to the current path, a rectangle (a page's box, a form's). Upright
+// on a raster device it takes every pixel an edge of it falls in, so what
+// lies inside it is never drawn faint at a fractional edge; turned, or on
+// another target, it clips as it is.
+void ClipOnWholePixels(cairo_t* cr);
+
 // What the drawers of one drawing share: the target, the document's caches,
 // and the bounds that keep a hostile file finite.
 struct DrawShared {
@@ -85,8 +91,11 @@ public:
     // For tiling cells and uncoloured glyphs: colour operators are ignored and
     // everything paints in this colour.
     void FixColour(const vr::Rgb& colour);
-    // Draws a form XObject with its matrix, BBox clip and group.
-    void DrawForm(CosObj form);
+    // Draws a form XObject with its matrix, BBox clip and group. An
+    // annotation's appearance (boxOnPixels) is clipped to the whole pixels
+    // its box touches, as a page is: its borders lie inside the box, whose
+    // edges may fall in mid-pixel.
+    void DrawForm(CosObj form, bool boxOnPixels = false);
 
 private:
     struct GState;

@@ -120,36 +120,8 @@ void Draw(cairo_t* cr, VqRenderDocument& doc, CosObj resources, const std::strin
     if (vr::IsNull(form))
         drawer.Run(content);
     else
-        drawer.DrawForm(form);
+        drawer.DrawForm(form, true);
 }
-
-// Clips to the crop box, the current path. On pixels, an edge that falls
-// inside a pixel (a page whose size in pixels is fractional) takes that
-// whole pixel: the page's last row and column show its content, not a faint
-// blend of it with what lies under the page.
-void ClipToPage(cairo_t* cr)
-{
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    const bool upright = (ctm.xy == 0 && ctm.yx == 0) || (ctm.xx == 0 && ctm.yy == 0);
-    if (!upright || cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
-        cairo_clip(cr);
-        return;
-    }
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    cairo_user_to_device(cr, &x0, &y0);
-    cairo_user_to_device(cr, &x1, &y1);
-    constexpr double kSlack = 1e-4;  // an edge on a pixel boundary stays there
-    const double left = std::floor(std::min(x0, x1) + kSlack), right = std::ceil(std::max(x0, x1) - kSlack);
-    const double top = std::floor(std::min(y0, y1) + kSlack), bottom = std::ceil(std::max(y0, y1) - kSlack);
-    cairo_new_path(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle(cr, left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0));
-    cairo_set_matrix(cr, &ctm);
-    cairo_clip(cr);
-}
-
 
 // Counts a content's operators, each form drawn through Do with the
 // operators of its own content, up to limit (a little past it at most).
@@ -245,7 +217,10 @@ void DrawPageContent(cairo_t* cr, const VqRenderPage& page, const std::string& c
     // In doubles: a box across the whole fixed range is wider than a fixed.
     cairo_rectangle(cr, FixedToDouble(b.left), FixedToDouble(b.bottom), FixedToDouble(b.right) - FixedToDouble(b.left),
                     FixedToDouble(b.top) - FixedToDouble(b.bottom));
-    ClipToPage(cr);
+    // The crop box: a page whose size in pixels is fractional shows its
+    // content in its last row and column, not a faint blend of it with what
+    // lies under the page.
+    ClipOnWholePixels(cr);
     Draw(cr, *page.doc, resources, content, CosObj{});
     cairo_restore(cr);
 }

@@ -6,6 +6,7 @@
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
+#include "core/hft/VqErrorCodes.h"
 #include "core/hft/VqServices.h"
 
 namespace vq::core {
@@ -21,5 +22,19 @@ inline double ToDouble(ASFixed value) { return ASFixedToDouble(&value); }
 inline ASFixed ToFixed(double value) { return ASDoubleToFixed(&value); }
 
 constexpr ASFixedMatrix kIdentity = {ASFixedOne, 0, 0, ASFixedOne, 0, 0};
+
+// Reads up to count bytes of an opened stream, for readers that use what
+// there is: data that end early end here (0) as whole data do. Every other
+// failure raises.
+inline ASUns32 ReadKeepingCut(char* buffer, ASUns32 count, VqASStm stm)
+{
+    try {
+        return VqASStmRead(buffer, 1, count, stm);
+    } catch (const CVqException& e) {
+        if (e.Code() != kVqErrCosStreamTooShort)
+            throw;
+        return 0;
+    }
+}
 
 }  // namespace vq::core

@@ -123,6 +123,11 @@ struct VqASReadStreamData {
     std::vector<char> plain;
     ASInt64 storedRead = 0;
     bool ended = false;
+    // The stored bytes end before Length says. A decoded opening (mode 2)
+    // reports that at the read that finds the end, so the data never pass
+    // for whole; the stored bytes (other modes) end quietly.
+    bool endsShort = false;
+    bool reportShort = false;
 };
 
 const char* BlockBytes(const VqASReadStreamData* d) { return d->decipher ? d->plain.data() : d->block.get(); }
@@ -153,12 +158,16 @@ bool FillDecipheredBlock(VqASReadStreamData* d)
 {
     d->plain.clear();
     while (d->plain.empty() && !d->ended) {
-        if (d->sourceLife.expired())
+        if (d->sourceLife.expired()) {
+            d->endsShort = true;
             break;
+        }
         const ASInt64 want = std::min<ASInt64>(static_cast<ASInt64>(d->blockRoom), d->length - d->storedRead);
         const ASInt64 got = want > 0 ? ReadStoredAt(d->from, d->offset + d->storedRead, d->block.get(), want) : 0;
-        if (got < 0)
+        if (got < 0) {
+            d->endsShort = true;
             break;
+        }
         if (got > 0) {
             d->storedRead += got;
             d->decipher->Update(reinterpret_cast<const ASUns8*>(d->block.get()), static_cast<std::size_t>(got),
@@ -166,6 +175,7 @@ bool FillDecipheredBlock(VqASReadStreamData* d)
         }
         // A short read is the end of the data, however long Length says they are.
         if (got < want || d->storedRead >= d->length) {
+            d->endsShort = d->endsShort || got < want;
             d->ended = true;
             if (!d->decipher->Finish(d->plain))
                 d->plain.clear();
@@ -185,21 +195,36 @@ bool FillBlock(VqASReadStreamData* d)
     d->blockSize = 0;
     if (d->decipher)
         return FillDecipheredBlock(d);
-    if (static_cast<ASInt64>(d->blockStart) >= d->length || d->sourceLife.expired())
+    if (static_cast<ASInt64>(d->blockStart) >= d->length)
         return false;
+    if (d->sourceLife.expired()) {
+        d->endsShort = true;
+        return false;
+    }
     const ASInt64 want = std::min<ASInt64>(static_cast<ASInt64>(d->blockRoom),
                                            d->length - static_cast<ASInt64>(d->blockStart));
     const ASInt64 got =
         ReadStoredAt(d->from, d->offset + static_cast<ASInt64>(d->blockStart), d->block.get(), want);
     if (got <= 0) {
         d->length = static_cast<ASInt64>(d->blockStart);
+        d->endsShort = true;
         return false;
     }
     // A short read is the end of the data, however long Length says they are.
-    if (got < want)
+    if (got < want) {
         d->length = static_cast<ASInt64>(d->blockStart) + got;
+        d->endsShort = true;
+    }
     d->blockSize = static_cast<std::size_t>(got);
     return true;
+}
+
+// The end of data that end before their Length, met by a decoded reading:
+// every byte there is was delivered by the reads before.
+[[noreturn]] void RaiseEndsShort()
+{
+    VQ_REPORT("The stream's data end before the length its dictionary gives.", kVqErrCosStreamTooShort, 0);
+    VqRaise(kVqErrCosStreamTooShort);
 }
 
 extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* clientData)
@@ -210,6 +235,8 @@ extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* client
     if (!d->lazy) {
         const std::size_t left = d->size - d->position;
         const std::size_t n = std::min(static_cast<std::size_t>(count), left);
+        if (n == 0 && d->endsShort && d->reportShort)
+            RaiseEndsShort();
         std::copy_n(d->bytes + d->position, n, buffer);
         d->position += n;
         return static_cast<ASInt32>(n);
@@ -225,6 +252,8 @@ extern "C" ASInt32 CosStreamBufferRead(char* buffer, ASInt32 count, void* client
         delivered += n;
         d->position += n;
     }
+    if (delivered == 0 && d->endsShort && d->reportShort)
+        RaiseEndsShort();
     return static_cast<ASInt32>(delivered);
 }
 
@@ -798,8 +827,10 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
                 }
                 have += got;
                 bytes.resize(static_cast<std::size_t>(have));
-                if (got < want)
+                if (got < want) {
+                    data->endsShort = true;
                     break;
+                }
             }
             if (decrypt) {
                 ASUns32 number = 0, generation = 0;
@@ -820,6 +851,7 @@ VqASStm OpenStream(CosObj stream, ASUns16 mode)
         VQ_REPORT("Cannot open stream from cos stream object, due cannot create new stream.", kVqErrOutOfMemory, 0);
         VqRaise(kVqErrOutOfMemory);
     }
+    data->reportShort = mode == 2;
     data.release();
     StmGuard result(opened);
     if (mode != 2)

@@ -18,6 +18,8 @@
 
 namespace {
 
+using vq::core::ReadKeepingCut;
+
 // Classic entries are read in blocks of this many.
 constexpr int kEntriesPerBlock = 50;
 constexpr int kEntryBytes = 20;
@@ -350,7 +352,8 @@ CVqXRef::ObjectStream* CVqXRef::OpenObjectStream(ASUns32 number)
                 return nullptr;
             }
             bytes.resize(have + kPiece);
-            const ASUns32 got = VqASStmRead(bytes.data() + have, 1, static_cast<ASUns32>(kPiece), decoded.stm);
+            // The objects up to a cut in the data are read as they stand.
+            const ASUns32 got = ReadKeepingCut(bytes.data() + have, static_cast<ASUns32>(kPiece), decoded.stm);
             bytes.resize(have + got);
             if (got == 0)
                 break;
@@ -1002,8 +1005,9 @@ void CVqXRef::ReadXRefStream(ASInt64 offset)
                         std::memmove(buffer.data(), buffer.data() + pos, have - pos);
                         have -= pos;
                         pos = 0;
-                        const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(buffer.data()) + have, 1,
-                                                        static_cast<ASUns32>(buffer.size() - have), data.stm);
+                        // Entries up to a cut in the data are read as they stand.
+                        const ASUns32 got = ReadKeepingCut(reinterpret_cast<char*>(buffer.data()) + have,
+                                                           static_cast<ASUns32>(buffer.size() - have), data.stm);
                         have += got;
                         if (have < static_cast<std::size_t>(total)) {
                             ended = true;

@@ -9,6 +9,7 @@
 #include "syntax/CVqContentLexer.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/CVqLibError.h"
+#include "core/as/VqCoreHelpers.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
@@ -346,7 +347,9 @@ std::string_view CVqContentParser::NextBlock()
         auto* into = reinterpret_cast<char*>(buffer_.data());
         while (size < kBufferSize) {
             const ASUns32 want = static_cast<ASUns32>(kBufferSize - size);
-            const ASUns32 got = VqASStmRead(into + size, 1, want, stream_);
+            // Data cut short end like a short read: the next stream of an
+            // array goes on.
+            const ASUns32 got = vq::core::ReadKeepingCut(into + size, want, stream_);
             size += static_cast<ASInt32>(got);
             if (got == want)
                 break;

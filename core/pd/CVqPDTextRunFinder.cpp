@@ -108,7 +108,7 @@ void CVqPDTextRunFinder::PlaceRunsInStreams(CosObj contents)
                     VqASStm stm = VqCosStreamOpenStm(stream, 2);
                     VqASStmCloser closer(stm);
                     while (const ASUns32 got =
-                               VqASStmRead(chunk.data(), 1, static_cast<ASUns32>(chunk.size()), stm))
+                               vq::core::ReadKeepingCut(chunk.data(), static_cast<ASUns32>(chunk.size()), stm))
                         total += got;
                 }
                 ends.push_back(total);

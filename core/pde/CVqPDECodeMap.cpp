@@ -10,6 +10,7 @@
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
+#include "core/as/VqCoreHelpers.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDSysFontManagement.h"
 
@@ -47,7 +48,7 @@ bool ReadStream(CosObj stream, std::vector<std::uint8_t>* bytes)
         if (old > kMaxStreamBytes)
             return false;
         bytes->resize(old + kChunk);
-        const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(bytes->data() + old), 1, kChunk, stm);
+        const ASUns32 got = vq::core::ReadKeepingCut(reinterpret_cast<char*>(bytes->data() + old), kChunk, stm);
         bytes->resize(old + got);
         if (got < kChunk)
             return true;

@@ -11,6 +11,7 @@
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/as/VqCoreHelpers.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEDefaults.h"
 
@@ -368,7 +369,7 @@ ASBool CVqPDEColorSpace::GetCTable(ASUns8* buffer, ASInt32* copied) const
         case CosStream: {
             const VqASStm stm = VqCosStreamOpenStm(table, 2);
             VqASStmCloser closer(stm);
-            while (done < limit && VqASStmRead(reinterpret_cast<char*>(buffer + done), 1, 1, stm) == 1)
+            while (done < limit && vq::core::ReadKeepingCut(reinterpret_cast<char*>(buffer + done), 1, stm) == 1)
                 ++done;
             break;
         }

@@ -760,7 +760,8 @@ ASBool CVqPDEFont::OpenEmbeddedFace()
             for (;;) {
                 const size_t old = fontData_.size();
                 fontData_.resize(old + kChunk);
-                const ASUns32 got = VqASStmRead(reinterpret_cast<char*>(fontData_.data() + old), 1, kChunk, stm);
+                const ASUns32 got =
+                    vq::core::ReadKeepingCut(reinterpret_cast<char*>(fontData_.data() + old), kChunk, stm);
                 fontData_.resize(old + got);
                 if (got < kChunk)
                     break;

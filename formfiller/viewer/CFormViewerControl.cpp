@@ -1074,14 +1074,26 @@ void CFormViewerControl::PrintDocument()
 
 // --- find ---
 
+void CFormViewerControl::ClearFindHits()
+{
+    mFindHitPage = -1;
+    mFindPage = -1;
+    mFindHits.clear();
+    Repaint();
+}
+
 bool CFormViewerControl::FindNext(const std::string& text, bool forward)
 {
-    if (!mPDDoc || !mView || text.empty())
+    if (!mPDDoc || !mView)
         return false;
     const std::string needle = vq::pagetext::PrepareFindText(text, false);
     const ASInt32 pages = mView->PageCount();
-    if (pages <= 0 || needle.empty())
+    if (pages <= 0 || needle.empty()) {
+        // A search that finds nothing (here one of spaces only) leaves no
+        // marks of the one before.
+        ClearFindHits();
         return false;
+    }
     if (needle != mFindText || mFindPage < 0 || mFindPage >= pages) {
         mFindText = needle;
         mFindPage = GetCurrentPage();
@@ -1091,6 +1103,7 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
     try {
         finder = VqPDDocCreateWordFinderUCS(mPDDoc, 0, 2, nullptr);
     } catch (...) {
+        ClearFindHits();
         return false;
     }
     bool found = false;
@@ -1133,9 +1146,7 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
     }
     VqAVGuardedCall([&] { VqPDWordFinderDestroy(finder); });
     if (!found) {
-        mFindHitPage = -1;
-        mFindPage = -1;
-        Repaint();
+        ClearFindHits();
         return false;
     }
     if (mFindHitPage < mView->FirstVisible() || mFindHitPage > mView->LastVisible() ||

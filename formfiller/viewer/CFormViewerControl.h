@@ -125,7 +125,7 @@ public:
     const std::optional<vq::formfields::FieldWidget>& FocusField() const { return mFocus; }
     // Looks for text (a word or a phrase, across lines too) from the page in
     // view on, without regard to case; true when found (the words are
-    // marked and shown).
+    // marked and shown). A search that finds nothing marks nothing.
     bool FindNext(const std::string& text, bool forward);
     // The page of the words the last find marked (-1 when none) and their boxes.
     ASInt32 FindHitPage() const { return mFindHitPage; }
@@ -186,6 +186,8 @@ private:
     // After a value changed: the focus field read again and the page drawn.
     void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
     void Repaint();
+    // No words marked, and the next search starts anew; repaints.
+    void ClearFindHits();
     bool Save(const std::string& path, bool full);
     // The highlight behind each widget, and the focus frame with the caret.
     static void DrawWidget(AVAnnotHandler handler, CosObj annot, AVPageView view, void* update);

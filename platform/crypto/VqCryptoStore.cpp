@@ -20,6 +20,8 @@ namespace {
 // A certificate or key file is a few kilobytes; anything far larger is not one
 // and is not read into memory.
 constexpr std::int64_t kMaxStoreFileBytes = 1 << 20;
+// The ending of the record of a digital ID kept in a PKCS#12 file.
+constexpr const char* kKeptInFileEnding = ".p12path";
 
 // Fail with the platform layer's error number of the step that failed.
 bool SysFail(const std::string& what)
@@ -271,9 +273,45 @@ bool CertificateStore::Remove(const Certificate& cert)
             return SysFail("cannot remove the private key from " + folder_);
         if (!vq::sys::DeleteFile(e.stem + ".pem"))
             return SysFail("cannot remove the certificate from " + folder_);
+        if (vq::sys::Exists(e.stem + kKeptInFileEnding))
+            vq::sys::DeleteFile(e.stem + kKeptInFileEnding);
         removed = true;
     }
     return removed ? true : Fail("the store " + name_ + " does not hold the certificate");
+}
+
+bool CertificateStore::SetKeptInFile(const Certificate& cert, const std::string& path)
+{
+    std::vector<Entry> entries;
+    if (cert.IsNull() || path.empty() || !Entries(entries))
+        return cert.IsNull() || path.empty() ? Fail("no certificate or file to record") : false;
+    for (const Entry& e : entries) {
+        if (!(e.cert == cert))
+            continue;
+        std::string temp;
+        if (!WriteTemp(folder_, path, temp))
+            return false;
+        if (!vq::sys::ReplaceFile(temp, e.stem + kKeptInFileEnding)) {
+            const bool failed = SysFail("cannot record the digital ID's file in " + folder_);
+            vq::sys::DeleteFile(temp);
+            return failed;
+        }
+        return true;
+    }
+    return Fail("the store " + name_ + " does not hold the certificate");
+}
+
+std::string CertificateStore::KeptInFile(const Certificate& cert) const
+{
+    std::vector<Entry> entries;
+    if (cert.IsNull() || !Entries(entries))
+        return {};
+    std::string path;
+    for (const Entry& e : entries)
+        if (e.cert == cert && vq::sys::Exists(e.stem + kKeptInFileEnding) &&
+            ReadSmallFile(e.stem + kKeptInFileEnding, path))
+            return path;
+    return {};
 }
 
 bool CertificateStore::Import(const std::string& path, std::vector<Certificate>& added)

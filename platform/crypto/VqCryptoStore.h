@@ -61,6 +61,14 @@ public:
     // Takes the certificate and its private key, when one is kept, out of
     // the store; false when the store does not hold it.
     bool Remove(const Certificate& cert);
+    // Records that the person chose to keep the digital ID in a PKCS#12
+    // file, and which: the path goes beside the certificate ("<stem>.p12path")
+    // and leaves with it. False when the store does not hold the certificate
+    // or the record cannot be written.
+    bool SetKeptInFile(const Certificate& cert, const std::string& path);
+    // The file SetKeptInFile recorded; empty when none.
+    std::string KeptInFile(const Certificate& cert) const;
+
     // Adds every certificate of a file (ReadCertificates); `added` gets them
     // in the file's order, those already held included. False, with nothing
     // added, when the file cannot be read or holds no certificate.

@@ -42,9 +42,19 @@ std::string CertificateIssuerText(const Certificate& cert)
 {
     if (cert.IsNull())
         return std::string();
-    return "CN=" + cert.IssuerAttribute("2.5.4.3") + ", C=" + cert.IssuerAttribute("2.5.4.6") +
-           ", E=" + cert.IssuerAttribute("1.2.840.113549.1.9.1") + ", O=" + cert.IssuerAttribute("2.5.4.10") +
-           ", OU=" + cert.IssuerAttribute("2.5.4.11");
+    static constexpr struct {
+        const char* label;
+        const char* oid;
+    } kParts[] = {{"CN=", "2.5.4.3"},  {"C=", "2.5.4.6"},   {"E=", "1.2.840.113549.1.9.1"},
+                  {"O=", "2.5.4.10"}, {"OU=", "2.5.4.11"}};
+    std::string text;
+    for (const auto& part : kParts) {
+        const std::string value = cert.IssuerAttribute(part.oid);
+        if (value.empty())
+            continue;
+        text += (text.empty() ? "" : ", ") + std::string(part.label) + value;
+    }
+    return text;
 }
 
 std::string CertificateAlgorithmText(const Certificate& cert)

@@ -17,7 +17,8 @@ std::string CertificateVersionText(const Certificate& cert);
 std::string CertificateTimeText(std::int64_t secondsSince1970);
 std::string CertificateValidFromText(const Certificate& cert);
 std::string CertificateValidToText(const Certificate& cert);
-// "CN=.., C=.., E=.., O=.., OU=.." of the issuer, empty parts left empty.
+// "CN=.., C=.., E=.., O=.., OU=.." of the issuer, naming only the parts
+// the issuer has.
 std::string CertificateIssuerText(const Certificate& cert);
 // "2048-bit RSA" for an RSA key, "Other algorithm." for anything else.
 std::string CertificateAlgorithmText(const Certificate& cert);

@@ -100,6 +100,70 @@ std::string LocalPdfDate(double seconds)
     return date + text;
 }
 
+bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local)
+{
+    std::size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;
+    auto digits = [&](std::size_t count, int& value) {
+        if (at + count > pdfDate.size())
+            return false;
+        value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char c = pdfDate[at + i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        at += count;
+        return true;
+    };
+    int fields[6] = {0, 1, 1, 0, 0, 0};
+    const std::size_t widths[6] = {4, 2, 2, 2, 2, 2};
+    for (int f = 0; f < 6; ++f)
+        if (!digits(widths[f], fields[f])) {
+            if (f == 0)
+                return false;
+            break;
+        }
+    local = std::tm{};
+    local.tm_year = fields[0] - 1900;
+    local.tm_mon = fields[1] - 1;
+    local.tm_mday = fields[2];
+    local.tm_hour = fields[3];
+    local.tm_min = fields[4];
+    local.tm_sec = fields[5];
+    // The zone, where the date gives one.
+    long offset = 0;
+    if (at < pdfDate.size() && (pdfDate[at] == '+' || pdfDate[at] == '-')) {
+        const int sign = pdfDate[at] == '-' ? -1 : 1;
+        ++at;
+        int hours = 0;
+        int minutes = 0;
+        if (!digits(2, hours))
+            return true;
+        if (at < pdfDate.size() && pdfDate[at] == '\'')
+            ++at;
+        digits(2, minutes);
+        offset = sign * (hours * 3600L + minutes * 60L);
+    } else if (at >= pdfDate.size() || pdfDate[at] != 'Z') {
+        return true;
+    }
+    // Days since 1970-01-01 of the civil date, independent of the process's zone.
+    const long long y = fields[0] - (fields[1] <= 2 ? 1 : 0);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long mp = (fields[1] + 9) % 12;
+    const long long doy = (153 * mp + 2) / 5 + fields[2] - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe - 719468;
+    const std::time_t instant =
+        static_cast<std::time_t>(days * 86400 + fields[3] * 3600LL + fields[4] * 60LL + fields[5] - offset);
+    std::tm moved{};
+    if (!localtime_r(&instant, &moved))
+        return true;
+    local = moved;
+    return true;
+}
+
 CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc doc)
 {
     const std::string source = filePath ? filePath : "";
@@ -165,18 +229,22 @@ CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc d
 
 namespace {
 
+// How a walk over a stream's decoded data ended.
+enum class StreamWalk { kWhole, kUnreadable, kRefused };
+
 // Hands the decoded data of the stream to take in blocks, so no more than a
-// block of it is held at a time; false when it is no stream, cannot be read,
-// or take refuses a block.
+// block of it is held at a time. kUnreadable when it is no stream or its
+// data cannot be read whole (they end early or are damaged: the core says
+// so at their end), kRefused when take refuses a block.
 template <class Take>
-bool ForEachStreamBlock(CosObj stream, Take take)
+StreamWalk ForEachStreamBlock(CosObj stream, Take take)
 {
     try {
         if (VqCosObjGetType(stream) != CosStream)
-            return false;
+            return StreamWalk::kUnreadable;
         VqASStm stm = VqCosStreamOpenStm(stream, 2);
         if (!stm)
-            return false;
+            return StreamWalk::kUnreadable;
         struct Closer {
             VqASStm stm;
             ~Closer() { plugshell::Quietly([&] { VqASStmClose(stm); }); }
@@ -185,67 +253,14 @@ bool ForEachStreamBlock(CosObj stream, Take take)
         for (;;) {
             const ASUns32 got = VqASStmRead(block.data(), 1, static_cast<ASUns32>(block.size()), stm);
             if (got < 1)
-                return true;
+                return StreamWalk::kWhole;
             if (!take(block.data(), static_cast<std::size_t>(got)))
-                return false;
+                return StreamWalk::kRefused;
         }
     } catch (const CVqException&) {
-        return false;
+        return StreamWalk::kUnreadable;
     }
 }
-
-bool StreamIntoFile(CosObj stream, vq::sys::File& file)
-{
-    return ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
-        std::size_t written = 0;
-        return file.Write(bytes, n, written);
-    });
-}
-
-}  // namespace
-
-bool ReadStreamData(CosObj stream, std::string& data)
-{
-    return ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
-        data.append(bytes, n);
-        return true;
-    });
-}
-
-bool CosStreamSaveToFile(CosObj stream, const char* path)
-{
-    if (!path || !*path)
-        return false;
-    // Through a file beside the target, put in its place only when whole.
-    const std::string target = path;
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp;
-    if (name.empty() || !vq::sys::CreateUniqueTempFile(folder, "." + name + ".", temp))
-        return false;
-    vq::sys::File file;
-    if (file.Open(temp, vq::sys::File::kWrite) && StreamIntoFile(stream, file) && file.Close() &&
-        vq::sys::ReplaceFile(temp, target))
-        return true;
-    file.Close();
-    vq::sys::DeleteFile(temp);
-    return false;
-}
-
-std::string SafeAttachmentFileName(std::string_view storedName)
-{
-    const std::size_t cut = storedName.find_last_of("/\\");
-    std::string name(cut == std::string_view::npos ? storedName : storedName.substr(cut + 1));
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
-    if (name.empty() || name == "." || name == "..")
-        name = "attachment";
-    return name;
-}
-
-namespace {
 
 // The size an embedded file's parameters give its data; 0 without one.
 std::uint64_t StatedSize(CosObj stream)
@@ -264,36 +279,112 @@ std::uint64_t StatedSize(CosObj stream)
     }
 }
 
+// Copies the stream's decoded data into the open file: kIncomplete when
+// they cannot be read whole, or come out shorter than the size the
+// attachment was stored with (a second witness of a cut, for data whose
+// coding cannot tell); kNotWritten when the file refuses them.
+StreamCopy CopyStreamInto(CosObj stream, vq::sys::File& file)
+{
+    std::uint64_t copied = 0;
+    const StreamWalk walk = ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
+        std::size_t written = 0;
+        copied += n;
+        return file.Write(bytes, n, written);
+    });
+    switch (walk) {
+    case StreamWalk::kUnreadable:
+        return StreamCopy::kIncomplete;
+    case StreamWalk::kRefused:
+        return StreamCopy::kNotWritten;
+    case StreamWalk::kWhole:
+        break;
+    }
+    if (copied < StatedSize(stream))
+        return StreamCopy::kIncomplete;
+    return file.Close() ? StreamCopy::kWhole : StreamCopy::kNotWritten;
+}
+
 }  // namespace
 
-bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path)
+bool ReadStreamData(CosObj stream, std::string& data)
+{
+    return ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
+               data.append(bytes, n);
+               return true;
+           }) == StreamWalk::kWhole;
+}
+
+StreamCopy SaveStreamToFile(CosObj stream, const char* path)
+{
+    if (!path || !*path)
+        return StreamCopy::kNotWritten;
+    // Through a file beside the target, put in its place only when whole.
+    const std::string target = path;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp;
+    if (name.empty() || !vq::sys::CreateUniqueTempFile(folder, "." + name + ".", temp))
+        return StreamCopy::kNotWritten;
+    vq::sys::File file;
+    StreamCopy result = file.Open(temp, vq::sys::File::kWrite) ? CopyStreamInto(stream, file) : StreamCopy::kNotWritten;
+    if (result == StreamCopy::kWhole && !vq::sys::ReplaceFile(temp, target))
+        result = StreamCopy::kNotWritten;
+    if (result != StreamCopy::kWhole) {
+        file.Close();
+        vq::sys::DeleteFile(temp);
+    }
+    return result;
+}
+
+bool CosStreamSaveToFile(CosObj stream, const char* path) { return SaveStreamToFile(stream, path) == StreamCopy::kWhole; }
+
+const char* OpenCopyMessage(StreamCopy copy)
+{
+    return copy == StreamCopy::kWhole        ? nullptr
+           : copy == StreamCopy::kIncomplete ? kAttachmentIncomplete
+                                             : kAttachmentNotCopied;
+}
+
+const char* SaveCopyMessage(StreamCopy copy)
+{
+    return copy == StreamCopy::kWhole        ? nullptr
+           : copy == StreamCopy::kIncomplete ? kAttachmentNotSavedIncomplete
+                                             : kAttachmentNotSaved;
+}
+
+std::string SafeAttachmentFileName(std::string_view storedName)
+{
+    const std::size_t cut = storedName.find_last_of("/\\");
+    std::string name(cut == std::string_view::npos ? storedName : storedName.substr(cut + 1));
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        name = "attachment";
+    return name;
+}
+
+StreamCopy ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path)
 {
     const std::string folder = vq::sys::TempDir();
     if (folder.empty())
-        return false;
+        return StreamCopy::kNotWritten;
     const std::string target = folder + SafeAttachmentFileName(storedName);
     // Made empty first as a private file (mode 0600, a link refused), then
     // filled block by block.
     vq::sys::File file;
     if (!vq::sys::WritePrivateFile(target, std::string()) || !file.Open(target, vq::sys::File::kWrite))
-        return false;
-    std::uint64_t copied = 0;
-    const bool whole = ForEachStreamBlock(stream, [&](const char* bytes, std::size_t n) {
-        std::size_t written = 0;
-        copied += n;
-        return file.Write(bytes, n, written);
-    });
-    // The core's decoders end a damaged stream quietly where its data
-    // ends (pages are drawn as far as they go); the size the attachment
-    // was stored with tells a copy cut short.
-    if (!whole || !file.Close() || copied < StatedSize(stream)) {
+        return StreamCopy::kNotWritten;
+    const StreamCopy result = CopyStreamInto(stream, file);
+    if (result != StreamCopy::kWhole) {
         // A part-written file is no copy of the attachment: none is left.
         file.Close();
         vq::sys::DeleteFile(target);
-        return false;
+        return result;
     }
     path = target;
-    return true;
+    return result;
 }
 
 std::string FileSpecName(CosObj fileSpec)

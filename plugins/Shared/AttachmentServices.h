@@ -7,6 +7,7 @@
 // a file's MIME type, the UTF-8 text of a Cos string, and the permission
 // tests before an annotation or attachment is changed.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,29 @@ bool FileDigest(const std::string& path, ASUns8 digest[kMD5DigestLength]);
 // offset: "D:20070503140509+02'00'", "Z" for UTC.
 std::string LocalPdfDate(double seconds);
 
-// The decoded data of a stream; false when it is no stream or cannot be
-// read.
+// The clock fields of a PDF date ("D:YYYYMMDDHHmmSS", the fields after the
+// year optional) in the machine's time zone: a date that gives its zone
+// ("Z", "+HH'mm'", "-HH'mm'") is moved into the local zone of that instant,
+// daylight saving included; one without a zone is taken as it stands.
+// False when the text does not begin with a year.
+bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local);
+
+// The decoded data of a stream; false when it is no stream or its data
+// cannot be read whole.
 bool ReadStreamData(CosObj stream, std::string& data);
 
+// What became of copying an attachment's data to a file: whole; not made
+// because the data in the document cannot be read whole (they end early,
+// shorter than the size the attachment was stored with, or are damaged);
+// or not made because the file could not be written. A copy that is not
+// whole is never left behind.
+enum class StreamCopy { kWhole, kIncomplete, kNotWritten };
+
 // Writes the decoded data of the stream as the whole of path, through a
-// file beside it, so a failure leaves an existing file as it was; false on
-// any error (also when the object is not a stream).
+// file beside it that takes its place only when whole, so a failure leaves
+// an existing file as it was (also when the object is not a stream).
+StreamCopy SaveStreamToFile(CosObj stream, const char* path);
+// The same, true when the file was written whole.
 bool CosStreamSaveToFile(CosObj stream, const char* path);
 
 // The name an attachment's stored name may be written under in a folder:
@@ -50,9 +67,8 @@ std::string SafeAttachmentFileName(std::string_view storedName);
 
 // Writes the stream's decoded data into the process's private temporary
 // folder, as a new file of mode 0600 under the cleaned stored name, and
-// gives its path. False, with no file left, when there is nothing to write,
-// writing fails, or the data ends short of the size it was stored with.
-bool ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path);
+// gives its path when whole; otherwise no file is left.
+StreamCopy ExtractToPrivateFolder(CosObj stream, std::string_view storedName, std::string& path);
 
 // The name a file specification gives its file, as UTF-8: the Unicode UF,
 // else F, else the platform names Unix, Mac and DOS; empty when it gives
@@ -73,9 +89,23 @@ inline constexpr const char* kConfirmOpenAttachment = "Do you want to continue o
 inline constexpr const char* kNoAssociationOpenCommand =
     "This file cannot be opened because it does not have a program associated to it. Choose a program for "
     "files of this type in the desktop's file manager or settings.";
-// The message when an attachment's data cannot be copied whole for opening.
+// The messages when an attachment's data cannot be copied whole: for
+// opening, because the data in the document are not whole or because the
+// copy could not be written; for saving, because the data are not whole
+// (a save that cannot be written has the command's own message).
+inline constexpr const char* kAttachmentIncomplete =
+    "The file attachment could not be opened: its data in this document are damaged or end early, so the file "
+    "would be incomplete.";
 inline constexpr const char* kAttachmentNotCopied =
-    "The file attachment could not be opened: its data is damaged or could not be copied.";
+    "The file attachment could not be opened: it could not be copied to the temporary folder.";
+inline constexpr const char* kAttachmentNotSaved = "The attachment could not be saved.";
+inline constexpr const char* kAttachmentNotSavedIncomplete =
+    "The attachment was not saved: its data in this document are damaged or end early, so the file would be "
+    "incomplete.";
+// The message of a copy made to open an attachment, or to save it; null
+// for a whole one.
+const char* OpenCopyMessage(StreamCopy copy);
+const char* SaveCopyMessage(StreamCopy copy);
 
 // ---- Text and annotations ------------------------------------------------
 

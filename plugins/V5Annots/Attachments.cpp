@@ -43,7 +43,8 @@ bool ExtractAttachmentToTemp(CosObj annot, std::string& path)
 {
     CosObj stream{};
     std::string name;
-    return GetAttachedFile(annot, &stream, &name) && attachsvc::ExtractToPrivateFolder(stream, name, path);
+    return GetAttachedFile(annot, &stream, &name) &&
+           attachsvc::ExtractToPrivateFolder(stream, name, path) == attachsvc::StreamCopy::kWhole;
 }
 
 void OpenAttachment(CosObj annot, const char* noAssociation)
@@ -52,13 +53,15 @@ void OpenAttachment(CosObj annot, const char* noAssociation)
     std::string name;
     if (!GetAttachedFile(annot, &stream, &name))
         return;
-    std::string path;
-    if (!attachsvc::ExtractToPrivateFolder(stream, name, path)) {
-        VqAVAlertNote(attachsvc::kAttachmentNotCopied);
-        return;
-    }
+    // Asked first: a copy made before a No would stay behind until the
+    // program ends.
     if (!VqAVAlertConfirm(kConfirmOpenAttachment))
         return;
+    std::string path;
+    if (const char* why = attachsvc::OpenCopyMessage(attachsvc::ExtractToPrivateFolder(stream, name, path))) {
+        VqAVAlertNote(why);
+        return;
+    }
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
         VqAVAlertNote(noAssociation);
 }
@@ -98,8 +101,11 @@ void SaveAttachmentCommand(void*)
         if (!FocusAnnotOfActiveView(&annot) || !GetAttachedFile(annot, &stream, &name))
             return;
         name = SafeAttachmentFileName(name);
-        if (AskSaveFileName(name))
-            CosStreamSaveToFile(stream, name.c_str());
+        if (!AskSaveFileName(name))
+            return;
+        // Nothing that is not whole is saved: an existing file stays as it was.
+        if (const char* why = attachsvc::SaveCopyMessage(attachsvc::SaveStreamToFile(stream, name.c_str())))
+            VqAVAlertNote(why);
     } catch (const CVqException&) {
     }
 }

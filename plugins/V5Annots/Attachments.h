@@ -28,14 +28,15 @@ using attachsvc::SafeAttachmentFileName;
 bool GetAttachedFile(CosObj annot, CosObj* stream, std::string* name);
 
 // Writes the attached file into the private temporary folder, as a new
-// file of mode 0600 under the cleaned name, and gives its path. False when
-// there is nothing to write or writing fails.
+// file of mode 0600 under the cleaned name, and gives its path. False, with
+// no file left, when there is nothing to write, the data are not whole or
+// writing fails.
 bool ExtractAttachmentToTemp(CosObj annot, std::string& path);
 
-// Extracts the attachment, asks "Do you want to continue opening this file
-// attachment?" and opens it with the desktop's program; noAssociation is
-// shown when the desktop has no program for it. A failed write shows and
-// opens nothing.
+// Asks "Do you want to continue opening this file attachment?", and only
+// on Yes copies the attachment out and opens it with the desktop's
+// program; noAssociation is shown when the desktop has no program for it.
+// A copy that cannot be made whole is said so and opens nothing.
 void OpenAttachment(CosObj annot, const char* noAssociation);
 
 // The save dialog: proposes name, and gives the chosen path in it; false
@@ -46,7 +47,8 @@ void SetSaveFileNameAsker(SaveFileNameAsker asker);
 bool AskSaveFileName(std::string& name);
 
 // The attachment menu's commands, on the active page view's focus
-// annotation; both enabled when a document is open.
+// annotation; both enabled when a document is open. A save that cannot be
+// made whole says why and leaves an existing file as it was.
 void OpenAttachmentCommand(void* clientData);
 void SaveAttachmentCommand(void* clientData);
 ASBool AttachmentCommandEnabled(void* clientData);

@@ -123,23 +123,12 @@ std::string SizeText(ASUns32 bytes)
 
 std::string DateText(const std::string& pdfDate)
 {
-    std::size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;
-    int fields[6] = {0, 1, 1, 0, 0, 0};
-    const int widths[6] = {4, 2, 2, 2, 2, 2};
-    for (int f = 0; f < 6; ++f) {
-        if (at + widths[f] > pdfDate.size() ||
-            !std::all_of(pdfDate.begin() + static_cast<long>(at), pdfDate.begin() + static_cast<long>(at + widths[f]),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
-            if (f == 0)
-                return "-";
-            break;
-        }
-        fields[f] = std::stoi(pdfDate.substr(at, static_cast<std::size_t>(widths[f])));
-        at += static_cast<std::size_t>(widths[f]);
-    }
+    std::tm local{};
+    if (!attachsvc::LocalTimeOfPdfDate(pdfDate, local))
+        return "-";
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", fields[0], fields[1], fields[2], fields[3],
-                  fields[4], fields[5]);
+    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 
@@ -310,11 +299,11 @@ void AttachmentsPane::AddEmbeddedFileRowAt(std::size_t at, CosObj key, CosObj va
         row.description = key;
         row.key = StringBytes(key);
         FillFileCells(row);
-        // The file's own description where its file specification has one;
-        // a key is often a writer's internal name ("l3ef0001").
+        // The file's own description (Desc), none without one: a key is the
+        // tree's name for the entry, often a writer's internal one
+        // ("l3ef0001") or the file's name, never a description.
         const CosObj desc = VqCosObjGetType(value) == CosDict ? VqCosDictGet(value, Atom("Desc")) : CosObj{};
-        row.descInSpec = VqCosObjGetType(desc) == CosString;
-        row.cells[kColDescription] = attachsvc::CosStringText(row.descInSpec ? desc : key);
+        row.cells[kColDescription] = attachsvc::CosStringText(desc);
         row.cells[kColLocation] = "Attachments pane";
         auto& rows = grid.Rows();
         at = std::min(at, rows.size());
@@ -615,8 +604,8 @@ void AttachmentsPane::OpenAttachment()
     if (!VqAVAlertConfirm(attachsvc::kConfirmOpenAttachment))
         return;
     std::string path;
-    if (!attachsvc::ExtractToPrivateFolder(stream, name, path)) {
-        plugshell::AlertNote(attachsvc::kAttachmentNotCopied);
+    if (const char* why = attachsvc::OpenCopyMessage(attachsvc::ExtractToPrivateFolder(stream, name, path))) {
+        plugshell::AlertNote(why);
         return;
     }
     if (vq::sys::OpenWithDefaultApp(path) == vq::sys::OpenResult::NoAssociation)
@@ -639,8 +628,11 @@ void AttachmentsPane::SaveAttachment()
         return;
     const std::string path = chosen;
     VqASMemFree(chosen);
-    if (!path.empty() && !attachsvc::CosStreamSaveToFile(stream, path.c_str()))
-        plugshell::AlertNote(kCouldNotSave);
+    if (path.empty())
+        return;
+    // Nothing that is not whole is saved: an existing file stays as it was.
+    if (const char* why = attachsvc::SaveCopyMessage(attachsvc::SaveStreamToFile(stream, path.c_str())))
+        plugshell::AlertNote(why);
 }
 
 void AttachmentsPane::DeleteAttachments()
@@ -706,35 +698,14 @@ void AttachmentsPane::EditDescription()
         return;
     AttachmentRowData& row = mCurrent->Rows()[at];
     const CosObj string = NewString(cos, bytes);
-    if (row.kind == 1 && row.descInSpec) {
-        // The description the row shows is the file specification's own.
+    // An embedded file's description is its file specification's Desc; the
+    // tree's key, which names the entry, stays.
+    if (row.kind == 1) {
         VqCosDictPut(row.fileSpec, Atom("Desc"), string);
-    } else if (row.kind == 1) {
-        if (bytes == row.key)
-            return;
-        const CosObj tree = VqPDDocGetNameTree(pd, Atom(kEmbeddedFiles));
-        if (!VqPDNameTreeIsValid(tree))
-            return;
-        CosObj other{};
-        if (VqPDNameTreeGet(tree, bytes.data(), static_cast<ASInt32>(bytes.size()), &other)) {
-            plugshell::AlertNote(kDescriptionTaken);
-            return;
-        }
-        busy = true;
-        try {
-            VqPDNameTreeRemove(tree, row.key.data(), static_cast<ASInt32>(row.key.size()));
-            VqPDNameTreePut(tree, string, row.fileSpec);
-        } catch (...) {
-            busy = false;
-            throw;
-        }
-        busy = false;
-        row.key = bytes;
     } else {
         VqCosDictPut(row.annot, Atom("Contents"), string);
-    }
-    if (!row.descInSpec)
         row.description = string;
+    }
     row.cells[kColDescription] = text;
     Changed();
 }

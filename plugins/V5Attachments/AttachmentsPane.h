@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/AttachmentServices.h"
 
 namespace v5attach {
 
@@ -26,7 +27,6 @@ struct AttachmentRowData {
     ASInt32 pageIndex = -1;
     CosObj description{};   // the annotation's Contents, or the name tree key
     std::string key;        // an embedded file's key bytes, as the tree holds them
-    bool descInSpec = false;  // the description shown is the file specification's Desc
     std::string cells[kColumnCount];
     bool selected = false;
 };
@@ -53,8 +53,8 @@ private:
 // "%d bytes" under 1 KB ("1 byte"), else "%d KB" of bytes / 1024 rounded
 // half up; sizes above 4 GB keep 32 bits.
 std::string SizeText(ASUns32 bytes);
-// A PDF date's clock fields as "YYYY/MM/DD hh:mm:ss"; "-" for what is no
-// date.
+// A PDF date as "YYYY/MM/DD hh:mm:ss" in the local time zone (a date
+// without a zone as it stands); "-" for what is no date.
 std::string DateText(const std::string& pdfDate);
 // Params' key of the file specification's embedded file stream as the cell
 // shows it: "-" when any step is missing.
@@ -74,9 +74,7 @@ void SetPaneRefresher(PaneRefresher refresh);
 
 // The messages of the commands.
 inline constexpr const char* kCouldNotOpenFile = "Could not open the file";
-inline constexpr const char* kDescriptionTaken =
-    "Another attachment already has this description. Choose a description of its own.";
-inline constexpr const char* kCouldNotSave = "The attachment could not be saved.";
+inline constexpr const char* kCouldNotSave = attachsvc::kAttachmentNotSaved;
 // The longest description the dialog keeps, in characters.
 inline constexpr std::size_t kMaxDescription = 255;
 

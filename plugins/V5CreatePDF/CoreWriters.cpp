@@ -365,22 +365,32 @@ double ResolutionOf(const wxImage& image, const wxString& option)
     return value;
 }
 
-// One image of a file the toolkit's readers take, as an 8-bit RGB image
-// XObject (transparent parts on white) drawn over a page of its size.
+// One image of a file the toolkit's readers take, as an 8-bit image XObject
+// (transparent parts on white) drawn over a page of its size: grey where
+// every pixel is grey, as a grey picture is (the readers hand every picture
+// over as RGB), else RGB.
 void AddDecodedPage(PDDoc doc, const wxImage& image, double xResolution, double yResolution)
 {
     const int w = image.GetWidth();
     const int h = image.GetHeight();
-    std::string pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, '\0');
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::string pixels(n * 3, '\0');
     const unsigned char* rgb = image.GetData();
     const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h); i < n; ++i) {
+    bool grey = true;
+    for (std::size_t i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) {
             unsigned value = rgb[i * 3 + c];
             if (alpha)
                 value = (value * alpha[i] + 255u * (255u - alpha[i]) + 127u) / 255u;
             pixels[i * 3 + c] = static_cast<char>(value);
         }
+        grey = grey && pixels[i * 3] == pixels[i * 3 + 1] && pixels[i * 3] == pixels[i * 3 + 2];
+    }
+    if (grey) {
+        for (std::size_t i = 0; i < n; ++i)
+            pixels[i] = pixels[i * 3];
+        pixels.resize(n);
     }
     const CosDoc cos = VqPDDocGetCosDoc(doc);
     const CosObj dict = VqCosNewDict(cos, 0, 7);
@@ -388,7 +398,7 @@ void AddDecodedPage(PDDoc doc, const wxImage& image, double xResolution, double 
     VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("Image")));
     VqCosDictPut(dict, Atom("Width"), VqCosNewInteger(cos, 0, w));
     VqCosDictPut(dict, Atom("Height"), VqCosNewInteger(cos, 0, h));
-    VqCosDictPut(dict, Atom("ColorSpace"), VqCosNewName(cos, 0, Atom("DeviceRGB")));
+    VqCosDictPut(dict, Atom("ColorSpace"), VqCosNewName(cos, 0, Atom(grey ? "DeviceGray" : "DeviceRGB")));
     VqCosDictPut(dict, Atom("BitsPerComponent"), VqCosNewInteger(cos, 0, 8));
     VqCosDictPut(dict, Atom("Filter"), VqCosNewName(cos, 0, Atom("FlateDecode")));
     const VqASStm stm = VqASMemStmOpen(pixels.data(), static_cast<ASInt32>(pixels.size()));

@@ -39,10 +39,16 @@ bool ReadToUnicode(CosObj fontDict, std::array<std::u16string, 256>& table)
         stm = VqCosStreamOpenStm(map, 2);
         std::string bytes;
         char buffer[8192];
-        for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;) {
-            bytes.append(buffer, n);
-            if (bytes.size() > kMaxToUnicodeBytes)
-                break;
+        try {
+            for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;) {
+                bytes.append(buffer, n);
+                if (bytes.size() > kMaxToUnicodeBytes)
+                    break;
+            }
+        } catch (const CVqException& e) {
+            // A map cut short gives the codes it reaches.
+            if (e.Code() != kVqErrCosStreamTooShort)
+                throw;
         }
         VqASStmClose(stm);
         stm = nullptr;

@@ -213,12 +213,10 @@ void ScanRun::OnBatchComplete()
     if (!mWindows)
         return;
     const bool duplex = mOptions.sheets == kSheetsFrontsAndBacks;
-    if (duplex && mDuplexReset) {
-        mDuplexChoice = PromptChoice::kFinish;
-        mDuplexReset = false;
-    }
-    if (duplex && mPages.BackMode() && mPages.BacksComplete())
-        mDuplexChoice = PromptChoice::kFinish;
+    // Every prompt opens on Finish: OK on a prompt that ends a batch never
+    // starts another unless the person picks it.
+    mFrontsChoice = PromptChoice::kFinish;
+    mDuplexChoice = PromptChoice::kFinish;
     PromptView view = PromptFor(duplex);
     const auto select = [this, duplex](PromptChoice choice) {
         if (duplex) {
@@ -238,8 +236,7 @@ void ScanRun::OnBatchComplete()
     }
     const PromptChoice choice = view.selected;
     if (!duplex) {
-        mFrontsChoice = choice == PromptChoice::kFront ? PromptChoice::kFront : PromptChoice::kFinish;
-        if (mFrontsChoice == PromptChoice::kFront)
+        if (choice == PromptChoice::kFront)
             mEngine->StartScan(true);
         else
             FinishScanRun();
@@ -257,8 +254,6 @@ void ScanRun::OnBatchComplete()
     case PromptChoice::kFinish:
         mPages.MergeBackPages();
         FinishScanRun();
-        mDuplexChoice = PromptChoice::kFinish;
-        mDuplexReset = true;
         break;
     }
 }

@@ -119,9 +119,6 @@ public:
     // dropped. False when the person chose to stay in the dialog.
     bool CancelRun();
 
-    // The prompts' state, kept for the program run.
-    PromptChoice FrontsChoice() const { return mFrontsChoice; }
-    PromptChoice DuplexChoice() const { return mDuplexChoice; }
 
 private:
     PromptView PromptFor(bool duplex) const;
@@ -137,9 +134,9 @@ private:
     CScanPages mPages;
     ScanWindows* mWindows;
     std::unique_ptr<CScanEngine> mEngine;
+    // The choice of the prompt in view; each prompt starts on Finish.
     PromptChoice mFrontsChoice = PromptChoice::kFinish;
     PromptChoice mDuplexChoice = PromptChoice::kFinish;
-    bool mDuplexReset = false;
 };
 
 }  // namespace v5scan2pdf

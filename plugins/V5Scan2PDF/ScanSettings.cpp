@@ -191,7 +191,7 @@ void ScanSettingsModel::Open()
     const ASCab cab = Section();
     mView = SettingsView{};
 
-    mView.level = std::clamp(ReadInt(cab, kKeyLevel, 0), 0, 100);
+    mView.level = std::clamp(ReadInt(cab, kKeyLevel, kDefaultCompressionLevel), 0, 100);
     options.quality = mView.level;
 
     engine.GetDefaultSource();

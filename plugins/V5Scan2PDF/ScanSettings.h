@@ -24,12 +24,16 @@ inline constexpr int kInsertAfterLast = -100;
 inline constexpr int kInsertBeforeLast = -99;
 inline constexpr int kInsertCancelled = -101;
 
+// The compression level before the person has stored one: libjpeg's own
+// default quality. A stored 0 is a choice and is kept.
+inline constexpr int kDefaultCompressionLevel = 75;
+
 struct ScanOptions {
     int sheets = kSheetsFronts;
     int destination = kDestinationNew;
     int color = 0;  // 0 none, 1 JPEG
     int monochrome = kMonoNone;
-    int quality = 0;  // JPEG quality, the compression level
+    int quality = kDefaultCompressionLevel;  // JPEG quality, the compression level
     bool openAfter = false;
     std::string existingPath;
     std::string existingName;

@@ -42,6 +42,16 @@ bool CCertificateStore::MakeDigitalId(const SubjectFields& subject, DigitalId& o
     return true;
 }
 
+std::string CCertificateStore::KeptInFile(const Certificate& cert) const
+{
+    return mStore.IsOpen() ? mStore.KeptInFile(cert) : std::string();
+}
+
+bool CCertificateStore::SetKeptInFile(const Certificate& cert, const std::string& path)
+{
+    return mStore.IsOpen() && mStore.SetKeptInFile(cert, path);
+}
+
 bool CCertificateStore::ExportPkcs12File(const std::string& path, const Certificate& cert, const std::string& password)
 {
     PrivateKey key;

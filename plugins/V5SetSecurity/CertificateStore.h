@@ -35,6 +35,10 @@ public:
     // A new self-signed digital ID, kept in this store with its key.
     bool MakeDigitalId(const vq::crypto::SubjectFields& subject, vq::crypto::DigitalId& out,
                        vq::crypto::IdUsage usage = vq::crypto::IdUsage::kSignAndEncrypt);
+    // The PKCS#12 file the person chose to keep the digital ID in, as this
+    // store recorded it; empty for an ID kept in the store only.
+    std::string KeptInFile(const vq::crypto::Certificate& cert) const;
+    bool SetKeptInFile(const vq::crypto::Certificate& cert, const std::string& path);
     // The certificate with its key from this store as a PKCS#12 file.
     bool ExportPkcs12File(const std::string& path, const vq::crypto::Certificate& cert, const std::string& password);
     vq::crypto::Pkcs12Result ImportPkcs12File(const std::string& path, const std::string& password,

@@ -57,9 +57,18 @@ CertificateDetails DetailsOf(const Certificate& cert)
 {
     if (cert.IsNull())
         return {};
-    return {cert.DisplayName(),           CertificateValidFromText(cert), CertificateValidToText(cert),
-            CertificateIssuerText(cert),  CertificateAlgorithmText(cert), CertificateUsageText(cert),
-            "System Store",               CertificateSerialText(cert),    CertificateMd5Text(cert),
+    // An ID the person chose to keep in a PKCS#12 file says so; the store
+    // keeps a copy of every ID, so the others live in the store.
+    const bool inFile = !CCertificateStore(kStoreMy).KeptInFile(cert).empty();
+    return {cert.DisplayName(),
+            CertificateValidFromText(cert),
+            CertificateValidToText(cert),
+            CertificateIssuerText(cert),
+            CertificateAlgorithmText(cert),
+            CertificateUsageText(cert),
+            inFile ? kStorageFile : kStorageStore,
+            CertificateSerialText(cert),
+            CertificateMd5Text(cert),
             CertificateSha1Text(cert)};
 }
 
@@ -217,6 +226,8 @@ NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
     // The ID stays in the store even when its file cannot be written.
     if (!ExportPkcs12(id, file->password, file->path))
         out.notes.push_back(WithReason(kStrIdFileNotWritten));
+    else
+        my.SetKeptInFile(id.certificate, file->path);
     return out;
 }
 
@@ -326,19 +337,25 @@ void DigitalIdsModel::Import()
     const std::string path = mHooks.chooseFile ? mHooks.chooseFile({false, "", "", kPkcs12Filter}) : std::string();
     if (path.empty())
         return;
-    const std::optional<std::string> password = mHooks.askPassword ? mHooks.askPassword() : std::nullopt;
-    if (!password)
-        return;
     CCertificateStore my(kStoreMy);
     DigitalId imported;
-    const Pkcs12Result result = my.ImportPkcs12File(path, *password, imported);
+    Pkcs12Result result = Pkcs12Result::WrongPassword;
+    // A mistyped password is asked for again, until it opens the file or
+    // the person cancels.
+    while (result == Pkcs12Result::WrongPassword) {
+        const std::optional<std::string> password = mHooks.askPassword ? mHooks.askPassword() : std::nullopt;
+        if (!password)
+            return;
+        result = my.ImportPkcs12File(path, *password, imported);
+        if (result == Pkcs12Result::WrongPassword && mHooks.note)
+            mHooks.note(SecurityString(kStrWrongPassword));
+    }
     if (result != Pkcs12Result::Imported) {
         // Each refusal says what is wrong, so the person does not try
         // password after password on a file no password opens.
         if (mHooks.note)
-            mHooks.note(result == Pkcs12Result::WrongPassword ? std::string(SecurityString(kStrWrongPassword))
-                        : result == Pkcs12Result::NotPkcs12   ? std::string(SecurityString(kStrNotPkcs12))
-                                                              : WithReason(kStrIdNotImported));
+            mHooks.note(result == Pkcs12Result::NotPkcs12 ? std::string(SecurityString(kStrNotPkcs12))
+                                                          : WithReason(kStrIdNotImported));
         return;
     }
     Fill();

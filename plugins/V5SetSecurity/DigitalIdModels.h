@@ -21,6 +21,12 @@ struct IdSummary {
 };
 IdSummary SummaryOf(const vq::crypto::Certificate& cert);
 
+// The storage formats the certificate details name: an ID kept in the
+// program's certificate store, and one the person chose to keep in a
+// PKCS#12 file (the wizard's own words for it).
+inline constexpr const char* kStorageStore = "System Store";
+inline constexpr const char* kStorageFile = "PKCS#12 digital ID file";
+
 // The texts of the certificate details dialog; all empty without one.
 struct CertificateDetails {
     std::string name, validFrom, validTo, issuer, algorithm, usage, storage, serial, md5, sha1;

@@ -34,8 +34,10 @@ std::string StreamBytes(CosObj stream)
                 break;
             bytes.append(piece, got);
         }
-    } catch (const CVqException&) {
-        bytes.clear();
+    } catch (const CVqException& e) {
+        // Content cut short places its images as far as it goes, as it draws.
+        if (e.Code() != kVqErrCosStreamTooShort)
+            bytes.clear();
     }
     if (stm)
         plugshell::Quietly([&] { VqASStmClose(stm); });

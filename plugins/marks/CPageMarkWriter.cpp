@@ -30,8 +30,15 @@ bool CPageMarkWriter::ReadStreamText(CosObj stream, std::string& text)
             return false;
         stm = VqCosStreamOpenStm(stream, 2);
         char buffer[16384];
-        for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
-            text.append(buffer, n);
+        try {
+            for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+                text.append(buffer, n);
+        } catch (const CVqException& e) {
+            // Content cut short is taken as far as it goes, as the page
+            // draws it.
+            if (e.Code() != kVqErrCosStreamTooShort)
+                throw;
+        }
         VqASStmClose(stm);
         return true;
     } catch (const CVqException& e) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/RenderCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -543,6 +549,9 @@ TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
         {"across a line end", "of the quarterly figures", 4, {0, 1}},
         {"across a hyphenated line end", "information", 2, {1, 2}},
         {"a hyphen inside a line", "well-known figures", 3, {2}},  // the finder parts well- known
+        // A search that finds nothing takes the last one's marks away.
+        {"spaces only", "   ", 0, {}},
+        {"quarterly", "quarterly", 1, {1}},
         {"not there", "page 501", 0, {}},
     };
     for (const auto& c : cases) {
@@ -550,8 +559,10 @@ TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
         Go(0);
         EXPECT_EQ(control_->FindNext(c.find, true), c.words > 0);
         EXPECT_EQ(control_->FindHitPage(), c.words ? 1 : -1);
-        if (!c.words)
+        if (!c.words) {
+            EXPECT_TRUE(control_->FindHits().empty());
             continue;
+        }
         EXPECT_EQ(control_->FindHits().size(), c.words);
         EXPECT_EQ(lines(), c.lines);
         EXPECT_EQ(control_->GetCurrentPage(), 1) << "the page found is shown";
@@ -570,6 +581,119 @@ TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
         backward.push_back(lines());
     }
     EXPECT_EQ(backward, (std::vector<std::vector<int>>{{2}, {1}}));
+}
+
+}  // namespace
+
+namespace {
+
+// At half size a field's border of one point is half a pixel wide and lies
+// inside the field's box, whose edges fall in mid-pixel: every side of it
+// shows, as a line of whole pixels on the pixel poppler draws it on or the
+// next, also the sides poppler leaves faint or out.
+TEST_F(FormViewerControlTest, FieldBordersShowOnEverySideAtHalfSizeAsPopplerDrawsThem)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    struct Box {
+        double left, bottom, right, top;
+    };
+    const Box boxes[] = {
+        {20, 150, 120, 170}, {20.6, 110.6, 120.6, 130.6}, {150.3, 150.3, 270.9, 171.1},
+        {150, 100, 250, 121}, {20, 40, 121, 61},          {150.7, 30.2, 280.2, 70.9},
+    };
+    constexpr double kPageHeight = 200;
+    vqtest::PdfBuilder b;
+    std::string fields;
+    for (std::size_t i = 0; i < std::size(boxes); ++i)
+        fields += std::to_string(10 + 2 * i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [" + fields + "] >>");
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        const Box& r = boxes[i];
+        const double w = r.right - r.left, h = r.top - r.bottom;
+        char rect[128], box[64], border[96];
+        std::snprintf(rect, sizeof rect, "%g %g %g %g", r.left, r.bottom, r.right, r.top);
+        std::snprintf(box, sizeof box, "0 0 %g %g", w, h);
+        std::snprintf(border, sizeof border, "q 0 0 1 RG 1 w 0.5 0.5 %g %g re S Q", w - 1, h - 1);
+        const int n = static_cast<int>(10 + 2 * i);
+        b.Object(n, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [" + rect +
+                        "] /P 3 0 R /F 4 /MK << /BC [0 0 1] >> /AP << /N " + std::to_string(n + 1) + " 0 R >> >>");
+        b.Stream(n + 1, std::string("/Type /XObject /Subtype /Form /BBox [") + box + "]", border);
+    }
+    b.Section("/Root 1 0 R");
+    const std::string pdf = dir_.write("borders.pdf", b.Bytes()).string();
+    ASSERT_TRUE(Open(pdf, ""));
+    control_->SetZoomLevel(50);
+    window_.Pump();
+    ASSERT_EQ(ViewPercent(), 50);
+
+    // Our page as the view paints it, and poppler's at 36 dpi.
+    const AVDevSize client{600, 800};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.cx, client.cy);
+    cairo_t* cr = cairo_create(surface);
+    ASSERT_TRUE(control_->View()->OnDraw(cr));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const PageViewPage* record = control_->View()->Record(0);
+    ASSERT_NE(record, nullptr);
+    const AVDevPoint scroll = control_->View()->GetScrollPosition();
+    const int ox = record->x - scroll.x, oy = record->y - scroll.y;
+    const unsigned char* ours = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto oursBlue = [&](int x, int y) {
+        const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(ours + (oy + y) * stride + 4 * (ox + x));
+        return ((p >> 16) & 0xFF) < 100 && (p & 0xFF) > 200;
+    };
+    vqtest::RgbImage theirs;
+    ASSERT_TRUE(vqtest::RenderPage(pdf, 1, 36, (dir_.path() / "poppler").string(), &theirs));
+    ASSERT_EQ(theirs.width, record->cx);
+    ASSERT_EQ(theirs.height, record->cy);
+    const auto theirsBlue = [&](int x, int y) {
+        const unsigned char* p = theirs.At(x, y);
+        return p[0] < 100 && p[2] > 200;
+    };
+
+    // The line of a side: the column (or row) near the side's edge whose
+    // pixels are the border's blue along the side's middle part; -1 none.
+    const auto sideLine = [](const std::function<bool(int, int)>& blue, bool vertical, double edge, double from,
+                             double to) {
+        int found = -1;
+        for (int at = static_cast<int>(std::floor(edge)) - 1; at <= static_cast<int>(std::floor(edge)) + 1; ++at) {
+            int all = 0, shown = 0;
+            for (int along = static_cast<int>(std::ceil(from)) + 2; along <= static_cast<int>(std::floor(to)) - 2;
+                 ++along, ++all)
+                shown += vertical ? blue(at, along) : blue(along, at);
+            if (all > 0 && shown == all && found < 0)
+                found = at;
+        }
+        return found;
+    };
+    int popplerSides = 0;
+    for (const Box& r : boxes) {
+        const double x0 = r.left / 2, x1 = r.right / 2;
+        const double y0 = (kPageHeight - r.top) / 2, y1 = (kPageHeight - r.bottom) / 2;
+        const struct {
+            const char* name;
+            bool vertical;
+            double edge;
+        } sides[] = {{"left", true, x0 + 0.25}, {"right", true, x1 - 0.25}, {"top", false, y0 + 0.25},
+                     {"bottom", false, y1 - 0.25}};
+        for (const auto& side : sides) {
+            SCOPED_TRACE(testing::Message() << "field at " << r.left << " " << r.bottom << ", " << side.name);
+            const double from = side.vertical ? y0 : x0, to = side.vertical ? y1 : x1;
+            const int mine = sideLine(oursBlue, side.vertical, side.edge, from, to);
+            EXPECT_GE(mine, 0) << "the side does not show";
+            const int poppler = sideLine(theirsBlue, side.vertical, side.edge, from, to);
+            if (poppler >= 0) {
+                ++popplerSides;
+                EXPECT_LE(std::abs(mine - poppler), 1) << "ours at " << mine << ", poppler's at " << poppler;
+            }
+        }
+    }
+    EXPECT_GE(popplerSides, 12) << "poppler draws most sides: the comparison has lines to compare";
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -328,7 +328,8 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     EXPECT_EQ(fs::path(opened).filename(), "data.bin");
     EXPECT_TRUE(Slurp(opened) == dataBytes);
 
-    // Edit Description, the menu's last item: the dialog takes a new key.
+    // Edit Description, the menu's last item: the dialog writes the file's
+    // own description; its key stays.
     openMenuAndChoose(dataPoint, {WXK_END, WXK_RETURN});
     script.Then([] { return static_cast<wxWindow*>(ModalTitled("Edit Attachment Description")); },
                 [](wxWindow*) {
@@ -341,8 +342,9 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done() || AnyModal(); }));
     list = AttachmentList();
     ASSERT_NE(list, nullptr);
-    // Embedded files are listed in the order of their keys.
-    EXPECT_EQ(ListColumn(list, 1), (std::vector<std::string>{"figures", "report.odt", "a note"}));
+    // Embedded files are listed in the order of their keys; a file without
+    // a description shows none.
+    EXPECT_EQ(ListColumn(list, 1), (std::vector<std::string>{"figures", "", "a note"}));
 
     // Delete the annotation's row with the Delete key, then save again:
     // two files are left, under their keys.
@@ -361,8 +363,9 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
     ASSERT_TRUE(fs::exists(c));
     EXPECT_TRUE(QpdfClean(c));
     EXPECT_EQ(Detached(c), (std::vector<std::string>{"data.bin", "report.odt"}));
-    const std::string keysAfter = vqtest::CommandOutput("qpdf --list-attachments " + Q(c) + " 2>&1");
-    EXPECT_NE(keysAfter.find("figures ->"), std::string::npos) << keysAfter;
+    const std::string keysAfter = vqtest::CommandOutput("qpdf --list-attachments --verbose " + Q(c) + " 2>&1");
+    EXPECT_NE(keysAfter.find("data.bin ->"), std::string::npos) << keysAfter;
+    EXPECT_NE(keysAfter.find("description: figures"), std::string::npos) << keysAfter;
     fs::remove(opened);
 }
 

@@ -453,7 +453,8 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                 [&](wxWindow* details) {
                     EXPECT_FALSE(Control<wxWindow>(details, 1045)->IsShown());
                     EXPECT_EQ(guitest::Text(details, 1118), "Ann O'Neil");
-                    EXPECT_EQ(guitest::Text(details, 1146), "System Store");
+                    // The wizard kept the ID in a PKCS#12 file, and the details say so.
+                    EXPECT_EQ(guitest::Text(details, 1146), "PKCS#12 digital ID file");
                     EXPECT_EQ(guitest::Text(details, 1142), "2048-bit RSA");
                     sha1Shown = guitest::Text(details, 1134);
                     guitest::Settle();

@@ -354,8 +354,8 @@ TEST_F(DigitalIds, TheTextsOfACertificateAgreeWithOpenSsl)
 {
     const auto carol = vqtest::Identity("Carol", "0x0102");
     EXPECT_EQ(CertificateVersionText(carol.cert), "V3");
-    // No e-mail attribute: its place stays, empty.
-    EXPECT_EQ(CertificateIssuerText(carol.cert), "CN=Carol, C=, E=, O=, OU=");
+    // Only the parts the issuer has are named.
+    EXPECT_EQ(CertificateIssuerText(carol.cert), "CN=Carol");
     EXPECT_EQ(CertificateAlgorithmText(carol.cert), "2048-bit RSA");
     EXPECT_EQ(CertificateSerialText(carol.cert), "01 02");
     std::int64_t from = 0, to = 0;
@@ -364,7 +364,7 @@ TEST_F(DigitalIds, TheTextsOfACertificateAgreeWithOpenSsl)
     EXPECT_EQ(CertificateValidToText(carol.cert), CertificateTimeText(to));
 
     const DigitalId ann = MakeOrFail({"Ann", "ann@example.org", "", "Example", "DE", ""});
-    EXPECT_EQ(CertificateIssuerText(ann.certificate), "CN=Ann, C=DE, E=ann@example.org, O=Example, OU=");
+    EXPECT_EQ(CertificateIssuerText(ann.certificate), "CN=Ann, C=DE, E=ann@example.org, O=Example");
     EXPECT_EQ(CertificateUsageText(ann.certificate),
               "Digital signatures, Encrypting files, E-mail protection, Document signing");
     // openssl's serial number, its bytes in the same order.

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -121,6 +123,31 @@ bool QpdfClean(const std::string& pdf)
     return vqtest::CommandOutput("qpdf --check " + AttachQ(pdf) + " 2>&1").find("No syntax or stream encoding errors") !=
            std::string::npos;
 }
+
+// The process's time zone for a scope, for texts shown in local time.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            mOld = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (mOld)
+            setenv("TZ", mOld->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> mOld;
+};
 
 // A document of `pages` pages; page p's annotations and the catalog's extra
 // entries as bodies, objects 100 and up free for the test's own.
@@ -272,9 +299,12 @@ TEST_F(AttachmentsPaneTest, RowsShowEmbeddedFilesFirstThenPagesWithTheirTexts)
          {105, "<< /Type /Filespec /F (b.png) >>"}},
         {{102, {"/Params << /Size 1536 /ModDate (D:20070504204036+02'00') >>", std::string(1536, 'x')}},
          {103, {"/Params << >>", std::string(100, 'y')}}});
+    // Dates show in the local zone: here one two hours east of UTC in May.
+    const ScopedTimeZone berlin("Europe/Berlin");
     OpenActive(pdf);
     EXPECT_EQ(Column(kColName), (std::vector<std::string>{"sheet.ods", "notes.txt", "b.png", "a.png"}));
-    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"one", "two", "second", "first"}));
+    // The tree's keys name entries; files without a description have none.
+    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"", "", "second", "first"}));
     EXPECT_EQ(Column(kColLocation),
               (std::vector<std::string>{"Attachments pane", "Attachments pane", "Page 3", "Page 3"}));
     EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"2 KB", "-", "-", "2 KB"}));
@@ -295,17 +325,26 @@ TEST_F(AttachmentsPaneTest, RowsShowEmbeddedFilesFirstThenPagesWithTheirTexts)
                           Case{"above 2 GB stays unsigned", 0xFFFFFC00u, "4194303 KB"}}) {
         EXPECT_EQ(v5attach::SizeText(c.bytes), c.text) << c.name;
     }
+    // Dates are moved from the file's zone into the local one (Berlin:
+    // UTC+2 in summer, UTC+1 in winter); a date without a zone stands.
     struct DateCase {
         const char* name;
         const char* date;
         const char* text;
     };
-    for (const DateCase& c : {DateCase{"full with offset", "D:20070504204036+02'00'", "2007/05/04 20:40:36"},
-                              DateCase{"without D:", "20260102030405Z", "2026/01/02 03:04:05"},
+    for (const DateCase& c : {DateCase{"the local zone's own offset", "D:20070504204036+02'00'", "2007/05/04 20:40:36"},
+                              DateCase{"UTC in summer", "D:20070504184036Z", "2007/05/04 20:40:36"},
+                              DateCase{"five hours west", "D:20070504134036-05'00'", "2007/05/04 20:40:36"},
+                              DateCase{"an offset of minutes", "D:20070504181036+00'30'", "2007/05/04 19:40:36"},
+                              DateCase{"summer's offset in winter", "D:20070104204036+02'00'", "2007/01/04 19:40:36"},
+                              DateCase{"UTC without D: across a day", "20261231233015Z", "2027/01/01 00:30:15"},
+                              DateCase{"no zone stands", "D:20070504204036", "2007/05/04 20:40:36"},
                               DateCase{"year only", "D:2001", "2001/01/01 00:00:00"},
                               DateCase{"no date", "yesterday", "-"}, DateCase{"missing", "-", "-"}}) {
         EXPECT_EQ(v5attach::DateText(c.date), c.text) << c.name;
     }
+    const ScopedTimeZone utc("UTC");
+    EXPECT_EQ(v5attach::DateText("D:20070504204036+02'00'"), "2007/05/04 18:40:36");
 }
 
 // ---- Add and the keys ----------------------------------------------------------
@@ -325,7 +364,7 @@ TEST_F(AttachmentsPaneTest, AddedFilesRoundTripByteForByteUnderKeysOfTheirOwn)
         Pane().Run(AttachmentsPane::kCmdAdd);
     EXPECT_TRUE(AttachLogLines("alert").empty());
     EXPECT_EQ(Column(kColName), (std::vector<std::string>{"a.txt", "data.bin", "a.txt"}));
-    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"a.txt", "data.bin", "a.txt (2)"}));
+    EXPECT_EQ(Column(kColDescription), (std::vector<std::string>{"", "", ""})) << "keys are no descriptions";
     EXPECT_EQ(Column(kColSize), (std::vector<std::string>{"0 bytes", "100 KB", "8 bytes"}));
 
     const std::string saved = dir.str() + "/b.pdf";
@@ -434,7 +473,7 @@ TEST_F(AttachmentsPaneTest, LargeAttachmentsAreWrittenOutBlockByBlock)
             if (!attachsvc::CosStreamSaveToFile(stream, out.c_str()))
                 return "not saved";
             std::string path;
-            if (!attachsvc::ExtractToPrivateFolder(stream, "big.bin", path))
+            if (attachsvc::ExtractToPrivateFolder(stream, "big.bin", path) != attachsvc::StreamCopy::kWhole)
                 return "no private copy";
             return path;
         },
@@ -469,14 +508,19 @@ TEST_F(AttachmentsPaneTest, AddReportsUnreadableFilesAndListsNewFilesAboveThePag
 
 // ---- Descriptions --------------------------------------------------------------
 
-TEST_F(AttachmentsPaneTest, EditDescriptionRenamesTheKeyAndRefusesAnotherEntrysKey)
+// A file's description is its file specification's Desc: absent or empty
+// it shows nothing (the tree's key names the entry, it describes nothing);
+// editing it writes Desc and keeps the key, so two files may share a
+// description. An annotation's description is its Contents.
+TEST_F(AttachmentsPaneTest, DescriptionsAreTheFilesOwnAndEditingKeepsTheKeys)
 {
     const PDDoc pd = OpenActive(AttachPdf(
         1, {{"/Subtype /FileAttachment /Rect [0 0 9 9] /Contents (old words) /FS 100 0 R"}},
-        "/Names << /EmbeddedFiles << /Names [(a.txt) 100 0 R (b.txt) 101 0 R] >> >>",
-        {{100, "<< /Type /Filespec /F (a.txt) /EF << /F 102 0 R >> >>"},
-         {101, "<< /Type /Filespec /F (b.txt) /EF << /F 102 0 R >> >>"}},
-        {{102, {"", "bytes"}}}));
+        "/Names << /EmbeddedFiles << /Names [(a.txt) 102 0 R (auto-1) 100 0 R (auto-Two) 101 0 R] >> >>",
+        {{100, "<< /Type /Filespec /F (a.txt) /EF << /F 103 0 R >> >>"},
+         {101, "<< /Type /Filespec /F (b.txt) /Desc () /EF << /F 103 0 R >> >>"},
+         {102, "<< /Type /Filespec /F (c.txt) /Desc (Quarterly report) /EF << /F 103 0 R >> >>"}},
+        {{103, {"", "bytes"}}}));
     const CosObj tree = VqPDDocGetNameTree(pd, AttachAtom("EmbeddedFiles"));
     auto keys = [&] {
         std::vector<std::string> found;
@@ -492,45 +536,56 @@ TEST_F(AttachmentsPaneTest, EditDescriptionRenamesTheKeyAndRefusesAnotherEntrysK
         std::sort(found.begin(), found.end());
         return found;
     };
+    auto desc = [&](ASInt32 row) {
+        const CosObj d = VqCosDictGet(Rows()[static_cast<std::size_t>(row)].fileSpec, AttachAtom("Desc"));
+        if (VqCosObjGetType(d) != CosString)
+            return std::string("(none)");
+        ASInt32 n = 0;
+        const char* s = VqCosStringValue(d, &n);
+        return std::string(s, static_cast<std::size_t>(n));
+    };
+    const std::vector<std::string> allKeys = {"a.txt", "auto-1", "auto-Two"};
 
     struct Case {
         const char* name;
         ASInt32 row;
+        const char* shown;  // the cell, and what the dialog shows
         const char* typed;
-        std::vector<std::string> keys;
-        const char* cell;
-        bool refused;
+        const char* desc;   // Desc afterwards
     };
     const Case cases[] = {
-        {"another entry's key is refused", 0, "b.txt", {"a.txt", "b.txt"}, "a.txt", true},
-        {"a key of its own renames", 0, "Quarterly report", {"Quarterly report", "b.txt"}, "Quarterly report", false},
-        {"its own key again changes nothing", 1, "b.txt", {"Quarterly report", "b.txt"}, "b.txt", false},
+        {"no description", 1, "", "Figures of May", "Figures of May"},
+        {"an empty description", 2, "", "Figures of May", "Figures of May"},
+        {"a description", 0, "Quarterly report", "Report", "Report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(Rows()[static_cast<std::size_t>(c.row)].cells[kColDescription], c.shown);
         Select({c.row});
         Answer() = {true, c.typed, ""};
         State().log.clear();
         Pane().Run(AttachmentsPane::kCmdEdit);
-        EXPECT_EQ(keys(), c.keys);
-        EXPECT_EQ(Rows()[static_cast<std::size_t>(c.row)].cells[kColDescription], c.cell);
-        EXPECT_EQ(AttachLogLines("alert").size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(Answer().shown, c.shown);
+        EXPECT_EQ(Rows()[static_cast<std::size_t>(c.row)].cells[kColDescription], c.typed);
+        EXPECT_EQ(desc(c.row), c.desc);
+        EXPECT_EQ(keys(), allKeys) << "the keys stay";
+        EXPECT_TRUE(AttachLogLines("alert").empty());
     }
-    EXPECT_EQ(Rows().size(), 3u) << "the renamed entry keeps its one row";
+    EXPECT_EQ(Rows().size(), 4u) << "each entry keeps its one row";
 
     // The annotation's description is its Contents; the dialog shows the old
     // text, and Cancel keeps it.
-    Select({2});
+    Select({3});
     Answer() = {false, "ignored", ""};
     Pane().Run(AttachmentsPane::kCmdEdit);
     EXPECT_EQ(Answer().shown, "old words");
     Answer() = {true, std::string(300, 'w'), ""};
     Pane().Run(AttachmentsPane::kCmdEdit);
     ASInt32 n = 0;
-    const CosObj annot = Rows()[2].annot;
+    const CosObj annot = Rows()[3].annot;
     VqCosStringValue(VqCosDictGet(annot, AttachAtom("Contents")), &n);
     EXPECT_EQ(n, 255) << "cut to the dialog's 255 characters";
-    EXPECT_EQ(Rows()[2].cells[kColDescription], std::string(255, 'w'));
+    EXPECT_EQ(Rows()[3].cells[kColDescription], std::string(255, 'w'));
 }
 
 // File specifications that name their file in Unicode only (UF), in both
@@ -720,8 +775,9 @@ TEST_F(AttachmentsPaneTest, OpenWithoutAnAssociatedProgramSaysSo)
 }
 
 // A Flate stream of one stored block that says it holds `stated` bytes and
-// gives `given` of them: cut short, without its checksum, when fewer.
-std::string StoredFlate(std::uint16_t stated, std::size_t given)
+// gives `given` of them: cut short, without its checksum, when fewer; with
+// every byte and without the checksum when `checksum` is false.
+std::string StoredFlate(std::uint16_t stated, std::size_t given, bool checksum = true)
 {
     std::string data("\x78\x01\x01", 3);
     data += static_cast<char>(stated & 0xFF), data += static_cast<char>(stated >> 8);
@@ -733,7 +789,7 @@ std::string StoredFlate(std::uint16_t stated, std::size_t given)
         a = (a + static_cast<unsigned char>(data.back())) % 65521;
         b = (b + a) % 65521;
     }
-    if (given < stated)
+    if (given < stated || !checksum)
         return data;
     const std::uint32_t adler = (b << 16) | a;
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -741,36 +797,90 @@ std::string StoredFlate(std::uint16_t stated, std::size_t given)
     return data;
 }
 
-// The reader ends a damaged Flate stream where its data ends; a copy
-// shorter than the size the attachment was stored with is refused and goes,
-// a whole one opens.
-TEST_F(AttachmentsPaneTest, OpenRefusesAnAttachmentWhoseDataEndsShortOfItsSize)
+// Data that are not whole are never written as if they were: Save says the
+// file would be incomplete and leaves the file it was to replace as it was,
+// Open says so and leaves no copy; whole data are written. The core tells
+// data that end before their Length and Flate data cut before their end;
+// the size the attachment was stored with tells the rest.
+TEST_F(AttachmentsPaneTest, AttachmentsThatAreNotWholeAreNeitherSavedNorOpened)
 {
-    const std::string kSized = "/Type /EmbeddedFile /Filter /FlateDecode /Params << /Size 1000 >>";
     const std::string folder = vq::sys::TempDir();
     ASSERT_FALSE(folder.empty());
-    OpenActive(AttachPdf(1, {}, "/Names << /EmbeddedFiles << /Names [(a) 100 0 R (b) 101 0 R] >> >>",
-                         {{100, "<< /Type /Filespec /F (cut.txt) /EF << /F 99 0 R >> >>"},
-                          {101, "<< /Type /Filespec /F (whole.txt) /EF << /F 98 0 R >> >>"}},
-                         {{99, {kSized, StoredFlate(1000, 300)}}, {98, {kSized, StoredFlate(1000, 1000)}}}));
-    ASSERT_EQ(Column(kColName), (std::vector<std::string>{"cut.txt", "whole.txt"}));
+    std::string letters;
+    for (int i = 0; i < 300; ++i)
+        letters += static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* name;
+        const char* file;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole Flate data", "whole.txt", true},
+        {"Flate data without only their checksum", "nochecksum.txt", true},
+        {"Flate data cut before their end", "cut.txt", false},
+        {"data shorter than their stated size", "small.txt", false},
+        {"data that end before their Length", "short.txt", false},
+    };
+    const std::string kFlate = "/Type /EmbeddedFile /Filter /FlateDecode";
+    std::string names;
+    std::vector<std::pair<int, std::string>> objects;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        names += "(k" + std::to_string(i) + ") " + std::to_string(100 + i) + " 0 R ";
+        objects.push_back({100 + i, std::string("<< /Type /Filespec /F (") + cases[i].file + ") /EF << /F " +
+                                        std::to_string(200 + i) + " 0 R >> >>"});
+    }
+    // A Length far past the end of the file: the data end with the file.
+    objects.push_back({204, "<< /Type /EmbeddedFile /Length 99999 >>\nstream\n" + letters + "\nendstream"});
+    OpenActive(AttachPdf(1, {}, "/Names << /EmbeddedFiles << /Names [" + names + "] >> >>", objects,
+                         {{200, {kFlate, StoredFlate(300, 300)}},
+                          {201, {kFlate, StoredFlate(300, 300, false)}},
+                          {202, {kFlate, StoredFlate(300, 120)}},
+                          {203, {kFlate + " /Params << /Size 1000 >>", StoredFlate(300, 300)}}}));
+    ASSERT_EQ(Rows().size(), std::size(cases));
+
     FakeDesktop desktop("fake-editor.desktop");
+    std::size_t openedCount = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Rows()[i].cells[kColName], c.file);
+        Select({static_cast<ASInt32>(i)});
 
-    Select({0});
-    State().log.clear();
-    Pane().Run(AttachmentsPane::kCmdOpen);
-    EXPECT_EQ(AttachLogLines("alert"),
-              std::vector<std::string>{std::string("alert ") + attachsvc::kAttachmentNotCopied});
-    EXPECT_FALSE(std::filesystem::exists(folder + "cut.txt"));
+        // Save over a file that is there.
+        const std::string target = dir.str() + "/saved-" + c.file;
+        AttachWriteFile(target, "the file that was there");
+        ChooseFiles({target});
+        State().log.clear();
+        Pane().Run(AttachmentsPane::kCmdSave);
+        if (c.whole) {
+            EXPECT_EQ(AttachLogLines("alert"), std::vector<std::string>{});
+            EXPECT_EQ(AttachReadFile(target), letters);
+        } else {
+            EXPECT_EQ(AttachLogLines("alert"),
+                      std::vector<std::string>{std::string("alert ") + attachsvc::kAttachmentNotSavedIncomplete});
+            EXPECT_EQ(AttachReadFile(target), "the file that was there");
+        }
 
-    Select({1});
-    State().log.clear();
-    Pane().Run(AttachmentsPane::kCmdOpen);
-    EXPECT_EQ(AttachLogLines("alert"), std::vector<std::string>{});
-    const std::vector<std::string> opened = desktop.Opened(1);
-    EXPECT_EQ(opened, std::vector<std::string>{folder + "whole.txt"}) << "the cut one was not opened";
-    EXPECT_EQ(AttachReadFile(folder + "whole.txt").size(), 1000u);
-    std::filesystem::remove(folder + "whole.txt");
+        // Open: a copy only when whole.
+        State().log.clear();
+        Pane().Run(AttachmentsPane::kCmdOpen);
+        if (c.whole) {
+            EXPECT_EQ(AttachLogLines("alert"), std::vector<std::string>{});
+            const std::vector<std::string> opened = desktop.Opened(++openedCount);
+            ASSERT_EQ(opened.size(), openedCount);
+            EXPECT_EQ(opened.back(), folder + c.file);
+            EXPECT_EQ(AttachReadFile(opened.back()), letters);
+            std::filesystem::remove(opened.back());
+        } else {
+            EXPECT_EQ(AttachLogLines("alert"),
+                      std::vector<std::string>{std::string("alert ") + attachsvc::kAttachmentIncomplete});
+            EXPECT_FALSE(std::filesystem::exists(folder + c.file));
+        }
+    }
+    EXPECT_EQ(desktop.Opened(openedCount).size(), openedCount) << "nothing that is not whole was opened";
+    // No half-written file is left beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 TEST_F(AttachmentsPaneTest, FilesAttachedByOutsideToolsAreListedAndSavedWhole)
@@ -794,6 +904,7 @@ TEST_F(AttachmentsPaneTest, FilesAttachedByOutsideToolsAreListedAndSavedWhole)
                                             AttachQ(third) + " 2>&1"));
         attached = third;
     }
+    const ScopedTimeZone utc("UTC");  // the dates below are UTC's
     State().activePDDoc = Open(attached);
     ASSERT_TRUE(Pane().ShowDocument(State().activeDoc));
     const std::vector<std::string> names = Column(kColName);

@@ -295,6 +295,22 @@ TEST_F(CreatePdfTest, AttachingToAMissingPdfReportsAndKeepsNothingOpen)
 
 // ---- Images --------------------------------------------------------------
 
+// A picture made by ImageMagick's convert with `made` into image, then
+// converted to image + ".pdf" (with the source attached when attach), the
+// alerts of the conversion alone in the log; empty when convert failed.
+std::string MadeAndConverted(const std::string& made, const std::string& image, bool attach)
+{
+    State().log.clear();
+    if (!vqtest::CommandSucceeds("convert " + made + " " + Q(image)))
+        return {};
+    const std::string pdf = image + ".pdf";
+    CCreatePDF_Converter converter(2);
+    if (!attach)
+        converter.SetAttachSource(0);
+    converter.ConvertFile(image, pdf);
+    return pdf;
+}
+
 TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
 {
     if (!ToolAvailable("convert"))
@@ -318,14 +334,9 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State().log.clear();
         const std::string image = dir.str() + "/" + c.file;
-        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " " + Q(image)));
-        const std::string pdf = image + ".pdf";
-        {
-            CCreatePDF_Converter converter(2);
-            converter.ConvertFile(image, pdf);
-        }
+        const std::string pdf = MadeAndConverted(c.made, image, true);
+        ASSERT_FALSE(pdf.empty());
         EXPECT_EQ(Alerts(), std::vector<std::string>{});
         EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
@@ -362,6 +373,53 @@ TEST_F(CreatePdfTest, ImagesBecomePagesAtTheirResolution)
     }
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"The image could not be read: " + bad}));
     EXPECT_FALSE(std::filesystem::exists(bad + ".pdf"));
+}
+
+// A picture keeps its colours' kind: a grey one becomes a grey image (one
+// sample a pixel, not three), a colour one RGB; either way the page shows
+// the picture's pixels.
+TEST_F(CreatePdfTest, GreyPicturesStayGreyImages)
+{
+    if (!ToolAvailable("convert") || !ToolAvailable("pdfimages"))
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdfimages is not installed";
+    UseRealConverter();
+    struct Case {
+        const char* name;
+        const char* made;  // convert's arguments before the output file
+        const char* file;
+        const char* color;  // as pdfimages -list names it
+    };
+    const std::vector<Case> cases = {
+        {"a grey TIFF", "-size 64x40 gradient:black-white -colorspace Gray -type Grayscale", "grey.tif", "gray"},
+        {"a grey PNG with transparency", "-size 64x40 gradient:black-white -colorspace Gray -alpha set "
+                                         "-channel A -evaluate set 50% +channel -type GrayscaleAlpha",
+         "grey.png", "gray"},
+        {"a colour TIFF", "-seed 5 -size 64x40 plasma:red-blue", "colour.tif", "rgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = dir.str() + "/" + c.file;
+        const std::string pdf = MadeAndConverted(c.made, image, false);
+        ASSERT_FALSE(pdf.empty());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+        // page num type width height color comp bpc ...
+        std::istringstream list(vqtest::CommandOutput("pdfimages -list " + Q(pdf) + " 2>/dev/null | tail -n +3"));
+        std::string page, num, type, width, height, color, comp, bpc;
+        list >> page >> num >> type >> width >> height >> color >> comp >> bpc;
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(comp, std::string(c.color) == "gray" ? "1" : "3");
+        EXPECT_EQ(bpc, "8");
+        // The stored samples are the picture's, laid on white.
+        const std::string stored = dir.str() + "/stored";
+        const std::string flat = dir.str() + "/flat.png";
+        ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages -png " + Q(pdf) + " " + Q(stored)));
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(image) + " -background white -flatten " + Q(flat)));
+        const std::string same =
+            vqtest::CommandOutput("compare -metric AE -fuzz 1% " + Q(stored + "-000.png") + " " + Q(flat) + " null: 2>&1");
+        EXPECT_EQ(same, "0");
+    }
 }
 
 // An APP1 Exif segment of orientation and resolution (dots per inch),

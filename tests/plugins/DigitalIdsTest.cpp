@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -83,7 +84,14 @@ protected:
             choices.push_back(c);
             return chosenPath;
         };
-        h.askPassword = [this]() { return password; };
+        h.askPassword = [this]() -> std::optional<std::string> {
+            ++passwordAsks;
+            if (passwords.empty())
+                return password;
+            const std::optional<std::string> next = passwords.front();
+            passwords.pop_front();
+            return next;
+        };
         h.showDetails = [this](const Certificate& cert) { shown.push_back(cert); };
         return h;
     }
@@ -95,6 +103,9 @@ protected:
     bool answer = true;
     std::string chosenPath;
     std::optional<std::string> password;
+    // Answers of the password question before `password`, one an ask.
+    std::deque<std::optional<std::string>> passwords;
+    int passwordAsks = 0;
 };
 
 TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
@@ -164,6 +175,8 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
         EXPECT_EQ(vqtest::CommandOutput("openssl x509 -in " + Quoted(pem.string()) +
                                         " -noout -subject -nameopt RFC2253,-esc_msb"),
                   std::string("subject=") + c.subject + "\n");
+        // The details name where the person chose to keep the ID.
+        EXPECT_EQ(DetailsOf(out.made).storage, c.fileWritten ? kStorageFile : kStorageStore);
         if (c.fileWritten) {
             const std::string back = vqtest::CommandOutput("openssl pkcs12 -in " + Quoted(pfx.string()) +
                                                            " -passin 'pass:p w' -nokeys 2>/dev/null");
@@ -171,6 +184,14 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
             ASSERT_TRUE(Certificate::FromPem(back, read)) << back;
             EXPECT_EQ(read, out.made);
             fs::remove(pfx);
+            // The record goes with the ID: the same certificate stored again
+            // later is in the store only.
+            CCertificateStore my(kStoreMy);
+            ASSERT_TRUE(my.Remove(out.made));
+            CertificateStore plain;
+            ASSERT_TRUE(plain.Open(kStoreMy));
+            ASSERT_TRUE(plain.Add(out.made));
+            EXPECT_EQ(DetailsOf(out.made).storage, kStorageStore);
         }
     }
 
@@ -307,27 +328,42 @@ TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWhyItRefusesOne)
     const struct {
         const char* what;
         std::string path;
-        std::optional<std::string> password;
-        std::string note;  // the start of the note shown; "" none
+        std::deque<std::optional<std::string>> passwords;  // each ask's answer
+        std::vector<std::string> notes;  // the start of each note shown
     } refused[] = {
-        {"the file dialog cancelled", "", "p w", ""},
-        {"the password question cancelled", pfx, std::nullopt, ""},
-        {"a wrong password", pfx, "pw", "Wrong password"},
-        {"a PEM certificate", cert, "p w", SecurityString(kStrNotPkcs12)},
-        {"a file that is gone", (work.path() / "gone.pfx").string(), "p w", SecurityString(kStrIdNotImported)},
+        {"the file dialog cancelled", "", {"p w"}, {}},
+        {"the password question cancelled", pfx, {std::nullopt}, {}},
+        // A wrong password asks again, until the person gives up.
+        {"wrong passwords, then cancelled", pfx, {"pw", "P W", std::nullopt}, {"Wrong password", "Wrong password"}},
+        {"a PEM certificate", cert, {"p w"}, {SecurityString(kStrNotPkcs12)}},
+        {"a file that is gone", (work.path() / "gone.pfx").string(), {"p w"}, {SecurityString(kStrIdNotImported)}},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
         notes.clear();
         chosenPath = r.path;
-        password = r.password;
+        passwords = r.passwords;
+        password = std::nullopt;
+        passwordAsks = 0;
         m.Import();
-        ASSERT_EQ(notes.size(), r.note.empty() ? 0u : 1u);
-        if (!r.note.empty())
-            EXPECT_EQ(notes[0].rfind(r.note, 0), 0u) << notes[0];
+        ASSERT_EQ(notes.size(), r.notes.size());
+        for (std::size_t i = 0; i < r.notes.size(); ++i)
+            EXPECT_EQ(notes[i].rfind(r.notes[i], 0), 0u) << notes[i];
+        EXPECT_EQ(passwordAsks, r.path.empty() ? 0 : static_cast<int>(r.passwords.size()));
         EXPECT_TRUE(Held().empty());
         EXPECT_TRUE(m.Entries().empty());
     }
+    // A wrong password and then the right one imports the ID.
+    notes.clear();
+    chosenPath = pfx;
+    passwords = {"pw", "p w"};
+    m.Import();
+    EXPECT_EQ(notes, std::vector<std::string>{"Wrong password"});
+    ASSERT_EQ(m.Entries().size(), 1u);
+    EXPECT_EQ(m.Entries()[0].label, "Cy Po");
+    ASSERT_TRUE(CCertificateStore(kStoreMy).Remove(m.Entries()[0].cert));
+    m.Fill();
+    ASSERT_TRUE(m.Entries().empty());
     ASSERT_FALSE(choices.empty());
     EXPECT_FALSE(choices[0].save);
     notes.clear();
@@ -354,7 +390,7 @@ TEST_F(DigitalIdsTest, DetailsShowTheCertificateAndItsExportGoesThroughTheProgra
     ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "ann@example.org", "", "", "DE", ""}, id));
     const CertificateDetails d = DetailsOf(id.certificate);
     EXPECT_EQ(d.name, "Ann");
-    EXPECT_EQ(d.issuer, "CN=Ann, C=DE, E=ann@example.org, O=, OU=");
+    EXPECT_EQ(d.issuer, "CN=Ann, C=DE, E=ann@example.org") << "no empty parts";
     EXPECT_EQ(d.algorithm, "2048-bit RSA");
     EXPECT_EQ(d.storage, "System Store");
     EXPECT_EQ(d.serial, CertificateSerialText(id.certificate));

@@ -556,8 +556,8 @@ TEST_F(NoteStampHandlers, HostileAttachmentNamesLandInsideThePrivateFolder)
 
 TEST_F(NoteStampHandlers, DoubleClickOpensAfterTheQuestionAndNamesAMissingProgram)
 {
-    // A desktop without any association: the file is written, the question
-    // asked, and the missing program named.
+    // A desktop without any association: the question asked first, the
+    // file copied out only on Yes, and the missing program named.
     vqtest::TempDir empty("vq-nodesktop");
     NoteTestEnv env({"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}, empty.str());
 
@@ -570,14 +570,17 @@ TEST_F(NoteStampHandlers, DoubleClickOpensAfterTheQuestionAndNamesAMissingProgra
     State().log.clear();
     EXPECT_TRUE(AttachmentClick(nullptr, doc.Annot(0), FakeView(), &e));
     EXPECT_EQ(State().log, (std::vector<std::string>{std::string("confirm ") + kConfirmOpenAttachment}));
-    EXPECT_EQ(NoteTestReadFile(vq::sys::TempDir() + "notes.xyz"), "some words") << "left in the folder";
+    EXPECT_FALSE(fs::exists(vq::sys::TempDir() + "notes.xyz")) << "No copies nothing";
 
+    // Yes: the copy is made, and the missing program named.
     if (!vq::sys::FindProgram("xdg-mime").empty()) {
         State().log.clear();
         State().confirm = true;
         EXPECT_TRUE(AttachmentClick(nullptr, doc.Annot(0), FakeView(), &e));
+        EXPECT_EQ(NoteTestReadFile(vq::sys::TempDir() + "notes.xyz"), "some words");
         EXPECT_EQ(State().log, (std::vector<std::string>{std::string("confirm ") + kConfirmOpenAttachment,
                                                          std::string("alert ") + kNoAssociationDoubleClick}));
+        fs::remove(vq::sys::TempDir() + "notes.xyz");
     }
 }
 

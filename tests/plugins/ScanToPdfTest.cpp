@@ -464,6 +464,62 @@ TEST_F(ScanToPdf, SettingsAreReadAndStoredInTheirSection)
     EXPECT_STREQ(VqASCabGetString(cab, kKeyExistingFileName), (dir.path() / "old.pdf").string().c_str());
 }
 
+// The compression level before the person stored one is libjpeg's default
+// quality, not the lowest; a stored level, 0 among them, is the person's
+// and stays. The page's JPEG is coded at that quality.
+TEST_F(ScanToPdf, TheCompressionLevelIsLibjpegsDefaultUntilThePersonStoresOne)
+{
+    if (!Scan2PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils, qpdf or ImageMagick missing";
+    struct Case {
+        const char* name;
+        int stored;  // -1: nothing stored yet
+        int level;
+    };
+    const Case cases[] = {
+        {"first run", -1, kDefaultCompressionLevel},
+        {"a stored 0 the person chose", 0, 0},
+        {"a stored 60", 60, 60},
+    };
+    const ASCab cab = VqAVAppGetPreferenceSection(kScanSection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseNewWindows();
+        if (c.stored < 0)
+            VqASCabRemove(cab, kKeyLevel);
+        else
+            VqASCabPutInt(cab, kKeyLevel, c.stored);
+        windows.batchOptions = {{{"source", "Flatbed"}, {"mode", "Color"}, {"resolution", "50"}}};
+        windows.answers = {{true, PromptChoice::kFinish}};
+        // The person picks the scanner and JPEG and leaves the slider alone.
+        windows.onSettings = [](ScanSettingsModel& m) {
+            const auto& names = m.View().scanners;
+            const auto at = std::find_if(names.begin(), names.end(),
+                                         [](const std::string& n) { return n.find("(test:0)") != std::string::npos; });
+            ASSERT_NE(at, names.end());
+            m.ScannerChanged(static_cast<int>(at - names.begin()));
+            m.ColorChanged(1);
+            m.OpenClicked(true);
+            m.Scan();
+        };
+        ScanCommandExecute(nullptr);
+        EXPECT_EQ(windows.opened.level, c.level) << "the slider and the number field";
+        EXPECT_EQ(TheScanRun().Options().quality, c.level);
+        const std::string pdf = (dir.path() / "level.pdf").string();
+        ASSERT_TRUE(SaveNewWindow(pdf));
+        const std::string prefix = (dir.path() / "level").string();
+        ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages -j '" + pdf + "' '" + prefix + "'"));
+        // libjpeg takes 0 as 1, its lowest quality.
+        EXPECT_EQ(vqtest::CommandOutput("identify -format %Q '" + prefix + "-000.jpg'"),
+                  std::to_string(std::max(c.level, 1)));
+        if (c.stored < 0)
+            EXPECT_FALSE(VqASCabKnown(cab, kKeyLevel)) << "opening stores no level of its own";
+        else
+            EXPECT_EQ(VqASCabGetInt(cab, kKeyLevel, -1), c.stored);
+    }
+    CloseNewWindows();
+}
+
 // ---- Pages from the device --------------------------------------------------
 
 // Each page is the device's picture at the size of the area scanned, coded
@@ -1000,6 +1056,44 @@ TEST_F(ScanToPdf, StoppingTheNextSheetKeepsTheSheetsScanned)
         if (onTheWay)
             EXPECT_EQ(windows.transfers.back().page, 2);
         EXPECT_EQ(windows.transfersEnded, onTheWay ? 2 : 1) << "each page's progress goes with it";
+    }
+    CloseNewWindows();
+}
+
+// A "Scan complete" prompt ends a batch: it opens on Finish every time,
+// also after the person chose to scan another sheet, so OK never starts a
+// batch nobody asked for.
+TEST_F(ScanToPdf, EveryScanCompletePromptOpensOnFinish)
+{
+    const Options page = {{"source", "Flatbed"}, {"mode", "Gray"}, {"resolution", "25"}};
+    struct Case {
+        const char* name;
+        int sheets;
+        std::deque<std::pair<bool, PromptChoice>> answers;
+    };
+    const Case cases[] = {
+        {"fronts", kSheetsFronts,
+         {{true, PromptChoice::kFront}, {true, PromptChoice::kFront}, {true, PromptChoice::kFinish}}},
+        {"fronts and backs", kSheetsFrontsAndBacks,
+         {{true, PromptChoice::kFront}, {true, PromptChoice::kBack}, {true, PromptChoice::kFinish}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseNewWindows();
+        windows.prompts.clear();
+        windows.batchOptions = {page};
+        windows.answers = c.answers;
+        windows.onSettings = [&](ScanSettingsModel& m) {
+            m.SheetsChanged(c.sheets);
+            m.OpenClicked(true);
+            m.Scan();
+        };
+        ScanCommandExecute(nullptr);
+        ASSERT_EQ(windows.prompts.size(), 3u);
+        for (const PromptView& prompt : windows.prompts)
+            EXPECT_EQ(prompt.selected, PromptChoice::kFinish) << prompt.frontText;
+        ASSERT_EQ(State().newWindows.size(), 1u);
+        EXPECT_EQ(VqPDDocGetNumPages(State().newWindows.front()), 3);
     }
     CloseNewWindows();
 }

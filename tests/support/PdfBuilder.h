@@ -63,8 +63,12 @@ public:
                                   data + "\nendstream");
     }
 
-    // An object stream holding (number, body) objects, uncompressed.
-    PdfBuilder& ObjectStream(int number, const std::vector<std::pair<int, std::string>>& objects)
+    // An object stream holding (number, body) objects, uncompressed, or
+    // with its data through encode under the dictionary's entries filter
+    // ("/Filter /FlateDecode").
+    PdfBuilder& ObjectStream(int number, const std::vector<std::pair<int, std::string>>& objects,
+                             const std::function<std::string(const std::string&)>& encode = {},
+                             const std::string& filter = "")
     {
         std::string pairs;
         std::string bodies;
@@ -76,8 +80,8 @@ public:
         }
         return Stream(number,
                       "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
-                          std::to_string(pairs.size()),
-                      pairs + bodies);
+                          std::to_string(pairs.size()) + (filter.empty() ? "" : " " + filter),
+                      encode ? encode(pairs + bodies) : pairs + bodies);
     }
 
     // A cross-reference stream (uncompressed, W [1 4 2]) for the objects put
@@ -104,6 +108,16 @@ public:
         // The stream itself is not in the classic section.
         pending_.pop_back();
         return at;
+    }
+
+    // A hybrid file's section: the cross-reference stream (XRefStream, as
+    // object xrefNumber) for the objects put in object streams, then the
+    // classic section whose trailer names it (XRefStm).
+    PdfBuilder& HybridSection(int xrefNumber, const std::string& trailerEntries)
+    {
+        SectionOptions o;
+        o.xrefStm = XRefStream(xrefNumber);
+        return Section(trailerEntries, o);
     }
 
     // A classic section for the objects written since the last one, its

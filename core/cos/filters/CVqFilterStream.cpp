@@ -45,6 +45,8 @@ ASInt64 CVqFilterStream::Read(char* buffer, ASInt64* count)
     }
     if (got < 0)
         return -1;
+    if (got == 0 && DataEndedShort())
+        return FailDecode({"The stream's data end before their end.", kVqErrCosStreamTooShort, kVqErrCosStreamTooShort});
     *count = got;
     return got;
 }
@@ -156,7 +158,17 @@ ASInt64 CVqFilterStream::ReadSource(char* buffer, ASInt64 want)
     if (!mSource)
         return -1;
     ASInt64 got = want;
-    const ASInt64 r = mSource->Read(buffer, &got);
+    ASInt64 r = 0;
+    try {
+        r = mSource->Read(buffer, &got);
+    } catch (const CVqException& e) {
+        // The source's data end early: here that is the end of the input,
+        // and the decoder says at its own end whether it missed anything.
+        if (e.Code() != kVqErrCosStreamTooShort)
+            throw;
+        mSourceShort = true;
+        return 0;
+    }
     if (got > 0)
         return got;
     // Only files and other filters tell a failed read by -1; memory and

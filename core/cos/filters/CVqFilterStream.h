@@ -17,6 +17,13 @@
 // documents, in the read that meets it; bytes delivered by earlier reads
 // stand. A filter whose set-up failed (Ok() false) has reported why; every
 // later read or write fails.
+//
+// Data that end early (a source that ends before its length, or encoded
+// data cut before their end) are delivered as far as they go; the read
+// after the last byte, which would report the end, raises
+// kVqErrCosStreamTooShort instead, and so does every read after it. A
+// reader that stops at a short read keeps what there is; one that reads to
+// the end learns that the data are not whole.
 
 #include <cstddef>
 
@@ -76,6 +83,9 @@ protected:
     bool TakeFailure();
     // Marks the set-up as failed (the caller has reported why).
     void SetFailed() { mOk = false; }
+    // Whether the decoded data ended before their end: by default when the
+    // source ended early before the decoder found its end.
+    virtual bool DataEndedShort() const { return mSourceShort; }
 
     // Block input from the source. Ensures at least one unread byte: the
     // number of unread bytes, or 0 at the end of the source.
@@ -87,9 +97,12 @@ protected:
     int GetByte() { return mInPos < mInLen ? mIn[mInPos++] : (FillInput() ? mIn[mInPos++] : -1); }
     // True when the source ended with a failed read rather than at its end.
     bool SourceFailed() const { return mSourceFailed; }
+    // True when the source reported that its data end early.
+    bool SourceShort() const { return mSourceShort; }
 
     // Reads up to want bytes from the source, past the input block: the bytes
-    // read, 0 at the end of the source, -1 on a failed read.
+    // read, 0 at the end of the source (also of one that ends early, which
+    // SourceShort then tells), -1 on a failed read.
     ASInt64 ReadSource(char* buffer, ASInt64 want);
     // Writes all of data to the destination; false on a failed or short write.
     bool WriteToSource(const char* data, ASInt64 count);
@@ -109,4 +122,5 @@ private:
     std::size_t mInLen = 0;
     bool mSourceEnded = false;
     bool mSourceFailed = false;
+    bool mSourceShort = false;
 };

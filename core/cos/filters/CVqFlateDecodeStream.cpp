@@ -73,11 +73,17 @@ ASInt64 CVqFlateDecodeStream::Inflate(char* out, ASInt64 want)
             mStreamEnded = true;
         } else if (r == Z_BUF_ERROR || (r == Z_OK && produced == 0 && avail == mZ->avail_in)) {
             // No progress: the source has ended inside the compressed data.
-            // The bytes inflated so far are the data.
+            // The bytes inflated so far are delivered, and the end then
+            // says they are cut short: unless only the checksum after the
+            // last block is missing (the data are whole), or there were no
+            // bytes at all (an empty stream some writers leave unencoded).
             if (avail != 0) {
                 mZlibFailed = true;
                 return done > 0 ? done : -1;
             }
+            const bool onlyChecksumMissing = (mZ->data_type & 64) != 0 && inflateMark(mZ) == -(1L << 16);
+            const bool empty = mZ->total_in == 0 && !SourceShort();
+            mCut = !onlyChecksumMissing && !empty;
             mStreamEnded = true;
         } else if (r != Z_OK) {
             mZlibFailed = true;

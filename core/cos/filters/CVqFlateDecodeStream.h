@@ -3,9 +3,11 @@
 // and undoes a predictor when DecodeParms give one (see CVqPredictor);
 // encoding deflates at the default level without prediction.
 //
-// Decoding: truncated data end quietly with the bytes inflated so far (the
-// last row may be short); corrupt data report "An unexpected error while
-// reading a stream (Flatdecode)." and raise kVqErrInternalError. Encoding: Write gives
+// Decoding: truncated data give the bytes inflated so far (the last row may
+// be short), and the read after them raises kVqErrCosStreamTooShort (see
+// CVqFilterStream); data that lack only the checksum after their last
+// block are whole. Corrupt data report "An unexpected error while reading a
+// stream (Flatdecode)." and raise kVqErrInternalError. Encoding: Write gives
 // the compressed bytes it wrote to the destination, Flush finishes the data
 // and gives the bytes it wrote then; a failing or short destination write
 // reports and raises kVqErrInternalError.
@@ -28,6 +30,7 @@ public:
 
 protected:
     ASInt64 Decode(char* out, ASInt64 want) override;
+    bool DataEndedShort() const override { return mCut; }
     ASInt64 Encode(const char* data, ASInt64 count) override;
     ASInt64 FinishEncoding() override;
 
@@ -44,6 +47,7 @@ private:
     CVqPredictor mPredictor;
     CVqPredictor::Setup mSetup = CVqPredictor::Setup::kNone;
     bool mStreamEnded = false;
+    bool mCut = false;  // the compressed data ended before their end
     bool mZlibFailed = false;
     bool mFinished = false;
     unsigned char* mOut = nullptr;  // encoder output block

@@ -326,10 +326,7 @@ TEST_F(CosDocCompactSaveTest, TheStreamsThatIndexedTheFileReadAreNotWrittenAgain
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.ObjectStream(10, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
                         {4, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) >>"}});
-    const long long xrefStm = b.XRefStream(11);
-    PdfBuilder::SectionOptions o;
-    o.xrefStm = xrefStm;
-    b.Section("/Root 1 0 R", o);
+    b.HybridSection(11, "/Root 1 0 R");
     CosDoc d = TryOpen(b.Bytes());
     ASSERT_NE(d, nullptr);
     const std::string path = NewPath();

@@ -466,7 +466,11 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
         SCOPED_TRACE(length);
         const CosObj s = InFile("%PDF-1.4\nstream\n" + large, 16, length);
         EXPECT_TRUE(Open(s, 0) == large);
-        EXPECT_TRUE(Open(s, 2) == large);
+        // Decoded, data short of their Length say so after their last byte
+        // (here a read of nothing: the data fill whole reads).
+        const vqtest::Decoded decoded = vqtest::ReadAll(VqCosStreamOpenStm(s, 2));
+        EXPECT_TRUE(decoded.data == large);
+        EXPECT_EQ(decoded.raised, length == 0x7FFFFFFF ? kVqErrCosStreamTooShort : ASErrorCode{0});
     }
     // The largest Length over a small file allocates nothing near that size:
     // in a child whose address space may grow by 256 MB only, as the file-size
@@ -502,6 +506,70 @@ TEST_F(CosStreamTest, OpeningReadsTheFileAndLeavesItsPositionAlone)
     // A stream the core wrote has no position in the file.
     EXPECT_EQ(Raised([&] { VqCosStreamPos(Make("x", Dict(""))); }), 0x40010017);
     EXPECT_EQ(vqtest::LastReport(), "Cannot get position in stream object, due stream is a bad type.");
+}
+
+// Data that end before their end: stored bytes shorter than Length (the
+// file ends first), or Flate data cut. Decoded, every byte there is comes,
+// and the read that would find the end says the data are cut instead,
+// through any filter above; a reader that stops at a short read keeps the
+// bytes without a word. The stored bytes (mode 0) end quietly: a save
+// copies what the file holds.
+TEST_F(CosStreamTest, DecodedDataThatEndEarlySaySoAtTheirEnd)
+{
+    const std::string plain = vqtest::CompressibleBytes(50000, 5);
+    const std::string flate = Deflate(plain);
+    const std::string head = "%PDF-1.4\nstream\n";
+    struct Case {
+        const char* name;
+        std::string stored;  // the file's bytes after head
+        ASInt32 length;
+        const char* filter;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"bytes as long as Length", "0123456789", 10, "", false},
+        {"bytes shorter than Length", "0123456789", 4000, "", true},
+        {"Flate whole, Length past the file's end", flate, static_cast<ASInt32>(flate.size()) + 500, "FlateDecode",
+         false},
+        {"Flate cut by the file's end", flate.substr(0, flate.size() / 2), static_cast<ASInt32>(flate.size()),
+         "FlateDecode", true},
+        {"Flate cut, Length as stored", flate.substr(0, flate.size() / 2), static_cast<ASInt32>(flate.size() / 2),
+         "FlateDecode", true},
+        {"bytes shorter than Length under ASCIIHex", "414243", 4000, "ASCIIHexDecode", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CosObj s = InFile(head + c.stored, static_cast<ASInt64>(head.size()), c.length);
+        if (*c.filter)
+            VqCosDictPut(VqCosStreamDict(s), A("Filter"), Name(c.filter));
+        const vqtest::Decoded stored = vqtest::ReadToEnd(VqCosStreamOpenStm(s, 0));
+        EXPECT_EQ(stored.raised, 0) << "stored bytes end quietly";
+        EXPECT_TRUE(stored.data == c.stored.substr(0, static_cast<std::size_t>(c.length)));
+        const vqtest::Decoded decoded = vqtest::ReadToEnd(VqCosStreamOpenStm(s, 2), 1000);
+        EXPECT_EQ(decoded.raised, c.cut ? kVqErrCosStreamTooShort : ASErrorCode{0});
+        const std::string expected = std::string(c.filter) == "FlateDecode"      ? plain
+                                     : std::string(c.filter) == "ASCIIHexDecode" ? std::string("ABC")
+                                                                                 : c.stored;
+        if (c.cut)
+            EXPECT_TRUE(decoded.data == expected.substr(0, decoded.data.size()) && !decoded.data.empty());
+        else
+            EXPECT_TRUE(decoded.data == expected);
+        // Every later read says it again.
+        if (c.cut) {
+            VqASStm again = VqCosStreamOpenStm(s, 2);
+            std::vector<char> buffer(100000);
+            EXPECT_EQ(Raised([&] {
+                          while (VqASStmRead(buffer.data(), 1, static_cast<ASUns32>(buffer.size()), again) > 0) {
+                          }
+                      }),
+                      kVqErrCosStreamTooShort);
+            EXPECT_EQ(Raised([&] { VqASStmRead(buffer.data(), 1, 10, again); }), kVqErrCosStreamTooShort);
+            VqASStmClose(again);
+        }
+        const vqtest::Decoded tolerant = vqtest::ReadAll(VqCosStreamOpenStm(s, 2), 100000);
+        EXPECT_EQ(tolerant.raised, 0) << "one short read, and the reader stops";
+        EXPECT_TRUE(tolerant.data == decoded.data);
+    }
 }
 
 TEST_F(CosStreamTest, OpenedStreamIsIndependentOfTheObject)

@@ -56,8 +56,10 @@ struct Decoded {
     bool failed = false;     // a read gave -1
 };
 
-// Reads the filter to its end in reads of readSize bytes, then closes it.
-inline Decoded ReadAll(VqASStm filter, std::size_t readSize = 4096)
+// Reads the filter in reads of readSize bytes up to a short read (as
+// readers that use what there is stop), or with toEnd until a read delivers
+// nothing (as readers that want the whole data do), then closes it.
+inline Decoded ReadAll(VqASStm filter, std::size_t readSize = 4096, bool toEnd = false)
 {
     Decoded out;
     std::string buf(readSize, '\0');
@@ -69,7 +71,7 @@ inline Decoded ReadAll(VqASStm filter, std::size_t readSize = 4096)
                 break;
             }
             out.data.append(buf.data(), static_cast<std::size_t>(n));
-            if (n < static_cast<ASInt64>(readSize))
+            if (toEnd ? n == 0 : n < static_cast<ASInt64>(readSize))
                 break;
         }
     } catch (const CVqException& e) {
@@ -78,6 +80,8 @@ inline Decoded ReadAll(VqASStm filter, std::size_t readSize = 4096)
     VqASStmClose(filter);
     return out;
 }
+
+inline Decoded ReadToEnd(VqASStm stm, std::size_t readSize = 4096) { return ReadAll(stm, readSize, true); }
 
 // Encodes data through the filter made by make(destination) in writes of
 // writeSize bytes, flushes, and returns what reached the destination.

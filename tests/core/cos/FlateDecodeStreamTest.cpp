@@ -61,27 +61,57 @@ TEST(FlateDecodeTest, InflatesWhateverTheInputPiecesAndReadSizes)
     }
 }
 
-TEST(FlateDecodeTest, TruncatedDataGiveTheBytesInflatedSoFarWithoutError)
+// Data cut before their end give the bytes inflated so far; a reader that
+// stops at a short read keeps them without a word, one that reads on to
+// the end is told the data are cut. Data that lack only the checksum after
+// their last block, and no data at all, are whole.
+TEST(FlateDecodeTest, CutDataGiveTheBytesInflatedSoFarAndSaySoAtTheirEnd)
 {
     const std::string plain = vqtest::RandomBytes(20000, 3);
     const std::string encoded = Deflate(plain);
-    const Decoded d = Inflate(encoded.substr(0, encoded.size() / 2));
-    EXPECT_EQ(d.raised, 0);
-    EXPECT_FALSE(d.failed);
-    EXPECT_GT(d.data.size(), 1000u);
-    EXPECT_LT(d.data.size(), plain.size());
-    EXPECT_EQ(d.data, plain.substr(0, d.data.size()));
-
     // With a predictor the last row is short and still delivered.
-    VqFlateParams p = Params(12, 1, 8, 100);
+    const VqFlateParams rowsParams = Params(12, 1, 8, 100);
     std::string rows;
     for (int r = 0; r < 50; ++r)
         rows += std::string(1, '\0') + plain.substr(static_cast<std::size_t>(r) * 100, 100);
-    const std::string cut = Deflate(rows);
-    const Decoded short_row = Inflate(cut.substr(0, cut.size() - 10), &p);
-    EXPECT_EQ(short_row.raised, 0);
-    EXPECT_EQ(short_row.data, plain.substr(0, short_row.data.size()));
-    EXPECT_NE(short_row.data.size() % 100, 0u);
+    const std::string rowsEncoded = Deflate(rows);
+    struct Case {
+        const char* name;
+        std::string encoded;
+        const VqFlateParams* params;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"cut in the middle", encoded.substr(0, encoded.size() / 2), nullptr, true},
+        {"cut in the last byte of the data", encoded.substr(0, encoded.size() - 5), nullptr, true},
+        {"cut inside the header", encoded.substr(0, 1), nullptr, true},
+        {"rows cut", rowsEncoded.substr(0, rowsEncoded.size() - 10), &rowsParams, true},
+        {"only the checksum missing", encoded.substr(0, encoded.size() - 4), nullptr, false},
+        {"half the checksum missing", encoded.substr(0, encoded.size() - 2), nullptr, false},
+        {"no data at all", "", nullptr, false},
+        {"whole", encoded, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = c.params ? plain.substr(0, 5000) : c.encoded.empty() ? std::string() : plain;
+        const Decoded toEnd = vqtest::ReadToEnd(
+            new CVqFlateDecodeStream(vqtest::PieceSource(c.encoded), CVqFilterStream::kDecode, c.params));
+        EXPECT_EQ(toEnd.raised, c.cut ? kVqErrCosStreamTooShort : ASErrorCode{0});
+        EXPECT_FALSE(toEnd.failed);
+        if (c.cut) {
+            EXPECT_LT(toEnd.data.size(), expected.size());
+            EXPECT_TRUE(toEnd.data == expected.substr(0, toEnd.data.size())) << "every byte inflated is delivered";
+        } else {
+            EXPECT_TRUE(toEnd.data == expected);
+        }
+        // Stopping at the short read: the same bytes, no word (unless the
+        // first read already finds the cut: it has nothing to give).
+        const Decoded tolerant = Inflate(c.encoded, c.params);
+        EXPECT_EQ(tolerant.raised, c.cut && toEnd.data.empty() ? kVqErrCosStreamTooShort : ASErrorCode{0});
+        EXPECT_TRUE(tolerant.data == toEnd.data);
+    }
+    // The short last row stays delivered.
+    EXPECT_NE(Inflate(cases[3].encoded, &rowsParams).data.size() % 100, 0u);
 }
 
 TEST(FlateDecodeTest, CorruptDataRaiseInTheReadThatMeetsThem)
