@@ -112,6 +112,12 @@ bool CChildView::ChooseFile(FileKind kind, std::string& path)
         options.title = "Velto PDF Form Filler - SaveAs File";
         break;
     }
+    // Beside the form, not in the folder the program was started from.
+    if (mForm) {
+        const std::string& form = mForm->DocumentPath();
+        if (const std::size_t slash = form.rfind('/'); slash != std::string::npos)
+            options.folder = slash == 0 ? std::string("/") : form.substr(0, slash);
+    }
     std::vector<std::string> paths;
     if (!vq::ui::RunFileDialog(wxGetTopLevelParent(this), options, paths) || paths.empty() || paths.front().empty())
         return false;

@@ -65,7 +65,7 @@ CFormStatusBar::CFormStatusBar(vq::ui::MainFrame& frame, std::function<CChildVie
                                             {32922, "50%"},
                                             {32923, "25%"},
                                             {32924, "12.5%"},
-                                            {0, nullptr},
+                                            {0, ""},
                                             {kFwCmdZoomTo, "Zoom to..."}});
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kFwCmdSlider);

@@ -1,6 +1,5 @@
 #include "formfiller/ui/CMainFrame.h"
 
-#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/textctrl.h>
@@ -22,48 +21,42 @@
 
 namespace {
 
-struct FwKey {
-    int flags;
-    int key;
-    int command;
-};
-
 // The frame's keys; the tabs have none of their own. Home, End and the
 // arrows alone turn pages only outside text boxes and fields (the key
 // filter), so typing keeps them.
-const FwKey kFwKeys[] = {
-    {wxACCEL_CTRL, 'S', kFwCmdSave},
-    {wxACCEL_CTRL, 'W', kFwCmdClose},
-    {wxACCEL_CTRL, 'P', kFwCmdPrint},
-    {wxACCEL_CTRL, 'H', kFwCmdHand},
-    {wxACCEL_CTRL, 'T', kFwCmdCopyText},
-    {wxACCEL_CTRL, 'J', kFwCmdZoomIn},
-    {wxACCEL_CTRL, 'K', kFwCmdZoomOut},
-    {wxACCEL_CTRL, 'R', kFwCmdEditFormFields},
-    {wxACCEL_CTRL, 'F', kFwCmdFind},
-    {wxACCEL_CTRL, '3', kFwCmdSingle},
-    {wxACCEL_CTRL, WXK_NUMPAD3, kFwCmdSingle},
-    {wxACCEL_CTRL, '4', kFwCmdContinuous},
-    {wxACCEL_CTRL, WXK_NUMPAD4, kFwCmdContinuous},
-    {wxACCEL_CTRL, '6', kFwCmdFacing},
-    {wxACCEL_CTRL, WXK_NUMPAD6, kFwCmdFacing},
-    {wxACCEL_CTRL, '5', kFwCmdFacingContinuous},
-    {wxACCEL_CTRL, WXK_NUMPAD5, kFwCmdFacingContinuous},
-    {wxACCEL_CTRL, '1', kFwCmdActualSize},
-    {wxACCEL_CTRL, WXK_NUMPAD1, kFwCmdActualSize},
-    {wxACCEL_CTRL, '0', kFwCmdFitPage},
-    {wxACCEL_CTRL, WXK_NUMPAD0, kFwCmdFitPage},
-    {wxACCEL_CTRL, '2', kFwCmdFitWidth},
-    {wxACCEL_CTRL, WXK_NUMPAD2, kFwCmdFitWidth},
-    {wxACCEL_ALT, WXK_RIGHT, kFwCmdNextView},
-    {wxACCEL_ALT, WXK_LEFT, kFwCmdPreviousView},
-    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_PAGEUP, kFwCmdFirstPage},
-    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_UP, kFwCmdFirstPage},
-    {wxACCEL_CTRL, WXK_PAGEDOWN, kFwCmdNextPage},
-    {wxACCEL_CTRL, WXK_PAGEUP, kFwCmdPreviousPage},
-    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_PAGEDOWN, kFwCmdLastPage},
-    {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_DOWN, kFwCmdLastPage},
-    {wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_F1, kFwCmdAbout},
+const vq::ui::KeyBinding kFwKeys[] = {
+    {wxMOD_CONTROL, 'S', kFwCmdSave},
+    {wxMOD_CONTROL, 'W', kFwCmdClose},
+    {wxMOD_CONTROL, 'P', kFwCmdPrint},
+    {wxMOD_CONTROL, 'H', kFwCmdHand},
+    {wxMOD_CONTROL, 'T', kFwCmdCopyText},
+    {wxMOD_CONTROL, 'J', kFwCmdZoomIn},
+    {wxMOD_CONTROL, 'K', kFwCmdZoomOut},
+    {wxMOD_CONTROL, 'R', kFwCmdEditFormFields},
+    {wxMOD_CONTROL, 'F', kFwCmdFind},
+    {wxMOD_CONTROL, '3', kFwCmdSingle},
+    {wxMOD_CONTROL, WXK_NUMPAD3, kFwCmdSingle},
+    {wxMOD_CONTROL, '4', kFwCmdContinuous},
+    {wxMOD_CONTROL, WXK_NUMPAD4, kFwCmdContinuous},
+    {wxMOD_CONTROL, '6', kFwCmdFacing},
+    {wxMOD_CONTROL, WXK_NUMPAD6, kFwCmdFacing},
+    {wxMOD_CONTROL, '5', kFwCmdFacingContinuous},
+    {wxMOD_CONTROL, WXK_NUMPAD5, kFwCmdFacingContinuous},
+    {wxMOD_CONTROL, '1', kFwCmdActualSize},
+    {wxMOD_CONTROL, WXK_NUMPAD1, kFwCmdActualSize},
+    {wxMOD_CONTROL, '0', kFwCmdFitPage},
+    {wxMOD_CONTROL, WXK_NUMPAD0, kFwCmdFitPage},
+    {wxMOD_CONTROL, '2', kFwCmdFitWidth},
+    {wxMOD_CONTROL, WXK_NUMPAD2, kFwCmdFitWidth},
+    {wxMOD_ALT, WXK_RIGHT, kFwCmdNextView},
+    {wxMOD_ALT, WXK_LEFT, kFwCmdPreviousView},
+    {wxMOD_CONTROL | wxMOD_SHIFT, WXK_PAGEUP, kFwCmdFirstPage},
+    {wxMOD_CONTROL | wxMOD_SHIFT, WXK_UP, kFwCmdFirstPage},
+    {wxMOD_CONTROL, WXK_PAGEDOWN, kFwCmdNextPage},
+    {wxMOD_CONTROL, WXK_PAGEUP, kFwCmdPreviousPage},
+    {wxMOD_CONTROL | wxMOD_SHIFT, WXK_PAGEDOWN, kFwCmdLastPage},
+    {wxMOD_CONTROL | wxMOD_SHIFT, WXK_DOWN, kFwCmdLastPage},
+    {wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT, WXK_F1, kFwCmdAbout},
 };
 
 int FwPlainPageKey(int keyCode)
@@ -113,9 +106,10 @@ bool CMainFrame::CreateMainFrame()
     mFrame->Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     mFrame->Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdate, this);
     SetAccelerators();
-    mFrame->SetKeyFilter([this](int keyCode) {
+    mFrame->SetKeyFilter([this](int keyCode, int modifiers) {
+        // The key's own modifiers: Alt+Right is Next View, not Next Page.
         const int command = FwPlainPageKey(keyCode);
-        if (!command || wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_ALT) || wxGetKeyState(WXK_SHIFT))
+        if (!command || (modifiers & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT)))
             return false;
         if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
             return false;
@@ -159,10 +153,7 @@ bool CMainFrame::CreateMainFrame()
 
 void CMainFrame::SetAccelerators()
 {
-    std::vector<wxAcceleratorEntry> entries;
-    for (const FwKey& key : kFwKeys)
-        entries.emplace_back(key.flags, key.key, vq::ui::WxId(key.command));
-    mFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    mFrame->SetKeys(std::vector<vq::ui::KeyBinding>(std::begin(kFwKeys), std::end(kFwKeys)));
 }
 
 void CMainFrame::ShowMainFrame()

@@ -540,6 +540,20 @@ void CVqAVApp::RefreshBars()
 
 CVqAVDoc* CVqAVApp::ActiveDocument() const { return mTemplate.Find(mActiveDoc); }
 
+std::string CVqAVApp::ActiveDocumentFolder() const
+{
+    const CVqAVDoc* doc = ActiveDocument();
+    if (!doc || doc->IsTemporary() || doc->GetPathName().empty())
+        return {};
+    std::string full;
+    if (!vq::sys::FullPath(doc->GetPathName(), full))
+        return {};
+    const std::size_t slash = full.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : full.substr(0, slash);
+}
+
 void CVqAVApp::EnumDocs(ASBool (*proc)(AVDoc doc, void* clientData), void* clientData)
 {
     for (AVDoc doc : std::vector<AVDoc>(mDocuments))

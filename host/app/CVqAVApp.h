@@ -289,6 +289,10 @@ public:
     AVDoc OpenDocumentFile(const std::string& path);
     // The active document, null when none.
     CVqAVDoc* ActiveDocument() const;
+    // The folder of the active document's file, where file dialogs that
+    // name no folder of their own open; empty without one (no document, a
+    // new or temporary one).
+    std::string ActiveDocumentFolder() const;
     // Calls proc(document, client data) for each open document in order
     // until it answers 0.
     void EnumDocs(ASBool (*proc)(AVDoc doc, void* clientData), void* clientData);

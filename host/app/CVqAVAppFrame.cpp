@@ -1,5 +1,7 @@
 #include "host/app/CVqAVAppFrame.h"
 
+#include <algorithm>
+
 #include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -31,6 +33,34 @@ constexpr int kAVPageViewToViewDest = 126;
 constexpr ASInt32 kPermPrint = 0x4;
 constexpr ASInt32 kPermChange = 0x8;
 constexpr ASInt32 kPermComment = 0x20;
+
+// Modifier flags of the key table's entries, as menu items and ribbon
+// elements give them.
+constexpr ASUns16 kShift = 0x01;
+constexpr ASUns16 kControl = 0x02;
+
+struct FixedKey {
+    ASInt32 command;
+    char key;
+    ASUns16 modifiers;
+};
+// The keys of the frame's own commands: those every desktop program has,
+// and the zoom steps (Control with plus, also without Shift where plus
+// shares the equals key, and with minus).
+constexpr FixedKey kFixedKeys[] = {
+    {CVqAVAppFrame::kCmdFileOpen, 'O', kControl},
+    {CVqAVAppFrame::kCmdFileSave, 'S', kControl},
+    {CVqAVAppFrame::kCmdFileSaveAs, 'S', kControl | kShift},
+    {CVqAVAppFrame::kCmdFilePrint, 'P', kControl},
+    {CVqAVAppFrame::kCmdEditCopy, 'C', kControl},
+    {CVqAVAppFrame::kCmdEditUndo, 'Z', kControl},
+    {CVqAVAppFrame::kCmdEditRedo, 'Y', kControl},
+    {CVqAVAppFrame::kCmdEditRedo, 'Z', kControl | kShift},
+    {kCmdFind, 'F', kControl},
+    {kCmdZoomStepIn, '+', kControl},
+    {kCmdZoomStepIn, '=', kControl},
+    {kCmdZoomStepOut, '-', kControl},
+};
 
 bool ReadWorkspaceText(const char* name, std::string& text)
 {
@@ -215,17 +245,12 @@ void CVqAVAppFrame::OnCreate()
         stored = kCmdLookLuna;
     mLook = static_cast<ASInt32>(stored);
     mApp.Ui().SetColorScheme(LookStyle(mLook));
-    // The zoom step keys: Control with the plus key (with or without Shift
-    // on the keyboards where plus shares the equals key) and with minus.
-    constexpr ASUns16 kControl = 0x02;
-    AddAccelerator(kCmdZoomStepIn, '+', kControl);
-    AddAccelerator(kCmdZoomStepIn, '=', kControl);
-    AddAccelerator(kCmdZoomStepOut, '-', kControl);
-    // The keys every desktop program has, which no other command claims.
-    AddAccelerator(kCmdEditCopy, 'C', kControl);
-    AddAccelerator(kCmdFileSave, 'S', kControl);
-    AddAccelerator(kCmdFilePrint, 'P', kControl);
-    AddAccelerator(kCmdFind, 'F', kControl);
+    // The fixed commands' keys, after those the standard ribbon's tools
+    // named as it was built.
+    for (const FixedKey& k : kFixedKeys)
+        AddAccelerator(k.command, k.key, k.modifiers);
+    // The status bar's layout and fit menus name theirs.
+    mStatusBar.AddKeys();
 }
 
 ASInt32 CVqAVAppFrame::LookStyle(ASInt32 lookCommand)
@@ -368,10 +393,16 @@ AVAccelerator CVqAVAppFrame::MakeAccelerator(ASInt32 command, char key, ASUns16 
 bool CVqAVAppFrame::AddAccelerator(ASInt32 command, char key, ASUns16 modifiers)
 {
     try {
+        const AVAccelerator entry = MakeAccelerator(command, key, modifiers);
+        // A command that names its key in several places (the tools of
+        // every category, the fit commands in the ribbon and the status
+        // bar) has it once.
+        if (std::find(mAccelerators.begin(), mAccelerators.end(), entry) != mAccelerators.end())
+            return true;
         std::vector<AVAccelerator> table;
         table.reserve(mAccelerators.size() + 1);
         table = mAccelerators;
-        table.push_back(MakeAccelerator(command, key, modifiers));
+        table.push_back(entry);
         if (!mApp.Ui().SetAccelerators(table))
             return false;
         mAccelerators = std::move(table);

@@ -168,14 +168,17 @@ public:
     // interpreted.
     static std::vector<std::string> FormProgramArguments(const std::string& path, const std::string& password);
 
-    // The frame's key table, which the shortcuts of menu items and ribbon
-    // elements extend; an entry is never taken out again.
+    // The frame's one key table: the keys of its own commands, then those
+    // the tools, the status bar's menus, menu items and ribbon elements (the
+    // plug-ins' too) name; an entry is never taken out again. Where two
+    // entries have the same key, the first whose command is enabled runs.
     const std::vector<AVAccelerator>& Accelerators() const { return mAccelerators; }
     // The entry for a shortcut: modifier flags 0x01 give Shift, any of 0x02
     // to 0x10 Control; nothing gives Alt.
     static AVAccelerator MakeAccelerator(ASInt32 command, char key, ASUns16 modifiers);
-    // Appends the entry (no check for the same key) and installs the longer
-    // table; false, with the old table in place, when it cannot be installed.
+    // Appends the entry (no check for the same key; the same entry is not
+    // added twice) and installs the longer table; false, with the old table
+    // in place, when it cannot be installed.
     bool AddAccelerator(ASInt32 command, char key, ASUns16 modifiers);
 
     // The workspace: the docking layout is applied before the frame shows,

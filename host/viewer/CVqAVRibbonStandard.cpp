@@ -34,6 +34,9 @@ ASAtom Atom(const std::string& text) { return vq::hft::VqASAtomFromString(text.c
 
 const char* Text(ASUns32 id) { return AVLoadString(id); }
 
+// The modifier flag of a key that the ribbon's key service reads as Control.
+constexpr ASUns16 kKeyControl = 0x02;
+
 // The program's image strips, by resource id: our icons in strip order.
 struct Strip {
     int id;
@@ -293,13 +296,18 @@ void CVqAVRibbonBar::BuildToolsPanel(ASAtom category)
             DestroyElement(kit);
         return record;
     };
-    auto item = [&](AVRibbonElement parent, KitElement* kit, const char* suffix) -> KitElement* {
+    // A sub item, with the key its text names (Control and key) bound to
+    // its command through the ribbon's key service, as a plug-in's are.
+    auto item = [&](AVRibbonElement parent, KitElement* kit, const char* suffix, const char* key = nullptr) -> KitElement* {
         if (!kit || !parent)
             return nullptr;
-        if (!AddSubItem(parent, Atom(kToolPrefix + suffix), kit)) {
+        AVRibbonElement record = AddSubItem(parent, Atom(kToolPrefix + suffix), kit);
+        if (!record) {
             DestroyElement(kit);
             return nullptr;
         }
+        if (key)
+            AddAccelerator(record, key[0], kKeyControl);
         return kit;
     };
     auto label = [](const char* text) { return new KitElement(KitClass::Label, 0, text); };
@@ -326,7 +334,7 @@ void CVqAVRibbonBar::BuildToolsPanel(ASAtom category)
         };
         for (const auto& s : selection) {
             const std::string text = Text(s.text) + ctrl + s.key + ")";
-            if (KitElement* e = item(tools, NewButton(text.c_str(), true, s.id), s.suffix)) {
+            if (KitElement* e = item(tools, NewButton(text.c_str(), true, s.id), s.suffix, s.key)) {
                 GiveImages(e, 304, s.image, 346, s.image);
                 GiveTips(e, Text(s.text), Text(s.description));
             }
@@ -353,7 +361,7 @@ void CVqAVRibbonBar::BuildToolsPanel(ASAtom category)
         };
         for (const auto& t : tools) {
             const std::string text = Text(t.text) + ctrl + t.key + ")";
-            if (KitElement* e = item(zoom, NewButton(text.c_str(), true, t.id), t.suffix)) {
+            if (KitElement* e = item(zoom, NewButton(text.c_str(), true, t.id), t.suffix, t.key)) {
                 GiveImages(e, 412, t.image, 411, t.image);
                 GiveTips(e, Text(t.text), Text(t.description));
             }
@@ -371,7 +379,7 @@ void CVqAVRibbonBar::BuildToolsPanel(ASAtom category)
         };
         for (const auto& f : fits) {
             const std::string text = Text(f.text) + ctrl + f.key + ")";
-            if (KitElement* e = item(zoom, NewButton(text.c_str(), false, f.id), f.suffix))
+            if (KitElement* e = item(zoom, NewButton(text.c_str(), false, f.id), f.suffix, f.key))
                 GiveImages(e, 295, f.image, 0, 0);
         }
         const char* const steps[] = {"1600", "800", "400", "200", "150", "125", "100", "75", "50", "25"};

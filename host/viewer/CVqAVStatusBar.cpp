@@ -393,6 +393,20 @@ void CVqAVStatusBar::FocusFindBox()
 
 std::string CVqAVStatusBar::GetFindText() { return mWindow ? mWindow->GetFindText() : std::string(); }
 
+std::string StatusMenuText(const StatusMenuEntry& entry)
+{
+    return std::string(entry.text) + " (Ctrl+" + entry.key + ")";
+}
+
+void CVqAVStatusBar::AddKeys()
+{
+    constexpr ASUns16 kControl = 0x02;
+    for (const StatusMenuEntry& entry : kPageLayoutMenu)
+        mApp.AppFrame().AddAccelerator(entry.command, entry.key, kControl);
+    for (const StatusMenuEntry& entry : kFitMenu)
+        mApp.AppFrame().AddAccelerator(entry.command, entry.key, kControl);
+}
+
 void CVqAVStatusBar::BindCommands(CVqAVCommandTable& table)
 {
     const auto withDoc = [this](AVCommandUI& ui) { ui.Enable(ActiveDoc() != nullptr); };

@@ -73,6 +73,21 @@ bool ZoomPercentAccepted(double percent);
 ASInt32 FitModeImage(ASInt32 fitMode);
 ASInt32 PageLayoutImage(ASInt32 layoutMode);
 
+// An entry of the page layout or fit button's menu: its command, its text,
+// and the digit that with Control sends the command from anywhere in the
+// frame (the entry names it).
+struct StatusMenuEntry {
+    ASInt32 command;
+    const char* text;
+    char key;
+};
+inline constexpr StatusMenuEntry kPageLayoutMenu[] = {
+    {32887, "Single", '3'}, {32888, "Continuous", '4'}, {32890, "Facing", '5'}, {32889, "Facing Continuous", '6'}};
+inline constexpr StatusMenuEntry kFitMenu[] = {
+    {33021, "Actual Size", '1'}, {33022, "Fit Page", '0'}, {33023, "Fit Width", '2'}};
+// What the menu shows of an entry: "Single (Ctrl+3)".
+std::string StatusMenuText(const StatusMenuEntry& entry);
+
 // Widths the bar's layout works from, in pixels.
 struct StatusBarWidths {
     ASInt32 client = 0;  // client width
@@ -134,6 +149,8 @@ public:
     // The frame binds the bar's commands and the navigation and zoom
     // handlers.
     void BindCommands(CVqAVCommandTable& table);
+    // Puts the keys its menus name into the frame's key table.
+    void AddKeys();
 
     // After a document was activated or closed, and at start-up.
     void UpdateForActiveDoc();

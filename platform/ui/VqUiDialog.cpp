@@ -224,6 +224,14 @@ void CreateTemplateControls(wxWindow* parent, const DialogTemplate& tmpl, const 
         if (!w)
             continue;
         w->SetFont(font);
+        // A check box or radio button narrower than its mark and text (the
+        // template measured another font's text) squeezes the toolkit's
+        // parts below their size: it takes the width they need.
+        if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox) {
+            const int needed = w->GetBestSize().x;
+            if (needed > rect.width)
+                w->SetSize(needed, rect.height);
+        }
         if (c.style & kStyleDisabled)
             w->Disable();
         if (c.style & kStyleHidden)
@@ -306,6 +314,28 @@ std::vector<wxMessageDialog*>& ShownMessageBoxes()
     return boxes;
 }
 
+// The window manager cuts a title wider than its window in the middle (the
+// question over a short file name read "Velto PD... essional"): once the
+// box shows, it is made at least as wide as its title with the title bar's
+// icon and buttons beside it.
+void WidenForTitle(wxMessageDialog& box, const std::string& caption)
+{
+    wxScreenDC dc;
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.MakeBold();
+    dc.SetFont(font);
+    const wxSize text = dc.GetTextExtent(wxString::FromUTF8(caption));
+    const int width = text.x + 7 * text.y;
+    using SizeRequest = void (*)(void*, int, int);
+    static const auto request = reinterpret_cast<SizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
+    if (!request)
+        return;
+    box.CallAfter([&box, width] {
+        if (box.GetHandle())
+            request(box.GetHandle(), width, -1);
+    });
+}
+
 }  // namespace
 
 bool EndNewestMessageBox()
@@ -366,6 +396,7 @@ int MessageBox(wxWindow* parent, const std::string& text, const std::string& cap
         box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
     else if (buttons == kMbRetryCancel)
         box.SetOKCancelLabels("&Retry", "Cancel");
+    WidenForTitle(box, caption);
     int answer = 0;
     {
         const FocusReturn focus;

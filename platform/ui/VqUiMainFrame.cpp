@@ -9,15 +9,20 @@
 #include <utility>
 
 #include <wx/apptrait.h>
+#include <wx/aui/floatpane.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
+#include <wx/textentry.h>
+#include <wx/weakref.h>
 
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiRibbon.h"
+#include "platform/ui/VqUiRibbonMenu.h"
 
 namespace vq::ui {
 namespace {
@@ -43,6 +48,91 @@ void AppendTabGroupItems(wxMenu& menu, unsigned allowed)
         if (allowed & item.bit)
             menu.Append(WxId(item.command), item.text);
     }
+}
+
+std::string KeyText(const KeyBinding& key)
+{
+    std::string text;
+    if (key.modifiers & wxMOD_CONTROL)
+        text += "Ctrl+";
+    if (key.modifiers & wxMOD_ALT)
+        text += "Alt+";
+    if (key.modifiers & wxMOD_SHIFT)
+        text += "Shift+";
+    const int code = key.keyCode;
+    if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9)
+        return text + "Num " + std::to_string(code - WXK_NUMPAD0);
+    if (code >= WXK_F1 && code <= WXK_F24)
+        return text + "F" + std::to_string(code - WXK_F1 + 1);
+    switch (code) {
+    case WXK_LEFT: return text + "Left";
+    case WXK_RIGHT: return text + "Right";
+    case WXK_UP: return text + "Up";
+    case WXK_DOWN: return text + "Down";
+    case WXK_HOME: return text + "Home";
+    case WXK_END: return text + "End";
+    case WXK_PAGEUP: return text + "Page Up";
+    case WXK_PAGEDOWN: return text + "Page Down";
+    case WXK_NUMPAD_ADD: return text + "Num +";
+    case WXK_NUMPAD_SUBTRACT: return text + "Num -";
+    default: break;
+    }
+    if (code > 32 && code < 127)
+        return text + static_cast<char>(code);
+    return text + "?";
+}
+
+wxString MenuLabelWithKey(const wxString& label, const std::string& keyText)
+{
+    if (keyText.empty() || label.Find('\t') != wxNOT_FOUND || label.Find(wxString::FromUTF8(keyText)) != wxNOT_FOUND)
+        return label;
+    return label + "\t" + wxString::FromUTF8(keyText);
+}
+
+std::string FrameKeyText(wxWindow* window, int command)
+{
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (auto* frame = dynamic_cast<MainFrame*>(w))
+            return frame->KeyTextOf(command);
+    return {};
+}
+
+bool TextBoxKeepsKey(int keyCode, int modifiers)
+{
+    switch (keyCode) {
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_BACK:
+    case WXK_DELETE:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_UP:
+    case WXK_NUMPAD_DOWN:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_END:
+    case WXK_NUMPAD_DELETE:
+        return true;
+    default: break;
+    }
+    const int held = modifiers & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT);
+    if (!(held & (wxMOD_CONTROL | wxMOD_ALT)))
+        return true;
+    if (held == wxMOD_CONTROL) {
+        switch (keyCode) {
+        case 'A':
+        case 'C':
+        case 'X':
+        case 'V':
+        case 'Z':
+        case 'Y': return true;
+        default: return false;
+        }
+    }
+    return held == (wxMOD_CONTROL | wxMOD_SHIFT) && keyCode == 'Z';
 }
 
 DocumentTabs::DocumentTabs(wxWindow* parent)
@@ -383,9 +473,7 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
         });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (mRibbon->HandleKey(e.GetKeyCode(), e.GetModifiers()))
-            return;
-        if (!mKeyFilter || !mKeyFilter(e.GetKeyCode()))
+        if (!HandleKey(e))
             e.Skip();
     });
     // Key tips belong to the window that has the keys.
@@ -414,6 +502,65 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
 }
 
 MainFrame::~MainFrame() { mDocking.UnInit(); }
+
+bool MainFrame::HandleKey(wxKeyEvent& event)
+{
+    if (mRibbon->HandleKey(event.GetKeyCode(), event.GetModifiers()))
+        return true;
+    if (mKeyFilter && mKeyFilter(event.GetKeyCode(), event.GetModifiers()))
+        return true;
+    return RouteKey(event);
+}
+
+void MainFrame::TakeKeysOf(wxWindow* window)
+{
+    if (!window || window == this)
+        return;
+    wxWeakRef<MainFrame> frame(this);
+    window->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& e) {
+        if (!frame || !frame->HandleKey(e))
+            e.Skip();
+    });
+}
+
+std::string MainFrame::KeyTextOf(int command) const
+{
+    for (const KeyBinding& key : mKeys)
+        if (key.command == command)
+            return KeyText(key);
+    return {};
+}
+
+bool MainFrame::RouteKey(const wxKeyEvent& event)
+{
+    const int modifiers = event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT);
+    const int code = event.GetKeyCode();
+    // A text box (the find box, the page box, a box of the ribbon) edits
+    // with its keys; the others reach their commands from it too.
+    wxWindow* focus = FindFocus();
+    const bool textBox = dynamic_cast<wxTextEntryBase*>(focus) || dynamic_cast<wxSpinCtrlBase*>(focus);
+    if (textBox && TextBoxKeepsKey(code, modifiers))
+        return false;
+    bool bound = false;
+    for (const KeyBinding& key : mKeys) {
+        if (key.keyCode != code || key.modifiers != modifiers)
+            continue;
+        bound = true;
+        if (CommandEnabled(this, key.command)) {
+            SendCommand(this, key.command);
+            return true;
+        }
+    }
+    return bound;
+}
+
+wxAuiFloatingFrame* FrameDocking::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane)
+{
+    wxAuiFloatingFrame* floating = wxAuiManager::CreateFloatingFrame(parent, pane);
+    if (auto* frame = dynamic_cast<MainFrame*>(GetManagedWindow()))
+        frame->TakeKeysOf(floating);
+    return floating;
+}
 
 void FrameDocking::Update()
 {

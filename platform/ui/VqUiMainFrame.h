@@ -38,6 +38,27 @@ enum TabGroupAllow : unsigned {
 // menu's order, with their texts.
 void AppendTabGroupItems(wxMenu& menu, unsigned allowed);
 
+// One key of a frame's key table: the toolkit's key code (an upper-case
+// letter, a digit or a WXK_ code) with exactly the modifiers given
+// (wxMOD_CONTROL, wxMOD_SHIFT, wxMOD_ALT), and the program's command it sends.
+struct KeyBinding {
+    int modifiers = 0;
+    int keyCode = 0;
+    int command = 0;
+};
+// How menus name a key: "Ctrl+Shift+S", "Ctrl+Num 3", "Alt+Left".
+std::string KeyText(const KeyBinding& key);
+// A menu entry's label with the key bound to its command after a tab (the
+// menu's key column), unless it names the key already or has a tab.
+wxString MenuLabelWithKey(const wxString& label, const std::string& keyText);
+// The text of the key that the main frame window belongs to binds to
+// command; empty when none does (or window is in no main frame).
+std::string FrameKeyText(wxWindow* window, int command);
+// The keys a focused text box keeps for its own editing: typing (keys
+// without Control or Alt), the arrows, Home, End, Backspace and Delete with
+// any modifiers, and Control with A, C, X, V, Z, Y and Shift+Z.
+bool TextBoxKeepsKey(int keyCode, int modifiers);
+
 // The documents' notebook: tabs in one or more groups.
 class DocumentTabs : public wxAuiNotebook {
 public:
@@ -91,6 +112,8 @@ enum class DockSide { Left, Right, Top, Bottom };
 class FrameDocking : public wxAuiManager {
 public:
     void Update();
+    // A pane dragged out floats in a window whose keys are the frame's.
+    wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
 
 private:
     friend class MainFrame;
@@ -150,11 +173,33 @@ public:
     bool LoadLayout(const std::string& layout);
 
     // Sees every key-down before the focused window, after the ribbon's key
-    // tips and application menu; answering true consumes it (the escape flag
-    // of long operations is set this way).
-    void SetKeyFilter(std::function<bool(int keyCode)> filter) { mKeyFilter = std::move(filter); }
+    // tips and application menu, with the modifiers held (wxMOD_ bits);
+    // answering true consumes it (the escape flag of long operations is set
+    // this way).
+    void SetKeyFilter(std::function<bool(int keyCode, int modifiers)> filter) { mKeyFilter = std::move(filter); }
+
+    // The frame's key table. A key pressed anywhere in the frame (the pages,
+    // the panes, the ribbon, a panel of the ribbon opened over it) after the
+    // key filter sends the command of its first binding whose command is
+    // enabled, and goes no further; a key bound only to disabled commands
+    // does nothing. A text box that has the focus keeps the keys it edits
+    // with (TextBoxKeepsKey).
+    void SetKeys(std::vector<KeyBinding> keys) { mKeys = std::move(keys); }
+    const std::vector<KeyBinding>& Keys() const { return mKeys; }
+    // The text of the first key bound to command; empty when none is.
+    std::string KeyTextOf(int command) const;
+    // The key table's part of a key pressed in the frame: true when it sent
+    // a command or was bound (the key is used up then).
+    bool RouteKey(const wxKeyEvent& event);
+    // The keys of window, a top-level window of the frame's own (a floating
+    // pane, a ribbon panel opened over the bar), go the way of the frame's:
+    // the ribbon's keys, the key filter, the key table.
+    void TakeKeysOf(wxWindow* window);
 
 private:
+    // A key pressed in the frame or a window it took the keys of: true when
+    // it was used.
+    bool HandleKey(wxKeyEvent& event);
     void PlaceStatusWindows();
     void FitRibbon();
     void FitWorkArea();
@@ -168,7 +213,8 @@ private:
     bool mFollowPending = false;
     bool mOnScreen = false;
     ColorScheme mScheme = ColorScheme::Blue;
-    std::function<bool(int)> mKeyFilter;
+    std::function<bool(int, int)> mKeyFilter;
+    std::vector<KeyBinding> mKeys;
     FileDropHandler mFileDropHandler;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include <wx/app.h>
@@ -23,11 +24,15 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiKeptAttributes.h"
 #include "platform/ui/VqUiRibbonMenu.h"
 #include "platform/ui/VqUiTooltips.h"
@@ -525,10 +530,42 @@ void UnfoldPanels(wxRibbonPage* page)
     }
 }
 
+// A folded panel opened over the bar holds the panel's windows in a window
+// of its own until it closes. A page laid out meanwhile unfolds or folds
+// the panel without them, and they came back hidden into a panel shown
+// unfolded: an empty panel. The page closes them first.
+void CloseOpenedPanels(wxRibbonPage* page)
+{
+    for (wxWindow* child : page->GetChildren())
+        if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel && panel->GetExpandedPanel())
+            panel->HideExpanded();
+}
+
+// A panel that shows unfolded shows its windows: true when some had to be
+// shown again (the page is laid out anew then).
+bool ShowUnfoldedPanels(wxRibbonPage* page)
+{
+    bool shown = false;
+    for (wxWindow* child : page->GetChildren()) {
+        auto* panel = dynamic_cast<wxRibbonPanel*>(child);
+        if (!panel || panel->GetExpandedPanel() || panel->IsMinimised())
+            continue;
+        for (wxWindow* w : panel->GetChildren())
+            if (!w->IsShown()) {
+                w->Show();
+                shown = true;
+            }
+    }
+    return shown;
+}
+
 void RealizePage(wxRibbonPage* page)
 {
+    CloseOpenedPanels(page);
     UnfoldPanels(page);
     page->Realize();
+    if (ShowUnfoldedPanels(page))
+        page->Realize();
 }
 }  // namespace
 
@@ -550,6 +587,7 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
     mQuickAccess->Hide();
     mTabTools->Hide();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        CloseOpenedPanels();
         PlaceTabRow();
         PagesToLayOut().insert(this);
         e.Skip();
@@ -561,6 +599,7 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
     });
     // A page's panels are made before it first shows.
     Bind(wxEVT_RIBBONBAR_PAGE_CHANGING, [this](wxRibbonBarEvent& e) {
+        CloseOpenedPanels();
         MakePage(e.GetPage());
         e.Skip();
     });
@@ -568,9 +607,20 @@ RibbonBar::RibbonBar(wxWindow* parent, long style)
         OnPageChanged();
         e.Skip();
     });
+    // A command of the bar runs: the tooltip of what was clicked would stay
+    // over the dialog it opens.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        HideTooltips();
+        e.Skip();
+    });
     // The display mode changes on the toggle button, on a double click of a
     // tab and on a click of a tab while the panels are hidden.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        if (!mHiddenTips.empty() && !mAppMenu && !mQuickAccess->OpenList()) {
+            auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+            if (frame && frame->IsActive())
+                RestoreTooltips();
+        }
         TakeDisplayMode();
         // A page made active without the tab row's events.
         if (!mBuilding && GetActivePage() >= 0)
@@ -604,9 +654,72 @@ RibbonBar::~RibbonBar()
 
 bool RibbonBar::Realize()
 {
+    CloseOpenedPanels();
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         UnfoldPanels(GetPage(i));
-    return KeptAttributes<wxRibbonBar>::Realize();
+    const bool realized = KeptAttributes<wxRibbonBar>::Realize();
+    bool shown = false;
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        shown |= ShowUnfoldedPanels(GetPage(i));
+    return shown ? KeptAttributes<wxRibbonBar>::Realize() : realized;
+}
+
+void RibbonBar::HideTooltips()
+{
+    const std::function<void(wxWindow*)> hide = [&](wxWindow* window) {
+        if (const wxToolTip* tip = window->GetToolTip()) {
+            mHiddenTips.emplace_back(window, tip->GetTip());
+            window->UnsetToolTip();
+        }
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel())
+                hide(child);
+    };
+    hide(this);
+}
+
+void RibbonBar::RestoreTooltips()
+{
+    // A window still under the pointer gets its tooltip once the pointer
+    // has left it, as after any click: it would show again at once.
+    const wxPoint pointer = wxGetMousePosition();
+    std::vector<std::pair<wxWeakRef<wxWindow>, wxString>> waiting;
+    for (auto& [window, text] : std::exchange(mHiddenTips, {})) {
+        if (!window || window->GetToolTip())
+            continue;
+        if (window->IsShownOnScreen() && window->GetScreenRect().Contains(pointer))
+            waiting.emplace_back(window, text);
+        else
+            window->SetToolTip(text);
+    }
+    mHiddenTips = std::move(waiting);
+}
+
+void RibbonBar::CloseOpenedPanels()
+{
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        ::vq::ui::CloseOpenedPanels(GetPage(i));
+}
+
+void RibbonBar::WatchOpenedPanel(wxRibbonPanel* panel)
+{
+    wxRibbonPanel* opened = panel ? panel->GetExpandedPanel() : nullptr;
+    wxWindow* window = opened ? opened->GetParent() : nullptr;
+    if (!window)
+        return;
+    // Escape closes it (after the menu it opened, which takes its own);
+    // the frame's keys work in it.
+    wxWeakRef<wxRibbonPanel> folded(panel);
+    window->Bind(wxEVT_CHAR_HOOK, [folded](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE && folded) {
+            wxRibbonPanel* shown = folded.get();
+            shown->HideExpanded();
+            return;
+        }
+        e.Skip();
+    });
+    if (auto* frame = dynamic_cast<MainFrame*>(wxGetTopLevelParent(this)))
+        frame->TakeKeysOf(window);
 }
 
 void RibbonBar::SchemeChanged()
@@ -804,7 +917,8 @@ std::unique_ptr<wxMenu> RibbonBar::BuildDropDown(KitElement& element)
                 menu->AppendSubMenu(BuildDropDown(*sub).release(), text);
                 break;
             }
-            auto* item = new wxMenuItem(menu.get(), WxId(sub->Id()), text, wxString::FromUTF8(sub->Description()));
+            auto* item = new wxMenuItem(menu.get(), WxId(sub->Id()), MenuLabelWithKey(text, FrameKeyText(this, sub->Id())),
+                                        wxString::FromUTF8(sub->Description()));
             const wxBitmap image = ElementImage(*sub, false);
             if (image.IsOk())
                 item->SetBitmap(image);
@@ -927,6 +1041,15 @@ void RibbonBar::BuildPanel(wxWindow* page, KitPanel& model)
 {
     const wxBitmap icon = model.Icon().IsBlank() ? wxNullBitmap : Image(model.Icon(), 16);
     auto* panel = new KeptAttributes<wxRibbonPanel>(page, wxID_ANY, wxString::FromUTF8(RibbonLabelShown(model.Title())), icon);
+    // A click on a folded panel opens it over the bar (the toolkit's own
+    // handler, after this one).
+    panel->Bind(wxEVT_LEFT_DOWN, [this, panel](wxMouseEvent& e) {
+        e.Skip();
+        CallAfter([this, folded = wxWeakRef<wxRibbonPanel>(panel)] {
+            if (folded)
+                WatchOpenedPanel(folded.get());
+        });
+    });
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     panel->SetSizer(row);
     wxRibbonButtonBar* buttons = nullptr;
@@ -1229,6 +1352,8 @@ void RibbonBar::ShowApplicationMenu(bool keyTips)
         return;
     CloseApplicationMenu();
     HideKeyTips();
+    // The application button's tooltip would cover the menu's first rows.
+    HideTooltips();
     mAppMenu = new RibbonAppMenu(this, *mModel, keyTips);
     mAppMenu->Open(mAppButton->ClientToScreen(wxPoint(0, mAppButton->GetSize().y)));
 }

@@ -25,6 +25,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/ribbon/bar.h>
+#include <wx/weakref.h>
 
 #include "platform/ui/VqUiKeptAttributes.h"
 #include "platform/ui/model/VqUiRibbonKit.h"
@@ -149,6 +150,12 @@ public:
     wxBitmap Image(const KitImage& image, int size);
     // The picture of element's image in its category's lists.
     wxBitmap ElementImage(const KitElement& element, bool large);
+    // Takes the tooltips off the bar's windows, the one on the screen with
+    // them, as a command runs or a menu opens: it would stay over the
+    // dialog or menu. They come back once the frame has the keys again with
+    // nothing open over it.
+    void HideTooltips();
+    void RestoreTooltips();
     // Lays every page out again, its panels measured unfolded.
     bool Realize() override;
     // Takes the art's colours again after the colour scheme changed: a
@@ -169,6 +176,12 @@ private:
         RibbonBar& mBar;
     };
 
+    // Closes the folded panels opened over the bar, so the pages lay out
+    // with their windows.
+    void CloseOpenedPanels();
+    // The window a folded panel opened in: Escape closes it, the frame's
+    // keys work in it.
+    void WatchOpenedPanel(wxRibbonPanel* panel);
     void ModelChanged(bool structure) override;
     void ModelGone() override;
     void ScheduleSync();
@@ -219,6 +232,8 @@ private:
     bool mBuilding = false;
     // Set while the window writes the user's choices to the model.
     bool mWriting = false;
+    // The tooltips taken off while a command runs or a menu is open.
+    std::vector<std::pair<wxWeakRef<wxWindow>, wxString>> mHiddenTips;
 };
 
 }  // namespace vq::ui

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <wx/app.h>
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/eventfilter.h>
 #include <wx/settings.h>
 
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
 #include "platform/ui/VqUiTooltips.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
 
@@ -42,6 +46,52 @@ std::string TipOf(const std::string& keyTip)
     std::string tip = keyTip.substr(0, 1);
     std::transform(tip.begin(), tip.end(), tip.begin(), [](unsigned char c) { return std::toupper(c); });
     return tip;
+}
+
+// A row's text as it shows: the '&' that marks a menu key goes ("&&" is an
+// ampersand).
+wxString Shown(const std::string& text) { return wxControl::RemoveMnemonics(Utf8(text)); }
+
+// The key tip of a row that names none: the letter its '&' marks, as in a
+// menu ("E&xit": X); empty without one.
+std::string KeyTipOf(const std::string& keyTip, const std::string& text)
+{
+    if (!keyTip.empty())
+        return keyTip;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return text.substr(i + 1, 1);
+        ++i;
+    }
+    return {};
+}
+
+// text broken into lines no wider than width in dc's font, at spaces where
+// there are any.
+std::vector<std::string> WrapText(wxDC& dc, const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(Utf8(longer)).x > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        start = end + 1;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 void DrawKeyTip(wxDC& dc, const std::string& tip, const wxPoint& at)
@@ -91,13 +141,17 @@ RibbonToolStrip::RibbonToolStrip(RibbonBar* bar) : wxWindow(bar, wxID_ANY), mBar
     });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
         const int tool = ToolAt(e.GetPosition());
+        const int closedByPress = std::exchange(mClosedByPress, -1);
         if (tool < 0)
             return;
         const auto index = static_cast<std::size_t>(tool);
-        if (mTools[index].undoList && e.GetPosition().x >= CellLeft(index) + kCell)
-            ShowUndoList(index);
-        else
+        if (mTools[index].undoList && e.GetPosition().x >= CellLeft(index) + kCell) {
+            // A second click on the arrow closes the list it opened.
+            if (closedByPress != tool)
+                ShowUndoList(index);
+        } else {
             Click(index);
+        }
     });
     // The states follow the frame's commands, asked at idle time.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
@@ -149,7 +203,12 @@ RibbonUndoList* RibbonToolStrip::ShowUndoList(std::size_t index)
     if (!button || button->UndoActions().empty())
         return nullptr;
     std::vector<std::string> titles(button->UndoActions().rbegin(), button->UndoActions().rend());
-    auto* list = new RibbonUndoList(mBar, mTools[index].command, std::move(titles));
+    if (mList)
+        mList->CloseList();
+    // The strip's tooltip would cover the list.
+    mBar->HideTooltips();
+    auto* list = new RibbonUndoList(mBar, mTools[index].command, std::move(titles), this, static_cast<int>(index));
+    mList = list;
     list->Open(ClientToScreen(wxPoint(CellLeft(index), kCell)));
     return list;
 }
@@ -205,8 +264,90 @@ void RibbonToolStrip::OnPaint(wxPaintEvent&)
     }
 }
 
-RibbonUndoList::RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles)
-    : wxPopupTransientWindow(bar, wxBORDER_SIMPLE), mBar(bar), mCommand(command), mTitles(std::move(titles))
+// While a list is open: the events that close it, and its keys.
+class RibbonUndoList::Closer : public wxEventFilter {
+public:
+    explicit Closer(RibbonUndoList& list) : mList(list)
+    {
+        if (wxWindow* frame = wxGetTopLevelParent(list.mBar))
+            mFramePlace = frame->GetRect();
+        wxEvtHandler::AddFilter(this);
+    }
+    ~Closer() override { wxEvtHandler::RemoveFilter(this); }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (!mList.IsOpen())
+            return Event_Skip;
+        const wxEventType type = event.GetEventType();
+        auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+            type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DCLICK) {
+            if (target && (target == &mList || mList.IsDescendant(target)))
+                return Event_Skip;
+            // The click goes on to where it landed once the list is gone; a
+            // press on the arrow that opened the list only closes it.
+            // (A press soon after the one that opened the list comes as a
+            // double click alone.)
+            if (RibbonToolStrip* owner = mList.mOwner.get();
+                owner && target == owner && (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK))
+                owner->mClosedByPress = owner->ToolAt(static_cast<wxMouseEvent&>(event).GetPosition()) == mList.mIndex
+                                            ? mList.mIndex
+                                            : -1;
+            mList.CloseList();
+            return Event_Skip;
+        }
+        if (type == wxEVT_CHAR_HOOK)
+            return OnKey(static_cast<wxKeyEvent&>(event));
+        // The frame loses the keys (another program, a dialog), moves,
+        // changes its size or closes.
+        wxWindow* frame = wxGetTopLevelParent(mList.mBar);
+        if (target && target == frame &&
+            ((type == wxEVT_ACTIVATE && !static_cast<wxActivateEvent&>(event).GetActive()) ||
+             type == wxEVT_CLOSE_WINDOW || type == wxEVT_ICONIZE ||
+             (type == wxEVT_MOVE && frame->GetPosition() != mFramePlace.GetPosition()) ||
+             (type == wxEVT_SIZE && frame->GetSize() != mFramePlace.GetSize())))
+            mList.CloseList();
+        return Event_Skip;
+    }
+
+private:
+    int OnKey(wxKeyEvent& event)
+    {
+        const int last = static_cast<int>(mList.mTitles.size()) - 1;
+        switch (event.GetKeyCode()) {
+        case WXK_ESCAPE: mList.CloseList(); return Event_Processed;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN: mList.SetHot(std::min(mList.mHot + 1, last)); return Event_Processed;
+        case WXK_UP:
+        case WXK_NUMPAD_UP: mList.SetHot(std::max(mList.mHot - 1, 0)); return Event_Processed;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            if (mList.mHot >= 0)
+                mList.Choose(mList.mHot);
+            else
+                mList.CloseList();
+            return Event_Processed;
+        case WXK_SHIFT:
+        case WXK_CONTROL:
+        case WXK_ALT: return Event_Skip;
+        default:
+            // Any other key closes the list and does what it does.
+            mList.CloseList();
+            return Event_Skip;
+        }
+    }
+
+    RibbonUndoList& mList;
+    wxRect mFramePlace;
+};
+
+RibbonUndoList::RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles, RibbonToolStrip* owner,
+                               int index)
+    : wxPopupWindow(bar, wxBORDER_SIMPLE), mBar(bar), mCommand(command), mTitles(std::move(titles)), mOwner(owner),
+      mIndex(index)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetClientSize(kWidth, static_cast<int>(mTitles.size()) * kRowHeight);
@@ -219,10 +360,32 @@ RibbonUndoList::RibbonUndoList(RibbonBar* bar, int command, std::vector<std::str
     });
 }
 
+RibbonUndoList::~RibbonUndoList()
+{
+    mCloser.reset();
+    if (RibbonToolStrip* owner = mOwner.get(); owner && owner->mList == this)
+        owner->mList = nullptr;
+}
+
 void RibbonUndoList::Open(const wxPoint& screen)
 {
     Position(screen, wxSize(0, 0));
-    Popup();
+    mOpen = true;
+    mCloser = std::make_unique<Closer>(*this);
+    Show();
+}
+
+void RibbonUndoList::CloseList()
+{
+    if (!mOpen)
+        return;
+    mOpen = false;
+    Hide();
+    if (RibbonToolStrip* owner = mOwner.get(); owner && owner->mList == this)
+        owner->mList = nullptr;
+    // Not under the filter that is running, nor under the event that asked;
+    // a list that went with its bar meanwhile takes its call along.
+    CallAfter([this] { Destroy(); });
 }
 
 int RibbonUndoList::RowAt(const wxPoint& point) const
@@ -247,7 +410,7 @@ void RibbonUndoList::Choose(int index)
         return;
     RibbonBar* bar = mBar;
     const int command = mCommand;
-    Dismiss();
+    CloseList();
     // After the list has gone: each command takes one action.
     bar->CallAfter([bar, command, index] {
         for (int i = 0; i <= index; ++i)
@@ -279,6 +442,14 @@ RibbonAppMenu::RibbonAppMenu(RibbonBar* bar, KitBar& model, bool keyTips)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &RibbonAppMenu::OnPaint, this);
+    // While it is open the toolkit gives it every key of the program: it
+    // takes the focus as it opens (which it can only when it may), and its
+    // keys stop at it.
+    SetCanFocus(true);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (!HandleKey(e.GetKeyCode()))
+            e.Skip();
+    });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
         const int hot = RowAt(e.GetPosition());
         if (hot == mHot)
@@ -326,7 +497,8 @@ void RibbonAppMenu::BuildRows()
                 row.command = e->Id();
                 row.text = e->Text();
                 row.description = e->Description();
-                row.keyTip = e->KeyTip();
+                row.keyTip = KeyTipOf(e->KeyTip(), e->Text());
+                row.key = FrameKeyText(mBar, e->Id());
                 row.rect = wxRect(kPad, y, kLeftWidth - 2 * kPad, kRowHeight);
                 // Prepare and rows like it stand for their items: they are
                 // enabled as their own command says.
@@ -348,11 +520,18 @@ void RibbonAppMenu::BuildRows()
             row.element = sub.get();
             row.text = sub->Text();
             row.description = sub->Description();
-            row.keyTip = sub->KeyTip();
+            row.keyTip = KeyTipOf(sub->KeyTip(), sub->Text());
             if (sub->Class() == KitClass::Label) {
                 row.kind = Row::Kind::Caption;
-                row.rect = wxRect(x, right, kRightWidth, kCaptionHeight);
-                right += kCaptionHeight;
+                wxFont bold = GetFont();
+                bold.MakeBold();
+                measure.SetFont(bold);
+                row.lines = WrapText(measure, Shown(row.text).utf8_string(), kRightWidth - 2 * kPad - 4);
+                measure.SetFont(GetFont());
+                const int height =
+                    kCaptionHeight + (static_cast<int>(row.lines.size()) - 1) * measure.GetCharHeight();
+                row.rect = wxRect(x, right, kRightWidth, height);
+                right += height;
                 captioned = true;
             } else if (sub->Class() == KitClass::Separator) {
                 row.kind = Row::Kind::Separator;
@@ -361,6 +540,7 @@ void RibbonAppMenu::BuildRows()
             } else {
                 row.kind = Row::Kind::Item;
                 row.command = sub->Id();
+                row.key = FrameKeyText(mBar, sub->Id());
                 row.enabled = CommandEnabled(mBar, sub->Id());
                 row.rect = wxRect(x + kPad, right, kRightWidth - 2 * kPad, kRowHeight);
                 right += kRowHeight;
@@ -373,6 +553,7 @@ void RibbonAppMenu::BuildRows()
         Row caption;
         caption.kind = Row::Kind::Caption;
         caption.text = mModel.RecentCaption();
+        caption.lines = {caption.text};
         caption.rect = wxRect(x, right, kRightWidth, kCaptionHeight);
         right += kCaptionHeight;
         mRows.push_back(caption);
@@ -401,9 +582,9 @@ void RibbonAppMenu::BuildRows()
         row.element = it->get();
         row.command = e.Id();
         row.text = e.Text();
-        row.keyTip = e.KeyTip();
+        row.keyTip = KeyTipOf(e.KeyTip(), e.Text());
         row.enabled = CommandEnabled(mBar, e.Id());
-        const int width = measure.GetTextExtent(Utf8(e.Text())).x + 16 + 3 * kPad;
+        const int width = measure.GetTextExtent(Shown(e.Text())).x + 16 + 3 * kPad;
         bx -= width;
         row.rect = wxRect(bx, bodyHeight + 5, width, kBottomHeight - 10);
         bx -= kPad;
@@ -555,7 +736,9 @@ void RibbonAppMenu::OnPaint(wxPaintEvent&)
         case Row::Kind::Caption: {
             dc.SetFont(bold);
             dc.SetTextForeground(kCaptionText);
-            dc.DrawText(Utf8(row.text), row.rect.x + kPad + 2, row.rect.y + 5);
+            for (std::size_t line = 0; line < row.lines.size(); ++line)
+                dc.DrawText(Utf8(row.lines[line]), row.rect.x + kPad + 2,
+                            row.rect.y + 5 + static_cast<int>(line) * dc.GetCharHeight());
             dc.SetPen(wxPen(kBorder));
             dc.DrawLine(row.rect.x + kPad, row.rect.GetBottom() - 2, row.rect.GetRight() - kPad,
                         row.rect.GetBottom() - 2);
@@ -567,9 +750,18 @@ void RibbonAppMenu::OnPaint(wxPaintEvent&)
             if (image.IsOk())
                 dc.DrawBitmap(row.enabled ? image : image.ConvertToDisabled(), row.rect.x + 4, row.rect.y + 5, true);
             const int textX = row.rect.x + 44;
+            // The key, right-aligned before the arrow of a row with items.
+            const bool arrow = row.kind == Row::Kind::Element && row.element && row.element->HasDropDown();
+            if (!row.key.empty()) {
+                dc.SetTextForeground(kGreyText);
+                const wxSize key = dc.GetTextExtent(Utf8(row.key));
+                dc.DrawText(Utf8(row.key), row.rect.GetRight() - (arrow ? 18 : 8) - key.x,
+                            row.rect.y + (row.rect.height - key.y) / 2);
+                dc.SetTextForeground(row.enabled ? *wxBLACK : kGreyText);
+            }
             if (row.kind == Row::Kind::Item && !row.description.empty()) {
                 dc.SetFont(bold);
-                dc.DrawText(Utf8(row.text), textX, row.rect.y + 4);
+                dc.DrawText(Shown(row.text), textX, row.rect.y + 4);
                 dc.SetFont(normal);
                 dc.SetTextForeground(kGreyText);
                 const wxString line = dc.GetTextExtent(Utf8(row.description)).x > row.rect.width - 50
@@ -577,9 +769,9 @@ void RibbonAppMenu::OnPaint(wxPaintEvent&)
                                           : Utf8(row.description);
                 dc.DrawText(line, textX, row.rect.y + 22);
             } else {
-                dc.DrawText(Utf8(row.text), textX, row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
+                dc.DrawText(Shown(row.text), textX, row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
             }
-            if (row.kind == Row::Kind::Element && row.element && row.element->HasDropDown()) {
+            if (arrow) {
                 // The arrow of a row with items.
                 const int ax = row.rect.GetRight() - 10;
                 const int ay = row.rect.y + row.rect.height / 2;
@@ -605,7 +797,7 @@ void RibbonAppMenu::OnPaint(wxPaintEvent&)
             if (image.IsOk())
                 dc.DrawBitmap(row.enabled ? image : image.ConvertToDisabled(), row.rect.x + kPad,
                               row.rect.y + (row.rect.height - image.GetHeight()) / 2, true);
-            dc.DrawText(Utf8(row.text), row.rect.x + kPad + 20,
+            dc.DrawText(Shown(row.text), row.rect.x + kPad + 20,
                         row.rect.y + (row.rect.height - dc.GetCharHeight()) / 2);
             if (mKeyTips)
                 DrawKeyTip(dc, TipOf(row.keyTip), wxPoint(row.rect.x + 10, row.rect.y + row.rect.height - 10));
@@ -619,6 +811,14 @@ RibbonGalleryPopup::RibbonGalleryPopup(RibbonBar* bar, KitElement& gallery)
     : wxPopupTransientWindow(bar, wxBORDER_SIMPLE), mBar(bar), mGallery(gallery)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Its keys, as the application menu's.
+    SetCanFocus(true);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE)
+            DismissAndNotify();
+        else
+            e.Skip();
+    });
     const KitImageList& images = gallery.PaletteImages();
     const int size = images.Size() > 0 ? images.Size() : 32;
     const int cell = size + 8;

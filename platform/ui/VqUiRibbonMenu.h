@@ -7,10 +7,12 @@
 // program's id, and asks the enabled state of its commands with update-UI
 // events of the same ids.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/popupwin.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "platform/ui/VqUiRibbon.h"
@@ -44,11 +46,14 @@ public:
     // Opens the list of tool index's undo button under it, as a click on its
     // arrow does; null when it has none or nothing to list.
     class RibbonUndoList* ShowUndoList(std::size_t index);
+    // The list it opened, while it is open; null otherwise.
+    RibbonUndoList* OpenList() const { return mList; }
 
     static constexpr int kCell = 22;
     static constexpr int kArrow = 11;
 
 private:
+    friend class RibbonUndoList;
     int ToolAt(const wxPoint& point) const;
     int CellLeft(std::size_t index) const;
     int CellWidth(std::size_t index) const;
@@ -57,33 +62,53 @@ private:
     RibbonBar* mBar;
     std::vector<Tool> mTools;
     int mHot = -1;
+    // The list this strip opened, and the tool whose arrow a press that
+    // closed it landed on (that release does not open it again).
+    RibbonUndoList* mList = nullptr;
+    int mClosedByPress = -1;
 };
 
 // The list of an undo button's actions under it, newest first: pointing at
 // an entry marks it and every newer one, and a click sends the button's
-// command once for each of them (each undoes or redoes one action).
-class RibbonUndoList : public wxPopupTransientWindow {
+// command once for each of them (each undoes or redoes one action). The
+// arrow keys mark entries too and Enter chooses them. The list holds
+// neither the pointer nor the keys: Escape closes it, as does any other key
+// (which then does what it does), the frame losing the keys or closing, and
+// a click elsewhere, which then acts where it lands.
+class RibbonUndoList : public wxPopupWindow {
 public:
-    RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles);
+    // owner is the strip whose tool index opened the list (may be null).
+    RibbonUndoList(RibbonBar* bar, int command, std::vector<std::string> titles, RibbonToolStrip* owner = nullptr,
+                   int index = -1);
+    ~RibbonUndoList() override;
     void Open(const wxPoint& screen);
     const std::vector<std::string>& Titles() const { return mTitles; }
+    int Command() const { return mCommand; }
     // Marks entries 0 to index (-1: none).
     void SetHot(int index);
     int Hot() const { return mHot; }
     // Closes the list and sends the command index + 1 times.
     void Choose(int index);
+    // Hides the list now; the window goes at idle time.
+    void CloseList();
+    bool IsOpen() const { return mOpen; }
 
     static constexpr int kRowHeight = 22;
     static constexpr int kWidth = 220;
 
 private:
+    class Closer;
     int RowAt(const wxPoint& point) const;
     void OnPaint(wxPaintEvent& event);
 
     RibbonBar* mBar;
     int mCommand;
     std::vector<std::string> mTitles;  // newest first
+    wxWeakRef<RibbonToolStrip> mOwner;
+    int mIndex;
     int mHot = -1;
+    bool mOpen = false;
+    std::unique_ptr<Closer> mCloser;
 };
 
 class RibbonAppMenu : public wxPopupTransientWindow {
@@ -96,6 +121,10 @@ public:
         std::string text;
         std::string description;
         std::string keyTip;
+        // The key the frame binds to the row's command, shown at its right.
+        std::string key;
+        // The lines a caption shows, broken to the menu's width.
+        std::vector<std::string> lines;
         wxRect rect;
         bool enabled = true;
     };

@@ -12,6 +12,7 @@
 
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
 
 namespace vq::ui {
 
@@ -152,7 +153,9 @@ wxButton* StatusMenuButton(wxWindow* parent, int command, const wxString& label,
             } else if (row.check) {
                 menu.AppendCheckItem(WxId(row.command), wxString::FromUTF8(row.text));
             } else {
-                wxMenuItem* item = menu.Append(WxId(row.command), wxString::FromUTF8(row.text));
+                const wxString label =
+                    MenuLabelWithKey(wxString::FromUTF8(row.text), FrameKeyText(button, row.command));
+                wxMenuItem* item = menu.Append(WxId(row.command), label);
                 if (row.icon) {
                     item->SetBitmap(IconBundle(row.icon));
                     ShowMenuImage(item);

@@ -71,13 +71,14 @@ private:
 // A row of a status-bar button's menu.
 struct StatusMenuRow {
     int command;  // 0: a separator; -1: a label that cannot be chosen
-    const char* text;
+    std::string text;
     bool check = false;  // a check item, which the frame's update marks
     const char* icon = nullptr;
 };
 
 // A button (with a label, an icon or both) that opens its menu below
-// itself; the choices go to the frame as commands.
+// itself; the choices go to the frame as commands. An entry shows the key
+// the frame binds to its command.
 wxButton* StatusMenuButton(wxWindow* parent, int command, const wxString& label, const char* icon, const char* tip,
                            std::vector<StatusMenuRow> rows);
 // A flat picture button that sends its command to the frame.

@@ -41,7 +41,8 @@ const char* SecurityString(int id)
     case kStrSecureDocument: return "Secure Document";
     case kStrManagePolicies: return "Manage Policies";
     case kStrEnterProfileName: return "Enter a profile name.";
-    case kStrTrustedContactsDescription:
+    // The contacts' button describes the contacts, not the policies.
+    case kStrTrustedContactsDescription: return SecurityString(kStrContactsDescription);
     case kStrManagePoliciesDescription: return "View, add, edit, and delete your security policies.";
     case kStrPasswordSecurityDescription:
         return "Display all existing password-based security profiles and select one to apply it to your "
@@ -107,7 +108,8 @@ const char* SecurityString(int id)
                "transfer this message to your default mail client.";
     case kStrSendingFailed: return "Error occurred during sending message to recipient.";
     case kStrNothingExported: return "No public key of certificate was exported.";
-    case kStrNoMailProgram: return "MAPI32.dll was not found!";
+    case kStrNoMailProgram:
+        return "xdg-email was not found! It hands messages to your e-mail program; install xdg-utils to send mail.";
     case kStrExportFailed: return "Error occurred during exporting selected certificate.";
     case kStrMessageFailed: return "Error occurred during creating or sending message.";
     case kStrMailClientFailed:

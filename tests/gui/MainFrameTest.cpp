@@ -253,7 +253,7 @@ TEST_F(MainFrameTest, DroppedFilesReachTheHandlerAsUtf8Paths)
 TEST_F(MainFrameTest, KeyFilterSeesKeysFirst)
 {
     std::vector<int> keys;
-    frame->SetKeyFilter([&](int key) {
+    frame->SetKeyFilter([&](int key, int) {
         keys.push_back(key);
         return key == WXK_ESCAPE;
     });

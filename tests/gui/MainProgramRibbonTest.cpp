@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVRibbonBar.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/sys/VqSysSettings.h"
@@ -91,6 +93,19 @@ TEST_F(MainProgramRibbon, TheStandardRibbonOverADocumentAndItsApplicationMenu)
     ASSERT_NE(FindRow(*menu, "Save As..."), nullptr);
     EXPECT_TRUE(FindRow(*menu, "Save As...")->enabled);
     EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-app-menu"));
+    // Each row shows beside it the key that sends its command from anywhere.
+    const struct {
+        const char* row;
+        const char* key;
+    } keys[] = {{"Open...", "Ctrl+O"}, {"Save", "Ctrl+S"}, {"Save As...", "Ctrl+Shift+S"}, {"Print...", "Ctrl+P"},
+                {"Close", ""}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.row);
+        ASSERT_NE(FindRow(*menu, k.row), nullptr);
+        EXPECT_EQ(FindRow(*menu, k.row)->key, k.key);
+    }
+    // The application button's tooltip is off while the menu covers it.
+    EXPECT_EQ(ribbon->ApplicationButton()->GetToolTip(), nullptr);
 
     // A recent file opens from the menu.
     const Row* invoice = FindRow(*menu, "3 invoice.pdf");
@@ -311,6 +326,213 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
     run.ui.Frame()->SetSize(size);
     guitest::Settle();
     visit("after the window was made wider and back");
+}
+
+using MainProgramRibbonByHand = MainProgramRibbonFirstLook;
+
+constexpr unsigned kEscapeTimer = 4741;
+
+// Gives the active document's page the keys.
+bool FocusOnPage(ProgramRun& run)
+{
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    auto* window = doc ? dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc)) : nullptr;
+    if (!window)
+        return false;
+    window->Canvas()->SetFocus();
+    return guitest::WaitWhile([&] { return wxWindow::FindFocus() != window->Canvas(); });
+}
+
+// The quick access toolbar's undo button: where its tools lie on the strip
+// (a tool with a list has its arrow beside it).
+wxRect ToolRect(vq::ui::RibbonToolStrip* strip, int command, bool arrow)
+{
+    using Strip = vq::ui::RibbonToolStrip;
+    int left = 0;
+    for (const Strip::Tool& tool : strip->Tools()) {
+        if (tool.command == command) {
+            const wxRect r = arrow ? wxRect(left + Strip::kCell, 0, Strip::kArrow, Strip::kCell)
+                                   : wxRect(left, 0, Strip::kCell, Strip::kCell);
+            return wxRect(strip->ClientToScreen(r.GetPosition()), r.GetSize());
+        }
+        left += tool.undoList ? Strip::kCell + Strip::kArrow : Strip::kCell;
+    }
+    return {};
+}
+
+void ClickAt(const wxRect& r)
+{
+    wxUIActionSimulator person;
+    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    guitest::Settle();
+    person.MouseClick();
+}
+
+// The Undo button's list as a person meets it, with the display's mouse and
+// keys: Escape closes it, as does another key, which then does its own
+// work; a click on the Undo button while it is open undoes (the click is not
+// spent on closing the list); a second click on its arrow closes it; the
+// button's tooltip stays off while the list is open.
+TEST_F(MainProgramRibbonByHand, TheUndoListClosesWithEscapeAndAClickElsewhereStillActs)
+{
+    const fs::path sample = dir.path() / "sample.pdf";
+    fs::copy_file(VQ_SAMPLE_PDF, sample);
+    ProgramRun run(dir.path(), {sample});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    run.ui.Frame()->Raise();
+    // Three steps: the catalog takes three entries.
+    using namespace vq::hft;
+    const CosDoc cos = VqPDDocGetCosDoc(doc->GetPDDoc());
+    const CosObj catalog = VqCosDocGetRoot(cos);
+    CVqAVUndoManager& undo = doc->GetUndoManager();
+    for (const char* key : {"First", "Second", "Third"}) {
+        undo.BeginGroup(key);
+        const CosObj value = VqCosNewInteger(cos, 0, 1);
+        undo.AddCosDictEntryStep(catalog, VqASAtomFromString(key), value);
+        VqCosDictPut(catalog, VqASAtomFromString(key), value);
+        undo.CloseGroup();
+    }
+    vq::ui::RibbonToolStrip* quick = run.ui.Frame()->Ribbon()->QuickAccessBar();
+    const wxRect arrow = ToolRect(quick, 57643, true);
+    const wxRect button = ToolRect(quick, 57643, false);
+    ASSERT_FALSE(arrow.IsEmpty());
+    const auto open = [&] { return quick->OpenList() && quick->OpenList()->IsShown(); };
+    const auto openList = [&] {
+        ClickAt(arrow);
+        return guitest::WaitWhile([&] { return !open(); });
+    };
+
+    ASSERT_TRUE(openList()) << "the list did not open";
+    EXPECT_EQ(quick->OpenList()->Titles(), (std::vector<std::string>{"Third", "Second", "First"}));
+    EXPECT_EQ(quick->GetToolTip(), nullptr) << "the button's tooltip would cover the list";
+    wxUIActionSimulator person;
+    person.Char(WXK_ESCAPE);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return open(); })) << "Escape left the list open";
+    EXPECT_EQ(undo.GetUndoCount(), 3);
+
+    ASSERT_TRUE(openList());
+    ClickAt(button);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return open() || undo.GetUndoCount() != 2; }))
+        << "the click only closed the list";
+
+    ASSERT_TRUE(openList());
+    ClickAt(arrow);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return open(); }));
+    guitest::Settle();
+    EXPECT_FALSE(open()) << "the second click on the arrow opened the list again";
+
+    ASSERT_TRUE(FocusOnPage(run));
+    ASSERT_TRUE(openList());
+    person.Char('z', wxMOD_CONTROL);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return open() || undo.GetUndoCount() != 1; }))
+        << "Ctrl+Z left the list open or did not undo";
+    EXPECT_EQ(undo.GetUndoCount(), 1);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+// A panel folded into its button at the window's width, opened over the
+// bar and its Watermark list dropped: Escape closes the list, then the
+// panel. Opened again and the window made wider meanwhile, it shows its
+// buttons in the bar once the page is clicked, and Home's panels unfold on
+// the wide window when its tab shows again.
+TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWhenTheWindowWidens)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5Attachments", "V5Bookmarks", "V5Links", "V5PageEdit", "V5Stamper",
+                                         "V5Watermarks"});
+    const fs::path sample = dir.path() / "sample.pdf";
+    fs::copy_file(VQ_SAMPLE_PDF, sample);
+    guitest::CommentSession s(dir.path(), sample);
+    ASSERT_TRUE(s.Ready());
+    ProgramRun& run = s.run;
+    vq::ui::MainFrame* frame = run.ui.Frame();
+    vq::ui::RibbonBar* ribbon = frame->Ribbon();
+    ribbon->ShowPanels(wxRIBBON_BAR_PINNED);
+    frame->Raise();
+    constexpr const char* kInsert = "AVRibbon:Categories:Insert";
+    s.ShowTab(kInsert);
+    const int insertTab = ribbon->GetActivePage();
+    // The panel as the bar shows it now (the bar makes its pages anew when
+    // the plug-ins change them).
+    const auto graphics = [&]() -> wxRibbonPanel* {
+        for (wxWindow* child : ribbon->GetPage(static_cast<size_t>(insertTab))->GetChildren())
+            if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel && panel->GetLabel() == "Graphics")
+                return panel;
+        return nullptr;
+    };
+    ASSERT_NE(graphics(), nullptr);
+    // Folded at the window's width (narrower where a desktop's font is).
+    for (int width = frame->GetSize().x; !graphics()->IsMinimised() && width > 600; width -= 100) {
+        frame->SetSize(wxSize(width, frame->GetSize().y));
+        guitest::WaitWhile([&] { return frame->GetSize().x != width; });
+        guitest::Settle();
+    }
+    ASSERT_TRUE(graphics()->IsMinimised());
+    using vq::hft::VqASAtomFromString;
+    const AVRibbonElement watermark = run.app.AppFrame().Ribbon().GetPanelElement(
+        VqASAtomFromString(kInsert), VqASAtomFromString("AVRibbon:Insert:Graphics"),
+        VqASAtomFromString("AVRibbon:Insert:Graphics:Watermark"));
+    ASSERT_NE(watermark, nullptr);
+    const int watermarkCommand = static_cast<int>(watermark->commandId);
+    const auto openFolded = [&] {
+        ClickAt(graphics()->GetScreenRect());
+        return guitest::WaitWhile([&] {
+            wxRibbonPanel* opened = graphics()->GetExpandedPanel();
+            return !(opened && opened->IsShownOnScreen());
+        });
+    };
+
+    ASSERT_TRUE(openFolded()) << "the panel did not open";
+    auto* buttons = dynamic_cast<wxRibbonButtonBar*>(
+        vq::ui::FindRibbonButtonBar(graphics()->GetExpandedPanel(), watermarkCommand));
+    ASSERT_NE(buttons, nullptr);
+    guitest::Settle();
+    // The list drops while the click is handled; Escape is pressed four
+    // times from a timer, in whatever loop then runs.
+    wxUIActionSimulator person;
+    int ticks = 0;
+    vq::ui::SetTimer(kEscapeTimer, 150, [&](unsigned) {
+        ++ticks;
+        if (ticks >= 4 && ticks <= 7)
+            person.Char(WXK_ESCAPE);
+    });
+    const wxRect item = buttons->GetItemRect(vq::ui::WxId(watermarkCommand));
+    ClickAt(wxRect(buttons->ClientToScreen(item.GetPosition()), item.GetSize()));
+    guitest::WaitWhile([&] { return ticks < 9; });
+    vq::ui::KillTimer(kEscapeTimer);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return graphics()->GetExpandedPanel() != nullptr; }))
+        << "Escape left the panel open over the bar";
+
+    // Opened again, and the window made wider while it is.
+    ASSERT_TRUE(openFolded());
+    const int wide = 1424;
+    frame->SetSize(wxSize(wide, frame->GetSize().y));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return frame->GetSize().x != wide; }));
+    guitest::Settle();
+    ClickAt(s.Canvas()->GetScreenRect());
+    EXPECT_TRUE(guitest::WaitWhile([&] { return graphics()->GetExpandedPanel() != nullptr; }));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return graphics()->IsMinimised(); })) << "folded on the wide window";
+    guitest::Settle();
+    for (const std::string& fault : PanelFaults(ribbon, insertTab))
+        ADD_FAILURE() << "wide Insert tab: " << fault;
+    wxRibbonButtonBar* bar = vq::ui::FindRibbonButtonBar(graphics(), watermarkCommand);
+    ASSERT_NE(bar, nullptr) << "the Graphics panel lost its buttons";
+    EXPECT_TRUE(bar->IsShownOnScreen());
+    EXPECT_EQ(bar->GetButtonCount(), 2u) << "Image and Watermark";
+
+    // Home, then Insert again, on the wide window.
+    for (const char* tab : {"AVRibbon:Categories:Home", kInsert}) {
+        SCOPED_TRACE(tab);
+        s.ShowTab(tab);
+        guitest::Settle();
+        for (const std::string& fault : PanelFaults(ribbon, ribbon->GetActivePage()))
+            ADD_FAILURE() << fault;
+        for (wxWindow* child : ribbon->GetPage(static_cast<size_t>(ribbon->GetActivePage()))->GetChildren())
+            if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
+                EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel() << " folded on a window " << wide << " wide";
+    }
+    EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon-widened")));
 }
 
 }  // namespace

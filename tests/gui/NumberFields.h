@@ -3,6 +3,8 @@
 // complaints while the dialogs show.
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -70,20 +72,24 @@ inline vq::ui::SpinArrows* FirstArrows(wxWindow* parent)
 }
 
 // Keeps what the toolkit and its libraries report as critical or as a
-// warning while it lives (the messages still go to the error output).
+// warning while it lives (the messages still go to the error output). Every
+// message ends at the process's one writer: those logged as structured
+// messages (GTK's own) reach nothing else, and those logged the old way get
+// there through the default handler.
 class ToolkitComplaints {
 public:
     ToolkitComplaints()
     {
-        for (const char* domain : kDomains)
-            mHandlers.push_back(g_log_set_handler(
-                domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), &Keep, this));
+        // The writer can be set once in a process: it stays, and keeps what
+        // comes while a keeper lives.
+        static const bool writerSet = [] {
+            g_log_set_writer_func(&Write, nullptr, nullptr);
+            return true;
+        }();
+        (void)writerSet;
+        Current() = this;
     }
-    ~ToolkitComplaints()
-    {
-        for (std::size_t i = 0; i < mHandlers.size(); ++i)
-            g_log_remove_handler(kDomains[i], mHandlers[i]);
-    }
+    ~ToolkitComplaints() { Current() = nullptr; }
     ToolkitComplaints(const ToolkitComplaints&) = delete;
     ToolkitComplaints& operator=(const ToolkitComplaints&) = delete;
 
@@ -91,16 +97,36 @@ public:
     std::vector<std::string> Take() { return std::exchange(mSeen, {}); }
 
 private:
-    static void Keep(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self)
+    static ToolkitComplaints*& Current()
     {
-        static_cast<ToolkitComplaints*>(self)->mSeen.push_back(std::string(domain ? domain : "") +
-                                                               (level & G_LOG_LEVEL_CRITICAL ? "-CRITICAL " : "-WARNING ") +
-                                                               (message ? message : ""));
-        g_log_default_handler(domain, level, message, nullptr);
+        static ToolkitComplaints* current = nullptr;
+        return current;
+    }
+    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
+    {
+        if (ToolkitComplaints* keeper = Current(); keeper && (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))) {
+            std::string domain, message;
+            for (gsize i = 0; i < count; ++i) {
+                const std::string_view key(fields[i].key);
+                const auto* value = static_cast<const char*>(fields[i].value);
+                const std::string text = !value ? std::string()
+                                         : fields[i].length < 0
+                                             ? std::string(value)
+                                             : std::string(value, static_cast<std::size_t>(fields[i].length));
+                if (key == "GLIB_DOMAIN")
+                    domain = text;
+                else if (key == "MESSAGE")
+                    message = text;
+            }
+            for (const char* watched : kDomains)
+                if (domain == watched)
+                    keeper->mSeen.push_back(domain + (level & G_LOG_LEVEL_CRITICAL ? "-CRITICAL " : "-WARNING ") +
+                                            message);
+        }
+        return g_log_writer_default(level, fields, count, data);
     }
 
     static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject", "GLib", "Pango"};
-    std::vector<guint> mHandlers;
     std::vector<std::string> mSeen;
 };
 

@@ -205,7 +205,7 @@ bool CVqAVFrameUi::CreateMainFrame()
     });
     // Escape sets the flag that long operations poll, and goes on to the
     // focused window as well.
-    mFrame->SetKeyFilter([](int keyCode) {
+    mFrame->SetKeyFilter([](int keyCode, int) {
         if (keyCode == WXK_ESCAPE) {
             const ASInt16 pressed = 1;
             BPSetEscapeFlag(&pressed);
@@ -416,7 +416,9 @@ bool CVqAVFrameUi::ChooseFilesToOpen(std::vector<std::string>& paths)
     vq::ui::FileDialogOptions options;
     options.multiple = true;
     options.mustExist = true;
-    options.title = ProductName();
+    options.title = "Open";
+    if (mApp)
+        options.folder = mApp->ActiveDocumentFolder();
     options.defaultExtension = "pdf";
     options.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
     return vq::ui::RunFileDialog(mFrame, options, paths);
@@ -898,18 +900,28 @@ CVqObjPropsSheetWindow* CVqAVFrameUi::ObjPropsSheet(bool create)
 
 bool CVqAVFrameUi::ChooseFileToLaunch(std::string& path)
 {
-    wxFileDialog dialog(mFrame, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "All Files (*.*)|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(mFrame, wxFileSelectorPromptStr, mApp ? wxString::FromUTF8(mApp->ActiveDocumentFolder()) : wxString(),
+                        wxEmptyString, "All Files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     path = dialog.GetPath().utf8_string();
     return true;
 }
 
+vq::ui::FileDialogOptions CVqAVFrameUi::PlugInDialogOptions(const AVFileDialogRec& dialog) const
+{
+    vq::ui::FileDialogOptions options = FileDialogOptionsOf(dialog);
+    // A dialog that names no folder opens beside the document worked on,
+    // not in the folder the program was started from.
+    if (options.folder.empty() && mApp)
+        options.folder = mApp->ActiveDocumentFolder();
+    return options;
+}
+
 bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path)
 {
     std::vector<std::string> paths;
-    if (!vq::ui::RunFileDialog(mFrame, FileDialogOptionsOf(dialog), paths) || paths.empty())
+    if (!vq::ui::RunFileDialog(mFrame, PlugInDialogOptions(dialog), paths) || paths.empty())
         return false;
     path = paths.front();
     return true;
@@ -917,7 +929,7 @@ bool CVqAVFrameUi::ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::strin
 
 bool CVqAVFrameUi::ChooseFilesForPlugIn(const AVFileDialogRec& dialog, std::vector<std::string>& paths)
 {
-    vq::ui::FileDialogOptions options = FileDialogOptionsOf(dialog);
+    vq::ui::FileDialogOptions options = PlugInDialogOptions(dialog);
     options.multiple = true;
     return vq::ui::RunFileDialog(mFrame, options, paths) && !paths.empty();
 }

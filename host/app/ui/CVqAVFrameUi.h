@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/app/CVqAVApp.h"
+#include "platform/ui/VqUiCommonDialogs.h"
 
 class wxCursor;
 class wxMenu;
@@ -135,6 +136,8 @@ public:
     bool ChooseFileToLaunch(std::string& path) override;
     bool ChooseFileForPlugIn(const AVFileDialogRec& dialog, std::string& path) override;
     bool ChooseFilesForPlugIn(const AVFileDialogRec& dialog, std::vector<std::string>& paths) override;
+    // A plug-in's file dialog record as the dialog's options.
+    vq::ui::FileDialogOptions PlugInDialogOptions(const AVFileDialogRec& dialog) const;
     bool ChooseFolderForPlugIn(const std::string& title, std::string& path) override;
     CVqObjPropsSheetWindow* ObjPropsSheet(bool create) override;
     std::string FrameLayout() override;

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include <wx/accel.h>
 #include <wx/menu.h>
 
 #include "host/app/ui/CVqAVFrameUi.h"
@@ -20,11 +19,12 @@
 
 namespace {
 
-// What a menu shows of a command as it opens: the frame's state of it and,
-// in the menu-item range, the icon of the item that sends it.
-CMenuXP::Lookup MenuLookup(CVqAVApp& app)
+// What a menu shows of a command as it opens: the frame's state of it, its
+// key and, in the menu-item range, the icon of the item that sends it.
+CMenuXP::Lookup MenuLookup(CVqAVApp& app, vq::ui::MainFrame* frame)
 {
     CMenuXP::Lookup lookup;
+    lookup.key = [frame](int command) { return frame ? frame->KeyTextOf(command) : std::string(); };
     lookup.state = [&app](int command) { return app.AppFrame().Commands().Update(command); };
     lookup.icon = [&app](int command) -> AVIcon {
         if (app.AppFrame().Commands().RouteOf(command) != AVCommandRoute::MenuItem)
@@ -48,7 +48,7 @@ void CVqAVFrameUi::BuildRibbon()
         auto menu = static_cast<AVMenu>(handle);
         if (!mApp || !mApp->Menus().IsMenu(menu))
             return nullptr;
-        return CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp));
+        return CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp, mFrame));
     });
     ribbon->SetModel(&mApp->AppFrame().Ribbon());
 }
@@ -64,31 +64,31 @@ bool CVqAVFrameUi::SetAccelerators(const std::vector<AVAccelerator>& table)
 {
     if (!mFrame)
         return false;
-    std::vector<wxAcceleratorEntry> entries;
-    entries.reserve(table.size());
+    std::vector<vq::ui::KeyBinding> keys;
+    keys.reserve(table.size());
     for (const AVAccelerator& a : table) {
-        int flags = wxACCEL_NORMAL;
+        int modifiers = 0;
         if (a.flags & kAVAccelControl)
-            flags |= wxACCEL_CTRL;
+            modifiers |= wxMOD_CONTROL;
         if (a.flags & kAVAccelShift)
-            flags |= wxACCEL_SHIFT;
+            modifiers |= wxMOD_SHIFT;
         if (a.flags & kAVAccelAlt)
-            flags |= wxACCEL_ALT;
-        entries.emplace_back(flags, a.key, vq::ui::WxId(a.command));
-        // The keyboard's other plus and minus keys: the keypad's, and plus
-        // where it is the shifted equals key (the toolkit names a key by
-        // its unshifted character).
-        if (a.key == '+') {
-            entries.emplace_back(flags | wxACCEL_SHIFT, '=', vq::ui::WxId(a.command));
-            entries.emplace_back(flags, WXK_NUMPAD_ADD, vq::ui::WxId(a.command));
+            modifiers |= wxMOD_ALT;
+        const int command = a.command;
+        keys.push_back({modifiers, a.key, command});
+        // The keyboard's other keys of the same character: the keypad's
+        // digits, plus and minus, and plus where it is the shifted equals
+        // key (the toolkit names a key by its unshifted character).
+        if (a.key >= '0' && a.key <= '9') {
+            keys.push_back({modifiers, WXK_NUMPAD0 + (a.key - '0'), command});
+        } else if (a.key == '+') {
+            keys.push_back({modifiers | wxMOD_SHIFT, '=', command});
+            keys.push_back({modifiers, WXK_NUMPAD_ADD, command});
         } else if (a.key == '-') {
-            entries.emplace_back(flags, WXK_NUMPAD_SUBTRACT, vq::ui::WxId(a.command));
+            keys.push_back({modifiers, WXK_NUMPAD_SUBTRACT, command});
         }
     }
-    const wxAcceleratorTable accelerators(static_cast<int>(entries.size()), entries.data());
-    if (!accelerators.IsOk())
-        return false;
-    mFrame->SetAcceleratorTable(accelerators);
+    mFrame->SetKeys(std::move(keys));
     return true;
 }
 
@@ -98,7 +98,7 @@ void CVqAVFrameUi::PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y)
         return;
     // Built now, shown once the caller has returned; a choice reaches the
     // frame as its command.
-    std::shared_ptr<wxMenu> built(CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp)).release());
+    std::shared_ptr<wxMenu> built(CMenuXP::BuildKitPopup(*menu, MenuLookup(*mApp, mFrame)).release());
     const wxPoint at(x, y);
     mFrame->CallAfter([this, built, at] { mFrame->PopupMenu(built.get(), mFrame->ScreenToClient(at)); });
 }
@@ -107,7 +107,7 @@ ASInt32 CVqAVFrameUi::TrackPopupMenu(AVMenu menu, ASInt32 x, ASInt32 y)
 {
     if (!mFrame || !mApp || !mApp->Menus().IsMenu(menu))
         return 0;
-    std::unique_ptr<wxMenu> built = CMenuXP::BuildOwnerDrawn(menu->BuildOwnerDrawnCopy(), MenuLookup(*mApp));
+    std::unique_ptr<wxMenu> built = CMenuXP::BuildOwnerDrawn(menu->BuildOwnerDrawnCopy(), MenuLookup(*mApp, mFrame));
     // The choice is answered, not run: the menu keeps its command from the frame.
     int chosen = 0;
     built->Bind(wxEVT_MENU, [&chosen](wxCommandEvent& e) { chosen = vq::ui::ProgramId(e.GetId()); });

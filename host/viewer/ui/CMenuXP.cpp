@@ -6,6 +6,7 @@
 
 #include "platform/ui/VqUiIcons.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMainFrame.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ const wxString kBlank = " ";
 void AppendCommand(wxMenu& menu, const std::string& text, int command, AVIcon icon, const CMenuXP::Lookup& lookup)
 {
     const AVCommandUI state = lookup.state ? lookup.state(command) : AVCommandUI{};
-    const wxString label = CMenuXP::Label(text);
+    // An entry that shows no shortcut of its own shows the frame's key.
+    const std::string key = lookup.key ? lookup.key(command) : std::string();
+    const wxString label = text.find('\t') == 0 ? CMenuXP::Label(text) : vq::ui::MenuLabelWithKey(CMenuXP::Label(text), key);
     const int id = vq::ui::WxId(command);
     // GTK takes an entry's image only as the entry is made.
     auto* entry = new wxMenuItem(&menu, id, label, wxString(), state.setChecked ? wxITEM_CHECK : wxITEM_NORMAL);

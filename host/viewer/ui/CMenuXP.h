@@ -26,6 +26,8 @@ public:
     struct Lookup {
         std::function<AVCommandUI(int command)> state;
         std::function<AVIcon(int command)> icon;
+        // The text of the frame's key for the command; empty: none.
+        std::function<std::string(int command)> key;
     };
 
     static std::unique_ptr<wxMenu> BuildKitPopup(const AVMenuRec& menu, const Lookup& lookup);

@@ -46,7 +46,7 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
     find->Add(vq::ui::StatusMenuButton(mFindGroup, kCmdFindOptions, "", "gear", nullptr,
                                        {{kCmdFindWholeWords, "Whole words only", true},
                                         {kCmdFindCaseSensitive, "Case-sensitive", true},
-                                        {0, nullptr},
+                                        {0, ""},
                                         {kCmdFindIncludeBookmarks, "Include bookmarks", true},
                                         {kCmdFindIncludeComments, "Include comments", true}}),
               0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
@@ -67,16 +67,16 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
     mPageBox = navigation->Box();
     frame.SetStatusPaneWindow(kNavigationPane, mNavigation);
 
+    const auto rows = [](const auto& entries) {
+        std::vector<vq::ui::StatusMenuRow> made;
+        for (const StatusMenuEntry& entry : entries)
+            made.push_back({entry.command, StatusMenuText(entry)});
+        return made;
+    };
     mLayoutButton = vq::ui::StatusMenuButton(bar, kCmdPageLayoutButton, "", kLayoutIcons[0], "Page Display Mode",
-                                             {{32887, "Single (Ctrl+3)"},
-                                              {32888, "Continuous (Ctrl+4)"},
-                                              {32890, "Facing (Ctrl+5)"},
-                                              {32889, "Facing Continuous (Ctrl+6)"}});
+                                             rows(kPageLayoutMenu));
     frame.SetStatusPaneWindow(kLayoutPane, mLayoutButton);
-    mFitButton = vq::ui::StatusMenuButton(bar, kCmdFitButton, "", kFitIcons[0], "Make Page Zoom Level",
-                                          {{33021, "Actual Size (Ctrl+1)"},
-                                           {33022, "Fit Page (Ctrl+0)"},
-                                           {33023, "Fit Width (Ctrl+2)"}});
+    mFitButton = vq::ui::StatusMenuButton(bar, kCmdFitButton, "", kFitIcons[0], "Make Page Zoom Level", rows(kFitMenu));
     frame.SetStatusPaneWindow(kFitPane, mFitButton);
     mZoomButton = vq::ui::StatusMenuButton(bar, kCmdZoomButton, "100%", nullptr, nullptr,
                                            {{33051, "1600%"},
@@ -90,7 +90,7 @@ CVqAVStatusBarUi::CVqAVStatusBarUi(vq::ui::MainFrame& frame) : mFrame(frame)
                                             {33059, "50%"},
                                             {33060, "25%"},
                                             {33061, "12.5%"},
-                                            {0, nullptr},
+                                            {0, ""},
                                             {kCmdZoomTo, "Zoom to..."}});
     frame.SetStatusPaneWindow(kZoomPane, mZoomButton);
     mSlider = new vq::ui::ZoomSlider(bar, kCmdZoomSlider);
