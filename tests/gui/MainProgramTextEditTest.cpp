@@ -89,6 +89,35 @@ vqtest::RgbImage PagePixels(const vqtest::RgbImage& page, const AVDevRect& d)
 }
 double Share(int pixels, const vqtest::RgbImage& of) { return static_cast<double>(pixels) / (of.width * of.height); }
 
+// Chooses the ribbon's Insert tab with the display's mouse; false when it
+// does not come up.
+bool ChooseInsertTab(ObjectToolSession& s, wxUIActionSimulator& person)
+{
+    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
+    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
+    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
+    if (!insert)
+        return false;
+    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
+    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
+    guitest::Settle(100);
+    person.MouseClick();
+    return guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); });
+}
+
+// The Text panel's size box as the ribbon shows it now (it makes its
+// windows anew when its model changes); null when it shows nowhere.
+wxComboCtrl* SizeBox(ObjectToolSession& s)
+{
+    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
+    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
+    const AVRibbonElement element =
+        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
+    return element ? dynamic_cast<wxComboCtrl*>(s.run.ui.Frame()->Ribbon()->WindowOf(element->kit)) : nullptr;
+}
+
 class MainProgramTextEdit : public guitest::ProgramFixture {
 protected:
     void SetUp() override
@@ -113,10 +142,7 @@ protected:
     {
         if (!s.BuildList())
             return false;
-        v5objtool::CVqPageObject* top = nullptr;
-        for (auto& e : v5objtool::PageObjects().entries)
-            if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-                top = e.get();
+        v5objtool::CVqPageObject* top = s.TopLine();
         if (!top)
             return false;
         *before = top->GetUtf8Text();
@@ -249,14 +275,9 @@ TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)
 TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItTheKeys)
 {
     ObjectToolSession s(dir.path(), file);
-    ASSERT_TRUE(s.ToolReady());
+    ASSERT_TRUE(s.ToolReady() && s.ActivateTool() && s.BuildList());
     const AVDoc doc = s.Doc()->Handle();
-    VqAVDocSetActiveTool(doc, VqAVAppGetToolByType(VqASAtomFromString("Object Selection")), 1);
-    ASSERT_TRUE(s.BuildList());
-    v5objtool::CVqPageObject* top = nullptr;
-    for (auto& e : v5objtool::PageObjects().entries)
-        if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-            top = e.get();
+    v5objtool::CVqPageObject* top = s.TopLine();
     ASSERT_NE(top, nullptr);
     const std::string line = top->GetUtf8Text();
     const std::size_t space = line.find(' ');
@@ -314,14 +335,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
 
     // The Insert tab chosen with the mouse: the page keeps the keys.
     vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
-    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
-    ASSERT_NE(insert, nullptr);
-    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
-    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
-    guitest::Settle(100);
-    person.MouseClick();
-    ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
+    ASSERT_TRUE(ChooseInsertTab(s, person));
     EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return range() == "2-2"; })) << range();
 
     // A size chosen in the ribbon's size box for the selected character,
@@ -329,14 +343,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     // the choice, Return sends it and closes the list, and the page has the
     // keys again, none of them typed into the line.
     EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
-    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
-    const AVRibbonElement sizeElement =
-        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
-    ASSERT_NE(sizeElement, nullptr);
-    // The ribbon makes its windows anew when its model changes.
-    auto sizeBox = [&] { return dynamic_cast<wxComboCtrl*>(ribbon->WindowOf(sizeElement->kit)); };
+    auto sizeBox = [&] { return SizeBox(s); };
     ASSERT_NE(sizeBox(), nullptr);
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
     guitest::Settle(100);
@@ -452,14 +459,9 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
 TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReachesTheLine)
 {
     ObjectToolSession s(dir.path(), file);
-    ASSERT_TRUE(s.ToolReady());
+    ASSERT_TRUE(s.ToolReady() && s.ActivateTool() && s.BuildList());
     const AVDoc doc = s.Doc()->Handle();
-    VqAVDocSetActiveTool(doc, VqAVAppGetToolByType(VqASAtomFromString("Object Selection")), 1);
-    ASSERT_TRUE(s.BuildList());
-    v5objtool::CVqPageObject* top = nullptr;
-    for (auto& e : v5objtool::PageObjects().entries)
-        if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-            top = e.get();
+    v5objtool::CVqPageObject* top = s.TopLine();
     ASSERT_NE(top, nullptr);
     ASSERT_NE(v5objtool::BeginTextEdit(doc, 0, top, 0), nullptr);
     auto edit = [&] { return v5objtool::GetTextSelection(doc); };
@@ -474,22 +476,8 @@ TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReach
 
     // The Insert tab, then its size box clicked three times.
     wxUIActionSimulator person;
-    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
-    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
-    ASSERT_NE(insert, nullptr);
-    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
-    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
-    guitest::Settle(100);
-    person.MouseClick();
-    ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
-    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
-    const AVRibbonElement sizeElement =
-        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
-    ASSERT_NE(sizeElement, nullptr);
-    auto sizeBox = [&] { return dynamic_cast<wxComboCtrl*>(ribbon->WindowOf(sizeElement->kit)); };
+    ASSERT_TRUE(ChooseInsertTab(s, person));
+    auto sizeBox = [&] { return SizeBox(s); };
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsShownOnScreen(); }));
     auto boxHasKeys = [&] {
         wxWindow* focus = wxWindow::FindFocus();
