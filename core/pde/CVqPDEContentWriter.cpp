@@ -349,6 +349,17 @@ CosObj CVqPDEContentWriter::TargetObject(CosObj obj)
     const bool indirect = VqCosObjIsIndirect(obj);
     if (!foreign && indirect)
         return obj;
+    // The body of an indirect object (a font is known by the dictionary
+    // its reference names) is that object: written as a copy, every write
+    // of the page would add another of it.
+    if (!foreign) {
+        CosObj anchor{};
+        CosObj body{};
+        CosType type = CosNull;
+        if (CosObjGetOwner(obj, &anchor) && !CosObjIsNull(anchor) && CosObjGetOwnType(anchor, &type) &&
+            type == CosReference && CosObjResolve(anchor, &body) && body.id == obj.id && body.doc == obj.doc)
+            return anchor;
+    }
     const auto key = std::make_pair(obj.doc, obj.id);
     if (auto it = copies_.find(key); it != copies_.end())
         return it->second;

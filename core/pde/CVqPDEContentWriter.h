@@ -140,7 +140,9 @@ private:
     // The same for a matrix in doubles; `exact`: its numbers are written as
     // doubles (WriteExact), else each as the fixed number it rounds to.
     ASDoubleMatrix WriteRelativeMatrix(const ASDoubleMatrix& target, bool exact, const char* op);
-    // A copy of `obj` in the target document, made once per writer.
+    // The indirect object of the target document `obj` stands for: itself,
+    // the object a direct body belongs to, or else a copy made once per
+    // writer.
     CosObj TargetObject(CosObj obj);
 
     CosDoc cosDoc_ = nullptr;

@@ -174,6 +174,15 @@ constexpr int kKitButtonWidth = 17;
 
 // A combo box without an edit box whose items each show their preview
 // image and their text in their own face.
+//
+// Keys typed into it are its own until it loses the focus, its list open
+// or not: the characters typed since the last choice pick the first item
+// that begins with them, shown at once; the choice goes out once, on
+// Return or when the box loses the focus, and Escape takes it back.
+// Backspace takes the last character back, Control+A starts the typing
+// afresh; the other keys a text entry has do nothing here, so none of
+// them reaches a window behind the box. Choices by the mouse or by the
+// arrow keys go out as they are made.
 class FaceComboBox : public wxOwnerDrawnComboBox {
 public:
     struct Item {
@@ -197,7 +206,36 @@ public:
             SetMinSize(wider);
             SetSize(wider);
         }
+        ListenForKeys(this);
+        ListenForListKeys();
+        // The list may be made when it first opens; its keys are the box's too.
+        Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& e) {
+            e.Skip();
+            ListenForListKeys();
+        });
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            // The focus going to the box's own list is no leaving. Going
+            // elsewhere, the choice goes out before that window takes the
+            // click that moved the focus (text selected on the page keeps
+            // its selection for it).
+            wxWindow* to = e.GetWindow();
+            if (to) {
+                if (!Owns(to))
+                    Commit();
+                return;
+            }
+            CallAfter([this] {
+                if (!Owns(FindFocus()) && !IsPopupShown())
+                    Commit();
+            });
+        });
     }
+
+    // Whether typed keys wait for Return or for the focus to leave.
+    bool Typing() const { return mTyping; }
+    // Runs when the typing ends, its choice sent or taken back.
+    void SetTypingEnded(std::function<void()> ended) { mTypingEnded = std::move(ended); }
 
     void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override
     {
@@ -221,7 +259,182 @@ public:
     wxCoord OnMeasureItemWidth(size_t) const override { return -1; }
 
 private:
+    // Whether window is the box or its list's window (or inside them).
+    bool Owns(wxWindow* window)
+    {
+        if (!window)
+            return false;
+        wxComboPopup* popup = GetPopupControl();
+        wxWindow* list = popup ? popup->GetControl() : nullptr;
+        wxWindow* shown = GetPopupWindow();
+        return window == this || IsDescendant(window) || (list && (window == list || list->IsDescendant(window))) ||
+               (shown && (window == shown || shown->IsDescendant(window)));
+    }
+    void ListenForListKeys()
+    {
+        wxComboPopup* popup = GetPopupControl();
+        wxWindow* list = popup ? popup->GetControl() : nullptr;
+        if (list && list != mListListened) {
+            mListListened = list;
+            ListenForKeys(list);
+        }
+    }
+    void ListenForKeys(wxWindow* window)
+    {
+        window->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKeyDown(e); });
+        window->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { OnChar(e); });
+    }
+
+    // The item the list shows chosen: its highlight while it is open.
+    int Shown() const
+    {
+        if (IsPopupShown())
+            if (const wxVListBoxComboPopup* popup = GetVListBoxComboPopup())
+                return popup->GetSelection();
+        return GetSelection();
+    }
+    void Show(int item)
+    {
+        SetSelection(item);
+        if (IsPopupShown())
+            if (wxVListBoxComboPopup* popup = GetVListBoxComboPopup())
+                popup->SetSelection(item);
+    }
+
+    void StartTyping()
+    {
+        if (mTyping)
+            return;
+        mTyping = true;
+        mBefore = GetSelection();
+        mTyped.clear();
+    }
+    // The first item that begins with text, in any case; -1 when none.
+    int Beginning(const wxString& text) const
+    {
+        for (std::size_t i = 0; i < mItems.size(); ++i)
+            if (mItems[i].text.Lower().StartsWith(text.Lower()))
+                return static_cast<int>(i);
+        return wxNOT_FOUND;
+    }
+    void EndTyping()
+    {
+        const bool was = mTyping;
+        mTyping = false;
+        mTyped.clear();
+        if (was && mTypingEnded)
+            mTypingEnded();
+    }
+    // Sends the typed choice once; nothing when the typing chose nothing new.
+    void Commit()
+    {
+        if (!mTyping)
+            return;
+        const int chosen = Shown();
+        const bool changed = chosen != wxNOT_FOUND && chosen != mBefore;
+        if (chosen != wxNOT_FOUND)
+            SetSelection(chosen);
+        wxWeakRef<wxWindow> alive(this);
+        if (changed) {
+            wxCommandEvent picked(wxEVT_COMBOBOX, GetId());
+            picked.SetEventObject(this);
+            picked.SetInt(chosen);
+            picked.SetString(GetString(static_cast<unsigned>(chosen)));
+            GetEventHandler()->ProcessEvent(picked);
+        }
+        if (alive)
+            EndTyping();
+    }
+    void TakeBack()
+    {
+        if (!mTyping)
+            return;
+        Show(mBefore);
+        EndTyping();
+    }
+
+    void OnChar(wxKeyEvent& e)
+    {
+        const wxChar c = e.GetUnicodeKey();
+        if (c == WXK_NONE || c < 32 || c == 127 || e.ControlDown() || e.AltDown()) {
+            e.Skip();
+            return;
+        }
+        StartTyping();
+        const int found = Beginning(mTyped + wxString(c));
+        if (found == wxNOT_FOUND) {
+            wxBell();
+            return;
+        }
+        mTyped += wxString(c);
+        Show(found);
+    }
+
+    void OnKeyDown(wxKeyEvent& e)
+    {
+        const int code = e.GetKeyCode();
+        switch (code) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            if (mTyping) {
+                const bool open = IsPopupShown();
+                Commit();
+                if (open)
+                    Dismiss();
+                return;
+            }
+            break;
+        case WXK_ESCAPE:
+            if (mTyping) {
+                TakeBack();
+                if (IsPopupShown())
+                    Dismiss();
+                return;
+            }
+            break;
+        case WXK_BACK:
+            if (mTyping && !mTyped.empty()) {
+                mTyped.RemoveLast();
+                Show(mTyped.empty() ? mBefore : Beginning(mTyped));
+            }
+            return;
+        case WXK_LEFT:
+        case WXK_RIGHT:
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE:
+            return;
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+        case WXK_HOME:
+        case WXK_END:
+            // A choice of its own: what was typed goes.
+            if (mTyping)
+                EndTyping();
+            break;
+        default:
+            // Control+A selects what was typed, so the next key starts
+            // afresh; Control+C, +X, +V, +Z and +Y have nothing to act on
+            // here and stay with the box as well.
+            if (e.ControlDown() && !e.AltDown() && code > 0 && code < 128 && std::strchr("ACXVZY", code)) {
+                if (code == 'A') {
+                    StartTyping();
+                    mTyped.clear();
+                }
+                return;
+            }
+            break;
+        }
+        e.Skip();
+    }
+
     std::vector<Item> mItems;
+    wxWindow* mListListened = nullptr;
+    bool mTyping = false;
+    int mBefore = wxNOT_FOUND;
+    wxString mTyped;
+    std::function<void()> mTypingEnded;
 };
 
 wxRibbonGallery* NewGallery(wxRibbonPanel* panel, const RibbonElement& e)
@@ -792,10 +1005,18 @@ void RibbonBar::ScheduleSync()
         // Done already, or taken up again when the handler is done or the
         // list closes: a rebuild would take away the open list with the
         // keys being typed into it.
-        if (!mSyncPending || mBusy > 0 || OpenList())
+        if (!mSyncPending || mBusy > 0 || OpenList() || TypingBox())
             return;
         SyncNow();
     });
+}
+
+bool RibbonBar::TypingBox() const
+{
+    for (const auto& [element, shown] : mShown)
+        if (auto* box = dynamic_cast<FaceComboBox*>(shown.window); box && box->Typing())
+            return true;
+    return false;
 }
 
 wxComboCtrl* RibbonBar::OpenList() const
@@ -1024,14 +1245,19 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
         BusyScope busy(*this);
         Report(box, ev.GetId(), box->GetSelection(), box->GetValue());
     });
-    // The model's changes held while the list was open show now.
-    box->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& ev) {
-        ev.Skip();
+    // The model's changes held while the list was open, or while keys were
+    // typed into the box, show now.
+    auto resume = [this] {
         if (mBusy == 0 && mSyncPending) {
             mSyncPending = false;
             ScheduleSync();
         }
+    };
+    box->Bind(wxEVT_COMBOBOX_CLOSEUP, [resume](wxCommandEvent& ev) {
+        ev.Skip();
+        resume();
     });
+    box->SetTypingEnded(resume);
     if (!tip.empty())
         box->SetToolTip(wxString::FromUTF8(tip));
     return box;

@@ -187,6 +187,8 @@ private:
     void ScheduleSync();
     // The box of the bar whose list is open, if any.
     wxComboCtrl* OpenList() const;
+    // Whether a box of the bar holds keys typed into it, not yet sent.
+    bool TypingBox() const;
     // Makes the pages again; an open application menu stays unless the
     // model's structure changed (its rows point at elements).
     void Rebuild(bool structure);

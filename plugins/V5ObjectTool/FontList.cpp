@@ -1,5 +1,6 @@
 #include "plugins/V5ObjectTool/FontList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/hft/VqHFTCall.h"
@@ -18,33 +19,39 @@ std::vector<FontEntryRef> gFontList;
 // offered for this one.
 PDDoc gFontListDoc = nullptr;
 
+// The entry of a document font, as the list holds it.
+FontEntryRef DocumentFontEntry(PDFont font)
+{
+    auto entry = std::make_shared<FontEntry>();
+    char name[256] = {};
+    VqPDFontGetName(font, name, 255);
+    name[255] = 0;
+    entry->name = name;
+    // A six-letter subset tag and "+" mark a subset.
+    entry->kind = std::strlen(name) > 6 && name[6] == '+' ? kSubsetOrUnmatchedFont : kDocumentFontWithSystemFont;
+    entry->fontObj = PDFontGetCosObj(font);
+    entry->widthsSet = 0;
+    if (entry->kind == kDocumentFontWithSystemFont) {
+        PDEFont wrapper = nullptr;
+        try {
+            wrapper = VqPDEFontCreateFromCosObj(&entry->fontObj);
+            entry->sysFont = wrapper ? VqPDEFontGetSysFont(wrapper) : nullptr;
+            if (!entry->sysFont)
+                entry->kind = kSubsetOrUnmatchedFont;
+        } catch (const CVqException&) {
+            entry->sysFont = nullptr;
+        }
+        if (wrapper)
+            plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(wrapper)); });
+    }
+    return entry;
+}
+
 ASBool CollectDocumentFont(PDFont font, void*, void* data)
 {
     auto* list = static_cast<std::vector<FontEntryRef>*>(data);
     try {
-        auto entry = std::make_shared<FontEntry>();
-        char name[256] = {};
-        VqPDFontGetName(font, name, 255);
-        name[255] = 0;
-        entry->name = name;
-        // A six-letter subset tag and "+" mark a subset.
-        entry->kind = std::strlen(name) > 6 && name[6] == '+' ? kSubsetOrUnmatchedFont : kDocumentFontWithSystemFont;
-        entry->fontObj = PDFontGetCosObj(font);
-        entry->widthsSet = 0;
-        if (entry->kind == kDocumentFontWithSystemFont) {
-            PDEFont wrapper = nullptr;
-            try {
-                wrapper = VqPDEFontCreateFromCosObj(&entry->fontObj);
-                entry->sysFont = wrapper ? VqPDEFontGetSysFont(wrapper) : nullptr;
-                if (!entry->sysFont)
-                    entry->kind = kSubsetOrUnmatchedFont;
-            } catch (const CVqException&) {
-                entry->sysFont = nullptr;
-            }
-            if (wrapper)
-                plugshell::Quietly([&] { VqPDERelease(reinterpret_cast<PDEObject>(wrapper)); });
-        }
-        list->push_back(std::move(entry));
+        list->push_back(DocumentFontEntry(font));
         return 1;
     } catch (const CVqException&) {
         return 0;
@@ -87,6 +94,14 @@ ASBool CollectSystemFont(PDSysFont font, void* data)
 }
 
 }  // namespace
+
+std::string FontNameShown(const std::string& name)
+{
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return name.substr(7);
+    return name;
+}
 
 void TextStyleCopy(FontEntry& target, const FontEntry& source)
 {
@@ -137,6 +152,30 @@ void FillFontList(AVDoc doc)
     gFontList = std::move(list);
     gFontListDoc = pd;
     plugshell::Quietly([&] { VqAVSysSetCursor(kept); });
+}
+
+FontEntryRef AddDocumentFont(AVDoc doc, CosObj dict)
+{
+    try {
+        if (!EnsureFontList(doc) || VqCosObjGetType(dict) != CosDict)
+            return nullptr;
+        for (const FontEntryRef& e : gFontList)
+            if (VqCosObjGetType(e->fontObj) != CosNull && VqCosObjEqual(e->fontObj, dict))
+                return e;
+        const PDFont font = PDFontFromCosObj(dict);
+        if (!font)
+            return nullptr;
+        FontEntryRef entry = DocumentFontEntry(font);
+        // After the document's other fonts, before the installed ones.
+        const auto installed = std::find_if(gFontList.begin(), gFontList.end(),
+                                            [](const FontEntryRef& e) { return e->kind == kSystemFont; });
+        gFontList.insert(installed, entry);
+        return entry;
+    } catch (const CVqException&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool EnsureFontList(AVDoc doc)

@@ -41,6 +41,10 @@ struct FontEntry {
 
 using FontEntryRef = std::shared_ptr<FontEntry>;
 
+// A font's name as the font box shows it: a subset's without its six-letter
+// tag and "+", any other as it is.
+std::string FontNameShown(const std::string& name);
+
 // Copies source into target field by field.
 void TextStyleCopy(FontEntry& target, const FontEntry& source);
 
@@ -53,6 +57,10 @@ void FillFontList(AVDoc doc);
 // Builds the list for doc unless it holds that document's fonts already;
 // true when it has entries.
 bool EnsureFontList(AVDoc doc);
+// The entry of a font dictionary of the document, added after its other
+// fonts when the pages' own resources did not name it (a font a page
+// inherits from the page tree, say); null when it is no font.
+FontEntryRef AddDocumentFont(AVDoc doc, CosObj dict);
 // Empties the list (the document lost activation or is being saved).
 void ClearFontList();
 

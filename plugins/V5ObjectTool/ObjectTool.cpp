@@ -30,6 +30,11 @@ constexpr ASInt16 kShiftHeld = 1;
 constexpr ASInt16 kControlHeld = 2;
 constexpr ASInt16 kExtendModifiers = kShiftHeld | kControlHeld;
 constexpr ASInt32 kIBeamCursor = 239;
+// The characters Control with V, X and A types: the edit's Paste, Cut and
+// Select All.
+constexpr char32_t kPasteChar = 0x16;
+constexpr char32_t kCutChar = 0x18;
+constexpr char32_t kSelectAllChar = 0x01;
 constexpr const char* kCannotStartTool = "Cannot initialize Object tool for this document";
 
 AVToolRec gObjectTool{};
@@ -496,12 +501,17 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
                 edit->SetSelection(to, to, -1, false);
         } else if (key == kAVKeyDelete) {
             edit->DeleteText(start, n > 0 ? n : 1);
+        } else if (typed == kPasteChar) {
+            PasteTextExecute(nullptr);
+        } else if (typed == kCutChar) {
+            CutTextExecute(nullptr);
+        } else if (typed == kSelectAllChar) {
+            SelectAllTextExecute(nullptr);
         } else if (typed >= 32 && typed != 127 && !(typed >= 0x80 && typed < 0xA0)) {
-            if (n > 0)
-                edit->DeleteText(start, n);
+            // A character typed over a range takes its place.
             std::string utf8;
             vq::sys::AppendUtf8(utf8, typed);
-            edit->InsertText(utf8);
+            edit->ReplaceText(start, n, utf8);
         }
     } catch (...) {
         ClearSelectionOf(doc);

@@ -64,18 +64,6 @@ void CopyTextExecute(void*)
     });
 }
 
-void CutTextExecute(void*)
-{
-    plugshell::Quietly([] {
-        if (CVqTextSelection* edit = EditableEdit(true)) {
-            ASInt32 start = 0, end = 0;
-            edit->GetRange(&start, &end);
-            if (edit->CopyTextToClipboard(start, end - start))
-                edit->DeleteText(start, end - start);
-        }
-    });
-}
-
 void DeleteTextExecute(void*)
 {
     plugshell::Quietly([] {
@@ -84,32 +72,6 @@ void DeleteTextExecute(void*)
             edit->GetRange(&start, &end);
             edit->DeleteText(start, end - start);
         }
-    });
-}
-
-void PasteTextExecute(void*)
-{
-    plugshell::Quietly([] {
-        CVqTextSelection* edit = EditableEdit(false);
-        if (!edit)
-            return;
-        std::string text;
-        const ToolClipboardReader read = gClipboardReader ? gClipboardReader : &ReadSystemClipboard;
-        if (!read(text))
-            return;
-        // Each character in a font that shows it; line breaks and other
-        // controls are left out (a line holds no breaks).
-        if (!text.empty())
-            edit->InsertText(text);
-    });
-}
-
-void SelectAllTextExecute(void*)
-{
-    plugshell::Quietly([] {
-        const AVDoc doc = MenuActiveDoc();
-        if (CVqTextSelection* edit = doc ? GetTextSelection(doc) : nullptr)
-            edit->SelectAll();
     });
 }
 
@@ -237,6 +199,44 @@ private:
 };
 
 }  // namespace
+
+void CutTextExecute(void*)
+{
+    plugshell::Quietly([] {
+        if (CVqTextSelection* edit = EditableEdit(true)) {
+            ASInt32 start = 0, end = 0;
+            edit->GetRange(&start, &end);
+            if (edit->CopyTextToClipboard(start, end - start))
+                edit->DeleteText(start, end - start);
+        }
+    });
+}
+
+void PasteTextExecute(void*)
+{
+    plugshell::Quietly([] {
+        CVqTextSelection* edit = EditableEdit(false);
+        if (!edit)
+            return;
+        std::string text;
+        const ToolClipboardReader read = gClipboardReader ? gClipboardReader : &ReadSystemClipboard;
+        if (!read(text))
+            return;
+        // Each character in a font that shows it; line breaks and other
+        // controls are left out (a line holds no breaks).
+        if (!text.empty())
+            edit->InsertText(text);
+    });
+}
+
+void SelectAllTextExecute(void*)
+{
+    plugshell::Quietly([] {
+        const AVDoc doc = MenuActiveDoc();
+        if (CVqTextSelection* edit = doc ? GetTextSelection(doc) : nullptr)
+            edit->SelectAll();
+    });
+}
 
 bool DocumentIsModifiable(AVDoc doc)
 {

@@ -35,5 +35,10 @@ bool EditSelectedLine(AVDoc doc);
 // Edit Properties: the one selected line becomes an edit, then the Text
 // Properties dialog opens over the edit.
 void PropertiesExecute(void*);
+// The text edit menu's Cut, Paste and Select All on the active document's
+// edit, which its keys and the host's edit commands run as well.
+void CutTextExecute(void*);
+void PasteTextExecute(void*);
+void SelectAllTextExecute(void*);
 
 }  // namespace v5objtool

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -25,6 +26,9 @@ constexpr ASInt32 kEditTextElem = 1;
 constexpr ASInt32 kEditFormElem = 4;
 constexpr ASInt32 kEditContainerElem = 12;
 constexpr const char* kEditSource = "CVqTextSelection";
+// The least gap between two characters, in parts of their size, that parts
+// two words: below the narrowest space justified text sets, above kerning.
+constexpr double kWordGap = 0.15;
 
 EditClipboardWriter gEditClipboardWriter = nullptr;
 
@@ -228,13 +232,45 @@ bool CVqTextSelection::BeginEditing()
 {
     PageObjectList& list = PageObjects();
     PDEText copy = nullptr;
-    bool removed = false;
     try {
         if (!mDoc || !mLine || mLine->kind != kTextLine || !list.Built() || !list.page || FindPageObject(mLine) < 0)
             VqASRaiseError(0);
+        mPage = VqPDPageGetCosObj(list.page);
+        mContent = VqPDEContentCreate();
+        copy = mLine->CopyLine();
+        if (!copy)
+            VqASRaiseError(0);
+        VqPDEContentAddElem(mContent, kToFront, reinterpret_cast<PDEElement>(copy));
+        mLineBox = mLine->box;
+        mLineKey = mLine->baseline;
+        mLineMatrix = mLine->textMatrix;
+        ReadTypingStyle();
+    } catch (const CVqException&) {
+        ReleaseQuietly(mContent);
+        mContent = nullptr;
+    } catch (const std::bad_alloc&) {
+        ReleaseQuietly(mContent);
+        mContent = nullptr;
+    }
+    ReleaseQuietly(copy);
+    return IsValid();
+}
+
+bool CVqTextSelection::Lift()
+{
+    if (mForm)
+        return true;
+    if (!mContent || mLiftFailed)
+        return false;
+    PageObjectList& list = PageObjects();
+    PDEText restore = nullptr;
+    bool removed = false;
+    try {
+        if (!mLine || !list.Built() || !list.page || FindPageObject(mLine) < 0 ||
+            !VqCosObjEqual(VqPDPageGetCosObj(list.page), mPage))
+            VqASRaiseError(0);
         const PDDoc pd = VqAVDocGetPDDoc(mDoc);
         const CosDoc cosDoc = VqPDDocGetCosDoc(pd);
-        mPage = VqPDPageGetCosObj(list.page);
         mContentsBefore = VqCosDictGet(mPage, Atom("Contents"));
         mResourcesBefore = VqCosDictGet(mPage, Atom("Resources"));
 
@@ -264,22 +300,18 @@ bool CVqTextSelection::BeginEditing()
                                           nullptr);
         if (!mForm)
             VqASRaiseError(0);
-        mContent = VqPDEContentCreate();
-        copy = mLine->CopyLine();
-        if (!copy)
-            VqASRaiseError(0);
-        VqPDEContentAddElem(mContent, kToFront, reinterpret_cast<PDEElement>(copy));
         if (!VqPDEFormSetContent(mForm, mContent))
             VqASRaiseError(0);
 
-        mLineBox = mLine->box;
-        mLineKey = mLine->baseline;
-        mLineMatrix = mLine->textMatrix;
         mPutBackAfter =
             mLine->runs && !mLine->runs->empty() ? TopLevelIndexOf(list.content, mLine->runs->front().text) : kToFront;
         const AVPageView view = View();
         const AVDevRect grown = view ? GrownDeviceRect(view, mLineBox) : AVDevRect{};
 
+        // What goes back should the page not take the line's absence.
+        restore = mLine->CopyLine();
+        if (!restore)
+            VqASRaiseError(0);
         removed = true;
         if (!mLine->Remove())
             VqASRaiseError(0);
@@ -291,33 +323,40 @@ bool CVqTextSelection::BeginEditing()
         mKeptFrom = list.build;
         if (view)
             plugshell::Quietly([&] { InvalidateDevice(view, grown); });
-        ReadTypingStyle();
-    } catch (const CVqException&) {
+    } catch (...) {
         // The runs left the page's content: they go back where they were,
         // and the page keeps its Contents and Resources.
-        if (removed && copy) {
+        if (removed && restore) {
             plugshell::Quietly([&] {
-                VqPDEContentAddElem(list.content, mPutBackAfter, reinterpret_cast<PDEElement>(copy));
-                AddTextRuns(copy, list.content);
+                VqPDEContentAddElem(list.content, mPutBackAfter, reinterpret_cast<PDEElement>(restore));
+                AddTextRuns(restore, list.content);
             });
             RestorePage(false);
         }
-        ReleaseQuietly(mContent);
-        mContent = nullptr;
         ReleaseQuietly(mForm);
         mForm = nullptr;
-    } catch (const std::bad_alloc&) {
-        ReleaseQuietly(mContent);
-        mContent = nullptr;
-        ReleaseQuietly(mForm);
-        mForm = nullptr;
+        mLiftFailed = true;
     }
-    ReleaseQuietly(copy);
-    return IsValid();
+    ReleaseQuietly(restore);
+    return mForm != nullptr;
 }
 
 bool CVqTextSelection::EndEditing()
 {
+    if (!mForm) {
+        // Never lifted: the page holds the line as it was. A new line that
+        // took no text leaves the list.
+        plugshell::Quietly([&] {
+            PageObjectList& list = PageObjects();
+            const ASInt32 at = mLine ? FindPageObject(mLine) : -1;
+            if (at >= 0 && (!mLine->runs || mLine->runs->empty()))
+                list.entries.erase(list.entries.begin() + at);
+        });
+        mLine = nullptr;
+        ReleaseQuietly(mContent);
+        mContent = nullptr;
+        return true;
+    }
     bool ended = true;
     try {
         const PDEText text = Text();
@@ -592,21 +631,29 @@ void CVqTextSelection::ReadTypingStyle()
 
 void CVqTextSelection::ShowHighlight(bool on)
 {
+    // A toggle repaints the view at once, and its paint draws the edit
+    // again: that nested call leaves the region to the one under way.
+    if (mShowingHighlight)
+        return;
     const AVPageView view = View();
     QuadRegion wanted;
     if (on && mEnd > mStart && ShowsPage(view))
         wanted = RgnFromQuadList(view, mQuads);
     if (wanted == mShownHighlight)
         return;
+    mShowingHighlight = true;
     // Shown regions are taken away where they were shown, then the new one
     // goes on: the pixels of both are inverted exactly once.
-    if (!mShownHighlight.Empty() && view)
-        ToggleQuadRegion(view, mShownHighlight);
-    mShownHighlight = {};
-    if (!wanted.Empty()) {
-        ToggleQuadRegion(view, wanted);
-        mShownHighlight = wanted;
-    }
+    const QuadRegion shown = std::exchange(mShownHighlight, QuadRegion{});
+    plugshell::Quietly([&] {
+        if (!shown.Empty() && view)
+            ToggleQuadRegion(view, shown);
+        if (!wanted.Empty()) {
+            ToggleQuadRegion(view, wanted);
+            mShownHighlight = wanted;
+        }
+    });
+    mShowingHighlight = false;
 }
 
 void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
@@ -733,12 +780,33 @@ void CVqTextSelection::SelectWordAt(ASInt32 position)
                                  (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F);
         return punctuation || c == 0 ? 2 : 0;
     };
+    // Producers that set words apart by position write no space between
+    // them: a gap wider than a space's least width parts words as well.
+    const PDEText text = Text();
+    auto gapBefore = [&](ASInt32 i) {
+        bool gap = false;
+        plugshell::Quietly([&] {
+            ASFixedQuad a{}, b{};
+            VqPDETextGetQuad(text, kPDETextChar, i - 1, &a);
+            VqPDETextGetQuad(text, kPDETextChar, i, &b);
+            ASFixedMatrix m{};
+            VqPDETextGetTextMatrix(text, kPDETextChar, i - 1, &m);
+            const double ax = EditD(a.br.h - a.bl.h), ay = EditD(a.br.v - a.bl.v);
+            const double advance = std::hypot(ax, ay);
+            const double size = FixedMatrixYScale(m);
+            if (advance <= 0 || size <= 0)
+                return;
+            const double along = (EditD(b.bl.h - a.br.h) * ax + EditD(b.bl.v - a.br.v) * ay) / advance;
+            gap = along > kWordGap * size;
+        });
+        return gap;
+    };
     const int k = kind(at);
     ASInt32 s = at, e = at + 1;
     if (k != 2) {
-        while (s > 0 && kind(s - 1) == k)
+        while (s > 0 && kind(s - 1) == k && !gapBefore(s))
             --s;
-        while (e < n && kind(e) == k)
+        while (e < n && kind(e) == k && !gapBefore(e))
             ++e;
     }
     SetSelection(s, e, e, false);
@@ -811,9 +879,12 @@ bool CVqTextSelection::DrawSelection(bool on)
             return false;
         // The form's own box (the page's), which the view maps onto the
         // rectangle: the element's box is its text's, which would shrink it.
+        // Before the lift the page shows the text itself.
         AVDevRect device{};
-        VqAVPageViewRectToDevice(view, &mFormBox, &device);
-        VqAVPageViewDrawCosObj(view, FormObj(), &device);
+        if (mForm) {
+            VqAVPageViewRectToDevice(view, &mFormBox, &device);
+            VqAVPageViewDrawCosObj(view, FormObj(), &device);
+        }
         const ASFixedRect textBox = GetTextBBox(0, -1);
         VqAVPageViewRectToDevice(view, &textBox, &device);
         PDColorValue red{};
@@ -908,17 +979,55 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
 
 bool CVqTextSelection::InsertText(const std::string& utf8)
 {
-    const PDEText text = Text();
-    if (!IsValid() || !text)
+    if (!IsValid() || !Text() || TypedChars(utf8).empty())
         return true;
+    if (!Lift()) {
+        plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
+        return true;
+    }
+    InsertChars(utf8, FormObj());
+    return true;
+}
+
+bool CVqTextSelection::ReplaceText(ASInt32 position, ASInt32 count, const std::string& utf8)
+{
+    if (count <= 0)
+        return InsertText(utf8);
+    if (!IsValid() || !Text())
+        return true;
+    if (position < 0 || position > NumBytes() - count || !Lift()) {
+        plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
+        return true;
+    }
+    // One step from the text before the deletion to the text typed in its
+    // place: what the user did is one change.
+    const CosObj before = FormObj();
+    const ASFixedRect old = GetTextBBox(position, -1);
+    if (!DeleteChars(position, count, false))
+        return true;
+    if (!InsertChars(utf8, before)) {
+        // Nothing could be typed: the deletion stands, as one step still.
+        try {
+            RecordTextStep(kTypingTitle, true, before, old);
+        } catch (const CVqException&) {
+        }
+    }
+    return true;
+}
+
+bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
+{
+    const PDEText text = Text();
+    if (!text || !mForm)
+        return false;
     std::u32string typed = TypedChars(utf8);
     for (char32_t& c : typed)
         c = ConvertCaseOf(c, mAttributes.caseMode);
     if (typed.empty())
-        return true;
+        return false;
     const ASInt32 start = std::clamp(mStart, 0, NumBytes());
     const ASFixedRect before = GetTextBBox(0, -1);
-    const CosObj formBefore = FormObj();
+    bool inserted = false;
     TypingStyle style;
     // Fonts taken in for characters the style's font has no glyph for.
     std::vector<PDEFont> substitutes;
@@ -965,7 +1074,7 @@ bool CVqTextSelection::InsertText(const std::string& utf8)
             ReleaseTypingStyle(style);
             for (PDEFont f : substitutes)
                 ReleaseQuietly(f);
-            return true;
+            return false;
         }
         for (const Piece& piece : pieces) {
             AddRun(start + length, piece.font, piece.bytes, style);
@@ -982,6 +1091,7 @@ bool CVqTextSelection::InsertText(const std::string& utf8)
         mInserting = true;
         SetSelection(start + length, start + length, -1, false);
         mInserting = false;
+        inserted = true;
         RecordTextStep(kTypingTitle, true, formBefore, after);
     } catch (const CVqException&) {
         mInserting = false;
@@ -993,7 +1103,7 @@ bool CVqTextSelection::InsertText(const std::string& utf8)
     ReleaseTypingStyle(style);
     for (PDEFont f : substitutes)
         ReleaseQuietly(f);
-    return true;
+    return inserted;
 }
 
 void CVqTextSelection::RecordTextStep(const char* title, bool joins, CosObj before, const ASFixedRect& repaint)
@@ -1029,9 +1139,22 @@ void CVqTextSelection::RecordTextStep(const char* title, bool joins, CosObj befo
 
 bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
 {
-    const PDEText text = Text();
-    if (!IsValid() || !text)
+    if (!IsValid() || !Text())
         return true;
+    // Nothing to delete, or a page that cannot be written: nothing changes.
+    if (a < 0 || count <= 0 || a > NumBytes() - count || !Lift()) {
+        plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
+        return true;
+    }
+    DeleteChars(a, count, true);
+    return true;
+}
+
+bool CVqTextSelection::DeleteChars(ASInt32 a, ASInt32 count, bool record)
+{
+    const PDEText text = Text();
+    if (!text || !mForm)
+        return false;
     const ASFixedRect old = GetTextBBox(a, -1);
     const CosObj formBefore = FormObj();
     bool deleted = false;
@@ -1083,13 +1206,13 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
     SetSelection(a, a, -1, true);
     mInserting = false;
     plugshell::Quietly([&] { InvalidatePageRect(old); });
-    if (deleted) {
+    if (deleted && record) {
         try {
             RecordTextStep(kDeleteTextTitle, true, formBefore, old);
         } catch (const CVqException&) {
         }
     }
-    return true;
+    return deleted;
 }
 
 std::string CVqTextSelection::GetSelectedText(ASInt32 a, ASInt32 count) const

@@ -1,10 +1,11 @@
 #pragma once
-// In-place editing of one text line of the object tool. While the edit
-// lasts the line's runs are out of the page: the page is written without
-// them and the edit draws them from a private form over the view, with a
-// red dashed frame, the selected characters inverted and a blinking caret
-// (overlays of the view). Typing, deleting and copying work on the form's
-// one text element; ending the edit puts that element back into the page
+// In-place editing of one text line of the object tool. The edit works on
+// a copy of the line's runs, one text element; until its first change the
+// page keeps the line and the document stays as it was, the edit drawing
+// only a red dashed frame, the selected characters inverted and a blinking
+// caret (overlays of the view). The first change lifts the line: the page
+// is written without its runs and the edit draws them from a private form
+// over the view. Ending a lifted edit puts the text back into the page
 // where the line's text stood in painting order.
 //
 // Positions are byte offsets into the text, one byte a character in the
@@ -41,7 +42,13 @@ public:
     CVqTextSelection(const CVqTextSelection&) = delete;
     CVqTextSelection& operator=(const CVqTextSelection&) = delete;
 
-    bool IsValid() const { return mForm != nullptr; }
+    bool IsValid() const { return mContent != nullptr; }
+    // Takes the line out of the page and into the edit's form, once, before
+    // the first change of the text; false (the page as it was) when the
+    // page cannot be written.
+    bool Lift();
+    // Whether the line was lifted, so the document changed.
+    bool Lifted() const { return mForm != nullptr; }
     AVDoc Doc() const { return mDoc; }
     ASInt32 PageNum() const { return mPageNum; }
 
@@ -60,7 +67,8 @@ public:
     void ExtendSelection(ASInt32 count, ASInt32 direction);
     void SelectAll();
     // Selects the word holding the character at position (letters and
-    // digits together, or a run of spaces, or one other character).
+    // digits together, or a run of spaces, or one other character); a gap
+    // of a space's width between characters ends a word as a space does.
     void SelectWordAt(ASInt32 position);
     // The character under a page point: the one whose box holds it, else
     // the nearest end of the text.
@@ -89,6 +97,9 @@ public:
     // keystrokes ("Typing", or "Delete Text" for a run of deletions).
     bool InsertText(const std::string& utf8);
     bool DeleteText(ASInt32 position, ASInt32 count);
+    // Typing over a range: count characters from position deleted and
+    // utf8 inserted in their place, one "Typing" step.
+    bool ReplaceText(ASInt32 position, ASInt32 count, const std::string& utf8);
     // count bytes from position, as they are in the font's encoding.
     std::string GetSelectedText(ASInt32 position, ASInt32 count) const;
     // The same as UTF-8, each run read through its font.
@@ -126,6 +137,11 @@ private:
     // After a failure: the page's Contents and Resources as before the edit
     // (and the list read afresh when dropList).
     void RestorePage(bool dropList);
+    // The changes of the lifted text: true when made. InsertChars records a
+    // "Typing" step from formBefore; DeleteChars a "Delete Text" one when
+    // record is set.
+    bool InsertChars(const std::string& utf8, CosObj formBefore);
+    bool DeleteChars(ASInt32 position, ASInt32 count, bool record);
     void BuildQuads(ASInt32 start, ASInt32 end);
     void ReadTypingStyle();
     // Shows the region of the quads when the range is not empty, taking
@@ -156,15 +172,19 @@ private:
     ASInt32 mCaretPoints[4] = {};
     std::vector<ASFixedQuad> mQuads;
     QuadRegion mShownHighlight;
+    bool mShowingHighlight = false;
 
-    PDEForm mForm = nullptr;
-    ASFixedRect mFormBox{};  // the form's BBox in page space
+    PDEForm mForm = nullptr;  // made by the lift
+    ASFixedRect mFormBox{};   // the form's BBox in page space
     PDEContent mContent = nullptr;
+    // A lift failed: the line's text went back into the page as new runs,
+    // so it is never lifted again.
+    bool mLiftFailed = false;
     // One run with the style typing uses: the character before the caret,
     // kept when the text is emptied.
     PDEText mStyle = nullptr;
 
-    // What the begin took from the page: its dictionary, its Contents and
+    // What the lift took from the page: its dictionary, its Contents and
     // Resources before, and the top-level element the line's first run
     // was in (the text goes back after it).
     CosObj mPage{};
@@ -175,7 +195,7 @@ private:
     // puts the text back.
     ASInt32 mUndoAfter = -1;
 
-    // The page's Contents and Resources as the begin wrote them, without
+    // The page's Contents and Resources as the lift wrote them, without
     // the line: what each text step of this edit is played over.
     CosObj mKeptContents{};
     CosObj mKeptResources{};

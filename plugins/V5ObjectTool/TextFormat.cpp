@@ -294,12 +294,19 @@ bool ReadAttributes(CVqTextSelection& edit)
             const PDEFont font = VqPDETextGetFont(text, kPDETextChar, p);
             CosObj dict{};
             if (font && VqPDEFontGetCosObj(font, &dict)) {
+                bool found = false;
                 for (const auto& e : list) {
                     if (VqCosObjGetType(e->fontObj) != CosNull && VqCosObjEqual(e->fontObj, dict)) {
                         at.font = e;
+                        found = true;
                         break;
                     }
                 }
+                // A font the pages' own resources do not name (one a page
+                // inherits) is the document's all the same.
+                if (!found)
+                    if (FontEntryRef added = AddDocumentFont(edit.Doc(), dict))
+                        at.font = added;
             }
         } catch (const CVqException&) {
         }
@@ -616,6 +623,10 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
     // nothing.
     if (AlreadyHas(edit, at, a, count))
         return true;
+    if (!edit.Lift()) {
+        ReportLastError("It's not possible to set properties.", kFormatSource, 1705);
+        return true;
+    }
     const ASFixedRect oldBox = edit.GetTextBBox(0, -1);
     const CosObj formBefore = edit.FormObj();
     bool applied = false;

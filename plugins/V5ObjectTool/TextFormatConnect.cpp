@@ -21,7 +21,7 @@ std::vector<FontBoxItem> ListFontsForBox(AVDoc doc)
         return items;
     for (const FontEntryRef& font : FontList()) {
         FontBoxItem item;
-        item.name = font->name;
+        item.name = FontNameShown(font->name);
         item.kind = font->kind;
         item.symbol = font->face.charset == kSymbolCharset;
         item.entry = font.get();
@@ -39,6 +39,7 @@ bool ReadCaretAttributes(CVqTextSelection* edit, CaretAttributes* out)
         return false;
     const TextAttributes& a = edit->Attributes();
     out->fontName = a.font ? a.font->name : std::string();
+    out->fontEntry = a.font.get();
     out->size = a.size;
     out->color = a.fill;
     out->caseMode = a.caseMode;

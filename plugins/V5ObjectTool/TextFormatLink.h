@@ -13,8 +13,9 @@ namespace v5objtool {
 
 class CVqTextSelection;
 
-// One face of the font box: its name, its kind (1 system, 2 document, 3
-// subset) and whether it is a symbol font (shown without its face).
+// One face of the font box: its name (a subset's without its tag, the
+// family the user knows), its kind (1 system, 2 document, 3 subset) and
+// whether it is a symbol font (shown without its face).
 struct FontBoxItem {
     std::string name;
     ASInt32 kind = 1;
@@ -30,6 +31,9 @@ struct CaretAttributes {
     double size = 0;
     ASUns32 color = 0;  // 0x00BBGGRR
     ASInt32 caseMode = 0;
+    // The formatting code's own font entry, when it has one: the box's
+    // names repeat once subset tags are left out.
+    void* fontEntry = nullptr;
 };
 
 struct TextFormatLink {

@@ -1,5 +1,6 @@
 #include "plugins/V5ObjectTool/TextPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -175,14 +176,25 @@ void FollowCaret()
     CaretAttributes caret;
     if (!edit || !TextFormat().readCaret || !TextFormat().readCaret(edit, &caret))
         return;
-    if (gPanel.caretShown && caret.fontName == gPanel.shown.fontName && caret.size == gPanel.shown.size &&
-        caret.color == gPanel.shown.color)
+    if (gPanel.caretShown && caret.fontName == gPanel.shown.fontName && caret.fontEntry == gPanel.shown.fontEntry &&
+        caret.size == gPanel.shown.size && caret.color == gPanel.shown.color)
         return;
     gPanel.shown = caret;
     gPanel.caretShown = true;
     EnsureFontBox(doc);
+    // The caret's own entry where it names one: names shown without their
+    // subset tags repeat.
+    auto shows = [&](const FontBoxItem& item) {
+        return caret.fontEntry ? item.entry == caret.fontEntry : item.name == caret.fontName;
+    };
+    // A font the list took in after the box was filled: the box lists again.
+    if (caret.fontEntry && std::none_of(gPanel.fonts.begin(), gPanel.fonts.end(), shows)) {
+        gPanel.fontsListed = false;
+        EnsureFontBox(doc);
+        gPanel.caretShown = true;
+    }
     for (std::size_t i = 0; i < gPanel.fonts.size(); ++i)
-        if (gPanel.fonts[i].name == caret.fontName)
+        if (shows(gPanel.fonts[i]))
             VqAVRibbonComboBoxSelectItem(gPanel.fontBox, static_cast<ASInt32>(i));
     ASInt32 size = -1;
     for (ASInt32 i = 0; i < static_cast<ASInt32>(std::size(kFontSizes)); ++i)

@@ -2,6 +2,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/ObjectToolMenus.h"
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 
@@ -50,6 +51,12 @@ void RegisterTextEditServer()
     gTextServer.Delete = &TextSelDelete;
     gTextServer.CanCopy = &TextSelCanCopy;
     gTextServer.Copy = &TextSelCopy;
+    gTextServer.CanCut = &TextSelCanCut;
+    gTextServer.Cut = &TextSelCut;
+    gTextServer.CanPaste = &TextSelCanPaste;
+    gTextServer.Paste = &TextSelPaste;
+    gTextServer.CanSelectAll = &TextSelCanSelectAll;
+    gTextServer.SelectAll = &TextSelSelectAll;
     // Position 15: show the selection.
     gTextServer.reserved60 = reinterpret_cast<AVRecordProc>(&TextSelShow);
     gTextSelectionAtom = VqASAtomFromString(kTextSelectionType);
@@ -89,6 +96,9 @@ void TextSelLosing(AVDoc doc, void* selection, ASBool highlight)
     CVqTextSelection* edit = EditOf(selection);
     plugshell::Quietly([&] { VqAVAppUnregisterTimerProc(&TextSelBlinkCaret, edit); });
     plugshell::Quietly([&] { VqAVAppUnregisterNotification(kDocWillSave, PlugInIdentity(), WillSaveProc(), edit); });
+    // The drawing hook goes first: taking the highlight away repaints the
+    // view at once, and the hook would draw the edit there again.
+    plugshell::Quietly([] { VqAVAppUnregisterForPageViewDrawing(&TextSelDrawHook); });
     if (edit && highlight) {
         plugshell::Quietly([&] {
             const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
@@ -96,7 +106,6 @@ void TextSelLosing(AVDoc doc, void* selection, ASBool highlight)
                 edit->DrawSelection(false);
         });
     }
-    plugshell::Quietly([] { VqAVAppUnregisterForPageViewDrawing(&TextSelDrawHook); });
     // Its end writes the text back into the page.
     delete edit;
 }
@@ -133,6 +142,39 @@ void TextSelCopy(AVDoc, void* selection)
     ASInt32 start = 0, end = 0;
     edit->GetRange(&start, &end);
     edit->CopyTextToClipboard(start, end - start);
+}
+
+ASBool TextSelCanCut(AVDoc doc, void* selection)
+{
+    const CVqTextSelection* edit = EditOf(selection);
+    return edit && edit->RangeLength() > 0 && EditableTextDoc() == doc ? 1 : 0;
+}
+
+ASBool TextSelCut(AVDoc doc, void* selection)
+{
+    if (!TextSelCanCut(doc, selection))
+        return 0;
+    CutTextExecute(nullptr);
+    return 1;
+}
+
+ASBool TextSelCanPaste(AVDoc doc) { return doc && EditableTextDoc() == doc ? 1 : 0; }
+
+void TextSelPaste(AVDoc doc)
+{
+    if (TextSelCanPaste(doc))
+        PasteTextExecute(nullptr);
+}
+
+ASBool TextSelCanSelectAll(AVDoc, void* selection) { return EditOf(selection) ? 1 : 0; }
+
+ASBool TextSelSelectAll(AVDoc, void* selection)
+{
+    CVqTextSelection* edit = EditOf(selection);
+    if (!edit)
+        return 0;
+    edit->SelectAll();
+    return 1;
 }
 
 void TextSelShow(AVDoc, void* selection)

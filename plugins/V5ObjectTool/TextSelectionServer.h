@@ -2,7 +2,8 @@
 // The selection server of in-place text edits: while an edit is the
 // document's selection its caret blinks on a host timer and it is drawn
 // over the view after every paint; losing the selection ends the edit.
-// The host's Copy and Delete commands act on the selected characters.
+// The host's Copy, Cut, Paste, Delete and Select All commands act on the
+// edited line as the text edit menu's items do.
 
 #include "core/hft/VqTypes.h"
 
@@ -23,6 +24,12 @@ ASBool TextSelCanDelete(AVDoc doc, void* selection);
 ASBool TextSelDelete(AVDoc doc, void* selection);
 ASBool TextSelCanCopy(AVDoc doc, void* selection);
 void TextSelCopy(AVDoc doc, void* selection);
+ASBool TextSelCanCut(AVDoc doc, void* selection);
+ASBool TextSelCut(AVDoc doc, void* selection);
+ASBool TextSelCanPaste(AVDoc doc);
+void TextSelPaste(AVDoc doc);
+ASBool TextSelCanSelectAll(AVDoc doc, void* selection);
+ASBool TextSelSelectAll(AVDoc doc, void* selection);
 void TextSelShow(AVDoc doc, void* selection);
 void TextSelDrawHook(AVPageView view, void* unused, void* selection);
 void TextSelBlinkCaret(void* selection);

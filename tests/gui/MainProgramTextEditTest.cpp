@@ -89,6 +89,35 @@ vqtest::RgbImage PagePixels(const vqtest::RgbImage& page, const AVDevRect& d)
 }
 double Share(int pixels, const vqtest::RgbImage& of) { return static_cast<double>(pixels) / (of.width * of.height); }
 
+// Chooses the ribbon's Insert tab with the display's mouse; false when it
+// does not come up.
+bool ChooseInsertTab(ObjectToolSession& s, wxUIActionSimulator& person)
+{
+    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
+    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
+    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
+    if (!insert)
+        return false;
+    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
+    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
+    guitest::Settle();
+    person.MouseClick();
+    return guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); });
+}
+
+// The Text panel's size box as the ribbon shows it now (it makes its
+// windows anew when its model changes); null when it shows nowhere.
+wxComboCtrl* SizeBox(ObjectToolSession& s)
+{
+    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
+    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
+                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
+    const AVRibbonElement element =
+        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
+    return element ? dynamic_cast<wxComboCtrl*>(s.run.ui.Frame()->Ribbon()->WindowOf(element->kit)) : nullptr;
+}
+
 class MainProgramTextEdit : public guitest::ProgramFixture {
 protected:
     void SetUp() override
@@ -113,10 +142,7 @@ protected:
     {
         if (!s.BuildList())
             return false;
-        v5objtool::CVqPageObject* top = nullptr;
-        for (auto& e : v5objtool::PageObjects().entries)
-            if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-                top = e.get();
+        v5objtool::CVqPageObject* top = s.TopLine();
         if (!top)
             return false;
         *before = top->GetUtf8Text();
@@ -249,14 +275,9 @@ TEST_F(MainProgramTextEdit, UndoneTypingSavesTheOriginalPage)
 TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItTheKeys)
 {
     ObjectToolSession s(dir.path(), file);
-    ASSERT_TRUE(s.ToolReady());
+    ASSERT_TRUE(s.ToolReady() && s.ActivateTool() && s.BuildList());
     const AVDoc doc = s.Doc()->Handle();
-    VqAVDocSetActiveTool(doc, VqAVAppGetToolByType(VqASAtomFromString("Object Selection")), 1);
-    ASSERT_TRUE(s.BuildList());
-    v5objtool::CVqPageObject* top = nullptr;
-    for (auto& e : v5objtool::PageObjects().entries)
-        if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-            top = e.get();
+    v5objtool::CVqPageObject* top = s.TopLine();
     ASSERT_NE(top, nullptr);
     const std::string line = top->GetUtf8Text();
     const std::size_t space = line.find(' ');
@@ -314,29 +335,15 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
 
     // The Insert tab chosen with the mouse: the page keeps the keys.
     vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    CVqAVRibbonBar& model = s.run.app.AppFrame().Ribbon();
-    const AVRibbonCategory insert = model.FindCategory(VqASAtomFromString("AVRibbon:Categories:Insert"));
-    ASSERT_NE(insert, nullptr);
-    const wxRect tab = ribbon->TabRect(model.IndexOf(insert->kit));
-    person.MouseMove(ribbon->ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
-    guitest::Settle();
-    person.MouseClick();
-    ASSERT_TRUE(guitest::WaitWhile([&] { return ribbon->GetActivePage() != model.IndexOf(insert->kit); }));
+    ASSERT_TRUE(ChooseInsertTab(s, person));
     EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return range() == "2-2"; })) << range();
 
     // A size chosen in the ribbon's size box for the selected character,
-    // its list opened with the mouse and "24" typed into it: each key
-    // moves the choice, Return closes the list, and the page has the keys
-    // again, none of them typed into the line.
+    // its list opened with the mouse and "24" typed into it: the keys move
+    // the choice, Return sends it and closes the list, and the page has the
+    // keys again, none of them typed into the line.
     EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
-    const AVRibbonElement group = model.GetPanelElement(VqASAtomFromString("AVRibbon:Categories:Insert"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text"),
-                                                        VqASAtomFromString("AVRibbon:Insert:Text:GroupSize"));
-    const AVRibbonElement sizeElement =
-        group ? model.FindSubItemByName(VqASAtomFromString("AVRibbon:Insert:Text:GroupFont:Size"), group) : nullptr;
-    ASSERT_NE(sizeElement, nullptr);
-    // The ribbon makes its windows anew when its model changes.
-    auto sizeBox = [&] { return dynamic_cast<wxComboCtrl*>(ribbon->WindowOf(sizeElement->kit)); };
+    auto sizeBox = [&] { return SizeBox(s); };
     ASSERT_NE(sizeBox(), nullptr);
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
     guitest::Settle();
@@ -351,28 +358,30 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     EXPECT_EQ(text(), "Q" + line);
 
     // "14" and Return typed into the open list on the display as a person
-    // types them, each key handled before the next: the "1" chooses 10 and
-    // changes the model, whose new state the ribbon shows once the list is
-    // closed, so the "4" and Return still reach the list. The keys after
-    // it reach the edit: none are left with a list that is gone.
+    // types them: the "1" only moves the choice, the "4" and Return still
+    // reach the list, and one size is applied. The keys after it reach the
+    // edit: none are left with a list that is gone.
     EXPECT_TRUE(key(WXK_RIGHT, wxMOD_SHIFT, [&] { return range() == "2-3"; })) << range();
     person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
     guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
     auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
+    const int before14 = s.Doc()->GetUndoManager().GetUndoCount();
     ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+a 1"));
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(10); })) << (edit() ? edit()->Attributes().size : -1);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != "10"; }));
+    EXPECT_TRUE(sizeIs(24)) << "a typed key applied a size: " << (edit() ? edit()->Attributes().size : -1);
     ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key 4 Return"));
     EXPECT_TRUE(guitest::WaitWhile([&] { return (sizeBox() && sizeBox()->IsPopupShown()) || !sizeIs(14); }))
         << (edit() ? edit()->Attributes().size : -1);
+    EXPECT_EQ(s.Doc()->GetUndoManager().GetUndoCount(), before14 + 1);
     const std::string end = std::to_string(n + 1) + "-" + std::to_string(n + 1);
     EXPECT_TRUE(key(WXK_END, 0, [&] { return range() == end; })) << range();
     EXPECT_TRUE(key('Z', wxMOD_SHIFT, [&] { return text() == "Q" + line + "Z"; })) << text();
 
-    // A size chosen in the open list and the list closed with Escape: the
-    // ribbon, shown anew, leaves the keys with the size box, where Down
-    // chooses the next size; then the page has them again.
+    // A size typed into the open list and taken back with Escape: nothing
+    // is applied, and the box keeps the keys, where Down chooses the size
+    // after the one shown; then the page has them again.
     auto selected = [&](ASInt32 from, ASInt32 to) {
         ASInt32 a = -1, b = -1;
         if (edit())
@@ -385,12 +394,16 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     guitest::Settle();
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsPopupShown(); }));
+    const wxString shownBefore = sizeBox()->GetValue();
+    const double kept = edit() ? edit()->Attributes().size : -1;
     ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key 2"));
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(20); })) << (edit() ? edit()->Attributes().size : -1);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != "20"; }));
     ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key Escape"));
     ASSERT_TRUE(guitest::WaitWhile([&] { return (sizeBox() && sizeBox()->IsPopupShown()) || ribbon->SyncPending(); }));
+    EXPECT_EQ(sizeBox()->GetValue(), shownBefore);
+    EXPECT_TRUE(sizeIs(kept)) << "Escape took the typed size back: " << (edit() ? edit()->Attributes().size : -1);
     person.Char(WXK_DOWN);
-    EXPECT_TRUE(guitest::WaitWhile([&] { return !edit() || edit()->Attributes().size < 20.5; }))
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !edit() || sizeIs(kept); }))
         << (edit() ? edit()->Attributes().size : -1);
     EXPECT_TRUE(key(WXK_RIGHT, 0, [&] { return selected(z + 1, z + 1); })) << range();
 
@@ -436,6 +449,83 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     const int left = images();
     s.run.Send(guitest::kUndoCommand);
     EXPECT_EQ(images(), left + 1);
+}
+
+// A size typed with the keys into the ribbon's size box while the whole
+// line is selected: the box clicked three times, Control+A and "20" typed.
+// The box shows 20 and holds every key; the line keeps its text and no size
+// is applied until Return, which applies it once, one "Font Size" step; the
+// highlight then covers the line as it now stands.
+TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReachesTheLine)
+{
+    ObjectToolSession s(dir.path(), file);
+    ASSERT_TRUE(s.ToolReady() && s.ActivateTool() && s.BuildList());
+    const AVDoc doc = s.Doc()->Handle();
+    v5objtool::CVqPageObject* top = s.TopLine();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(v5objtool::BeginTextEdit(doc, 0, top, 0), nullptr);
+    auto edit = [&] { return v5objtool::GetTextSelection(doc); };
+    edit()->SelectAll();
+    const std::string line = edit()->GetSelectedUtf8(0, edit()->NumBytes());
+    auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
+    auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
+    const double was = edit()->Attributes().size;
+    ASSERT_FALSE(sizeIs(20)) << "the line is set in 20 points already";
+    CVqAVUndoManager& undo = s.Doc()->GetUndoManager();
+    const int groups = undo.GetUndoCount();
+
+    // The Insert tab, then its size box clicked three times.
+    wxUIActionSimulator person;
+    ASSERT_TRUE(ChooseInsertTab(s, person));
+    auto sizeBox = [&] { return SizeBox(s); };
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || !sizeBox()->IsShownOnScreen(); }));
+    auto boxHasKeys = [&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        wxComboCtrl* box = sizeBox();
+        wxWindow* list = box ? box->GetPopupWindow() : nullptr;
+        return box && focus &&
+               (focus == box || box->IsDescendant(focus) || (list && (focus == list || list->IsDescendant(focus))));
+    };
+    person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
+    guitest::Settle();
+    for (int i = 0; i < 3; ++i) {
+        person.MouseClick();
+        guitest::Settle();
+    }
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !boxHasKeys(); }));
+
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+a 2 0"));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != "20"; }))
+        << (sizeBox() ? sizeBox()->GetValue().utf8_string() : std::string("(no box)"));
+    guitest::KeepScreenshot("V5ObjectTool-size-typed");
+    EXPECT_TRUE(boxHasKeys());
+    EXPECT_EQ(text(), line);
+    EXPECT_TRUE(sizeIs(was)) << "a typed key applied a size: " << (edit() ? edit()->Attributes().size : -1);
+    EXPECT_EQ(undo.GetUndoCount(), groups);
+
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key Return"));
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(20); })) << (edit() ? edit()->Attributes().size : -1);
+    EXPECT_EQ(text(), line);
+    ASSERT_EQ(undo.GetUndoCount(), groups + 1);
+    EXPECT_EQ(undo.TopUndoGroup()->Title(), "Font Size");
+
+    // The highlight: one region, out to where the line ends now.
+    s.Repaint();
+    const ASFixedRect box = edit()->GetTextBBox(0);
+    AVDevRect d{};
+    s.View().PageRectToDevice(&box, &d);
+    const int right = s.View().Record(0)->x - s.View().GetScrollPosition().x + d.right;
+    int regions = 0, shownRight = 0;
+    for (const vq::ui::OverlayShape& shape : s.Canvas()->Overlays().Shapes()) {
+        if (shape.kind != vq::ui::OverlayKind::InvertedQuads)
+            continue;
+        ++regions;
+        for (const vq::ui::OverlayPoint& p : shape.points)
+            shownRight = std::max(shownRight, p.x);
+    }
+    EXPECT_EQ(regions, 1);
+    EXPECT_NEAR(shownRight, right, 2);
+    guitest::KeepScreenshot("V5ObjectTool-size-applied");
 }
 
 }  // namespace

@@ -98,10 +98,7 @@ TEST_F(MainProgramTextFormat, SizeAndFontChosenInTextPropertiesSaveOnTheLinesBas
         ObjectToolSession s(dir.path(), file);
         ASSERT_TRUE(s.ToolReady());
         ASSERT_TRUE(s.BuildList());
-        v5objtool::CVqPageObject* top = nullptr;
-        for (auto& e : v5objtool::PageObjects().entries)
-            if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
-                top = e.get();
+        v5objtool::CVqPageObject* top = s.TopLine();
         ASSERT_NE(top, nullptr);
         lineText = top->GetUtf8Text();
         v5objtool::CVqTextSelection* edit = v5objtool::BeginTextEdit(s.Doc()->Handle(), 0, top, 0);

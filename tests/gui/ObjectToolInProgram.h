@@ -47,8 +47,27 @@ public:
     }
 
     bool ToolReady() { return started_ && Ready(); }
+    // Makes the Object Selection tool the document's, as its command does.
+    bool ActivateTool()
+    {
+        using namespace vq::hft;
+        const AVTool tool = VqAVAppGetToolByType(VqASAtomFromString("Object Selection"));
+        if (!tool)
+            return false;
+        VqAVDocSetActiveTool(Doc()->Handle(), tool, 1);
+        return true;
+    }
     // The list of a page of the active document.
     bool BuildList(ASInt32 page = 0) { return v5objtool::BuildPageObjectList(Doc()->Handle(), page); }
+    // The list's top line of text (the highest baseline); null when none.
+    v5objtool::CVqPageObject* TopLine()
+    {
+        v5objtool::CVqPageObject* top = nullptr;
+        for (auto& e : v5objtool::PageObjects().entries)
+            if (e->kind == v5objtool::kTextLine && (!top || e->baseline > top->baseline))
+                top = e.get();
+        return top;
+    }
     // The first entry of a kind in the list; null when none.
     v5objtool::CVqPageObject* First(ASInt32 kind)
     {

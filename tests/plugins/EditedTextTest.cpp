@@ -39,13 +39,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two one-line text files set by LibreOffice, made once for the binary:
-// "alpha seventeen", whose font is a subset of Liberation Mono without w
-// and y, and "alpha twenty", the text as it reads once typed.
+// Text files set by LibreOffice, made once for the binary: "alpha
+// seventeen", whose font is a subset of Liberation Mono without w and y,
+// "alpha twenty", the text as it reads once typed, and the first with a
+// second line, "beta eighteen", in the same font.
 struct OfficeFiles {
     vqtest::TempDir dir{"vq-edited"};
     std::string subset;
     std::string typed;
+    std::string lines;
     bool made = false;
 };
 
@@ -58,12 +60,15 @@ const OfficeFiles& Office()
         const std::string folder = files.dir.str();
         files.dir.write("subset.txt", "alpha seventeen\n");
         files.dir.write("typed.txt", "alpha twenty\n");
+        files.dir.write("lines.txt", "alpha seventeen\nbeta eighteen\n");
         files.made = vqtest::CommandSucceeds(vqtest::OfficeCommand(folder + "/office") +
                                              " --convert-to pdf --outdir '" + folder + "' '" + folder +
-                                             "/subset.txt' '" + folder + "/typed.txt' >/dev/null 2>&1");
+                                             "/subset.txt' '" + folder + "/typed.txt' '" + folder +
+                                             "/lines.txt' >/dev/null 2>&1");
         files.subset = vqtest::ReadFile(files.dir.path() / "subset.pdf");
         files.typed = vqtest::ReadFile(files.dir.path() / "typed.pdf");
-        files.made = files.made && !files.subset.empty() && !files.typed.empty();
+        files.lines = vqtest::ReadFile(files.dir.path() / "lines.pdf");
+        files.made = files.made && !files.subset.empty() && !files.typed.empty() && !files.lines.empty();
     }
     return files;
 }
@@ -500,18 +505,118 @@ TEST_F(EditedTextTest, UndoAndRedoWithTheEditOpenGiveTheContentOfAnEndedEdit)
     }
 }
 
-TEST_F(EditedTextTest, AnEditThatChangesNothingLeavesThePageAsItWas)
+// The page's fonts stay one resource each however often its text is
+// edited: a line written back names the font the page has, not a copy of
+// its dictionary, beside the lines that were not edited.
+TEST_F(EditedTextTest, EditsInOneFaceLeaveOneFontResource)
 {
-    ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n"));
-    ASSERT_TRUE(doc.Build());
-    const CosObj contents = doc.PageKey("Contents");
-    CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 3);
-    ASSERT_NE(edit, nullptr);
-    edit->SetSelection(1, 4);
-    ObjectToolKey(ObjectSelectionTool(), kAVKeyHome, 0);
-    EndEdit();
-    EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contents));
-    EXPECT_TRUE(State().undoGroups.empty());
+    const OfficeFiles& office = Office();
+    ASSERT_TRUE(office.made) << "LibreOffice made no files";
+    for (const bool incremental : {true, false}) {
+        SCOPED_TRACE(incremental ? "saved into the file" : "saved as a new file");
+        ObjectToolDoc doc(office.lines);
+        // Letters the subset has, then a size: no other font is needed.
+        for (const char* typed : {"e", "t"}) {
+            SCOPED_TRACE(typed);
+            ASSERT_TRUE(doc.Build());
+            CVqPageObject* line = nullptr;
+            for (auto& e : doc.Entries())
+                if (e->kind == kTextLine && e->GetUtf8Text().rfind("alpha", 0) == 0)
+                    line = e.get();
+            ASSERT_NE(line, nullptr);
+            ASSERT_TRUE(EnsureFontList(State().activeDoc));
+            CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, 5);
+            ASSERT_NE(edit, nullptr);
+            TypeKeys(typed);
+            edit->SelectAll();
+            edit->Attributes().size = 20;
+            edit->Attributes().changes = kChangeSize;
+            ASSERT_TRUE(ApplyAttributes(*edit, 0, edit->NumBytes()));
+            EndEdit();
+            ReleasePageObjectList();
+        }
+        const CosObj fonts = VqCosDictGet(doc.PageKey("Resources"), Atom("Font"));
+        ASSERT_EQ(VqCosObjGetType(fonts), CosDict);
+        int named = 0;
+        VqCosObjEnum(
+            fonts, [](CosObj, CosObj, void* count) { return static_cast<ASBool>(++*static_cast<int*>(count) > 0); },
+            &named);
+        EXPECT_EQ(named, 1);
+        const std::string saved = incremental ? (SaveInPlace(doc), doc.Path()) : SaveAsNew(doc, "saved.pdf");
+        const std::vector<FontRow> rows = Fonts(saved);
+        ASSERT_EQ(rows.size(), 1u) << vqtest::CommandOutput("pdffonts '" + saved + "'");
+        EXPECT_EQ(rows[0].name.substr(6), "+LiberationMono");
+        const std::string text = PageText(saved);
+        EXPECT_NE(text.find("alphate seventeen"), std::string::npos) << text;
+        EXPECT_NE(text.find("beta eighteen"), std::string::npos) << text;
+    }
+}
+
+// A look is not a change: an edit begun and ended without a change leaves
+// the document as it was, with nothing to save and nothing to undo.
+TEST_F(EditedTextTest, AnEditEndedWithoutAChangeLeavesTheDocumentUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ObjectToolDoc&)> look;
+    } const cases[] = {
+        {"a double click, then a click away",
+         [](ObjectToolDoc& doc) { ASSERT_NE(BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 3), nullptr); }},
+        {"the caret moved and a range and a word selected",
+         [](ObjectToolDoc& doc) {
+             CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 3);
+             ASSERT_NE(edit, nullptr);
+             edit->SetSelection(1, 4);
+             ObjectToolKey(ObjectSelectionTool(), kAVKeyHome, 0);
+             edit->SelectWordAt(7);
+             edit->SelectAll();
+         }},
+        {"a size chosen for the caret, nothing typed",
+         [](ObjectToolDoc& doc) {
+             CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 3);
+             ASSERT_NE(edit, nullptr);
+             edit->Attributes().size = 36;
+             edit->Attributes().changes = kChangeSize;
+             EXPECT_FALSE(ApplyAttributes(*edit, 3, 0));
+         }},
+        {"Delete at the end of the line, which deletes nothing",
+         [](ObjectToolDoc& doc) {
+             CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 11);
+             ASSERT_NE(edit, nullptr);
+             ObjectToolKey(ObjectSelectionTool(), kAVKeyDelete, 0);
+             EXPECT_EQ(edit->NumBytes(), 11);
+         }},
+        {"a new line clicked in and left empty",
+         [](ObjectToolDoc&) {
+             auto& entries = PageObjects().entries;
+             entries.push_back(std::make_unique<CVqPageObject>(72 * 65536, 500 * 65536));
+             ASSERT_NE(BeginTextEdit(State().activeDoc, 0, entries.back().get(), 0), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n"));
+        ASSERT_TRUE(doc.Build());
+        ASSERT_EQ(VqPDDocGetFlags(doc.pd) & 1, 0);
+        const CosObj contents = doc.PageKey("Contents");
+        const CosObj resources = doc.PageKey("Resources");
+        c.look(doc);
+        EndEdit();
+        EXPECT_EQ(VqPDDocGetFlags(doc.pd) & 1, 0) << "the document asks to be saved";
+        EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contents));
+        EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Resources"), resources));
+        EXPECT_TRUE(State().undoGroups.empty());
+        // The list still knows the line: a later edit changes it once.
+        CVqTextSelection* again = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello World"), 0);
+        ASSERT_NE(again, nullptr);
+        again->InsertText("A");
+        EndEdit();
+        EXPECT_NE(VqPDDocGetFlags(doc.pd) & 1, 0);
+        const std::string saved = SaveAsNew(doc, "saved.pdf");
+        const std::string text = PageText(saved);
+        EXPECT_NE(text.find("AHello World"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Hello World"), text.rfind("Hello World")) << text;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "plugins/V5ObjectTool/ImageSelection.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
 #include "plugins/V5ObjectTool/ObjectTool.h"
+#include "plugins/V5ObjectTool/FontList.h"
 #include "plugins/V5ObjectTool/ObjectToolMenus.h"
 #include "plugins/V5ObjectTool/PathSelection.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextFormatLink.h"
 #include "plugins/V5ObjectTool/TextPanel.h"
+#include "plugins/V5ObjectTool/TextPropertiesModel.h"
 #include "tests/plugins/ObjectToolFixture.h"
 
 // The tests' own namespace keeps these using-directives from the other
@@ -442,6 +445,121 @@ TEST_F(ObjectToolRouting, PasteInsertsTheClipboardsTextInFrontOfTheRange)
     // written with Helvetica's code for it.
     EXPECT_EQ(edit->GetSelectedText(0, edit->NumBytes()), "HA\xE9\x80" "ello");
     EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "HA\xC3\xA9\xE2\x82\xAC" "ello");
+    SetToolClipboardReader(nullptr);
+}
+
+// A page of one line in one font (F1, a Type 1 font not embedded, named
+// font), with its own resources or inheriting them from its Pages node.
+std::string OneFontPage(const std::string& font, bool inherited, const std::string& content)
+{
+    const std::string resources = "/Resources << /Font << /F1 5 0 R >> >>";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 " + (inherited ? resources : "") + " >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
+                    (inherited ? "" : resources) + " >>");
+    b.Stream(4, "", content);
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// What an edit shows of its text and takes from the user: Control+V and the
+// host's Paste insert the clipboard's text, a double click takes a word set
+// apart by a gap rather than a space, the font box names a subset by the
+// family, and a line in a font the page inherits shows that font.
+TEST_F(ObjectToolRouting, TheEditShowsItsFontsAndWordsAndTakesPastedText)
+{
+    SetToolClipboardReader([](std::string& text) {
+        text = "XY";
+        return true;
+    });
+    auto range = [] {
+        ASInt32 s = -1, e = -1;
+        if (CVqTextSelection* edit = GetTextSelection(State().activeDoc))
+            edit->GetRange(&s, &e);
+        return std::to_string(s) + "-" + std::to_string(e);
+    };
+    auto lineText = [] {
+        CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+        return edit ? edit->GetSelectedUtf8(0, edit->NumBytes()) : std::string("(no edit)");
+    };
+    auto editLine = [] { return ClickOn(kOnLine, 0, 2) == 1 && GetTextSelection(State().activeDoc); };
+    struct Case {
+        const char* name;
+        std::string pdf;
+        std::function<void()> check;
+    } const cases[] = {
+        {"Control+V pastes at the caret", ObjectPagePdf(kHelloLine),
+         [&] {
+             ASSERT_TRUE(editLine());
+             GetTextSelection(State().activeDoc)->SetSelection(5, 5);
+             ObjectToolKey(ObjectSelectionTool(), 0x16, kControl);
+             EXPECT_EQ(lineText(), "HelloXY");
+             EXPECT_EQ(range(), "7-7");
+         }},
+        {"the host's Paste pastes at the caret", ObjectPagePdf(kHelloLine),
+         [&] {
+             ASSERT_TRUE(editLine());
+             GetTextSelection(State().activeDoc)->SetSelection(0, 0);
+             AVSelectionServer server = nullptr;
+             for (AVSelectionServer s : State().servers)
+                 if (s->GetType() == VqASAtomFromString(kTextSelectionType))
+                     server = s;
+             ASSERT_TRUE(server && server->CanPaste && server->Paste);
+             ASSERT_EQ(server->CanPaste(State().activeDoc), 1);
+             server->Paste(State().activeDoc);
+             EXPECT_EQ(lineText(), "XYHello");
+         }},
+        {"a double click takes a word a gap sets apart",
+         ObjectPagePdf("BT /F1 24 Tf 72 700 Td [(Intel) -333 (Corporation) -333 (makes)] TJ ET\n"),
+         [&] {
+             ASSERT_TRUE(editLine());
+             CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+             ASSERT_EQ(lineText(), "IntelCorporationmakes");
+             edit->SelectWordAt(2);
+             EXPECT_EQ(range(), "0-5");
+             edit->SelectWordAt(9);
+             EXPECT_EQ(range(), "5-16");
+             edit->SelectWordAt(20);
+             EXPECT_EQ(range(), "16-21");
+         }},
+        {"the font box names a subset by its family",
+         OneFontPage("ABCDEF+Helvetica", false, "BT /F1 24 Tf 72 700 Td (Hello) Tj ET\n"),
+         [&] {
+             ASSERT_TRUE(editLine());
+             FakeRibbonElement* fonts = RibbonElement("AVRibbon:Insert:Text:GroupFont:Name");
+             ASSERT_TRUE(fonts && fonts->enabled);
+             ASSERT_TRUE(fonts->enabled(fonts->data));
+             ASSERT_GE(fonts->curItem, 0);
+             EXPECT_EQ(fonts->items[static_cast<std::size_t>(fonts->curItem)], "Helvetica");
+             for (const std::string& item : fonts->items)
+                 EXPECT_EQ(item.find('+'), std::string::npos) << item;
+         }},
+        {"Text Properties shows a font the page inherits",
+         OneFontPage("Times-Roman", true, "BT /F1 24 Tf 72 700 Td (Hello) Tj ET\n"),
+         [&] {
+             ASSERT_TRUE(editLine());
+             CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+             edit->SelectAll();
+             ASSERT_TRUE(edit->Attributes().font);
+             EXPECT_EQ(edit->Attributes().font->name, "Times-Roman");
+             EXPECT_NE(edit->Attributes().font->kind, kSystemFont);
+             TextPropertiesModel model(edit->Attributes(), FontList());
+             model.FillControls();
+             EXPECT_EQ(model.fontText, "Times-Roman");
+             FakeRibbonElement* fonts = RibbonElement("AVRibbon:Insert:Text:GroupFont:Name");
+             ASSERT_TRUE(fonts && fonts->enabled(fonts->data));
+             ASSERT_GE(fonts->curItem, 0);
+             EXPECT_EQ(fonts->items[static_cast<std::size_t>(fonts->curItem)], "Times-Roman");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        c.check();
+        VqAVDocClearSelection(State().activeDoc, 1);
+    }
     SetToolClipboardReader(nullptr);
 }
 

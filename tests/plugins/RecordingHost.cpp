@@ -1204,7 +1204,20 @@ std::string OutlineText(const ASInt32* points, ASInt32 count, ASBool closed)
         text += (i ? " " : "") + std::to_string(points[2 * i]) + "," + std::to_string(points[2 * i + 1]);
     return text + (closed ? " closed" : "");
 }
-void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool closed)
+// The view painted at once after a toggle, when the test asks for it and
+// part of it waits to be painted.
+void RepaintAfterToggle(AVPageView view)
+{
+    if (!State().repaintOnToggle || State().painting || !State().invalidated)
+        return;
+    State().invalidated = false;
+    State().painting = true;
+    const auto procs = State().drawProcs;
+    for (const auto& [proc, data] : procs)
+        proc(view, nullptr, data);
+    State().painting = false;
+}
+void ToggleOutline(AVPageView view, const ASInt32* points, ASInt32 count, ASBool closed)
 {
     const std::string text = OutlineText(points, count, closed);
     auto& shown = State().outlines;
@@ -1213,8 +1226,9 @@ void ToggleOutline(AVPageView, const ASInt32* points, ASInt32 count, ASBool clos
         shown.erase(it);
     else
         shown.push_back(text);
+    RepaintAfterToggle(view);
 }
-void ToggleInvertedQuads(AVPageView, const ASInt32* points, ASInt32 count)
+void ToggleInvertedQuads(AVPageView view, const ASInt32* points, ASInt32 count)
 {
     const std::string text = OutlineText(points, 4 * count, 0);
     auto& shown = State().invertedQuads;
@@ -1223,6 +1237,7 @@ void ToggleInvertedQuads(AVPageView, const ASInt32* points, ASInt32 count)
         shown.erase(it);
     else
         shown.push_back(text);
+    RepaintAfterToggle(view);
 }
 ASFixed GetZoom(AVPageView) { return FloatToFixed(State().viewZoom); }
 void GetResolution(AVPageView, ASInt32* x, ASInt32* y)
@@ -1274,6 +1289,7 @@ AVDoc DocFromPDDoc(PDDoc doc) { return doc && doc == State().viewPDDoc ? State()
 AVPageView DocGetPageView(AVDoc doc) { return doc ? FakeView() : nullptr; }
 void InvalidateRect(AVPageView, const AVDevRect* d)
 {
+    State().invalidated = true;
     if (!d) {
         Log("invalidate all");
         return;

@@ -208,6 +208,13 @@ struct HostState {
     std::vector<std::string> outlines;
     // Inverted quads shown ("x,y x,y ...", four points a quad).
     std::vector<std::string> invertedQuads;
+    // Whether toggling an outline or quads repaints the view at once, as the
+    // program's view does: when a rectangle was invalidated since the last
+    // paint, the page-view drawing procedures run inside the toggle (once; a
+    // toggle they make does not paint again).
+    bool repaintOnToggle = false;
+    bool invalidated = false;
+    bool painting = false;
     // The annotation handlers registered, by subtype.
     std::map<ASAtom, AVAnnotHandler> handlers;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/ObjectTool.h"
 #include "plugins/V5ObjectTool/QuadRegion.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
@@ -295,9 +296,9 @@ TEST_F(TextEditTest, SavingDuringAnEditWritesTheLineAsTyped)
     }
 }
 
-// The core's page write, made to fail while set: at the begin the page's
-// content is written back, at the end the edited text is written with the
-// page's content into new streams.
+// The core's page write, made to fail while set: at the first change the
+// page's content is written without the line, at the end the edited text
+// is written with the page's content into new streams.
 HFTProc gCoreSetContent = nullptr;
 ASBool RefuseSetContent(PDPage, ASUns32) { return 0; }
 constexpr int kSetContentWithFlags = 10;
@@ -309,30 +310,40 @@ TEST_F(TextEditTest, ALineIsNeverLostWhenThePageCannotBeWritten)
     const std::string content = std::string(kFirstLine) + kSecondLine;
     struct Case {
         const char* name;
-        bool failBegin;
-    } const cases[] = {{"the begin fails", true}, {"the end fails", false}};
+        bool failLift;
+    } const cases[] = {{"the first change fails", true}, {"the end fails", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ObjectToolDoc doc(ObjectPagePdf(content));
         const std::string original = doc.Save("original.pdf");
-        if (c.failBegin) {
+        if (c.failLift) {
             gCoreSetContent =
                 RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, reinterpret_cast<HFTProc>(&RefuseSetContent));
-            EXPECT_EQ(TeEdit(doc, "Hello World"), nullptr);
-            EXPECT_EQ(State().selection, nullptr);
-            RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, gCoreSetContent);
-            // A later edit writes the list's content: the first line is in it.
-            ASSERT_NE(BeginTextEdit(State().activeDoc, 0, TeLineOf(doc, "Second line"), 0), nullptr);
-            TeEndEdit();
-        } else {
             CVqTextSelection* edit = TeEdit(doc, "Hello World");
             ASSERT_NE(edit, nullptr);
             edit->InsertText("abc");
-            const HFTProc core = RecordingHost::Get().ReplacePDEWrite(
-                kContentToCosObj, reinterpret_cast<HFTProc>(&RefuseContentToCosObj));
+            EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "Hello World");
+            EXPECT_TRUE(State().undoGroups.empty());
+            RecordingHost::Get().ReplacePageContent(kSetContentWithFlags, gCoreSetContent);
             TeEndEdit();
-            RecordingHost::Get().ReplacePDEWrite(kContentToCosObj, core);
+            // A later edit writes the list's content: the first line is in
+            // it, once.
+            ASSERT_NE(BeginTextEdit(State().activeDoc, 0, TeLineOf(doc, "Second line"), 0), nullptr);
+            GetTextSelection(State().activeDoc)->InsertText("x");
+            TeEndEdit();
+            const std::string text = TePageText(doc.Save("saved.pdf"));
+            EXPECT_EQ(text.find("Hello World"), text.rfind("Hello World")) << text;
+            EXPECT_NE(text.find("Hello World"), std::string::npos) << text;
+            EXPECT_NE(text.find("xSecond line"), std::string::npos) << text;
+            continue;
         }
+        CVqTextSelection* edit = TeEdit(doc, "Hello World");
+        ASSERT_NE(edit, nullptr);
+        edit->InsertText("abc");
+        const HFTProc core =
+            RecordingHost::Get().ReplacePDEWrite(kContentToCosObj, reinterpret_cast<HFTProc>(&RefuseContentToCosObj));
+        TeEndEdit();
+        RecordingHost::Get().ReplacePDEWrite(kContentToCosObj, core);
         const std::string saved = doc.Save("saved.pdf");
         EXPECT_EQ(TePageText(saved), TePageText(original));
         EXPECT_EQ(doc.DifferingPixels(saved, original), 0);
@@ -438,8 +449,10 @@ TEST_F(TextEditTest, ARunOfKeystrokesIsOneTypingGroupAndUndoRestoresTheLine)
     const std::string original = doc.Save("original.pdf");
     CVqTextSelection* edit = TeEdit(doc, "Hello World", 5);
     ASSERT_NE(edit, nullptr);
-    const CosObj contentsWithout = doc.PageKey("Contents");
     edit->InsertText("a");
+    // The first change took the line out of the page; the rest change only
+    // the edit's form.
+    const CosObj contentsWithout = doc.PageKey("Contents");
     edit->InsertText("b");
     edit->SetSelection(0, 0);  // a caret move starts a new group
     edit->InsertText("c");
@@ -447,7 +460,6 @@ TEST_F(TextEditTest, ARunOfKeystrokesIsOneTypingGroupAndUndoRestoresTheLine)
     EXPECT_EQ(State().undoGroups[0].title, "Typing");
     EXPECT_EQ(State().undoGroups[0].steps.size(), 2u);
     EXPECT_EQ(State().undoGroups[1].steps.size(), 1u);
-    // Typing changes only the edit's form, never the page.
     EXPECT_TRUE(VqCosObjEqual(doc.PageKey("Contents"), contentsWithout));
 
     auto lineText = [&] {
@@ -473,6 +485,46 @@ TEST_F(TextEditTest, ARunOfKeystrokesIsOneTypingGroupAndUndoRestoresTheLine)
     EXPECT_TRUE(ObjectToolDoc::QpdfChecks(undone, &said)) << said;
     EXPECT_EQ(TePageText(undone), TePageText(original));
     EXPECT_EQ(doc.DifferingPixels(undone, original), 0);
+}
+
+// Typing over selected characters is one change to the user: the deleted
+// range and the characters typed in its place are one "Typing" group,
+// undone at once to the line as it was.
+TEST_F(TextEditTest, TypingOverARangeIsOneTypingGroup)
+{
+    struct Case {
+        const char* name;
+        ASInt32 from, to;
+        std::u32string keys;
+        const char* typed;  // the line after the keys
+    } const cases[] = {
+        {"a word typed over", 6, 11, U"there", "Hello there"},
+        {"the line typed over", 0, 11, U"Hi", "Hi"},
+        // No simple font shows Greek alpha: the range goes, nothing comes.
+        {"a word typed over with a character no font shows", 6, 11, U"\u03B1", "Hello "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+        CVqTextSelection* edit = TeEdit(doc, "Hello World");
+        ASSERT_NE(edit, nullptr);
+        edit->SetSelection(c.from, c.to);
+        for (const char32_t k : c.keys)
+            ObjectToolKey(ObjectSelectionTool(), static_cast<ASUns16>(k), 0);
+        EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), c.typed);
+        ASSERT_EQ(State().undoGroups.size(), 1u);
+        EXPECT_EQ(State().undoGroups[0].title, "Typing");
+        auto lineText = [&] {
+            ReleasePageObjectList();
+            EXPECT_TRUE(doc.Build());
+            CVqPageObject* line = TeLineAt(doc, 700);
+            return line ? line->GetUtf8Text() : std::string();
+        };
+        ASSERT_TRUE(UndoLastGroup());
+        EXPECT_EQ(lineText(), "Hello World");
+        ASSERT_TRUE(RedoLastGroup());
+        EXPECT_EQ(lineText(), c.typed);
+    }
 }
 
 AVSelectionServer TeServer()
@@ -587,6 +639,51 @@ TEST(QuadRegion, TheUnionOfQuadsIsHitOnceWhereverQuadsOverlapOrTurn)
     for (const auto& p : points) {
         SCOPED_TRACE(p.name);
         EXPECT_EQ(region.Contains(p.x, p.y), p.in);
+    }
+}
+
+// The program's view repaints inside every toggle of its overlays, and the
+// paint draws the edit again: the highlight still follows a line whose
+// characters grew, and goes with the edit however it ends.
+TEST_F(TextEditTest, TheHighlightFollowsAResizedLineAndGoesWithTheEdit)
+{
+    State().repaintOnToggle = true;
+    auto text = [](const QuadRegion& region) {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < region.Points().size(); i += 2)
+            out += (i ? " " : "") + std::to_string(region.Points()[i]) + "," + std::to_string(region.Points()[i + 1]);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool undo;
+    } const cases[] = {{"the edit ended", false}, {"the change undone", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
+        CVqTextSelection* edit = TeEdit(doc, "Hello World");
+        ASSERT_NE(edit, nullptr);
+        edit->SelectAll();
+        edit->Attributes().size = 48;
+        edit->Attributes().changes = kChangeSize;
+        ASSERT_TRUE(ApplyAttributes(*edit, 0, edit->NumBytes()));
+        // One region shown, over the characters as they stand now.
+        ASSERT_EQ(State().invertedQuads.size(), 1u);
+        EXPECT_EQ(State().invertedQuads[0], text(RgnFromQuadList(FakeView(), edit->Quads())));
+        double right = 0, y = 0;
+        PageToDevice(TeFx(edit->GetTextBBox(0).right), 700, &right, &y);
+        int shownRight = 0;
+        const auto& points = edit->ShownHighlight().Points();
+        for (std::size_t i = 0; i < points.size(); i += 2)
+            shownRight = std::max(shownRight, points[i]);
+        EXPECT_NEAR(shownRight, right, 1.0);
+        if (c.undo)
+            ASSERT_TRUE(UndoLastGroup());
+        else
+            TeEndEdit();
+        EXPECT_EQ(GetTextSelection(State().activeDoc), nullptr);
+        EXPECT_TRUE(State().invertedQuads.empty());
+        EXPECT_TRUE(State().outlines.empty());
     }
 }
 

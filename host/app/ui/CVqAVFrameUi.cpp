@@ -8,6 +8,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/combo.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -242,9 +243,14 @@ void CVqAVFrameUi::RouteCommands()
         }
         auto* from = dynamic_cast<wxWindow*>(e.GetEventObject());
         const bool fromRibbon = from && mFrame->Ribbon() && (from == mFrame->Ribbon() || mFrame->Ribbon()->IsDescendant(from));
+        // A box of the ribbon the user went on to keeps the keys: a choice
+        // typed into another box goes out as the focus leaves that one.
+        bool toAnotherBox = false;
+        for (wxWindow* w = wxWindow::FindFocus(); fromRibbon && w && w != mFrame->Ribbon(); w = w->GetParent())
+            toAnotherBox = toAnotherBox || (w != from && (dynamic_cast<wxComboCtrl*>(w) || dynamic_cast<wxTextEntry*>(w)));
         table->Execute(id);
         UpdateCommands();
-        if (fromRibbon)
+        if (fromRibbon && !toAnotherBox)
             mFrame->CallAfter([this] { FocusActiveView(true); });
     };
     mFrame->Bind(wxEVT_MENU, run);
