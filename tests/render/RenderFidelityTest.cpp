@@ -14,6 +14,7 @@
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
 #include "tests/support/Jbig2Encoder.h"
+#include "tests/support/LongNamesPdf.h"
 
 namespace {
 
@@ -813,6 +814,36 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
 {
     for (const PageFixture& fixture : Fixtures())
         ExpectLikePoppler(fixture);
+}
+
+// Resources of every kind named at the lengths an atom holds and beyond:
+// the page draws as poppler draws it, text and all.
+TEST_F(RenderFidelity, ResourcesNamedBeyondAnAtomDrawAsPopplerDraws)
+{
+    for (const std::size_t length : {20, 128, 140, 300}) {
+        SCOPED_TRACE(length);
+        const auto file = dir_.write("names" + std::to_string(length) + ".pdf", LongNamesPdf(length));
+        PDDoc doc = OpenFile(file.string());
+        ASSERT_NE(doc, nullptr);
+        const RgbImage ours = RenderOurs(doc, 0, 72);
+        vq::hft::VqPDDocClose(doc);
+        const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
+        ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+        // Black pixels in a band of rows: the page's line of text stands at
+        // rows 25 to 57, the form's at 84 to 105.
+        const auto dark = [&](int top, int bottom) {
+            int count = 0;
+            for (int y = top; y < bottom && y < ours.height; ++y)
+                for (int x = 0; x < ours.width; ++x) {
+                    const std::uint8_t* p = &ours.rgb[(static_cast<std::size_t>(y) * ours.width + x) * 3];
+                    count += p[0] < 100 && p[1] < 100 && p[2] < 100;
+                }
+            return count;
+        };
+        EXPECT_GT(dark(25, 58), 300) << "the page's text was not drawn";
+        EXPECT_GT(dark(84, 106), 200) << "the form's text was not drawn";
+        EXPECT_LE(MismatchShare(ours, theirs), kMaxMismatch);
+    }
 }
 
 // Text in the standard fonts at small sizes and at fractional positions:
