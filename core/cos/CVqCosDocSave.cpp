@@ -948,9 +948,6 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
     }
     // A save may renumber and relink objects: indexes kept of them go stale.
     store->NoteEdit();
-    // Whether the objects changed since they were read (a trailer changed on
-    // its own, such as a new ID, changes no content).
-    const bool changed = ObjectsChanged();
     try {
         ASUns32 rootNumber = 0, rootGeneration = 0, infoNumber = 0, infoGeneration = 0;
         ReferenceOf(VqCosDictGet(trailer_, Atom(VqPredefinedAtom::Root)), &rootNumber, &rootGeneration);
@@ -969,6 +966,10 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             VqCosDictPut(trailer_, infoKey, info);
         }
         ReferenceOf(VqCosDictGet(trailer_, infoKey), &infoNumber, &infoGeneration);
+        // Whether what is written differs from what was read: changed or new
+        // objects (the Info just made among them); a trailer changed on its
+        // own, such as a new ID, changes no content.
+        const bool changed = ObjectsChanged();
 
         ASUns32 encryptNumber = 0, encryptGeneration = 0;
         bool encryptMetadata = true;

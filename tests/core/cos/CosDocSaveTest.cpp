@@ -583,7 +583,8 @@ TEST_F(CosDocSaveTest, ASaveOfChangesKeepsTheFirstIdentifierAndRenewsTheSecond)
 {
     const std::string first(16, '\x11'), second(16, '\x22');
     PdfBuilder b = SmallFile("%PDF-1.7");
-    b.Section("/Root 1 0 R /ID [<11111111111111111111111111111111> <22222222222222222222222222222222>]");
+    b.Object(5, "<< /Producer (test) >>");
+    b.Section("/Root 1 0 R /Info 5 0 R /ID [<11111111111111111111111111111111> <22222222222222222222222222222222>]");
     const std::string source = WriteFile(b.Bytes());
     // The two strings of the ID of a saved file.
     const auto idOf = [&](const std::string& path) {
@@ -609,7 +610,7 @@ TEST_F(CosDocSaveTest, ASaveOfChangesKeepsTheFirstIdentifierAndRenewsTheSecond)
         EXPECT_EQ(ReadBytes(path).substr(0, 8), "%PDF-1.7");
         return idOf(path);
     };
-    EXPECT_EQ(saved(0), std::make_pair(first, second));
+    EXPECT_EQ(saved(0), std::make_pair(first, second)) << "the file as it was read";
     const auto turned = saved(90), turnedAgain = saved(90), other = saved(180);
     EXPECT_EQ(turned.first, first);
     EXPECT_EQ(turned.second.size(), 16u);
@@ -617,6 +618,17 @@ TEST_F(CosDocSaveTest, ASaveOfChangesKeepsTheFirstIdentifierAndRenewsTheSecond)
     EXPECT_EQ(turnedAgain, turned) << "the same content names itself alike";
     EXPECT_EQ(other.first, first);
     EXPECT_NE(other.second, turned.second);
+
+    // A file without Info gets one naming the program: what is written
+    // differs from what was read, and so does the second string.
+    PdfBuilder bare = SmallFile("%PDF-1.7");
+    bare.Section("/Root 1 0 R /ID [<11111111111111111111111111111111> <22222222222222222222222222222222>]");
+    CosDoc withoutInfo = TryOpenPath(WriteFile(bare.Bytes()));
+    ASSERT_NE(withoutInfo, nullptr);
+    const std::string withInfo = NewPath();
+    SaveAs(withoutInfo, withInfo, kCosSaveFullSave);
+    EXPECT_EQ(idOf(withInfo).first, first);
+    EXPECT_NE(idOf(withInfo).second, second);
 
     // Appended: the new trailer's ID, which readers take.
     const std::string own = WriteFile(b.Bytes());
