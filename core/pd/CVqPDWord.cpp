@@ -31,11 +31,10 @@ CVqPDWord::~CVqPDWord() { Clear(); }
 
 void CVqPDWord::Clear()
 {
-    for (CVqPDStyle* style : styles_)
-        delete style;
-    styles_.clear();
-    text_.clear();
+    for (const Piece& piece : pieces_)
+        delete piece.style;
     pieces_.clear();
+    text_.clear();
     chars_.clear();
     quad_ = ASFixedQuad{};
     hasQuad_ = false;
@@ -46,7 +45,9 @@ ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& 
 {
     auto copy = std::make_unique<CVqPDStyle>();
     copy->CopyFrom(style);
-    styles_.push_back(copy.get());
+    const ASInt32 kept = chars ? std::max(charCount, 0) : 0;
+    pieces_.push_back({copy.get(), static_cast<ASInt32>(text_.size() + std::max(count, 0)), static_cast<float>(width),
+                       static_cast<ASInt32>(chars_.size()), kept});
     CVqPDStyle& piece = *copy.release();
     if (count > 0) {
         if (text_.capacity() < text_.size() + count)
@@ -63,9 +64,9 @@ ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& 
     const ASFixedPoint d = Transform(piece.textMatrix, width, bottom);
     const ASFixedQuad own{a, c, b, d};
     const auto begin = static_cast<ASInt32>(text_.size()) - std::max(count, 0);
-    pieces_.push_back({static_cast<ASInt32>(text_.size()), width, static_cast<ASInt32>(chars_.size()),
-                       chars ? std::max(charCount, 0) : 0});
-    for (ASInt32 i = 0; chars && i < charCount; ++i)
+    if (chars_.capacity() < chars_.size() + kept)
+        chars_.reserve(std::max(chars_.size() + kept, 2 * chars_.capacity()));
+    for (ASInt32 i = 0; i < kept; ++i)
         chars_.push_back({begin + chars[i].byteEnd, chars[i].advance});
     if (!hasQuad_) {
         quad_ = own;
@@ -88,7 +89,7 @@ void CVqPDWord::Widen(ASFixedQuad& quad, const ASFixedQuad& more)
 
 ASFixedQuad CVqPDWord::PieceQuad(std::size_t k, double x0, double x1) const
 {
-    const CVqPDStyle& piece = *styles_[k];
+    const CVqPDStyle& piece = *pieces_[k].style;
     const double s = ToDouble(piece.fontSize);
     const double top = s * ToDouble(piece.fontBBox.top);
     const double bottom = s * ToDouble(piece.fontBBox.bottom);
@@ -100,7 +101,7 @@ void CVqPDWord::GetQuadOfBytes(ASInt32 from, ASInt32 to, ASFixedQuad* quad) cons
 {
     bool any = false;
     ASInt32 start = 0;
-    for (std::size_t k = 0; k < pieces_.size() && k < styles_.size(); ++k) {
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
         const Piece& piece = pieces_[k];
         // A piece that adds no text (a glyph without Unicode) belongs to
         // the range it stands in.
@@ -133,7 +134,7 @@ void CVqPDWord::GetQuadOfBytes(ASInt32 from, ASInt32 to, ASFixedQuad* quad) cons
 
 CVqPDStyle* CVqPDWord::GetStyle(ASInt32 n) const
 {
-    return static_cast<ASUns32>(n) < styles_.size() ? styles_[static_cast<ASUns32>(n)] : nullptr;
+    return static_cast<ASUns32>(n) < pieces_.size() ? pieces_[static_cast<ASUns32>(n)].style : nullptr;
 }
 
 void CVqPDWord::GetString(char* buffer, ASInt32 size) const

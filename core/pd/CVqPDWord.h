@@ -21,7 +21,7 @@ public:
     // bytes, and its advance from the piece's start in text space.
     struct CharEnd {
         ASInt32 byteEnd;
-        double advance;
+        float advance;
     };
     // Appends a piece: a copy of `style` (whose text matrix is where the
     // piece begins), the bytes, and the piece's box widening the quad.
@@ -39,7 +39,7 @@ public:
     void GetQuadOfBytes(ASInt32 from, ASInt32 to, ASFixedQuad* quad) const;
     // The style of the n-th piece, or null.
     CVqPDStyle* GetStyle(ASInt32 n) const;
-    ASInt32 GetNumStyles() const { return static_cast<ASInt32>(styles_.size()); }
+    ASInt32 GetNumStyles() const { return static_cast<ASInt32>(pieces_.size()); }
 
     ASInt32 Index() const { return index_; }
     ASInt32 Length() const { return static_cast<ASInt32>(text_.size()); }
@@ -54,13 +54,14 @@ private:
 
     ASInt32 index_;
     std::vector<ASUns8> text_;
-    std::vector<CVqPDStyle*> styles_;
     ASFixedQuad quad_{};
-    // Each piece's end in the text, its advance and its characters' ends
-    // (chars_ from firstChar on, charCount of them), in the order added.
+    // Each piece: its style copy (owned), its end in the text, its advance
+    // and its characters' ends (chars_ from firstChar on, charCount of
+    // them), in the order added.
     struct Piece {
+        CVqPDStyle* style;
         ASInt32 end;
-        double width;
+        float width;
         ASInt32 firstChar;
         ASInt32 charCount;
     };

@@ -194,14 +194,20 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     double along = 0;
     for (const auto& [n, c] : pieceChars_) {
         ASInt32 w1 = 0, s1 = 0;
-        if (byte + n > count || unit + c > unitCount || !SumWidths(*font, bytes + byte, n, &w1, &s1))
+        if (byte + n > count || unit + c > unitCount)
             break;
+        if (font->simple && n == 1) {
+            w1 = font->widths[bytes[byte]];
+            s1 = bytes[byte] == 32;
+        } else if (!SumWidths(*font, bytes + byte, n, &w1, &s1)) {
+            break;
+        }
         for (ASInt32 i = unit; i < unit + c; ++i)
             put(units[i]);
         byte += n;
         unit += c;
         along += Advance(w1, 0, n, s1);
-        charEnds_.push_back({static_cast<ASInt32>(hostBytes_.size()), along});
+        charEnds_.push_back({static_cast<ASInt32>(hostBytes_.size()), static_cast<float>(along)});
     }
     for (ASInt32 i = unit; i < unitCount; ++i)
         put(units[i]);
