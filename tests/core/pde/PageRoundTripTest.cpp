@@ -84,6 +84,20 @@ std::string MarkedFile(bool text)
     return b.Bytes();
 }
 
+// Page `index` parsed into elements and written back, then the document
+// saved in full to `copy`.
+void WriteBackAndSave(PDDoc doc, ASInt32 index, const std::string& copy)
+{
+    PDPage page = VqPDDocAcquirePage(doc, index);
+    VqPDPageAcquirePDEContent(page, nullptr);
+    EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
+    VqPDPageReleasePDEContent(page, nullptr);
+    VqPDPageRelease(page);
+    VqASPathName path = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, path);
+}
+
 class PageRoundTrip : public vqtest::PDPagesTest {
 protected:
     // Whether a text object parses into a text element.
@@ -184,15 +198,7 @@ TEST_F(PageRoundTrip, NamesBeyondAnAtomWrittenBackDrawAndReadAsTheOriginal)
         const std::string copy = d + "/names" + n + "-copy.pdf";
         PDDoc doc = OpenPath(original);
         ASSERT_NE(doc, nullptr);
-        PDPage page = VqPDDocAcquirePage(doc, 0);
-        VqPDPageAcquirePDEContent(page, nullptr);
-        EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
-        VqPDPageReleasePDEContent(page, nullptr);
-        VqPDPageRelease(page);
-        VqASPathName path =
-            VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
-        VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
-        VqASFileSysReleasePath(nullptr, path);
+        WriteBackAndSave(doc, 0, copy);
         EXPECT_TRUE(Succeeds("qpdf --check " + copy));
         const std::string written = vqtest::Output("qpdf --qdf --object-streams=disable " + copy + " -");
         EXPECT_NE(written.find("/" + vqtest::LongName("Tag", length) + " "), std::string::npos);
@@ -372,15 +378,7 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         const std::string copy = d + "/shape" + std::to_string(n++) + "-copy.pdf";
         PDDoc doc = OpenPath(original);
         ASSERT_NE(doc, nullptr);
-        PDPage page = VqPDDocAcquirePage(doc, 0);
-        VqPDPageAcquirePDEContent(page, nullptr);
-        EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
-        VqPDPageReleasePDEContent(page, nullptr);
-        VqPDPageRelease(page);
-        VqASPathName path =
-            VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
-        VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
-        VqASFileSysReleasePath(nullptr, path);
+        WriteBackAndSave(doc, 0, copy);
         vqtest::RgbImage before, after;
         ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, d + "/before", &before));
         ASSERT_TRUE(vqtest::RenderPage(copy, 1, 72, d + "/after", &after));
