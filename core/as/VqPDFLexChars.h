@@ -1,9 +1,10 @@
 #pragma once
 // Character classes of the object lexer, shared by the object parser, the
 // serializer and the cab text form, so that all of them split tokens at the
-// same bytes. Form feed and NUL are deliberately not white here: files
-// written by the core never contain them between tokens. Content streams are
-// read by the lexer of syntax, where they are white space.
+// same bytes. Form feed and NUL are not white in the classes: files written
+// by the core never contain them between tokens; the parser passes over them
+// there as files from elsewhere have them (IsSpaceBetweenTokens). Content
+// streams are read by the lexer of syntax, where they are white space.
 
 #include <array>
 
