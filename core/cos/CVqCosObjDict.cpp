@@ -223,8 +223,10 @@ ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value)
     if (name.size() <= CVqAtomManagement::kMaxNameLength && name.find('\0') == std::string_view::npos) {
         // A name no atom was ever made for is no key of any dictionary.
         *value = CosObj{};
-        const std::string text(name);
-        return !CVqAtomManagement::Instance().ExistsForString(text.c_str(), &atom) || CosDictGet(dict, atom, value);
+        char text[CVqAtomManagement::kMaxNameLength + 1];
+        std::memcpy(text, name.data(), name.size());
+        text[name.size()] = '\0';
+        return !CVqAtomManagement::Instance().ExistsForString(text, &atom) || CosDictGet(dict, atom, value);
     }
     DictAccess d;
     if (!Access(dict, "Cannot get item from dictionary object, due the preview error.", &d))
