@@ -149,6 +149,12 @@ std::string FullInlineKey(const std::string& n)
     return it == kKeys.end() ? n : it->second;
 }
 
+// A direct name object of any length.
+CosObj NewName(CosDoc doc, const std::string& name)
+{
+    return vq::hft::VqCosNewNameFromBytes(doc, 0, name.data(), static_cast<ASInt32>(name.size()));
+}
+
 // An operand as a direct Cos object of the scratch document.
 CosObj ToCos(CosDoc doc, const Operand& o)
 {
@@ -161,7 +167,7 @@ CosObj ToCos(CosDoc doc, const Operand& o)
     case Operand::Bool:
         return VqCosNewBoolean(doc, 0, o.num != 0);
     case Operand::Name:
-        return VqCosNewName(doc, 0, VqASAtomFromString(FullInlineName(o.text).c_str()));
+        return NewName(doc, FullInlineName(o.text));
     case Operand::String:
         return VqCosNewString(doc, 0, o.text.data(), static_cast<ASInt32>(o.text.size()));
     case Operand::Array: {
@@ -172,8 +178,10 @@ CosObj ToCos(CosDoc doc, const Operand& o)
     }
     case Operand::Dict: {
         CosObj d = VqCosNewDict(doc, 0, static_cast<ASInt32>(o.items.size() / 2));
-        for (std::size_t i = 0; i + 1 < o.items.size(); i += 2)
-            VqCosDictPut(d, VqASAtomFromString(FullInlineKey(o.items[i].text).c_str()), ToCos(doc, o.items[i + 1]));
+        for (std::size_t i = 0; i + 1 < o.items.size(); i += 2) {
+            const std::string key = FullInlineKey(o.items[i].text);
+            VqCosDictPutByName(d, key.data(), static_cast<ASInt32>(key.size()), ToCos(doc, o.items[i + 1]));
+        }
         return d;
     }
     default:
@@ -1591,18 +1599,18 @@ void CVqContentDrawer::SetColourSpace(Colour& colour, const Operand& name)
         CosDoc doc = shared_.paint->ScratchDoc();
         if (!doc)
             return;
-        obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(FullInlineName(name.text).c_str()));
+        obj = NewName(doc, FullInlineName(name.text));
         // A default colour space of the resources replaces a device one.
         const std::string full = FullInlineName(name.text);
         const std::string def = full == "DeviceGray" ? "DefaultGray" : full == "DeviceRGB" ? "DefaultRGB"
                                 : full == "DeviceCMYK" ? "DefaultCMYK" : "";
         if (!def.empty() && !vr::IsNull(Resource("ColorSpace", def)))
-            obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(def.c_str()));
+            obj = NewName(doc, def);
     } else {
         CosDoc doc = shared_.paint->ScratchDoc();
         if (!doc)
             return;
-        obj = vq::hft::VqCosNewName(doc, 0, vq::hft::VqASAtomFromString(name.text.c_str()));
+        obj = NewName(doc, name.text);
     }
     std::string error;
     vr::ColorSpacePtr cs = vr::LoadColorSpace(*shared_.paint, obj, resources_, &error);

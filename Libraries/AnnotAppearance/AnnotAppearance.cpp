@@ -92,8 +92,10 @@ std::string NameOf(CosObj obj)
 {
     if (TypeOf(obj) != CosName)
         return {};
-    const char* s = VqASAtomGetString(VqCosNameValue(obj));
-    return s ? s : "";
+    // By its bytes: a state's name may be longer than an atom holds.
+    ASInt32 length = 0;
+    const char* s = VqCosNameGetBytes(obj, &length);
+    return s && length > 0 ? std::string(s, static_cast<std::size_t>(length)) : std::string();
 }
 
 // A colour entry: absent, empty (no colour), gray, RGB or CMYK.
@@ -661,7 +663,10 @@ CosObj NormalAppearance(CosObj annot)
         if (TypeOf(normal) != CosDict)
             return VqCosNewNull();
         const CosObj state = Entry(annot, "AS");
-        CosObj chosen = TypeOf(state) == CosName ? VqCosDictGet(normal, VqCosNameValue(state)) : VqCosNewNull();
+        const std::string stateName = NameOf(state);
+        CosObj chosen = TypeOf(state) == CosName
+                            ? VqCosDictGetByName(normal, stateName.data(), static_cast<ASInt32>(stateName.size()))
+                            : VqCosNewNull();
         if (TypeOf(state) != CosName)
             chosen = VqCosDictGet(normal, Key("Off"));
         return TypeOf(chosen) == CosStream ? chosen : VqCosNewNull();

@@ -185,11 +185,25 @@ void PageText::Build(const PDWord* words, ASInt32 count, bool caseSensitive)
 
 namespace {
 
-// Appends a word to a text and its places as the page text joins words:
-// gap is what stands before it, none for the first word.
-void AppendWord(std::string& text, std::vector<std::pair<std::size_t, std::size_t>>& spans, std::string t,
-                std::optional<WordGap> gap)
+// The length of the UTF-8 sequence that begins with byte c (1 for a byte
+// that begins none, so broken text still moves on).
+std::size_t SequenceLength(unsigned char c)
 {
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// Appends a word to a reading as the page text joins words: gap is what
+// stands before it, none for the first word. Runs of spaces inside it
+// become one; each byte notes the word's UTF-16 units it comes from.
+void AppendWord(std::string& text, std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                std::vector<std::pair<ASInt32, ASInt32>>& units, std::string_view t, std::optional<WordGap> gap,
+                bool keepLineHyphen)
+{
+    const auto space = [&]() {
+        const ASInt32 end = units.empty() ? 0 : units.back().second;
+        text += ' ';
+        units.emplace_back(end, end);
+    };
     if (gap == WordGap::NewLine) {
         std::size_t end = text.size();
         while (end > spans.back().first && text[end - 1] == ' ')
@@ -197,90 +211,116 @@ void AppendWord(std::string& text, std::vector<std::pair<std::size_t, std::size_
         const std::size_t hyphen = HyphenAtEnd(std::string_view(text).substr(0, end));
         if (hyphen && end - hyphen > spans.back().first && BeginsWithLetter(t)) {
             // "infor-" at a line's end and "mation" below it read as
-            // "information".
-            text.resize(end - hyphen);
+            // "information", or as "infor-mation" where the hyphen is kept.
+            text.resize(keepLineHyphen ? end : end - hyphen);
+            units.resize(text.size());
             spans.back().second = text.size();
         } else if (!text.empty() && text.back() != ' ') {
-            text += ' ';
+            space();
         }
-    } else if (gap == WordGap::Space && !text.empty() && text.back() != ' ' && (t.empty() || t[0] != ' ')) {
-        text += ' ';
+    } else if (gap == WordGap::Space && !text.empty() && text.back() != ' ' && SpaceAt(t) == 0) {
+        space();
     }
-    if (!text.empty() && text.back() == ' ' && !t.empty() && t[0] == ' ')
-        t.erase(t.begin());
-    spans.emplace_back(text.size(), text.size() + t.size());
-    text += t;
+    const std::size_t begin = text.size();
+    ASInt32 unit = 0;
+    while (!t.empty()) {
+        if (const std::size_t n = SpaceAt(t)) {
+            if (text.empty() || text.back() != ' ') {
+                text += ' ';
+                units.emplace_back(unit, unit + 1);
+            }
+            t.remove_prefix(n);
+            ++unit;
+            continue;
+        }
+        const std::size_t n = std::min(SequenceLength(static_cast<unsigned char>(t[0])), t.size());
+        // A character beyond the basic plane is two units.
+        const ASInt32 width = n == 4 ? 2 : 1;
+        text.append(t.substr(0, n));
+        for (std::size_t i = 0; i < n; ++i)
+            units.emplace_back(unit, unit + width);
+        t.remove_prefix(n);
+        unit += width;
+    }
+    spans.emplace_back(begin, text.size());
 }
 
 }  // namespace
 
-void PageText::Build(const std::vector<Word>& words, bool caseSensitive)
+PageText::Reading PageText::Read(const std::vector<Word>& words, LineHyphen hyphen, bool fold)
 {
-    text_.clear();
-    shown_.clear();
-    std::vector<std::pair<std::size_t, std::size_t>> spans, shownSpans;
-    spans.reserve(words.size());
-    shownSpans.reserve(words.size());
+    Reading r;
+    r.spans.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::optional<WordGap> gap =
             i > 0 ? std::optional<WordGap>(GapBetweenWords(words[i - 1].quad, words[i].quad)) : std::nullopt;
-        const std::string t = OneSpaceRuns(words[i].text);
-        AppendWord(text_, spans, caseSensitive ? t : vq::sys::FoldCase(t), gap);
-        AppendWord(shown_, shownSpans, t, gap);
+        AppendWord(r.text, r.spans, r.units, words[i].text, gap, hyphen == LineHyphen::Keep);
     }
-    spans_.clear();
-    shownSpans_.clear();
-    for (const auto& [b, e] : spans)
-        spans_.push_back({b, e});
-    for (const auto& [b, e] : shownSpans)
-        shownSpans_.push_back({b, e});
+    // Folding keeps every character's length in bytes, so the places stay.
+    if (fold)
+        r.text = vq::sys::FoldCase(r.text);
+    return r;
+}
+
+void PageText::Build(const std::vector<Word>& words, bool caseSensitive)
+{
+    joined_ = Read(words, LineHyphen::Drop, !caseSensitive);
+    kept_ = Read(words, LineHyphen::Keep, !caseSensitive);
+    shown_ = Read(words, LineHyphen::Drop, false);
 }
 
 std::string PageText::Excerpt(ASInt32 first, ASInt32 last) const
 {
-    if (first < 0 || last < first || static_cast<std::size_t>(last) >= shownSpans_.size())
+    if (first < 0 || last < first || static_cast<std::size_t>(last) >= shown_.spans.size())
         return {};
-    const std::size_t begin = shownSpans_[static_cast<std::size_t>(first)].begin;
-    const std::size_t end = shownSpans_[static_cast<std::size_t>(last)].end;
-    return std::string(TrimSpaces(std::string_view(shown_).substr(begin, end - begin)));
+    const std::size_t begin = shown_.spans[static_cast<std::size_t>(first)].first;
+    const std::size_t end = shown_.spans[static_cast<std::size_t>(last)].second;
+    return std::string(TrimSpaces(std::string_view(shown_.text).substr(begin, end - begin)));
 }
 
-ASInt32 PageText::WordAt(std::size_t offset) const
+namespace {
+
+// The word whose place holds offset (the word before a space between two).
+ASInt32 WordAt(const std::vector<std::pair<std::size_t, std::size_t>>& spans, std::size_t offset)
 {
-    const auto after = std::upper_bound(spans_.begin(), spans_.end(), offset,
-                                        [](std::size_t o, const Span& s) { return o < s.begin; });
-    return after == spans_.begin() ? 0 : static_cast<ASInt32>(after - spans_.begin() - 1);
+    const auto after = std::upper_bound(spans.begin(), spans.end(), offset,
+                                        [](std::size_t o, const std::pair<std::size_t, std::size_t>& s) {
+                                            return o < s.first;
+                                        });
+    return after == spans.begin() ? 0 : static_cast<ASInt32>(after - spans.begin() - 1);
 }
 
-bool PageText::WholeAt(std::size_t begin, std::size_t end) const
+bool WholeAt(const std::string& text, std::size_t begin, std::size_t end)
 {
-    const bool startsWord = begin == 0 || !IsWordByte(static_cast<unsigned char>(text_[begin - 1])) ||
-                            !IsWordByte(static_cast<unsigned char>(text_[begin]));
-    const bool endsWord = end >= text_.size() || !IsWordByte(static_cast<unsigned char>(text_[end])) ||
-                          !IsWordByte(static_cast<unsigned char>(text_[end - 1]));
+    const bool startsWord = begin == 0 || !IsWordByte(static_cast<unsigned char>(text[begin - 1])) ||
+                            !IsWordByte(static_cast<unsigned char>(text[begin]));
+    const bool endsWord = end >= text.size() || !IsWordByte(static_cast<unsigned char>(text[end])) ||
+                          !IsWordByte(static_cast<unsigned char>(text[end - 1]));
     return startsWord && endsWord;
 }
 
-bool PageText::Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, ASInt32& first,
-                    ASInt32& last) const
+}  // namespace
+
+bool PageText::FindIn(const Reading& r, std::string_view prepared, bool wholeWords, bool forward, ASInt32 from,
+                      Match& match, std::size_t& at)
 {
-    if (prepared.empty() || spans_.empty())
+    if (prepared.empty() || r.spans.empty())
         return false;
-    const auto count = static_cast<ASInt32>(spans_.size());
+    const auto count = static_cast<ASInt32>(r.spans.size());
     const std::size_t limit =
-        from <= 0 ? 0 : from >= count ? text_.size() : spans_[static_cast<std::size_t>(from)].begin;
-    std::size_t at = std::string::npos;
+        from <= 0 ? 0 : from >= count ? r.text.size() : r.spans[static_cast<std::size_t>(from)].first;
+    at = std::string::npos;
     if (forward) {
-        for (std::size_t p = text_.find(prepared, limit); p != std::string::npos; p = text_.find(prepared, p + 1)) {
-            if (!wholeWords || WholeAt(p, p + prepared.size())) {
+        for (std::size_t p = r.text.find(prepared, limit); p != std::string::npos; p = r.text.find(prepared, p + 1)) {
+            if (!wholeWords || WholeAt(r.text, p, p + prepared.size())) {
                 at = p;
                 break;
             }
         }
     } else if (limit > 0) {
-        for (std::size_t p = text_.rfind(prepared, limit - 1); p != std::string::npos;
-             p = p == 0 ? std::string::npos : text_.rfind(prepared, p - 1)) {
-            if (!wholeWords || WholeAt(p, p + prepared.size())) {
+        for (std::size_t p = r.text.rfind(prepared, limit - 1); p != std::string::npos;
+             p = p == 0 ? std::string::npos : r.text.rfind(prepared, p - 1)) {
+            if (!wholeWords || WholeAt(r.text, p, p + prepared.size())) {
                 at = p;
                 break;
             }
@@ -288,8 +328,42 @@ bool PageText::Find(std::string_view prepared, bool wholeWords, bool forward, AS
     }
     if (at == std::string::npos)
         return false;
-    first = WordAt(at);
-    last = WordAt(at + prepared.size() - 1);
+    const std::size_t end = at + prepared.size() - 1;
+    match.first = WordAt(r.spans, at);
+    match.last = WordAt(r.spans, end);
+    match.firstUnit = at < r.units.size() ? r.units[at].first : 0;
+    match.lastUnitEnd = end < r.units.size() ? r.units[end].second : 0;
+    return true;
+}
+
+bool PageText::Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, Match& match) const
+{
+    Match joined, kept;
+    std::size_t joinedAt = 0, keptAt = 0;
+    const bool inJoined = FindIn(joined_, prepared, wholeWords, forward, from, joined, joinedAt);
+    const bool inKept = FindIn(kept_, prepared, wholeWords, forward, from, kept, keptAt);
+    if (!inJoined && !inKept)
+        return false;
+    // Of a match in each reading, the one met first going that way: by its
+    // first word, then by where it begins in that word.
+    const auto before = [](const Match& a, const Match& b) {
+        return a.first != b.first ? a.first < b.first : a.firstUnit < b.firstUnit;
+    };
+    if (inJoined && inKept)
+        match = forward ? (before(kept, joined) ? kept : joined) : (before(joined, kept) ? kept : joined);
+    else
+        match = inJoined ? joined : kept;
+    return true;
+}
+
+bool PageText::Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, ASInt32& first,
+                    ASInt32& last) const
+{
+    Match match;
+    if (!Find(prepared, wholeWords, forward, from, match))
+        return false;
+    first = match.first;
+    last = match.last;
     return true;
 }
 

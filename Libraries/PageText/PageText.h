@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -40,8 +41,10 @@ public:
     // Reads the words (raises the core's errors). Words of one line run
     // together as a copy puts them; a line end reads as a space, except
     // after a word that ends in a hyphen before a word that begins with a
-    // letter: the hyphen goes and the two parts join. White space runs are
-    // one space; the text is folded unless the case counts.
+    // letter: the two parts join, and a search finds them with the hyphen
+    // and without it ("mixed-" and "mode" as "mixed-mode" and "mixedmode").
+    // White space runs are one space; the text is folded unless the case
+    // counts.
     void Build(const PDWord* words, ASInt32 count, bool caseSensitive);
     // Build from the words' texts and first quads, for tests and callers
     // that hold them already.
@@ -51,34 +54,52 @@ public:
     };
     void Build(const std::vector<Word>& words, bool caseSensitive);
 
+    // A match: the first and last word it covers, and where in them it
+    // begins and ends, in the words' UTF-16 units (end exclusive), so what
+    // is shown of it can leave out what the words hold beyond it.
+    struct Match {
+        ASInt32 first = 0;
+        ASInt32 last = 0;
+        ASInt32 firstUnit = 0;
+        ASInt32 lastUnitEnd = 0;
+    };
     // The next match of a prepared find text: forward, the first that
     // begins in word `from` or after it; backward, the last that begins
     // before word `from`. With whole words, a match must neither begin nor
-    // end inside a run of letters and digits. Gives the first and last word
-    // it covers; false when there is none.
+    // end inside a run of letters and digits. False when there is none.
+    bool Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, Match& match) const;
+    // The same, giving the first and last word.
     bool Find(std::string_view prepared, bool wholeWords, bool forward, ASInt32 from, ASInt32& first,
               ASInt32& last) const;
 
     // What the page shows of words first to last, as the page text reads
     // them but unfolded, trimmed.
     std::string Excerpt(ASInt32 first, ASInt32 last) const;
-    const std::string& Text() const { return text_; }
+    // The text searched with a hyphen at a line's end left out.
+    const std::string& Text() const { return joined_.text; }
 
 private:
-    // The words' places in the text: [begin, end) of each, in order.
-    struct Span {
-        std::size_t begin;
-        std::size_t end;
-    };
-    bool WholeAt(std::size_t begin, std::size_t end) const;
-    ASInt32 WordAt(std::size_t offset) const;
+    // How a hyphen at a line's end before a letter is read.
+    enum class LineHyphen { Drop, Keep };
 
-    // The text searched (folded unless the case counts) and the same text
-    // as the page shows it, each with its words' places.
-    std::string text_;
-    std::vector<Span> spans_;
-    std::string shown_;
-    std::vector<Span> shownSpans_;
+    // One reading of the page: its text, where each word stands in it, and
+    // for every byte of the text the word's UTF-16 units it comes from
+    // (begin, end); a space between words takes the end of the word before.
+    struct Reading {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        std::vector<std::pair<ASInt32, ASInt32>> units;
+    };
+
+    // A reading of `words`, folded when `fold`.
+    static Reading Read(const std::vector<Word>& words, LineHyphen hyphen, bool fold);
+    // The first (forward) or last (backward) match in one reading.
+    static bool FindIn(const Reading& reading, std::string_view prepared, bool wholeWords, bool forward, ASInt32 from,
+                       Match& match, std::size_t& at);
+
+    Reading joined_;
+    Reading kept_;
+    Reading shown_;
 };
 
 }  // namespace vq::pagetext

@@ -150,6 +150,13 @@ const char* CVqAtomManagement::GetString(ASAtom atom)
     return nameBuffer_;
 }
 
+std::string_view CVqAtomManagement::Name(ASAtom atom) const
+{
+    if (!heap_.IsCreated() || atom == 0 || atom > byId_.size())
+        return {};
+    return byId_[atom - 1]->name;
+}
+
 ASAtom CVqAtomManagement::Predefined(VqPredefinedAtom which) const
 {
     const int index = static_cast<int>(which);

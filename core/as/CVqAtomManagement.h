@@ -55,6 +55,9 @@ public:
     // The atom's name, or the empty text when no atom has that identifier.
     // The text lives in the table's buffer and is overwritten by the next call.
     const char* GetString(ASAtom atom);
+    // The atom's name where the table keeps it, valid while the table lives;
+    // empty when no atom has that identifier.
+    std::string_view Name(ASAtom atom) const;
 
     // The identifier a predefined atom received at start-up; ASAtomNull
     // when the table has not interned it.

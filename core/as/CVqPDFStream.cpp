@@ -43,6 +43,10 @@ ASInt64 ParseInteger(const char* text)
 // digits), independent of the process locale; nothing readable gives 0.
 double ParseReal(const char* text, int length)
 {
+    if (length > 0 && text[0] == '+') {
+        ++text;
+        --length;
+    }
     double d = 0;
     const auto r = std::from_chars(text, text + length, d, std::chars_format::fixed);
     if (r.ec == std::errc::result_out_of_range)
@@ -255,6 +259,22 @@ bool CVqPDFStream::SkipBlanks(char& c)
     return true;
 }
 
+bool CVqPDFStream::SkipSpaceAndComments(char& c)
+{
+    for (;;) {
+        if (GetChar(c) == -1)
+            return false;
+        if (IsSpaceBetweenTokens(static_cast<unsigned char>(c)))
+            continue;
+        if (c != '%')
+            return true;
+        do {
+            if (GetChar(c) == -1)
+                return false;
+        } while (!IsEOLChar(static_cast<unsigned char>(c)));
+    }
+}
+
 bool CVqPDFStream::SkipWhite(char& c)
 {
     do {
@@ -354,20 +374,19 @@ ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns1
         if (number)
             *number = ParseReal(text, n);
     }
-    if (t == '%' || real || steppedBack)
+    if (real)
         return Tell();
 
-    // Look ahead for "<int> R" or "<int> obj". A line break after the first
-    // number ends the look-ahead at once.
+    // Look ahead for "<int> R" or "<int> obj", the tokens apart by any white
+    // space and comments: files that put every token on a line of their own
+    // are read as every reader reads them.
     const ASInt64 mark = Tell();
     if (mark == -1)
         return -1;
     auto giveUp = [&]() -> ASInt64 { return Seek(mark, 1) == -1 ? -1 : mark; };
 
-    char x = t;
-    if (IsBlankChar(static_cast<unsigned char>(x)) && !SkipBlanks(x))
-        return -1;
-    if (!IsDigitChar(static_cast<unsigned char>(x)))
+    char x = 0;
+    if (!SkipSpaceAndComments(x) || !IsDigitChar(static_cast<unsigned char>(x)))
         return giveUp();
     char text2[kMaxNumberChars + 2];
     int m = 0;
@@ -381,7 +400,9 @@ ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns1
             text2[m++] = x;
     }
     text2[m] = '\0';
-    if (!IsBlankChar(static_cast<unsigned char>(x)) || !SkipBlanks(x))
+    if (!IsSpaceBetweenTokens(static_cast<unsigned char>(x)) && x != '%')
+        return giveUp();
+    if (Seek(-1, 0) == -1 || !SkipSpaceAndComments(x))
         return giveUp();
     if (x == 'R') {
         second = ParseInteger(text2);

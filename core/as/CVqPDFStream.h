@@ -56,6 +56,9 @@ public:
     // False when the data ends first.
     bool SkipBlanks(char& c);
     bool SkipWhite(char& c);
+    // Read past white space (NUL and form feed too) and comments to the next
+    // other character, left in c. False when the data ends first.
+    bool SkipSpaceAndComments(char& c);
 
     // Each character of text must come next. The position after it, or -1;
     // characters read stay consumed.

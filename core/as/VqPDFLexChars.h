@@ -1,9 +1,10 @@
 #pragma once
 // Character classes of the object lexer, shared by the object parser, the
 // serializer and the cab text form, so that all of them split tokens at the
-// same bytes. Form feed and NUL are deliberately not white here: files
-// written by the core never contain them between tokens. Content streams are
-// read by the lexer of syntax, where they are white space.
+// same bytes. Form feed and NUL are not white in the classes: files written
+// by the core never contain them between tokens; the parser passes over them
+// there as files from elsewhere have them (IsSpaceBetweenTokens). Content
+// streams are read by the lexer of syntax, where they are white space.
 
 #include <array>
 
@@ -30,6 +31,7 @@ constexpr std::array<ASUns8, 256> MakeClassTable()
     for (int c = '0'; c <= '9'; ++c)
         t[c] |= kNumber | kDigit | kHexDigit;
     t['-'] |= kNumber | kDigit;
+    t['+'] |= kNumber;
     t['.'] |= kNumber;
     for (int c = 'A'; c <= 'F'; ++c)
         t[c] |= kHexDigit;
@@ -58,7 +60,7 @@ constexpr bool IsEOLChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex:
 constexpr bool IsBlankChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kBlank); }
 // CR, LF, space and tab.
 constexpr bool IsWhiteChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kEOL | vq::lex::kBlank); }
-// "-", "." and the decimal digits.
+// "-", "+", "." and the decimal digits.
 constexpr bool IsNumberChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kNumber); }
 // "-" and the decimal digits.
 constexpr bool IsDigitChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kDigit); }
@@ -66,6 +68,16 @@ constexpr bool IsDigitChar(unsigned char c) { return vq::lex::HasClass(c, vq::le
 constexpr bool IsHexDigitChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kHexDigit); }
 // Printable ASCII that is neither white nor a delimiter.
 constexpr bool IsRegularChar(unsigned char c) { return vq::lex::HasClass(c, vq::lex::kRegular); }
+// White space as files from elsewhere have it between tokens: NUL and form
+// feed as well as CR, LF, space and tab.
+constexpr bool IsSpaceBetweenTokens(unsigned char c) { return c == 0 || c == '\f' || IsWhiteChar(c); }
+// A byte that goes on a name: any byte but white space and the delimiters,
+// so names with bytes above 127 (a font named in its own code page) are read
+// whole, as files write them.
+constexpr bool IsNameChar(unsigned char c)
+{
+    return IsRegularChar(c) || (c >= 0x80) || (c > 0 && c < 0x20 && !IsSpaceBetweenTokens(c)) || c == 0x7F;
+}
 
 // Value of a hexadecimal digit; 0 for any other character.
 constexpr int HexDigitValue(unsigned char c)

@@ -317,8 +317,12 @@ ASInt64 CVqCosDoc::ReadHeader()
             ++p;
             number(&minor);
         }
-        // 1.1 to 1.6 are kept; every other header reads as 1.5.
-        version_ = major == 1 && minor >= 1 && minor <= 6 ? static_cast<ASUns32>(0x00010000 | minor) : kDefaultVersion;
+        // The version the file declares is kept, so a save never lowers it
+        // (1.7 and 2.0 are written back as such); 1.0 and a header that
+        // gives none read as 1.5.
+        const bool declared = major >= 1 && major <= kMaxMajorVersion && minor <= kMaxMinorVersion &&
+                              (major > 1 || minor >= 1);
+        version_ = declared ? static_cast<ASUns32>(major << 16 | minor) : kDefaultVersion;
         return at;
     }
     VQ_REPORT("This file dont have PDF header.", kVqErrSyntaxNoHeader, 0);
@@ -484,12 +488,15 @@ ASBool CVqCosDoc::GetInfo(CosObj* info)
 
 ASBool CVqCosDoc::GetChangeFlags(ASUns32* flags)
 {
-    if (CosObjIsChanged(trailer_)) {
+    if (CosObjIsChanged(trailer_) || ObjectsChanged())
         *flags |= 1;
-        return true;
-    }
+    return true;
+}
+
+bool CVqCosDoc::ObjectsChanged()
+{
     if (!xref_)
-        return true;
+        return false;
     // Only objects already loaded can have changed; nothing is read here.
     const ASUns32 count = xref_->GetCount();
     for (ASUns32 number = 0; number < count; ++number) {
@@ -499,15 +506,13 @@ ASBool CVqCosDoc::GetChangeFlags(ASUns32* flags)
             continue;
         }
         try {
-            if (CosObjIsChanged(obj)) {
-                *flags |= 1;
+            if (CosObjIsChanged(obj))
                 return true;
-            }
         } catch (const CVqException&) {
             VQ_REPORT("Cannot get change status of one cos obj, due the preview error.", VqASGetLastErrorCode(), 0);
         }
     }
-    return true;
+    return false;
 }
 
 ASBool CVqCosDoc::SetPermanentID(const char* bytes, ASInt32 length)

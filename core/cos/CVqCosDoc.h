@@ -17,6 +17,10 @@ class CVqCosDoc {
 public:
     // Version word of a new document: PDF 1.5.
     static constexpr ASUns32 kDefaultVersion = 0x00010005;
+    // The highest version numbers a header is taken at; beyond them it
+    // reads as the default.
+    static constexpr long kMaxMajorVersion = 9;
+    static constexpr long kMaxMinorVersion = 99;
 
     CVqCosDoc();
     // Clears the fields without closing; the registry closes a document
@@ -59,8 +63,16 @@ public:
     // The trailer's Root and Info values; the null object when absent.
     ASBool GetRoot(CosObj* root);
     ASBool GetInfo(CosObj* info);
+    // A save of changed objects keeps the first string of the trailer's ID,
+    // which names the document for good, and puts in place of the second one
+    // made from `written`, the digest of the bytes the save wrote, so it
+    // changes whenever what is saved does.
+    void RenewSecondID(const ASUns8 written[16]);
     // Sets bit 0 of flags when the trailer or a loaded object is changed.
     ASBool GetChangeFlags(ASUns32* flags);
+    // Whether an object loaded from the file or made since has changed (the
+    // trailer not counted).
+    bool ObjectsChanged();
 
     ASUns32 GetVersion() const { return version_; }
     void SetVersion(ASUns32 version) { version_ = version; }

@@ -26,6 +26,7 @@
 #include "core/cos/CVqCosSerializer.h"
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqSecurity.h"
+#include "core/cos/security/VqMD5.h"
 #include "core/hft/VqProductName.h"
 #include "core/hft/VqServices.h"
 #include "platform/sys/VqSysError.h"
@@ -908,6 +909,30 @@ static ASUns32 CompactNumbers(CVqCosManagement& store, CVqXRef* xref, const std:
 // ---------------------------------------------------------------------------
 // The writer
 
+void CVqCosDoc::RenewSecondID(const ASUns8 written[kMD5DigestLength])
+{
+    const CosObj id = VqCosDictGet(trailer_, Atom(VqPredefinedAtom::ID));
+    if (VqCosObjGetType(id) != CosArray || VqCosObjIsIndirect(id) || VqCosArrayLength(id) < 2 ||
+        VqCosObjGetType(VqCosArrayGet(id, 0)) != CosString)
+        return;
+    // The digest of what this save wrote, and of the identifier it replaces,
+    // so that a save of other content never gives the same second string.
+    MD5Context context;
+    MD5Init(&context);
+    const CosObj before = VqCosArrayGet(id, 1);
+    if (VqCosObjGetType(before) == CosString) {
+        ASInt32 length = 0;
+        const char* bytes = VqCosStringValue(before, &length);
+        MD5Update(&context, reinterpret_cast<const ASUns8*>(bytes), length);
+    }
+    MD5Update(&context, written, kMD5DigestLength);
+    ASUns8 second[kMD5DigestLength];
+    MD5Final(&context, second);
+    const CosObj renewed = VqCosNewString(this, 0, reinterpret_cast<const char*>(second), kMD5DigestLength);
+    VqCosStringSetHexFlag(renewed, 1);
+    VqCosArrayPut(id, 1, renewed);
+}
+
 ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec* params, bool ownFile)
 {
     const bool full = (flags & kCosSaveFullSave) != 0;
@@ -941,6 +966,10 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             VqCosDictPut(trailer_, infoKey, info);
         }
         ReferenceOf(VqCosDictGet(trailer_, infoKey), &infoNumber, &infoGeneration);
+        // Whether what is written differs from what was read: changed or new
+        // objects (the Info just made among them); a trailer changed on its
+        // own, such as a new ID, changes no content.
+        const bool changed = ObjectsChanged();
 
         ASUns32 encryptNumber = 0, encryptGeneration = 0;
         bool encryptMetadata = true;
@@ -1005,6 +1034,7 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
 
         const ASInt64 start = VqASFileGetEOF64(file);
         CVqCosOutput out(file, start);
+        out.StartDigest();
         CVqCosSerializer serializer(*store, out);
         // Only a save into the document's own file makes what it wrote
         // unchanged, and only once everything is written.
@@ -1170,6 +1200,11 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         // take the old versions of the objects written here.
         VqCosDictRemove(trailer_, Atom(VqPredefinedAtom::XRefStm));
 
+        if (changed) {
+            ASUns8 written[kMD5DigestLength];
+            out.Digest(written);
+            RenewSecondID(written);
+        }
         if (compactWriter) {
             if (!compactWriter->Finish(trailer_))
                 return false;

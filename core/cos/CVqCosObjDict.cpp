@@ -223,8 +223,10 @@ ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value)
     if (name.size() <= CVqAtomManagement::kMaxNameLength && name.find('\0') == std::string_view::npos) {
         // A name no atom was ever made for is no key of any dictionary.
         *value = CosObj{};
-        const std::string text(name);
-        return !CVqAtomManagement::Instance().ExistsForString(text.c_str(), &atom) || CosDictGet(dict, atom, value);
+        char text[CVqAtomManagement::kMaxNameLength + 1];
+        std::memcpy(text, name.data(), name.size());
+        text[name.size()] = '\0';
+        return !CVqAtomManagement::Instance().ExistsForString(text, &atom) || CosDictGet(dict, atom, value);
     }
     DictAccess d;
     if (!Access(dict, "Cannot get item from dictionary object, due the preview error.", &d))
@@ -239,6 +241,21 @@ ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value)
         }
     }
     return true;
+}
+
+ASBool CosDictPutByName(CosObj dict, std::string_view name, CosObj value)
+{
+    const ASAtom atom = CosNameAtomFor(name);
+    if (atom != ASAtomNull)
+        return CosDictPut(dict, atom, value);
+    CosObj key;
+    try {
+        key = CosNewNameFromBytes(dict.doc, 0, name);
+    } catch (const CVqException&) {
+        VQ_REPORT_PREVIOUS("Cannot put new item to dictionary object, due the preview error.");
+        return false;
+    }
+    return CosDictPutKeyObject(dict, key, value);
 }
 
 ASBool CosDictKnown(CosObj dict, ASAtom key, ASBool* found)
@@ -384,6 +401,30 @@ void VqCosDictPut(CosObj dict, ASAtom key, CosObj value)
         if (value.doc != dict.doc && !CosObjIsNull(value))
             VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPut.", kVqErrBadParameter);
         if (!CosDictPut(DictOf(dict), key, value))
+            CVqLibError::RaiseLast();
+    });
+}
+
+CosObj VqCosDictGetByName(CosObj dict, const char* name, ASInt32 length)
+{
+    return VQ_SERVICE("VqCosDictGetByName", [&]() -> CosObj {
+        if (!name || length < 0)
+            VQ_BAD_PARAM("VqCosDictGetByName");
+        CosObj value;
+        if (!CosDictGetByName(DictOf(dict), std::string_view(name, static_cast<std::size_t>(length)), &value))
+            CVqLibError::RaiseLast();
+        return value;
+    });
+}
+
+void VqCosDictPutByName(CosObj dict, const char* name, ASInt32 length, CosObj value)
+{
+    VQ_SERVICE("VqCosDictPutByName", [&]() {
+        if (!name || length < 0)
+            VQ_BAD_PARAM("VqCosDictPutByName");
+        if (value.doc != dict.doc && !CosObjIsNull(value))
+            VQ_COS_BAD_INPUT("Bad parameter in method VqCosDictPutByName.", kVqErrBadParameter);
+        if (!CosDictPutByName(DictOf(dict), std::string_view(name, static_cast<std::size_t>(length)), value))
             CVqLibError::RaiseLast();
     });
 }

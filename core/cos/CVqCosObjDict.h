@@ -12,6 +12,8 @@ ASBool CosDictGet(CosObj dict, ASAtom key, CosObj* value);
 ASBool CosDictGetByName(CosObj dict, std::string_view name, CosObj* value);
 // Puts value under key (the null object removes the key).
 ASBool CosDictPut(CosObj dict, ASAtom key, CosObj value);
+// The same by the name's bytes, a key of any length.
+ASBool CosDictPutByName(CosObj dict, std::string_view name, CosObj value);
 // As CosDictPut, with a name object that becomes the key when the key is new.
 ASBool CosDictPutKeyObject(CosObj dict, CosObj key, CosObj value);
 ASBool CosDictRemove(CosObj dict, ASAtom key);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosManagement.h"
@@ -76,6 +77,43 @@ bool CosNameSame(CVqCosManagement& storeA, const CosElement& a, CVqCosManagement
     return CosNameKeptBytes(storeA, a) == CosNameKeptBytes(storeB, b);
 }
 
+ASBool CosNameGetBytes(CosObj obj, std::string_view* bytes)
+{
+    CosObj target;
+    const CosElement* element =
+        CosObjTypedElement(obj, CosTypeBit(CosName), "Cannot get value from name object, due the preview error.",
+                           "This cos object is not name type.", kVqErrCosExpectedName, &target);
+    if (!element)
+        return false;
+    const auto atom = static_cast<ASAtom>(element->value);
+    *bytes = atom != ASAtomNull ? CVqAtomManagement::Instance().Name(atom)
+                                : CosNameKeptBytes(*CosDocStore(target.doc), *element);
+    return true;
+}
+
+ASAtom CosNameAtomFor(std::string_view bytes)
+{
+    if (bytes.size() > CVqAtomManagement::kMaxNameLength || bytes.find('\0') != std::string_view::npos)
+        return ASAtomNull;
+    char text[CVqAtomManagement::kMaxNameLength + 1];
+    std::memcpy(text, bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
+    return CVqAtomManagement::Instance().FromString(text);
+}
+
+CosObj CosNewNameFromBytes(CosDoc doc, ASBool indirect, std::string_view bytes)
+{
+    if (!CosDocStore(doc))
+        VQ_COS_BAD_INPUT("Bad parameter in method VqCosNewNameFromBytes.", kVqErrBadParameter);
+    const ASAtom atom = CosNameAtomFor(bytes);
+    const CosObj obj = CosNewDirect(doc, CosName);
+    if (!CosNameSetValue(obj, atom))
+        CVqLibError::RaiseLast();
+    if (atom == ASAtomNull && !CosNameKeepBytes(*CosDocStore(doc), CosObjGetElement(obj), bytes.data(), bytes.size()))
+        CVqLibError::RaiseLast();
+    return CosFinishNew(doc, indirect, obj);
+}
+
 CosObj VqCosNewName(CosDoc doc, ASBool indirect, ASAtom value)
 {
     return VQ_SERVICE("VqCosNewName", [&]() -> CosObj {
@@ -95,5 +133,28 @@ ASAtom VqCosNameValue(CosObj obj)
         if (!CosNameGetValue(obj, &value))
             CVqLibError::RaiseLast();
         return value;
+    });
+}
+
+CosObj VqCosNewNameFromBytes(CosDoc doc, ASBool indirect, const char* bytes, ASInt32 length)
+{
+    return VQ_SERVICE("VqCosNewNameFromBytes", [&]() -> CosObj {
+        if (!bytes || length < 0)
+            VQ_BAD_PARAM("VqCosNewNameFromBytes");
+        return CosNewNameFromBytes(doc, indirect, std::string_view(bytes, static_cast<std::size_t>(length)));
+    });
+}
+
+const char* VqCosNameGetBytes(CosObj obj, ASInt32* length)
+{
+    return VQ_SERVICE("VqCosNameGetBytes", [&]() -> const char* {
+        if (!length)
+            VQ_BAD_PARAM("VqCosNameGetBytes");
+        std::string_view bytes;
+        if (!CosNameGetBytes(obj, &bytes))
+            CVqLibError::RaiseLast();
+        *length = static_cast<ASInt32>(bytes.size());
+        // Never null, so a caller may take the pointer as it is.
+        return bytes.empty() ? "" : bytes.data();
     });
 }

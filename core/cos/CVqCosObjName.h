@@ -24,3 +24,16 @@ std::string_view CosNameKeptBytes(CVqCosManagement& store, const CosElement& ele
 // Whether two name elements name the same name: the same atom, or both
 // without one and the same bytes.
 bool CosNameSame(CVqCosManagement& storeA, const CosElement& a, CVqCosManagement& storeB, const CosElement& b);
+
+// The one way a name of any length is read, made and matched: what a file
+// names and a page uses as a key may be longer than an atom holds.
+//
+// The bytes of a name object (a reference to one is followed): its atom's
+// text or the bytes it keeps. Valid until the name changes or its document
+// closes. False, reported, when obj is no name.
+ASBool CosNameGetBytes(CosObj obj, std::string_view* bytes);
+// A name's atom when the table holds one for `bytes` (interning it),
+// otherwise ASAtomNull: too long, holding a NUL, or no identifier left.
+ASAtom CosNameAtomFor(std::string_view bytes);
+// A new name object naming `bytes`; raises on failure.
+CosObj CosNewNameFromBytes(CosDoc doc, ASBool indirect, std::string_view bytes);

@@ -72,7 +72,7 @@ bool CVqCosParser::SkipToToken(char& c)
         if (src_.GetChar(c) == -1)
             return Fail("cannot read character", kVqErrSyntaxUnexpectedEOF);
         const auto u = static_cast<unsigned char>(c);
-        if (IsWhiteChar(u))
+        if (IsSpaceBetweenTokens(u))
             continue;
         if (c != '%')
             return true;
@@ -241,7 +241,7 @@ bool CVqCosParser::ParseName(CosObj* out)
             atEnd = true;  // the end of the data ends the name
             break;
         }
-        if (!IsRegularChar(static_cast<unsigned char>(c)))
+        if (!IsNameChar(static_cast<unsigned char>(c)))
             break;
         if (c == '#') {
             char high = 0;
@@ -255,11 +255,9 @@ bool CVqCosParser::ParseName(CosObj* out)
         if (text_.size() < kMaxNameBytes)
             text_.push_back(c);
     }
-    if (!atEnd && !IsWhiteChar(static_cast<unsigned char>(c)) && src_.Seek(-1, 0) == -1)
+    if (!atEnd && !IsSpaceBetweenTokens(static_cast<unsigned char>(c)) && src_.Seek(-1, 0) == -1)
         return Fail("moving backward", kVqErrCosReadError);
-    const ASAtom atom = text_.size() > CVqAtomManagement::kMaxNameLength
-                            ? ASAtomNull
-                            : CVqAtomManagement::Instance().FromString(text_.c_str());
+    const ASAtom atom = CosNameAtomFor(text_);
     if (!NewScalar(CosName, atom, out, "cos: VqCosNewName error"))
         return false;
     // A name no atom can hold keeps its bytes, so a save writes it whole.
@@ -534,8 +532,10 @@ bool CVqCosParser::DecideStream(CosObj dict, ASUns32 lengthValue, CosObj* out)
     }
     if (src_.Seek(afterDict, 1) == -1)
         return Fail("stream/dict:cannot go back after reading", kVqErrCosReadError);
+    // White space and comments may stand between the dictionary and its
+    // keyword.
     char c = 0;
-    if (!src_.SkipWhite(c))
+    if (!src_.SkipSpaceAndComments(c))
         return Fail("skipping white spaces", kVqErrSyntaxUnexpectedEOF);
     if (c != 's') {
         if (src_.Seek(-1, 0) == -1)

@@ -93,8 +93,28 @@ bool CVqCosOutput::Flush()
     return true;
 }
 
+void CVqCosOutput::StartDigest()
+{
+    MD5Init(&digest_);
+    // What is buffered already is not counted.
+    if (used_ > 0 && !Flush())
+        return;
+    digesting_ = true;
+}
+
+void CVqCosOutput::Digest(ASUns8 digest[kMD5DigestLength]) const
+{
+    MD5Context context = digest_;
+    if (!digesting_)
+        MD5Init(&context);
+    MD5Update(&context, reinterpret_cast<const ASUns8*>(buffer_.get()), static_cast<ASInt64>(used_));
+    MD5Final(&context, digest);
+}
+
 bool CVqCosOutput::WriteThrough(const char* bytes, std::size_t count)
 {
+    if (digesting_)
+        MD5Update(&digest_, reinterpret_cast<const ASUns8*>(bytes), static_cast<ASInt64>(count));
     if (memory_) {
         try {
             memory_->append(bytes, count);

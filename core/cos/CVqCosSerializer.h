@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cos/security/VqMD5.h"
 #include "core/hft/VqTypes.h"
 
 class CVqCosManagement;
@@ -73,6 +74,11 @@ public:
     bool Flush();
     bool Failed() const { return failed_; }
 
+    // An MD5 digest of the bytes written from now on, taken by Digest at any
+    // point (what is still buffered counted); a save names what it wrote by it.
+    void StartDigest();
+    void Digest(ASUns8 digest[kMD5DigestLength]) const;
+
 private:
     bool WriteThrough(const char* bytes, std::size_t count);
 
@@ -83,6 +89,8 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    bool digesting_ = false;
+    MD5Context digest_{};
 };
 
 class CVqCosSerializer {

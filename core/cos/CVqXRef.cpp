@@ -8,6 +8,7 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDFStream.h"
+#include "core/as/VqPDFLexChars.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
@@ -20,9 +21,9 @@ namespace {
 
 using vq::core::ReadKeepingCut;
 
-// Classic entries are read in blocks of this many.
-constexpr int kEntriesPerBlock = 50;
-constexpr int kEntryBytes = 20;
+// The fewest bytes a classic entry takes ("0 0n"), which bounds the count
+// a subsection header may claim.
+constexpr ASInt64 kShortestEntry = 4;
 
 bool IsXRefSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -52,29 +53,120 @@ bool ScanLong(const char* text, ASInt64* value)
     return ScanLong(p, text + std::strlen(text), value);
 }
 
-// Two integers separated by white space, as "%ld %ld" reads them.
-bool ScanTwo(const char* text, ASInt64* a, ASInt64* b)
-{
-    const char* p = text;
-    const char* end = text + std::strlen(text);
-    return ScanLong(p, end, a) && ScanLong(p, end, b);
-}
-
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
-// Some writers put the first subsection's header on the keyword's line
-// ("xref 0 6"): that rest of the line, moved to the start, is read as the
-// next header. False when the line holds the keyword alone.
-bool HeaderAfterKeyword(char* line)
-{
-    const char* p = line + 4;
-    while (*p && IsXRefSpace(*p))
-        ++p;
-    if (!*p || *p == '%')
+// The tokens of a classic section: numbers, the entries' type letters and
+// the trailer keyword, apart by any white space and comments, on lines as
+// their writers lay them (a header on the keyword's line or split over two,
+// entries ended by one, two or three bytes, or by none before the next).
+class XRefTokens {
+public:
+    explicit XRefTokens(CVqPDFStream& s) : s_(s) {}
+
+    // The next character after white space and comments, left to be read;
+    // -1 at the end of the file.
+    int Next()
+    {
+        char c = 0;
+        if (!s_.SkipSpaceAndComments(c) || s_.Seek(-1, 0) == -1)
+            return -1;
+        return static_cast<unsigned char>(c);
+    }
+
+    // An integer as "%ld" reads one: a sign and digits; values beyond 64
+    // bits saturate. False, nothing taken, when none stands next.
+    bool Integer(ASInt64* value)
+    {
+        if (Next() < 0)
+            return false;
+        const ASInt64 start = s_.Tell();
+        char c = 0;
+        s_.GetChar(c);
+        const bool negative = c == '-';
+        if ((c == '-' || c == '+') && s_.GetChar(c) == -1)
+            return Back(start);
+        if (c < '0' || c > '9')
+            return Back(start);
+        ASInt64 v = 0;
+        for (;;) {
+            v = v > (std::numeric_limits<ASInt64>::max() - 9) / 10 ? std::numeric_limits<ASInt64>::max()
+                                                                  : v * 10 + (c - '0');
+            if (s_.GetChar(c) == -1)
+                break;
+            if (c < '0' || c > '9') {
+                s_.Seek(-1, 0);
+                break;
+            }
+        }
+        *value = negative ? -v : v;
+        return true;
+    }
+
+    // A field of an entry passed over: a number, or any run of bytes up to
+    // white space or a comment.
+    bool Field()
+    {
+        const int c = Next();
+        if (c < 0)
+            return false;
+        ASInt64 ignored = 0;
+        if (((c >= '0' && c <= '9') || c == '-' || c == '+') && Integer(&ignored))
+            return true;
+        char b = 0;
+        while (s_.GetChar(b) != -1) {
+            if (IsSpaceBetweenTokens(static_cast<unsigned char>(b)) || b == '%') {
+                s_.Seek(-1, 0);
+                break;
+            }
+        }
+        return true;
+    }
+
+    // One character, the entry's type; -1 at the end.
+    int Letter()
+    {
+        char c = 0;
+        if (Next() < 0 || s_.GetChar(c) == -1)
+            return -1;
+        return static_cast<unsigned char>(c);
+    }
+
+    // Takes word when it stands next.
+    bool Word(const char* word)
+    {
+        const ASInt64 start = s_.Tell();
+        return s_.MatchString(word) != -1 || Back(start);
+    }
+
+    // What follows an entry's type on its line: blanks, then the line's end,
+    // a comment, the next entry or header, or the trailer. Anything else
+    // ("n obj") is passed over to the end of the line, as readers do.
+    void EndOfEntry()
+    {
+        char c = 0;
+        while (s_.GetChar(c) != -1) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u == ' ' || u == '\t' || u == 0 || u == '\f')
+                continue;
+            if (IsEOLChar(u) || (u >= '0' && u <= '9') || c == '%' || c == 't' || c == '-' || c == '+') {
+                s_.Seek(-1, 0);
+                return;
+            }
+            while (s_.GetChar(c) != -1 && !IsEOLChar(static_cast<unsigned char>(c))) {
+            }
+            return;
+        }
+    }
+
+private:
+    bool Back(ASInt64 start)
+    {
+        s_.Seek(start, 1);
         return false;
-    std::memmove(line, p, std::strlen(p) + 1);
-    return true;
-}
+    }
+
+    CVqPDFStream& s_;
+};
 
 // base + offset when the offset is not negative and the sum stays within
 // limit; offsets read from a file may be anything up to 64 bits.
@@ -517,99 +609,28 @@ bool CVqXRef::FindStartXRef()
     return true;
 }
 
-bool CVqXRef::ReadSubsectionHeader(char* line, std::size_t size, ASInt64* first, ASInt64* count,
-                                   const char* readMessage, ASErrorCode readCode, const char* formatMessage,
-                                   ASErrorCode formatCode)
-{
-    if (ScanTwo(line, first, count))
-        return true;
-    // A header split over two lines: "0" and "3" read as (0, 3).
-    char next[32];
-    if (Stream()->ReadLine(next, sizeof next) < 0) {
-        VQ_REPORT(readMessage, readCode, 0);
-        return false;
-    }
-    const std::size_t used = std::strlen(line);
-    std::snprintf(line + used, size - used, " %s", next);
-    if (!ScanTwo(line, first, count)) {
-        VQ_REPORT(formatMessage, formatCode, 0);
-        return false;
-    }
-    return true;
-}
-
-ASInt64 CVqXRef::EntryWidth(ASInt64 at)
+bool CVqXRef::AtXRefKeyword(ASInt64 offset)
 {
     CVqPDFStream* s = Stream();
-    char probe[kEntryBytes + 6] = {};
-    ASInt64 got = sizeof probe;
-    if (s->Seek(at, 1) != at || s->Read(probe, &got) < 0 || s->Seek(at, 1) != at || got < kEntryBytes - 1)
-        return kEntryBytes;
-    // A byte of the header's line end may come first; then
-    // "oooooooooo ggggg n" (18 bytes) and the entry's line end.
-    constexpr int kFields = 18;
-    int start = 0;
-    while (start < 2 && IsXRefSpace(probe[start]))
-        ++start;
-    int end = start + kFields;
-    while (end < got && end - start < kEntryBytes + 2 && IsXRefSpace(probe[end]))
-        ++end;
-    const int width = end - start;
-    return width >= kEntryBytes - 1 && width <= kEntryBytes + 1 ? width : kEntryBytes;
+    ASInt64 at = 0;
+    char c = 0;
+    return s && Within(headerOffset_, offset, s->GetLength(), &at) && s->Seek(at, 1) == at && s->SkipWhite(c) &&
+           c == 'x' && s->MatchString("ref") != -1;
 }
 
 bool CVqXRef::FindTrailer(ASInt64 offset)
 {
-    CVqPDFStream* s = Stream();
-    if (xrefOffset_ == -1 || !s) {
+    if (xrefOffset_ == -1 || !Stream()) {
         VQ_REPORT("XRef: we haven't the start of the XRef", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
-    if (offset == -1)
-        offset = xrefOffset_;
-    const ASInt64 length = s->GetLength();
-    char line[64];
-    ASInt64 at = 0;
-    if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
-        VQ_REPORT("XRef: cannot read a line", kVqErrSyntaxMissingXRef, 0);
-        return false;
-    }
-    if (!StartsWith(line, "xref")) {
+    if (!AtXRefKeyword(offset == -1 ? xrefOffset_ : offset)) {
         VQ_REPORT("XRef: 'xref' string is missing", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
-    for (bool pending = HeaderAfterKeyword(line);; pending = false) {
-        const ASInt64 noted = s->Tell();
-        if (!pending && s->ReadLine(line, 29) < 0) {
-            VQ_REPORT("XRef: readline error.", kVqErrSyntaxNoTrailer, 0);
-            return false;
-        }
-        if (StartsWith(line, "trailer")) {
-            if (std::strstr(line, "<<")) {
-                // The dictionary begins on the keyword's line: stand right
-                // after "trailer".
-                char t = 0;
-                if (s->Seek(noted, 1) != noted || !s->SkipWhite(t) || s->Seek(6, 0) < 0) {
-                    VQ_REPORT("XRef: readline error.", kVqErrSyntaxNoTrailer, 0);
-                    return false;
-                }
-            }
-            return true;
-        }
-        ASInt64 first = 0;
-        ASInt64 count = 0;
-        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: readline error.", kVqErrSyntaxNoTrailer,
-                                  "XRef: did not get two numbers.", kVqErrSyntaxBadXRefHeader))
-            return false;
-        const ASInt64 here = s->Tell();
-        if (count < 0 || count > (length - here) / (kEntryBytes - 1) + 1) {
-            VQ_REPORT("XRef: SetPosition to the start of trailer failed", kVqErrSyntaxNoTrailer, 0);
-            return false;
-        }
-        if (!ReadEntries(first, count, false))
-            return false;
-    }
+    return ReadClassicSection(false);
 }
+
 
 void CVqXRef::ReadTrailer(CosObj* trailer, ASInt64 headerOffset)
 {
@@ -759,46 +780,17 @@ bool CVqXRef::ReadStreamTrailer(ASInt64 offset, CosObj* trailer)
 
 bool CVqXRef::ReadSection(ASInt64 offset)
 {
-    CVqPDFStream* s = Stream();
-    if (!s || offset == -1) {
+    if (!Stream() || offset == -1) {
         VQ_REPORT("XRef:Read partial xref/trailer. initial values not set ", kVqErrSyntaxNoStartXRef, 0);
         return false;
     }
-    const ASInt64 length = s->GetLength();
-    ASInt64 at = 0;
-    char line[64];
-    if (!Within(headerOffset_, offset, length, &at) || s->Seek(at, 1) != at || s->ReadLine(line, 29) < 0) {
-        VQ_REPORT("XRef: cannot read the 'xref' line (partial)", kVqErrSyntaxMissingXRef, 0);
-        return false;
-    }
-    if (!StartsWith(line, "xref")) {
+    if (!AtXRefKeyword(offset)) {
         VQ_REPORT("XRef: the 'xref' is missing (partial)", kVqErrSyntaxMissingXRef, 0);
         return false;
     }
-    for (bool pending = HeaderAfterKeyword(line);; pending = false) {
-        if (!pending && s->ReadLine(line, 29) < 0) {
-            VQ_REPORT("XRef: cannot read xref line (partial)", kVqErrSyntaxMissingXRef, 0);
-            return false;
-        }
-        if (StartsWith(line, "trailer"))
-            return true;
-        ASInt64 first = 0;
-        ASInt64 count = 0;
-        if (!ReadSubsectionHeader(line, sizeof line, &first, &count, "XRef: cannot read xref line (partial)",
-                                  kVqErrSyntaxMissingXRef, "XRef: 2 numbers in xref entry expected",
-                                  kVqErrSyntaxBadXRefEntry))
-            return false;
-        // Every entry takes 20 bytes of the file: a count beyond what is left
-        // is refused before anything is read.
-        const ASInt64 here = s->Tell();
-        if (first < 0 || count < 0 || count > (length - here) / (kEntryBytes - 1) + 1) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", kVqErrSyntaxBadXRefEntry, 0);
-            return false;
-        }
-        if (!ReadEntries(first, count, true))
-            return false;
-    }
+    return ReadClassicSection(true);
 }
+
 
 bool CVqXRef::KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char type, bool& warned)
 {
@@ -826,98 +818,57 @@ bool CVqXRef::KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char
     return true;
 }
 
-bool CVqXRef::ReadEntries(ASInt64 first, ASInt64 count, bool keep)
+bool CVqXRef::ReadClassicSection(bool keep)
 {
     CVqPDFStream* s = Stream();
-    const ASInt64 here = s->Tell();
-    // Entries that end before their count, or lines that hold no entry:
-    // the section has no end where the trailer is looked for, and is
-    // damaged where it is read.
-    const ASErrorCode shortCode = keep ? kVqErrSyntaxBadXRefEntry : kVqErrSyntaxNoTrailer;
-    const ASInt64 width = count > 0 ? EntryWidth(here) : kEntryBytes;
-    // One byte beyond the block tells whether its last entry ended there.
-    char block[kEntriesPerBlock * (kEntryBytes + 1) + 1];
+    XRefTokens tokens(*s);
+    // Asking the stream its length would move it: the one read at open.
+    const ASInt64 length = fileLength_;
+    // Passing over the newest section to find its trailer, only where the
+    // section ends counts: what an entry holds is judged where it is read.
+    const ASErrorCode endCode = keep ? kVqErrSyntaxMissingXRef : kVqErrSyntaxNoTrailer;
+    const ASErrorCode headerCode = keep ? kVqErrSyntaxBadXRefEntry : kVqErrSyntaxBadXRefHeader;
+    const ASErrorCode entryCode = keep ? kVqErrSyntaxBadXRefEntry : kVqErrSyntaxNoTrailer;
     bool warned = false;
-    ASInt64 done = 0;
-    // The fields of one entry; false when they do not read. rest: where
-    // they end.
-    const auto fields = [](const char*& p, const char* end, ASInt64* offset, ASInt64* generation, char* type) {
-        if (!ScanLong(p, end, offset) || !ScanLong(p, end, generation))
-            return false;
-        while (p < end && IsXRefSpace(*p))
-            ++p;
-        if (p >= end)
-            return false;
-        *type = *p++;
-        return true;
-    };
-    bool lines = false;
-    while (done < count && !lines) {
-        const ASInt64 n = count - done < kEntriesPerBlock ? count - done : kEntriesPerBlock;
-        const ASInt64 blockStart = s->Tell();
-        ASInt64 got = n * width + 1;
-        if (s->Read(block, &got) < 0 || got < width) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+    for (;;) {
+        const int next = tokens.Next();
+        if (next < 0) {
+            VQ_REPORT("XRef: the section ends before its trailer.", endCode, 0);
             return false;
         }
-        if (got == n * width + 1 && s->Seek(-1, 0) < 0) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
+        if (next == 't' && tokens.Word("trailer"))
+            return true;
+        ASInt64 first = 0;
+        ASInt64 count = 0;
+        if (!tokens.Integer(&first) || !tokens.Integer(&count)) {
+            VQ_REPORT("XRef: did not get two numbers.", headerCode, 0);
             return false;
         }
-        for (ASInt64 i = 0; i < n; ++i) {
-            const char* p = block + i * width;
-            const char* end = p + width;
+        // Every entry takes some bytes of the file: a count beyond what is
+        // left is refused before anything is read.
+        const ASInt64 here = s->Tell();
+        if (first < 0 || count < 0 || count > (length - here) / kShortestEntry + 1) {
+            VQ_REPORT("XRef: wrong XRef entry (length)", entryCode, 0);
+            return false;
+        }
+        for (ASInt64 i = 0; i < count; ++i) {
             ASInt64 entryOffset = 0;
             ASInt64 generation = 0;
-            char type = 0;
-            // Passing over a section, only where each entry ends counts:
-            // what an entry holds is judged where the section is read.
-            bool regular = (i + 1) * width <= got;
-            if (regular && keep) {
-                regular = fields(p, end, &entryOffset, &generation, &type);
-                for (const char* q = p; regular && q < end; ++q)
-                    regular = IsXRefSpace(*q);
-            }
-            // An entry ends its line, or the next one follows at once: a
-            // line that goes on ("f % free") is read as a line.
-            if (regular && end[-1] != '\r' && end[-1] != '\n' && (i + 1) * width < got) {
-                const char next = block[(i + 1) * width];
-                regular = IsXRefSpace(next) || (next >= '0' && next <= '9');
-            }
-            if (!regular) {
-                // This entry's line holds more than the entry: the rest of
-                // the subsection is read a line each.
-                if (s->Seek(blockStart + i * width, 1) < 0) {
-                    VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
-                    return false;
-                }
-                lines = true;
-                break;
-            }
-            if (keep && !KeepEntry(first + done, entryOffset, generation, type, warned))
+            int type = -1;
+            const bool read = keep ? tokens.Integer(&entryOffset) && tokens.Integer(&generation) &&
+                                         ((type = tokens.Letter()) == 'n' || type == 'f')
+                                   : tokens.Field() && tokens.Field() && tokens.Letter() >= 0;
+            if (!read) {
+                VQ_REPORT("XRef: wrong XRef entry", entryCode, 0);
                 return false;
-            ++done;
+            }
+            if (keep && !KeepEntry(first + i, entryOffset, generation, static_cast<char>(type), warned))
+                return false;
+            tokens.EndOfEntry();
         }
     }
-    char line[64];
-    for (; done < count; ++done) {
-        if (s->ReadLine(line, sizeof line) < 0) {
-            VQ_REPORT("XRef: wrong XRef entry (length)", shortCode, 0);
-            return false;
-        }
-        const char* p = line;
-        ASInt64 entryOffset = 0;
-        ASInt64 generation = 0;
-        char type = 0;
-        if (!fields(p, line + std::strlen(line), &entryOffset, &generation, &type) || (type != 'n' && type != 'f')) {
-            VQ_REPORT("XRef: wrong XRef entry", shortCode, 0);
-            return false;
-        }
-        if (keep && !KeepEntry(first + done, entryOffset, generation, type, warned))
-            return false;
-    }
-    return true;
 }
+
 
 void CVqXRef::ReadXRefStream(ASInt64 offset)
 {

@@ -140,26 +140,20 @@ private:
     // a direct dictionary without the stream's own keys. False (recorded)
     // when no cross-reference stream stands there.
     bool ReadStreamTrailer(ASInt64 offset, CosObj* trailer);
-    // The width of the entries of the subsection whose first entry starts
-    // at `at`: 20 bytes, or 19 or 21 where a writer ended its lines with one
-    // byte or three. The stream stands at `at` again.
-    ASInt64 EntryWidth(ASInt64 at);
-    // Reads the count entries of a subsection from where the stream stands,
-    // into the table when keep is set (else only past them). Entries of the
-    // regular width are read in blocks; from the first entry whose line
-    // carries more after its type ("n % page 1"), the rest are read a line
-    // each and what follows the type is passed over. False (recorded) for
-    // an entry that does not read.
-    bool ReadEntries(ASInt64 first, ASInt64 count, bool keep);
+    // Whether the keyword "xref" stands at `offset` (after white space);
+    // the stream then stands after it. Nothing recorded.
+    bool AtXRefKeyword(ASInt64 offset);
+    // Reads a classic section from after its keyword up to its trailer
+    // keyword, where the stream is left: subsection headers and entries as
+    // tokens apart by any white space, into the table when keep is set (else
+    // only past them). False (recorded) when the section does not read.
+    bool ReadClassicSection(bool keep);
     // Puts one entry read into the table; false when the table cannot grow.
     bool KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char type, bool& warned);
     void ReadXRefStream(ASInt64 offset);
     // Grows the table to cover `number`; false when the number is beyond
     // what the file can describe.
     bool Cover(ASUns32 number);
-    bool ReadSubsectionHeader(char* line, std::size_t size, ASInt64* first, ASInt64* count,
-                              const char* readMessage, ASErrorCode readCode, const char* formatMessage,
-                              ASErrorCode formatCode);
     // The object stream `number`, decoded and indexed; null on failure.
     ObjectStream* OpenObjectStream(ASUns32 number);
     void TrimObjectStreamCache();

@@ -294,7 +294,7 @@ ASBool CVqContentParser::Open(const CosObj* content, const CosObj* resources)
         // The content is read a buffer at a time as the lexer asks for it;
         // the limits of names, numbers and strings are this parser's own.
         vq::syntax::LexOptions options;
-        // A name reaching the 400-byte buffer (399 bytes and the 0) is cut.
+        // A name reaching the buffer (its bytes and the 0) is cut.
         options.maxNameLength = kMaxNameLength - 1;
         options.maxNumberLength = kMaxNumberLength;
         options.maxStringLength = kMaxStringLength;
@@ -608,7 +608,7 @@ ASBool CVqContentParser::TokenToCosObj(CosDoc doc, const ContentToken* tokens, A
             *out = VqCosNewNull();
             return true;
         case kTokenName:
-            *out = VqCosNewName(doc, false, VqASAtomFromString(t.name));
+            *out = VqCosNewNameFromBytes(doc, false, t.name, static_cast<ASInt32>(std::strlen(t.name)));
             return true;
         case kTokenNumber:
             *out = (t.number & 0xFFFF) == 0 ? VqCosNewInteger(doc, false, t.number >> 16)
@@ -642,11 +642,11 @@ ASBool CVqContentParser::TokenToCosObj(CosDoc doc, const ContentToken* tokens, A
             while (k + 1 < t.dict->count) {
                 if (items[k].type != kTokenName)
                     break;
-                const ASAtom key = VqASAtomFromString(items[k++].name);
+                const char* key = items[k++].name;
                 CosObj value;
                 if (!TokenToCosObj(doc, items, t.dict->count, &k, &value, depth + 1))
                     return false;
-                VqCosDictPut(dict, key, value);
+                VqCosDictPutByName(dict, key, static_cast<ASInt32>(std::strlen(key)), value);
             }
             if (k != t.dict->count)
                 break;  // a key that is no name, or a key without value

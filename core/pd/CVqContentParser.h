@@ -85,7 +85,9 @@ class CVqContentParser : private vq::syntax::ByteSource {
 public:
     static constexpr ASInt32 kMaxStack = 8000;
     static constexpr ASInt32 kMaxStringLength = 0x3FFFE;
-    static constexpr ASInt32 kMaxNameLength = 400;
+    // A name keeps as many bytes as the object parser keeps of one (0xFFFF
+    // and the 0), so every resource a dictionary names can be used by name.
+    static constexpr ASInt32 kMaxNameLength = 0x10000;
     static constexpr ASInt32 kMaxNumberLength = 400;
     static constexpr ASInt32 kBufferSize = 16000;
     // Operators skipped (see skipFailures_) before the parse fails.

@@ -1,5 +1,6 @@
 #include "core/pd/CVqForms.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -66,8 +67,14 @@ std::optional<std::string> PartialName(CosObj dict)
     return StringBytes(t);
 }
 
-// The text of a name object.
-std::string NameText(CosObj name) { return VqASAtomGetString(VqCosNameValue(name)); }
+// The text of a name object, by its bytes: a button's state may be longer
+// than an atom holds.
+std::string NameText(CosObj name)
+{
+    ASInt32 length = 0;
+    const char* bytes = VqCosNameGetBytes(name, &length);
+    return std::string(bytes, static_cast<std::size_t>(std::max(length, 0)));
+}
 
 // The names of a list of name objects (raises for an element of another type).
 std::vector<std::string> ListNames(CosObj list)

@@ -163,6 +163,13 @@ public:
     ASInt32 GetID(ASInt32 which, void* buffer, ASInt32 bufferSize);
     // Replaces the cached element 0 or 1; false (recorded) on failure.
     ASBool SetID(ASInt32 which, const void* bytes, ASInt32 length);
+    // Forgets the cached element 1, which a save of changes renews in the
+    // trailer; the next request reads it there.
+    void ForgetSecondID()
+    {
+        fileIdCopy_.clear();
+        hasFileIdCopy_ = false;
+    }
     // kFileIDLength fresh bytes from the system's secure generator, so that
     // no two documents share an identifier (and so a key for one password);
     // answers kFileIDLength, or 0 (recorded) when the generator fails.

@@ -306,6 +306,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                                           static_cast<const ASUns8*>(record) + size);
             }
             VqCosDocSaveWithParams(cosDoc, output.File(), CosSaveFlags(flags, copy && toOther), &cosParams);
+            doc->ForgetSecondID();
             output.Finish();
             written = true;
             check();

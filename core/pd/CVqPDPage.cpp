@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/as/CVqASStm.h"
@@ -746,7 +747,7 @@ void VqPDPageAddResource(PDPage page, const char* category, const char* name, Co
                 categoryDict = VqCosNewDict(cosDoc, 0, 1);
                 VqCosDictPut(resources, categoryKey, categoryDict);
             }
-            VqCosDictPut(categoryDict, VqASAtomFromString(name), value);
+            VqCosDictPutByName(categoryDict, name, static_cast<ASInt32>(std::strlen(name)), value);
         });
     });
 }
@@ -762,8 +763,10 @@ void VqPDPageRemoveResource(PDPage page, const char* category, const char* name)
             if (VqCosObjGetType(resources) != CosDict)
                 return;
             const CosObj categoryDict = VqCosDictGet(resources, VqASAtomFromString(category));
-            if (VqCosObjGetType(categoryDict) == CosDict)
-                RemovePageKey(categoryDict, VqASAtomFromString(name));
+            const auto length = static_cast<ASInt32>(std::strlen(name));
+            if (VqCosObjGetType(categoryDict) == CosDict &&
+                VqCosObjGetType(VqCosDictGetByName(categoryDict, name, length)) != CosNull)
+                VqCosDictPutByName(categoryDict, name, length, CosObj{});
         });
     });
 }

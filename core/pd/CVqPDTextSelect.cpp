@@ -56,6 +56,27 @@ bool CVqPDTextSelect::FindRange(ASInt32 i) const
     return false;
 }
 
+void CVqPDTextSelect::SelectedQuad(ASInt32 i, ASFixedQuad* quad) const
+{
+    const PDWord word = words_[i];
+    ASInt32 from = 0;
+    ASInt32 to = word->Length();
+    for (const PDTextSelectRange& r : ranges_) {
+        if (!(r.firstWord <= i && (i < r.endWord || (i == r.endWord && r.endOffset > 0))))
+            continue;
+        // The finder's text is two bytes a unit.
+        if (i == r.firstWord && r.firstOffset > 0)
+            from = std::min(2 * r.firstOffset, to);
+        if (i == r.endWord && r.endOffset > 0)
+            to = std::min(2 * r.endOffset, to);
+        break;
+    }
+    if (from == 0 && to == word->Length())
+        word->GetQuad(quad);
+    else
+        word->GetQuadOfBytes(from, std::max(to, from + 1), quad);
+}
+
 ASFixedRect CVqPDTextSelect::QuadBox(const ASFixedQuad& q)
 {
     return {std::min(q.tl.h, q.bl.h), std::max(q.tl.v, q.tr.v), std::max(q.tr.h, q.br.h), std::min(q.bl.v, q.br.v)};
@@ -268,13 +289,10 @@ void VqPDTextSelectEnumQuads(PDTextSelect select, PDTextSelectEnumQuadProc proc,
         for (ASInt32 i = 0; i < select->NumWords(); ++i) {
             if (!select->FindRange(i))
                 continue;
-            const PDWord word = select->Word(i);
-            for (ASInt32 q = 0; q < word->GetNumQuads(); ++q) {
-                ASFixedQuad quad;
-                word->GetQuad(&quad);
-                if (!proc(clientData, pageNum, quad))
-                    return;
-            }
+            ASFixedQuad quad;
+            select->SelectedQuad(i, &quad);
+            if (!proc(clientData, pageNum, quad))
+                return;
         }
     });
 }
@@ -321,7 +339,7 @@ void VqPDTextSelectGetBoundingRect(PDTextSelect select, ASFixedRect* rect)
             if (!select->FindRange(i))
                 continue;
             ASFixedQuad quad;
-            select->Word(i)->GetQuad(&quad);
+            select->SelectedQuad(i, &quad);
             const ASFixedRect box = CVqPDTextSelect::QuadBox(quad);
             if (first) {
                 *rect = box;

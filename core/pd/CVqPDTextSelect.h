@@ -30,6 +30,10 @@ public:
     PDWord Word(ASInt32 i) const { return words_[i]; }
     // Whether word i belongs to one of the ranges.
     bool FindRange(ASInt32 i) const;
+    // The quad of what the ranges select of word i: the whole word, or part
+    // of it where a range begins (firstOffset) or ends (endOffset) inside
+    // it, both counted in the word's UTF-16 units.
+    void SelectedQuad(ASInt32 i, ASFixedQuad* quad) const;
     // One range per word whose quad's box meets the rectangle, edges
     // included; false when none does.
     bool SetToWordsInRect(const ASFixedRect& rect);

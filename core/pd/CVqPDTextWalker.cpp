@@ -340,7 +340,7 @@ CosObj CVqPDTextWalker::FindResource(ASAtom type, const char* name) const
     const CosObj resources = Resources();
     const CosObj category = IsWalkerDict(resources) ? VqCosDictGet(resources, type) : CosObj{};
     if (IsWalkerDict(category)) {
-        const CosObj found = VqCosDictGet(category, VqASAtomFromString(name));
+        const CosObj found = VqCosDictGetByName(category, name, static_cast<ASInt32>(std::strlen(name)));
         if (VqCosObjGetType(found) != CosNull)
             return found;
     }

@@ -31,19 +31,23 @@ CVqPDWord::~CVqPDWord() { Clear(); }
 
 void CVqPDWord::Clear()
 {
-    for (CVqPDStyle* style : styles_)
-        delete style;
-    styles_.clear();
+    for (const Piece& piece : pieces_)
+        delete piece.style;
+    pieces_.clear();
     text_.clear();
+    chars_.clear();
     quad_ = ASFixedQuad{};
     hasQuad_ = false;
 }
 
-ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& style, double width)
+ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& style, double width,
+                          const CharEnd* chars, ASInt32 charCount)
 {
     auto copy = std::make_unique<CVqPDStyle>();
     copy->CopyFrom(style);
-    styles_.push_back(copy.get());
+    const ASInt32 kept = chars ? std::max(charCount, 0) : 0;
+    pieces_.push_back({copy.get(), static_cast<ASInt32>(text_.size() + std::max(count, 0)), static_cast<float>(width),
+                       static_cast<ASInt32>(chars_.size()), kept});
     CVqPDStyle& piece = *copy.release();
     if (count > 0) {
         if (text_.capacity() < text_.size() + count)
@@ -58,23 +62,79 @@ ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& 
     const ASFixedPoint b = Transform(piece.textMatrix, 0, bottom);
     const ASFixedPoint c = Transform(piece.textMatrix, width, top);
     const ASFixedPoint d = Transform(piece.textMatrix, width, bottom);
+    const ASFixedQuad own{a, c, b, d};
+    const auto begin = static_cast<ASInt32>(text_.size()) - std::max(count, 0);
+    if (chars_.capacity() < chars_.size() + kept)
+        chars_.reserve(std::max(chars_.size() + kept, 2 * chars_.capacity()));
+    for (ASInt32 i = 0; i < kept; ++i)
+        chars_.push_back({begin + chars[i].byteEnd, chars[i].advance});
     if (!hasQuad_) {
-        quad_ = {a, c, b, d};
+        quad_ = own;
         hasQuad_ = true;
         return true;
     }
+    Widen(quad_, own);
+    return true;
+}
+
+void CVqPDWord::Widen(ASFixedQuad& quad, const ASFixedQuad& more)
+{
     // Start corners keep the leftmost start, end corners the rightmost end,
     // top corners the lowest top, bottom corners the highest bottom.
-    quad_.tl = {std::min(quad_.tl.h, a.h), std::min(quad_.tl.v, a.v)};
-    quad_.tr = {std::max(quad_.tr.h, c.h), std::min(quad_.tr.v, c.v)};
-    quad_.bl = {std::min(quad_.bl.h, b.h), std::max(quad_.bl.v, b.v)};
-    quad_.br = {std::max(quad_.br.h, d.h), std::max(quad_.br.v, d.v)};
-    return true;
+    quad.tl = {std::min(quad.tl.h, more.tl.h), std::min(quad.tl.v, more.tl.v)};
+    quad.tr = {std::max(quad.tr.h, more.tr.h), std::min(quad.tr.v, more.tr.v)};
+    quad.bl = {std::min(quad.bl.h, more.bl.h), std::max(quad.bl.v, more.bl.v)};
+    quad.br = {std::max(quad.br.h, more.br.h), std::max(quad.br.v, more.br.v)};
+}
+
+ASFixedQuad CVqPDWord::PieceQuad(std::size_t k, double x0, double x1) const
+{
+    const CVqPDStyle& piece = *pieces_[k].style;
+    const double s = ToDouble(piece.fontSize);
+    const double top = s * ToDouble(piece.fontBBox.top);
+    const double bottom = s * ToDouble(piece.fontBBox.bottom);
+    return {Transform(piece.textMatrix, x0, top), Transform(piece.textMatrix, x1, top),
+            Transform(piece.textMatrix, x0, bottom), Transform(piece.textMatrix, x1, bottom)};
+}
+
+void CVqPDWord::GetQuadOfBytes(ASInt32 from, ASInt32 to, ASFixedQuad* quad) const
+{
+    bool any = false;
+    ASInt32 start = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        const Piece& piece = pieces_[k];
+        // A piece that adds no text (a glyph without Unicode) belongs to
+        // the range it stands in.
+        if (piece.end > from && start < to) {
+            double x0 = 0;
+            double x1 = piece.width;
+            // From the character that holds `from` to the one that holds
+            // to - 1; a piece without its characters counts whole.
+            const CharEnd* c = chars_.data() + piece.firstChar;
+            for (ASInt32 i = 0; i < piece.charCount; ++i) {
+                if (c[i].byteEnd <= from)
+                    x0 = std::min(c[i].advance, piece.width);
+                if (c[i].byteEnd >= to) {
+                    x1 = std::min(c[i].advance, piece.width);
+                    break;
+                }
+            }
+            const ASFixedQuad part = PieceQuad(k, x0, std::max(x0, x1));
+            if (!any)
+                *quad = part;
+            else
+                Widen(*quad, part);
+            any = true;
+        }
+        start = piece.end;
+    }
+    if (!any)
+        *quad = quad_;
 }
 
 CVqPDStyle* CVqPDWord::GetStyle(ASInt32 n) const
 {
-    return static_cast<ASUns32>(n) < styles_.size() ? styles_[static_cast<ASUns32>(n)] : nullptr;
+    return static_cast<ASUns32>(n) < pieces_.size() ? pieces_[static_cast<ASUns32>(n)].style : nullptr;
 }
 
 void CVqPDWord::GetString(char* buffer, ASInt32 size) const

@@ -165,37 +165,58 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     if (!SumWidths(*font, bytes, count, &width, &spaces))
         return false;
     const double w = Advance(width, 0, count, spaces);
-    if (unicodeOutput_) {
-        hostBytes_.clear();
-        auto put = [&](ASUns16 unit) {
+    hostBytes_.clear();
+    const ASUns8* codes = unicodeOutput_ ? nullptr : HostCodes();
+    const auto put = [&](ASUns16 unit) {
+        // A ligature's letters, as text extractors give them: a copy or a
+        // search finds "fi" where the page shows its ligature (the host
+        // encoding has no ligatures: their letters keep the word whole).
+        const char* letters = LigatureLetters(unit);
+        for (const char* l = letters; l && *l; ++l) {
+            hostBytes_.push_back(static_cast<ASUns8>(*l));
+            if (unicodeOutput_)
+                hostBytes_.push_back(0);
+        }
+        if (letters)
+            return;
+        if (unicodeOutput_) {
             hostBytes_.push_back(static_cast<ASUns8>(unit & 0xFF));
             hostBytes_.push_back(static_cast<ASUns8>(unit >> 8));
-        };
-        for (ASInt32 i = 0; i < unitCount; ++i) {
-            // A ligature's letters, as text extractors give them: a copy or
-            // a search finds "fi" where the page shows its ligature.
-            if (const char* letters = LigatureLetters(units[i])) {
-                for (const char* l = letters; *l; ++l)
-                    put(static_cast<ASUns8>(*l));
-            } else {
-                put(units[i]);
-            }
+        } else {
+            hostBytes_.push_back(codes[unit]);
         }
-    } else {
-        hostBytes_.clear();
-        const ASUns8* codes = HostCodes();
-        for (ASInt32 i = 0; i < unitCount; ++i) {
-            // The host encoding has no ligatures: their letters keep the
-            // word whole.
-            if (const char* letters = LigatureLetters(units[i]))
-                hostBytes_.insert(hostBytes_.end(), letters, letters + std::strlen(letters));
-            else
-                hostBytes_.push_back(codes[units[i]]);
+    };
+    // Character by character, noting where each ends, so a part of the
+    // word can be shown ("trees" of "trees."); all at once where the
+    // characters are not known.
+    charEnds_.clear();
+    ASInt32 byte = 0, unit = 0;
+    double along = 0;
+    for (const auto& [n, c] : pieceChars_) {
+        ASInt32 w1 = 0, s1 = 0;
+        if (byte + n > count || unit + c > unitCount)
+            break;
+        if (font->simple && n == 1) {
+            w1 = font->widths[bytes[byte]];
+            s1 = bytes[byte] == 32;
+        } else if (!SumWidths(*font, bytes + byte, n, &w1, &s1)) {
+            break;
         }
+        for (ASInt32 i = unit; i < unit + c; ++i)
+            put(units[i]);
+        byte += n;
+        unit += c;
+        along += Advance(w1, 0, n, s1);
+        charEnds_.push_back({static_cast<ASInt32>(hostBytes_.size()), static_cast<float>(along)});
     }
+    for (ASInt32 i = unit; i < unitCount; ++i)
+        put(units[i]);
+    if (byte != count || unit != unitCount)
+        charEnds_.clear();
     // Spacing that parts words is no part of the word before it.
     const double trailing = spaced_ ? D(style_->charSpacing) * D(style_->horizScaling) * 0.01 : 0;
-    currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w - trailing);
+    currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w - trailing,
+                          charEnds_.data(), static_cast<ASInt32>(charEnds_.size()));
     AdvanceOrigin(w);
     return true;
 }
@@ -279,6 +300,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
         ASInt32 unseen = 0;
         double unseenAdvance = 0;
         units_.clear();
+        pieceChars_.clear();
         if (breakPending_) {
             breakPending_ = false;
             split = at;
@@ -320,6 +342,7 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
                 }
                 inBreak = inBreak || isBreak;
                 units_.insert(units_.end(), u, u + count);
+                pieceChars_.emplace_back(n, count);
                 p += n;
             }
             taken = p - at;

@@ -3,12 +3,12 @@
 // cuts the text it shows into words in content order, and hands them out as
 // a list or one by one to a procedure.
 
+#include <utility>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
 #include "core/pd/CVqPDTextWalker.h"
-
-class CVqPDWord;
+#include "core/pd/CVqPDWord.h"
 
 class CVqPDWordFinder : public CVqPDTextWalker {
 public:
@@ -65,6 +65,10 @@ private:
     // Work buffers of ShowString, kept between strings.
     std::vector<ASUns16> units_;
     std::vector<ASUns8> hostBytes_;
+    // Each character of the piece taken: its code's bytes and its units;
+    // and where each ends in the word's text and along the piece.
+    std::vector<std::pair<ASInt32, ASInt32>> pieceChars_;
+    std::vector<CVqPDWord::CharEnd> charEnds_;
     // The string being read has characters spaced apart as words.
     bool spaced_ = false;
 };

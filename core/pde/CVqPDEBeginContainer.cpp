@@ -1,7 +1,25 @@
 #include "core/pde/CVqPDEBeginContainer.h"
 
+#include <new>
+
+#include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/cos/CVqCosObjName.h"
 #include "core/hft/VqServices.h"
+
+ASBool CVqPDEMarkedContent::SetMCTagBytes(std::string_view tag)
+{
+    SetMCTag(CosNameAtomFor(tag));
+    if (info_.tag != ASAtomNull)
+        return true;
+    try {
+        info_.longTag.assign(tag);
+    } catch (const std::bad_alloc&) {
+        VQ_REPORT("Out of memory.", kVqErrOutOfMemory, 0);
+        return false;
+    }
+    return true;
+}
 
 ASBool PDEMarkedContentInfo::SetContainerDict(const CosObj* dictionary, ASBool inlineFlag)
 {

@@ -2,10 +2,16 @@
 // Marked-content data (tag, property dictionary, inline flag) and the bare
 // begin marker of a marked-content sequence that carries it.
 
+#include <string>
+#include <string_view>
+
 #include "core/pde/CVqPDEElement.h"
 
 struct PDEMarkedContentInfo {
     ASAtom tag = ASAtomNull;
+    // The tag's bytes when no atom holds them (tag is then ASAtomNull), so
+    // content written back names the tag it read.
+    std::string longTag;
     ASBool hasDict = 0;
     CosObj dict{};
     // 0 when the dictionary is named in the Properties resources.
@@ -27,8 +33,11 @@ public:
     ASBool SetMCTag(ASAtom tag)
     {
         info_.tag = tag;
+        info_.longTag.clear();
         return true;
     }
+    // The tag as content names it, of any length.
+    ASBool SetMCTagBytes(std::string_view tag);
     ASAtom GetMCTag() const { return info_.tag; }
     const PDEMarkedContentInfo& Info() const { return info_; }
 

@@ -1116,7 +1116,12 @@ ASBool CVqPDEContentParser::OpMarkPointProps()
         return false;
     return Guarded([&]() -> ASBool {
         const bool hasDict = VqCosObjGetType(dict) != CosNull;
-        return Insert(VqPDEPlaceCreate(Atom(tag), hasDict ? &dict : nullptr, isInline));
+        PDEPlace place = VqPDEPlaceCreate(ASAtomNull, hasDict ? &dict : nullptr, isInline);
+        if (place && !place->SetMCTagBytes(tag)) {
+            CVqPDEObject::ReleaseRef(place);
+            return false;
+        }
+        return Insert(place);
     });
 }
 
@@ -1130,8 +1135,8 @@ ASBool CVqPDEContentParser::OpBeginMarked()
         return true;
     }
     return Guarded([&]() -> ASBool {
-        PDEContainer container = VqPDEContainerCreate(Atom(tag), nullptr, 1);
-        const bool ok = AttachClip(container) && elements_->Push(container);
+        PDEContainer container = VqPDEContainerCreate(ASAtomNull, nullptr, 1);
+        const bool ok = container->SetMCTagBytes(tag) && AttachClip(container) && elements_->Push(container);
         CVqPDEObject::ReleaseRef(container);
         if (ok)
             ++openContainers_;
@@ -1152,8 +1157,8 @@ ASBool CVqPDEContentParser::OpBeginMarkedProps()
     }
     return Guarded([&]() -> ASBool {
         const bool hasDict = VqCosObjGetType(dict) != CosNull;
-        PDEContainer container = VqPDEContainerCreate(Atom(tag), hasDict ? &dict : nullptr, isInline);
-        const bool ok = AttachClip(container) && elements_->Push(container);
+        PDEContainer container = VqPDEContainerCreate(ASAtomNull, hasDict ? &dict : nullptr, isInline);
+        const bool ok = container->SetMCTagBytes(tag) && AttachClip(container) && elements_->Push(container);
         CVqPDEObject::ReleaseRef(container);
         if (ok)
             ++openContainers_;
@@ -1221,7 +1226,7 @@ bool CVqPDEContentParser::BuildInlineImageDict(CosObj* dict)
                     value = VqCosObjCopy(value, doc, true);
             }
         }
-        VqCosDictPut(*dict, Atom(full), value);
+        VqCosDictPutByName(*dict, full, static_cast<ASInt32>(std::strlen(full)), value);
     }
     return true;
 }

@@ -562,7 +562,10 @@ ASBool CVqPDEContentWriter::WriteMarked(CVqPDEElement* element, const char* with
         info = &static_cast<CVqPDEContainer*>(element)->Info();
     else
         info = &static_cast<CVqPDEBeginContainer*>(element)->Info();
-    WriteAtomName(info->tag);
+    if (info->tag == ASAtomNull && !info->longTag.empty())
+        WriteName(info->longTag.c_str());
+    else
+        WriteAtomName(info->tag);
     if (!info->hasDict || VqCosObjGetType(info->dict) == CosNull) {
         out_ += withoutDict;
         out_ += '\n';
@@ -655,20 +658,26 @@ void MergeMissing(CosObj into, CosObj from, int depth)
         from,
         [](CosObj key, CosObj value, void* data) -> ASBool {
             auto* m = static_cast<Merge*>(data);
-            const ASAtom name = VqCosNameValue(key);
-            CosObj own = VqCosDictGet(m->into, name);
+            // Keys by their bytes: a resource's name may be longer than an
+            // atom holds.
+            ASInt32 length = 0;
+            const char* bytes = VqCosNameGetBytes(key, &length);
+            const std::string text(bytes, static_cast<std::size_t>(length));
+            const char* name = text.c_str();
+            CosObj own = VqCosDictGetByName(m->into, name, length);
             if (m->depth == 0 && VqCosObjGetType(value) == CosDict && !VqCosObjIsIndirect(value)) {
                 if (VqCosObjGetType(own) == CosNull) {
-                    VqCosDictPut(m->into, name, VqCosNewDict(VqCosObjGetDoc(m->into), 0, 4));
-                    own = VqCosDictGet(m->into, name);
+                    VqCosDictPutByName(m->into, name, length, VqCosNewDict(VqCosObjGetDoc(m->into), 0, 4));
+                    own = VqCosDictGetByName(m->into, name, length);
                 }
                 if (VqCosObjGetType(own) == CosDict)
                     MergeMissing(own, value, 1);
             } else if (VqCosObjGetType(own) == CosNull) {
                 // Objects of the file are shared by reference; direct
                 // values are copied.
-                VqCosDictPut(m->into, name,
-                             VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, VqCosObjGetDoc(m->into), true));
+                VqCosDictPutByName(
+                    m->into, name, length,
+                    VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, VqCosObjGetDoc(m->into), true));
             }
             return 1;
         },

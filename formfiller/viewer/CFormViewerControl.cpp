@@ -1082,6 +1082,47 @@ void CFormViewerControl::ClearFindHits()
     Repaint();
 }
 
+namespace {
+
+// The rectangles of a match on a page: its words, and of the first and last
+// of them only what it covers, as the main program's find bar shows them.
+std::vector<ff::FieldRect> MatchRects(PDDoc doc, ASInt32 page, const vq::pagetext::PageText::Match& match)
+{
+    std::vector<ff::FieldRect> rects;
+    PDPage pdPage = nullptr;
+    PDTextSelect select = nullptr;
+    try {
+        pdPage = VqPDDocAcquirePage(doc, page);
+        const PDTextSelectRange range{match.first, match.last, match.firstUnit,
+                                      std::max<ASInt32>(match.lastUnitEnd, 1)};
+        select = VqPDTextSelectCreateRangesEx(pdPage, &range, 1);
+        if (select)
+            VqPDTextSelectEnumQuads(
+                select,
+                [](void* data, ASInt32, ASFixedQuad quad) -> ASBool {
+                    static_cast<std::vector<ff::FieldRect>*>(data)->push_back(ff::FieldRect{
+                        std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                        std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
+                        std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
+                        std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0});
+                    return 1;
+                },
+                &rects);
+    } catch (...) {
+        rects.clear();
+    }
+    try {
+        if (select)
+            VqPDTextSelectDestroy(select);
+        if (pdPage)
+            VqPDPageRelease(pdPage);
+    } catch (...) {
+    }
+    return rects;
+}
+
+}  // namespace
+
 bool CFormViewerControl::FindNext(const std::string& text, bool forward)
 {
     if (!mPDDoc || !mView)
@@ -1121,20 +1162,11 @@ bool CFormViewerControl::FindNext(const std::string& text, bool forward)
             vq::pagetext::PageText pageText;
             pageText.Build(words, count, false);
             const ASInt32 from = forward ? mFindWord + 1 : std::min(mFindWord, count);
-            ASInt32 first = 0, last = 0;
-            if (pageText.Find(mFindText, false, forward, from, first, last)) {
-                mFindHits.clear();
-                for (ASInt32 i = first; i <= last; ++i) {
-                    ASFixedQuad quad{};
-                    if (VqPDWordGetNthQuad(words[i], 0, &quad))
-                        mFindHits.push_back(ff::FieldRect{
-                            std::min({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                            std::min({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0,
-                            std::max({quad.tl.h, quad.bl.h, quad.tr.h, quad.br.h}) / 65536.0,
-                            std::max({quad.tl.v, quad.bl.v, quad.tr.v, quad.br.v}) / 65536.0});
-                }
+            vq::pagetext::PageText::Match match;
+            if (pageText.Find(mFindText, false, forward, from, match)) {
+                mFindHits = MatchRects(mPDDoc, page, match);
                 mFindHitPage = page;
-                mFindWord = first;
+                mFindWord = match.first;
                 found = true;
             }
             VqPDWordFinderReleaseWordList(finder, page);

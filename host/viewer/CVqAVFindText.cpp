@@ -341,18 +341,18 @@ bool CVqAVFindText::SearchWords(bool forward)
     // A phrase may run over several words and lines; the next hit begins
     // in a word after (before) the one the last hit began in.
     const ASInt32 from = mLastWord == kNone ? (forward ? 0 : mWordCount) : (forward ? mLastWord + 1 : mLastWord);
-    ASInt32 first = 0, last = 0;
-    if (!mPageText.Find(mPrepared, mOptions.wholeWords, forward, from, first, last)) {
+    vq::pagetext::PageText::Match match;
+    if (!mPageText.Find(mPrepared, mOptions.wholeWords, forward, from, match)) {
         mLastWord = forward ? mWordCount - 1 : 0;
         return false;
     }
-    mLastWord = first;
-    mHit = Hit{HitKind::Word, mCurPage, first, mPageText.Excerpt(first, last)};
-    ShowWords(first, last);
+    mLastWord = match.first;
+    mHit = Hit{HitKind::Word, mCurPage, match.first, mPageText.Excerpt(match.first, match.last)};
+    ShowMatch(match);
     return true;
 }
 
-void CVqAVFindText::ShowWords(ASInt32 first, ASInt32 last)
+void CVqAVFindText::ShowMatch(const vq::pagetext::PageText::Match& match)
 {
     CVqAVDoc* doc = SearchedDoc();
     CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
@@ -361,9 +361,11 @@ void CVqAVFindText::ShowWords(ASInt32 first, ASInt32 last)
     try {
         if (view->GetPageNum() != mCurPage)
             mApp.AppFrame().StatusBar().GoToPageClamped(mCurPage);
-        const PDTextSelectShortRange range{static_cast<ASUns16>(VqPDWordGetCharOffset(mWords[first])),
-                                           static_cast<ASUns16>(std::min(last - first + 1, 0xFFFF))};
-        PDTextSelect select = VqPDTextSelectCreateWordRanges(mPage, &range, 1);
+        // Words by their place in the list, which the selection's own finder
+        // lists alike; of "trees." the word "trees" is highlighted alone.
+        const PDTextSelectRange range{match.first, match.last, match.firstUnit,
+                                      std::max<ASInt32>(match.lastUnitEnd, 1)};
+        PDTextSelect select = VqPDTextSelectCreateRangesEx(mPage, &range, 1);
         if (!select)
             return;
         ASFixedRect box{};

@@ -108,8 +108,9 @@ private:
     bool SearchComments(bool forward);
     bool SearchBookmarks(bool forward);
     bool BookmarkInProgress() const;
-    // Selects and shows words first to last of the current page.
-    void ShowWords(ASInt32 first, ASInt32 last);
+    // Selects and shows a match on the current page: its words, and of the
+    // first and last of them only what it covers.
+    void ShowMatch(const vq::pagetext::PageText::Match& match);
     void ShowComment(PDAnnot annot, ASInt32 index);
     void SetHitSelection(PDTextSelect select);
     void SetProgressText(const std::string& text);

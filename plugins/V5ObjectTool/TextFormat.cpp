@@ -355,8 +355,10 @@ std::string FmtNameOf(CosObj dict, const char* key)
     const CosObj value = VqCosDictGet(dict, Atom(key));
     if (VqCosObjGetType(value) != CosName)
         return {};
-    const char* text = VqASAtomGetString(VqCosNameValue(value));
-    return text ? text : "";
+    // By its bytes: a font's name may be longer than an atom holds.
+    ASInt32 length = 0;
+    const char* text = VqCosNameGetBytes(value, &length);
+    return text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
 // A font of the document named name, from the list or from an entry that

@@ -77,7 +77,9 @@ void CImageXObjectList::Enumerate(CosObj xobjects, int depth)
                 return 1;
             const ASAtom kind = VqCosNameValue(subtype);
             if (kind == Atom("Image")) {
-                w.list->mRefs.push_back({VqCosNameValue(key), value, w.xobjects});
+                ASInt32 length = 0;
+                const char* name = VqCosNameGetBytes(key, &length);
+                w.list->mRefs.push_back({std::string(name, static_cast<std::size_t>(length)), value, w.xobjects});
                 return 1;
             }
             if (kind != Atom("Form") || w.depth + 1 >= kMaxFormDepth)
@@ -228,7 +230,7 @@ bool CImageXObjectList::Downsample(const ImageXObjectRef& ref, double factor)
             made = mMade.emplace(id, form).first;
         }
         if (VqCosObjGetType(made->second) == CosStream)
-            VqCosDictPut(ref.xobjects, ref.key, made->second);
+            VqCosDictPutByName(ref.xobjects, ref.key.data(), static_cast<ASInt32>(ref.key.size()), made->second);
         return true;
     } catch (...) {
         // The image stays as it was; what was made for it goes with the save.

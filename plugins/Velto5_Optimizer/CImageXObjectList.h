@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -28,7 +29,8 @@ inline constexpr ASInt64 kSampleFormBytes = 200;
 // One image found: its resource name, the image stream, and the XObject
 // dictionary that holds the pair.
 struct ImageXObjectRef {
-    ASAtom key = ASAtomNull;
+    // By its bytes: a resource's name may be longer than an atom holds.
+    std::string key;
     CosObj image{};
     CosObj xobjects{};
 };

@@ -32,8 +32,10 @@ std::string NameOf(CosObj obj)
     if (TypeOf(obj) != CosName)
         return {};
     try {
-        const char* s = VqASAtomGetString(VqCosNameValue(obj));
-        return s ? s : "";
+        // By its bytes: a name of a file may be longer than an atom holds.
+        ASInt32 length = 0;
+        const char* s = VqCosNameGetBytes(obj, &length);
+        return s && length > 0 ? std::string(s, static_cast<std::size_t>(length)) : std::string();
     } catch (const CVqException&) {
         return {};
     }
@@ -47,7 +49,7 @@ CosObj Get(CosObj dict, const char* key)
     if (t != CosDict && t != CosStream)
         return CosObj{};
     try {
-        return VqCosDictGet(dict, Atom(key));
+        return VqCosDictGetByName(dict, key, static_cast<ASInt32>(std::strlen(key)));
     } catch (const CVqException&) {
         return CosObj{};
     }

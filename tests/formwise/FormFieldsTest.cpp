@@ -428,6 +428,12 @@ TEST_F(FormFieldsTest, TextIsSizedAlignedWrappedAndTurnedAsTheFieldAsks)
          [&](const std::string& c) {
              EXPECT_NE(c.find("1 0 0 rg /Helv 9 Tf"), std::string::npos) << c;
          }},
+        {"a font of the widget's DR named beyond an atom's length",
+         "/DA (0 g /" + std::string(140, 'L') + " 11 Tf) /DR << /Font << /" + std::string(140, 'L') + " 5 0 R >> >>",
+         "abc",
+         [&](const std::string& c) {
+             EXPECT_NE(c.find("/" + std::string(140, 'L') + " 11 Tf"), std::string::npos) << c;
+         }},
         {"turned a quarter by MK R", "/MK << /R 90 >> /DA (0 g /Helv 10 Tf)", "abc",
          [&](const std::string& c) {
              // The box is drawn 20 wide and 200 high, then turned.
@@ -554,6 +560,27 @@ TEST_F(FormFieldsTest, CheckBoxWithoutAppearancesIsDrawnTickedAndClear)
     Save(doc, out);
     ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("cleared"), &cleared));
     EXPECT_EQ(DarkPixels(cleared, inside, 400, 72), 0);
+}
+
+// A check box whose on state is named beyond an atom's length: the name is
+// its value and its appearance state, whole.
+TEST_F(FormFieldsTest, ACheckBoxOfAStateNamedBeyondAnAtomTogglesByThatName)
+{
+    const std::string on(140, 'S');
+    const std::vector<std::string> fields = {"/Type /Annot /Subtype /Widget /FT /Btn /T (long) /Rect [20 20 40 40] "
+                                             "/P 3 0 R /AS /Off /AP << /N << /" + on +
+                                             " << >> /Off << >> >> >>"};
+    PDDoc doc = Open(Write("long-state.pdf", FormFile(fields)));
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::ToggleCheckBox(doc, Widget(doc, "long"), &error)) << error;
+    const ff::FieldWidget w = Widget(doc, "long");
+    EXPECT_EQ(w.value, on);
+    EXPECT_TRUE(w.on);
+    const std::string out = Path("long-state-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    EXPECT_EQ(QpdfValues(out).at("long"), "/" + on);
 }
 
 TEST_F(FormFieldsTest, ExportResetImportBringsEveryValueAndItsAppearanceBack)

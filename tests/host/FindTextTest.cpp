@@ -241,6 +241,9 @@ TEST_F(FindTextTest, PhrasesAreFoundAcrossWordsLinesAndHyphens)
         {"runs of spaces read as one", "  page   500 ", false, false, {"page 500"}},
         {"across a line end", "the quarterly figures", false, false, {"the quarterly figures"}},
         {"across a hyphenated line end", "information", false, false, {"information"}},
+        {"across a hyphenated line end with its hyphen", "infor-mation", false, false, {"information"}},
+        {"whole words across a hyphenated line end", "infor-mation", true, false, {"information"}},
+        {"the part after a hyphenated line end", "-mation and", false, false, {"information and"}},
         {"a hyphen inside a line stays", "well-known", false, false, {"well-known"}},
         {"without case", "FIGURES", false, false, {"figures", "FIGURES."}},
         {"with case", "FIGURES", false, true, {"FIGURES."}},
@@ -280,6 +283,58 @@ TEST_F(FindTextTest, PhrasesAreFoundAcrossWordsLinesAndHyphens)
     Set(CVqAVFindText::kCaseSensitive, false);
     EXPECT_EQ(Texts(All("figures", false)),
               (std::vector<std::string>{"0 FIGURES.", "0 figures", "1 FIGURES.", "1 figures"}));
+}
+
+// What a hit highlights of its words: of "trees." only "trees", of
+// "trace" only "ace", and of a word broken at a line's end both parts.
+TEST_F(FindTextTest, AHitHighlightsOnlyWhatItMatchesOfItsWords)
+{
+    const std::string text =
+        "BT /F1 20 Tf 20 150 Td (trace trees.) Tj 0 -40 Td (a mixed-) Tj 0 -40 Td (mode run) Tj ET";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> >>");
+    b.Stream(4, "", text);
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Section("/Root 1 0 R");
+    OpenView(b.Bytes(), "highlight.pdf");
+    Set(CVqAVFindText::kWholeWords, false);
+    Set(CVqAVFindText::kCaseSensitive, false);
+    // The boxes a hit highlights, left to right in points.
+    const auto boxes = [&](const std::string& what) {
+        find().RunSearch(what, true);
+        std::vector<ASFixedRect> out;
+        if (PDTextSelect hit = find().HitSelection())
+            VqPDTextSelectEnumQuads(
+                hit,
+                [](void* data, ASInt32, ASFixedQuad q) -> ASBool {
+                    static_cast<std::vector<ASFixedRect>*>(data)->push_back({q.tl.h, q.tl.v, q.br.h, q.br.v});
+                    return 1;
+                },
+                &out);
+        find().Reset();
+        return out;
+    };
+    const auto points = [](ASFixed f) { return f / 65536.0; };
+    const std::vector<ASFixedRect> word = boxes("trees."), part = boxes("trees"), inner = boxes("ace");
+    ASSERT_EQ(word.size(), 1u);
+    ASSERT_EQ(part.size(), 1u);
+    EXPECT_DOUBLE_EQ(points(part[0].left), points(word[0].left));
+    // Helvetica's period is 5.56 points wide at 20 points.
+    EXPECT_NEAR(points(word[0].right) - points(part[0].right), 5.56, 0.1);
+    ASSERT_EQ(inner.size(), 1u);
+    const std::vector<ASFixedRect> trace = boxes("trace");
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NEAR(points(inner[0].left) - points(trace[0].left), 5.56 + 6.66, 0.1) << "after t and r";
+    EXPECT_DOUBLE_EQ(points(inner[0].right), points(trace[0].right));
+    for (const char* broken : {"mixed-mode", "mixedmode"}) {
+        SCOPED_TRACE(broken);
+        const std::vector<ASFixedRect> both = boxes(broken);
+        ASSERT_EQ(both.size(), 2u) << "both lines";
+        EXPECT_GT(points(both[0].top), points(both[1].top));
+    }
 }
 
 TEST_F(FindTextTest, AnOutlineThatLoopsEndsTheWalk)

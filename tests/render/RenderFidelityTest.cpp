@@ -14,6 +14,7 @@
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
 #include "tests/support/Jbig2Encoder.h"
+#include "tests/support/LongNamesPdf.h"
 
 namespace {
 
@@ -784,13 +785,24 @@ protected:
     void ExpectLikePoppler(const PageFixture& fixture, bool inked = false)
     {
         SCOPED_TRACE(fixture.name);
-        const auto file = dir_.write(fixture.name + ".pdf", PdfOf(fixture));
+        ExpectFileLikePoppler(fixture.name, PdfOf(fixture), inked);
+    }
+
+    // The same for the first page of a file's bytes; our picture of it, or
+    // an empty one when either side cannot draw it.
+    RgbImage ExpectFileLikePoppler(const std::string& name, const std::string& bytes, bool inked = false)
+    {
+        const auto file = dir_.write(name + ".pdf", bytes);
         PDDoc doc = OpenFile(file.string());
-        ASSERT_NE(doc, nullptr);
+        EXPECT_NE(doc, nullptr);
+        if (!doc)
+            return {};
         const RgbImage ours = RenderOurs(doc, 0, 72);
         vq::hft::VqPDDocClose(doc);
         const RgbImage theirs = RenderPoppler(file.string(), 1, 72, dir_.str());
-        ASSERT_GT(theirs.width, 0) << "pdftoppm failed";
+        EXPECT_GT(theirs.width, 0) << "pdftoppm failed";
+        if (theirs.width <= 0)
+            return {};
         if (inked) {
             std::size_t ink = 0;
             for (std::size_t i = 0; i < ours.rgb.size(); i += 3)
@@ -798,14 +810,15 @@ protected:
             EXPECT_GT(ink, 300u) << "the text was not drawn";
         }
         const double share = MismatchShare(ours, theirs);
-        std::printf("%-30s %.3f %% of the pixels differ\n", fixture.name.c_str(), share * 100);
+        std::printf("%-30s %.3f %% of the pixels differ\n", name.c_str(), share * 100);
         if (share > kMaxMismatch || std::getenv("VQ_RENDER_KEEP")) {
-            const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + fixture.name + ".png");
+            const std::string png = std::filesystem::temp_directory_path() / ("vqrender-" + name + ".png");
             WriteSideBySide(ours, theirs, png);
             std::filesystem::copy_file(file, std::filesystem::path(png).replace_extension(".pdf"),
                                        std::filesystem::copy_options::overwrite_existing);
-            EXPECT_LE(share, kMaxMismatch) << fixture.name << ": " << share * 100 << " % differ; see " << png;
+            EXPECT_LE(share, kMaxMismatch) << name << ": " << share * 100 << " % differ; see " << png;
         }
+        return ours;
     }
 };
 
@@ -813,6 +826,29 @@ TEST_F(RenderFidelity, FixturePagesMatchPoppler)
 {
     for (const PageFixture& fixture : Fixtures())
         ExpectLikePoppler(fixture);
+}
+
+// Resources of every kind named at the lengths an atom holds and beyond:
+// the page draws as poppler draws it, text and all.
+TEST_F(RenderFidelity, ResourcesNamedBeyondAnAtomDrawAsPopplerDraws)
+{
+    for (const std::size_t length : {20, 128, 140, 300}) {
+        SCOPED_TRACE(length);
+        const RgbImage ours = ExpectFileLikePoppler("names" + std::to_string(length), LongNamesPdf(length));
+        // Black pixels in a band of rows: the page's line of text stands at
+        // rows 25 to 57, the form's at 84 to 105.
+        const auto dark = [&](int top, int bottom) {
+            int count = 0;
+            for (int y = top; y < bottom && y < ours.height; ++y)
+                for (int x = 0; x < ours.width; ++x) {
+                    const std::uint8_t* p = &ours.rgb[(static_cast<std::size_t>(y) * ours.width + x) * 3];
+                    count += p[0] < 100 && p[1] < 100 && p[2] < 100;
+                }
+            return count;
+        };
+        EXPECT_GT(dark(25, 58), 300) << "the page's text was not drawn";
+        EXPECT_GT(dark(84, 106), 200) << "the form's text was not drawn";
+    }
 }
 
 // Text in the standard fonts at small sizes and at fractional positions:

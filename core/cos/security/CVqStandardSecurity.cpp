@@ -108,12 +108,26 @@ ASInt32 CVqStandardSecurity::KeyLengthFor(const EncryptValues& v)
         return 16;
     if (!v.lengthBits)
         return 5;
-    return std::clamp<ASInt32>(*v.lengthBits, 40, 128) / 8;
+    // A Length no writer could mean (41, 127, 1, 256) keys the file with 128
+    // bits, as qpdf reads it.
+    const ASInt32 bits = *v.lengthBits;
+    return bits % 8 == 0 && bits >= 40 && bits <= 128 ? bits / 8 : 16;
+}
+
+ASInt32 CVqStandardSecurity::OtherKeyLengthFor(const EncryptValues& v)
+{
+    // Poppler takes the whole bytes of such a Length: a file made that way
+    // opens too.
+    if (v.R == 2 || v.V <= 1 || v.V == 4 || !v.lengthBits)
+        return 0;
+    const ASInt32 other = std::clamp<ASInt32>(*v.lengthBits, 40, 128) / 8;
+    return other != KeyLengthFor(v) ? other : 0;
 }
 
 void CVqStandardSecurity::ApplyEncryptValues(const EncryptValues& v)
 {
     data_.keyLength = KeyLengthFor(v);
+    otherKeyLength_ = OtherKeyLengthFor(v);
     data_.revision = v.R;
     V_ = static_cast<ASInt16>(v.V);
     Vread_ = v.V;
@@ -434,6 +448,25 @@ ASInt32 CVqStandardSecurity::Authorize(CosDoc doc, ASInt32, const char* password
 }
 
 ASInt32 CVqStandardSecurity::AuthorizePassword(const char* password)
+{
+    const ASInt32 granted = AuthorizeWithKeyLength(password);
+    if (granted != 0 || otherKeyLength_ == 0)
+        return granted;
+    // No password opens the file with the key length Length gave: the other
+    // length it may mean is tried, and kept when it opens the file.
+    const StdSecurityData before = data_;
+    data_.keyLength = otherKeyLength_;
+    const ASInt32 other = AuthorizeWithKeyLength(password);
+    if (other == 0) {
+        data_ = before;
+        return 0;
+    }
+    otherKeyLength_ = 0;
+    readData_.keyLength = data_.keyLength;
+    return other;
+}
+
+ASInt32 CVqStandardSecurity::AuthorizeWithKeyLength(const char* password)
 {
     const std::string_view pw = PasswordOf(password);
     passwordText_.clear();

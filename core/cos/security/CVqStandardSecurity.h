@@ -88,8 +88,14 @@ public:
 private:
     void ApplyEncryptValues(const EncryptValues& values);
     // The key length in bytes that the revision implies: 5 for revision 2,
-    // 16 for crypt filters (V 4), otherwise Length within 40 to 128 bits.
+    // 16 for crypt filters (V 4), otherwise Length, and 16 when Length is no
+    // multiple of 8 from 40 to 128 bits.
     static ASInt32 KeyLengthFor(const EncryptValues& values);
+    // The other length an odd Length may mean: its whole bytes within 5 to
+    // 16; 0 when there is no other.
+    static ASInt32 OtherKeyLengthFor(const EncryptValues& values);
+    // AuthorizePassword with the key length the handler holds.
+    ASInt32 AuthorizeWithKeyLength(const char* password);
     vq::stdsec::Block32 StoredO() const;
     vq::stdsec::Block32 StoredU() const;
     // U computed from a padded user password candidate, compared with the stored U.
@@ -111,4 +117,7 @@ private:
     std::vector<ASUns8> id_;        // the document's first ID
     ASBool hasRead_ = 0;
     ASInt32 Vread_ = 0;
+    // A second key length to try when no password opens the file with the
+    // first (see OtherKeyLengthFor); 0 when there is none.
+    ASInt32 otherKeyLength_ = 0;
 };

@@ -522,8 +522,7 @@ void WriteTextWidget(PDDoc doc, const FieldWidget& w)
     const CosObj resources = VqCosNewDict(cos, 0, 1);
     const CosObj fonts = VqCosNewDict(cos, 0, 1);
     // A font held directly in DR has only one container: the stream gets a copy.
-    VqCosDictPut(fonts, Atom(font.resourceName.c_str()),
-                 VqCosObjIsIndirect(font.dict) ? font.dict : VqCosObjCopy(font.dict, cos, 1));
+    Put(fonts, font.resourceName, VqCosObjIsIndirect(font.dict) ? font.dict : VqCosObjCopy(font.dict, cos, 1));
     VqCosDictPut(resources, Atom("Font"), fonts);
     SetNormalAppearance(w.widget, NewFormXObject(cos, content, frame, resources));
 }
@@ -563,7 +562,7 @@ void EnsureButtonAppearances(PDDoc doc, const FieldWidget& w)
         return;
     const WidgetFrame frame = FrameOf(w);
     const CosObj states = IsDict(normal) ? normal : VqCosNewDict(cos, 0, 2);
-    VqCosDictPut(states, Atom(w.onState.c_str()), NewFormXObject(cos, ButtonMark(w, frame, true), frame, CosObj{}));
+    Put(states, w.onState, NewFormXObject(cos, ButtonMark(w, frame, true), frame, CosObj{}));
     if (!Has(states, "Off"))
         VqCosDictPut(states, Atom("Off"), NewFormXObject(cos, ButtonMark(w, frame, false), frame, CosObj{}));
     if (!IsDict(normal)) {

@@ -1,5 +1,6 @@
 #include "formfiller/viewer/fields/FieldCos.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "Libraries/ZURid/Utilities/BPPdfNumber.h"
@@ -36,9 +37,19 @@ CosType TypeOf(CosObj obj)
 
 bool IsDict(CosObj obj) { return TypeOf(obj) == CosDict; }
 
-bool Has(CosObj dict, const char* key) { return IsDict(dict) && VqCosDictKnown(dict, Atom(key)) != 0; }
+// Keys by their bytes: a form's names (fonts of DA, states of buttons) may
+// be longer than an atom holds.
+CosObj Get(CosObj dict, const char* key)
+{
+    return IsDict(dict) ? VqCosDictGetByName(dict, key, static_cast<ASInt32>(std::strlen(key))) : CosObj{};
+}
 
-CosObj Get(CosObj dict, const char* key) { return Has(dict, key) ? VqCosDictGet(dict, Atom(key)) : CosObj{}; }
+bool Has(CosObj dict, const char* key) { return TypeOf(Get(dict, key)) != CosNull; }
+
+void Put(CosObj dict, const std::string& key, CosObj value)
+{
+    VqCosDictPutByName(dict, key.data(), static_cast<ASInt32>(key.size()), value);
+}
 
 double Number(CosObj obj, double fallback)
 {
@@ -56,8 +67,9 @@ std::string NameOf(CosObj obj)
 {
     if (TypeOf(obj) != CosName)
         return {};
-    const char* text = VqASAtomGetString(VqCosNameValue(obj));
-    return text ? text : "";
+    ASInt32 length = 0;
+    const char* text = VqCosNameGetBytes(obj, &length);
+    return text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
 std::string Bytes(CosObj obj)
@@ -190,7 +202,10 @@ std::string Utf8ToText(const std::string& utf8)
 
 std::string Num(double value) { return ZURID_NS::BPPdfNumber(value, ZURID_NS::kBPPdfDecimals, true); }
 
-CosObj NewName(CosDoc doc, const std::string& name) { return VqCosNewName(doc, 0, Atom(name.c_str())); }
+CosObj NewName(CosDoc doc, const std::string& name)
+{
+    return VqCosNewNameFromBytes(doc, 0, name.data(), static_cast<ASInt32>(name.size()));
+}
 
 CosObj NewString(CosDoc doc, const std::string& bytes)
 {

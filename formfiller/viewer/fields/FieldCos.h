@@ -19,6 +19,8 @@ CosType TypeOf(CosObj obj);  // CosNull for the null object or a broken one
 bool IsDict(CosObj obj);
 bool Has(CosObj dict, const char* key);
 CosObj Get(CosObj dict, const char* key);  // the null object when missing or not a dictionary
+// Puts value under a key of any length (the null object removes it).
+void Put(CosObj dict, const std::string& key, CosObj value);
 double Number(CosObj obj, double fallback = 0);
 std::string NameOf(CosObj obj);  // empty unless a name
 std::string Bytes(CosObj obj);   // the bytes of a string, empty otherwise

@@ -523,7 +523,8 @@ TEST_F(CosDocSaveTest, AFullSaveInPlaceReplacesTheFileAndReadsItAnew)
         const char* written;
     } cases[] = {
         {"1.4 stays 1.4", "%PDF-1.4", "%PDF-1.4\r"},
-        {"1.7 is saved as 1.5", "%PDF-1.7", "%PDF-1.5\r"},
+        {"1.7 stays 1.7", "%PDF-1.7", "%PDF-1.7\r"},
+        {"2.0 stays 2.0", "%PDF-2.0", "%PDF-2.0\r"},
     };
     // What lies in the document's folder, besides the documents, while the
     // save writes: the monitor looks as the writing begins.
@@ -567,11 +568,78 @@ TEST_F(CosDocSaveTest, AFullSaveInPlaceReplacesTheFileAndReadsItAnew)
         EXPECT_TRUE(CosDocIsValid(d));
         EXPECT_EQ(d->GetXRef()->PeekEntry(3)->objectIndex, CVqXRef::kNoObject) << "nothing loaded yet";
         EXPECT_EQ(Obj(d, 3), "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Rotate 90>>");
-        EXPECT_EQ(VqCosDocGetPDFVersion(d), std::string(c.written) == "%PDF-1.4\r" ? 0x00010004u : 0x00010005u);
+        EXPECT_EQ(VqCosDocGetPDFVersion(d), static_cast<ASUns32>((c.written[5] - '0') << 16 | (c.written[7] - '0')));
     }
     // No temporary file is left in the folder.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();
+}
+
+// The trailer's ID names a document for good in its first string and the
+// state of its content in the second: a save of changes keeps the first and
+// writes a second made from what it wrote, full or appended; a save of
+// nothing changed keeps both.
+TEST_F(CosDocSaveTest, ASaveOfChangesKeepsTheFirstIdentifierAndRenewsTheSecond)
+{
+    const std::string first(16, '\x11'), second(16, '\x22');
+    PdfBuilder b = SmallFile("%PDF-1.7");
+    b.Object(5, "<< /Producer (test) >>");
+    b.Section("/Root 1 0 R /Info 5 0 R /ID [<11111111111111111111111111111111> <22222222222222222222222222222222>]");
+    const std::string source = WriteFile(b.Bytes());
+    // The two strings of the ID of a saved file.
+    const auto idOf = [&](const std::string& path) {
+        CosDoc d = TryOpenPath(path);
+        EXPECT_NE(d, nullptr);
+        char *s1 = nullptr, *s0 = nullptr;
+        ASInt32 n1 = 0, n0 = 0;
+        EXPECT_TRUE(VqCosDocGetID(d, &s1, &s0, &n1, &n0));
+        std::pair<std::string, std::string> id{std::string(s0, n0), std::string(s1, n1)};
+        VqASMemFree(s0);
+        VqASMemFree(s1);
+        return id;
+    };
+    // A copy of the source saved in full after `rotate` (none: unchanged).
+    const auto saved = [&](int rotate) {
+        CosDoc d = TryOpenPath(source);
+        EXPECT_NE(d, nullptr);
+        if (rotate)
+            VqCosDictPut(VqCosDocGetObjByID(d, 3), A("Rotate"), VqCosNewInteger(d, 0, rotate));
+        const std::string path = NewPath();
+        SaveAs(d, path, kCosSaveFullSave);
+        EXPECT_QPDF_CLEAN(path);
+        EXPECT_EQ(ReadBytes(path).substr(0, 8), "%PDF-1.7");
+        return idOf(path);
+    };
+    EXPECT_EQ(saved(0), std::make_pair(first, second)) << "the file as it was read";
+    const auto turned = saved(90), turnedAgain = saved(90), other = saved(180);
+    EXPECT_EQ(turned.first, first);
+    EXPECT_EQ(turned.second.size(), 16u);
+    EXPECT_NE(turned.second, second);
+    EXPECT_EQ(turnedAgain, turned) << "the same content names itself alike";
+    EXPECT_EQ(other.first, first);
+    EXPECT_NE(other.second, turned.second);
+
+    // A file without Info gets one naming the program: what is written
+    // differs from what was read, and so does the second string.
+    PdfBuilder bare = SmallFile("%PDF-1.7");
+    bare.Section("/Root 1 0 R /ID [<11111111111111111111111111111111> <22222222222222222222222222222222>]");
+    CosDoc withoutInfo = TryOpenPath(WriteFile(bare.Bytes()));
+    ASSERT_NE(withoutInfo, nullptr);
+    const std::string withInfo = NewPath();
+    SaveAs(withoutInfo, withInfo, kCosSaveFullSave);
+    EXPECT_EQ(idOf(withInfo).first, first);
+    EXPECT_NE(idOf(withInfo).second, second);
+
+    // Appended: the new trailer's ID, which readers take.
+    const std::string own = WriteFile(b.Bytes());
+    CosDoc d = TryOpenPath(own);
+    ASSERT_NE(d, nullptr);
+    VqCosDictPut(VqCosDocGetObjByID(d, 3), A("Rotate"), VqCosNewInteger(d, 0, 90));
+    SaveInPlace(d, 0);
+    EXPECT_QPDF_CLEAN(own);
+    const auto appended = idOf(own);
+    EXPECT_EQ(appended.first, first);
+    EXPECT_NE(appended.second, second);
 }
 
 TEST_F(CosDocSaveTest, AnFdfHeaderIsWrittenAndReadBack)

@@ -96,6 +96,21 @@ TEST_F(CosParserTest, SyntaxBecomesTheseObjects)
         {"key without a value", "<< /A 1 /B >>", "<</A 1>>"},
         {"dictionary followed by stream outside a file", "<< /Length 3 >>\nstream\nabc", "<</Length 3>>"},
         {"nested containers", "[[<< /K [1 [2]] >>]]", "[[<</K [1 [2]]>>]]"},
+        // As every reader reads them: signs, NUL and form feed as white
+        // space, names in a code page of their own, tokens on lines and
+        // comments of their own.
+        {"plus signs", "[+5 +.5]", "[5 0.5000]"},
+        {"form feed between tokens", "[1\f2]", "[1 2]"},
+        {"zero byte between tokens", std::string("[1\0 2]", 6), "[1 2]"},
+        {"bytes above 127 in names", "[/Caf\xE9 /\xCB\xCE\xCC\xE5]", "[/Caf\xE9 /\xCB\xCE\xCC\xE5]"},
+        {"bytes above 127 escaped in a name", "/#CB#CE#CC#E5 ", "/\xCB\xCE\xCC\xE5"},
+        {"R on the next line", "[12 0\nR]", "[12 0 R]"},
+        {"a reference's tokens on lines of their own", "[12\r\n0\r\nR\r\n]", "[12 0 R]"},
+        {"a reference's tokens apart by CR alone", "[12\r0\rR]", "[12 0 R]"},
+        {"comments between a reference's tokens", "[12 % one\n0%two\rR]", "[12 0 R]"},
+        {"two integers and a name on lines of their own", "[12\n0\n/R]", "[12 0 /R]"},
+        {"every token of a dictionary on a line of its own", "<<\n/A\n12\n0\nR\n/B\n[\n1\n]\n>>",
+         "<</A 12 0 R /B [1]>>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,11 +129,6 @@ TEST_F(CosParserTest, BadSyntaxFailsWithAReasonAndACodeOfTheObjectLayer)
     };
     const Row rows[] = {
         {"truncated keyword", "nul", "'null' expected"},
-        {"plus sign", "+5", "Unknown state"},
-        {"form feed between tokens", "[1\f2]", "Unknown state"},
-        {"zero byte between tokens", std::string("[1\0 2]", 6), "Unknown state"},
-        {"byte above 0x7E after a name", "[/Caf\xE9]", "Unknown state"},
-        {"R on the next line", "[12 0\nR]", "Unknown state"},
         {"object header", "12 0 obj", "number expected"},
         {"end of dictionary at the top", ">>", "'>' required"},
         {"single closing angle", "> ", "'>' required"},

@@ -70,8 +70,11 @@ inline std::string Describe(CosObj obj, int depth = 0)
         std::snprintf(buf, sizeof buf, "%.4f", value);
         return buf;
     }
-    case CosName:
-        return std::string("/") + VqASAtomGetString(VqCosNameValue(obj));
+    case CosName: {
+        ASInt32 n = 0;
+        const char* bytes = VqCosNameGetBytes(obj, &n);
+        return "/" + std::string(bytes, static_cast<std::size_t>(n));
+    }
     case CosString: {
         ASInt32 n = 0;
         const char* bytes = VqCosStringValue(obj, &n);
@@ -106,8 +109,10 @@ inline std::string Describe(CosObj obj, int depth = 0)
             dict,
             [](CosObj key, CosObj value, void* data) -> ASBool {
                 auto* a = static_cast<Acc*>(data);
-                a->s += "/" + std::string(VqASAtomGetString(VqCosNameValue(key))) + " " +
-                        Describe(value, a->depth + 1) + " ";
+                ASInt32 n = 0;
+                const char* bytes = VqCosNameGetBytes(key, &n);
+                a->s += "/" + std::string(bytes, static_cast<std::size_t>(n)) + " " + Describe(value, a->depth + 1) +
+                        " ";
                 return 1;
             },
             &acc);

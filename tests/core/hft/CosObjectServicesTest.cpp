@@ -331,6 +331,57 @@ TEST_F(CosObjectServices, DictionariesKeepTheOrderOfFirstInsertion)
     EXPECT_EQ(RaisedCode([&] { VqCosDictGet(VqCosNewInteger(doc, 0, 1), a); }), 0x4001000E);
 }
 
+// Names made, read and used as keys by their bytes: within an atom's length
+// and beyond it, and with a byte no atom's text can hold.
+TEST_F(CosObjectServices, NamesOfAnyLengthAreMadeReadAndUsedAsKeys)
+{
+    const auto bytesOf = [](CosObj name) {
+        ASInt32 n = 0;
+        const char* b = VqCosNameGetBytes(name, &n);
+        return std::string(b, static_cast<std::size_t>(n));
+    };
+    const std::string withNul("a\0b", 3);
+    for (const std::string& key : {std::string("K"), std::string(127, 'k'), std::string(128, 'k'),
+                                   std::string(140, 'k'), std::string(300, 'k'), withNul}) {
+        SCOPED_TRACE(key.size());
+        const auto length = static_cast<ASInt32>(key.size());
+        const CosObj name = VqCosNewNameFromBytes(doc, 0, key.data(), length);
+        EXPECT_EQ(bytesOf(name), key);
+        const bool atomic = key.size() <= 127 && key != withNul;
+        EXPECT_EQ(VqCosNameValue(name), atomic ? Atom(key.c_str()) : ASAtomNull);
+
+        // A key one byte apart is another key; a second put replaces.
+        std::string other = key;
+        other.back() = 'j';
+        const CosObj dict = VqCosNewDict(doc, 0, 0);
+        VqCosDictPutByName(dict, key.data(), length, VqCosNewInteger(doc, 0, 1));
+        VqCosDictPutByName(dict, other.data(), length, VqCosNewInteger(doc, 0, 2));
+        VqCosDictPutByName(dict, key.data(), length, VqCosNewInteger(doc, 0, 3));
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGetByName(dict, key.data(), length)), 3);
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGetByName(dict, other.data(), length)), 2);
+        std::vector<std::string> keys;
+        VqCosObjEnum(
+            dict,
+            [](CosObj k, CosObj, void* data) -> ASBool {
+                ASInt32 n = 0;
+                const char* b = VqCosNameGetBytes(k, &n);
+                static_cast<std::vector<std::string>*>(data)->emplace_back(b, static_cast<std::size_t>(n));
+                return 1;
+            },
+            &keys);
+        EXPECT_EQ(keys, (std::vector<std::string>{key, other}));
+        // The null object removes; a key never put reads as null.
+        VqCosDictPutByName(dict, key.data(), length, VqCosNewNull());
+        EXPECT_EQ(VqCosObjGetType(VqCosDictGetByName(dict, key.data(), length)), CosNull);
+        const std::string absent = key + "z";
+        EXPECT_EQ(VqCosObjGetType(VqCosDictGetByName(dict, absent.data(), length + 1)), CosNull);
+    }
+    EXPECT_EQ(RaisedCode([&] { VqCosNameGetBytes(VqCosNewInteger(doc, 0, 1), nullptr); }), kBadParameter);
+    ASInt32 n = 0;
+    EXPECT_EQ(RaisedCode([&] { VqCosNameGetBytes(VqCosNewInteger(doc, 0, 1), &n); }), 0x40010012);
+    EXPECT_EQ(RaisedCode([&] { VqCosDictGetByName(VqCosNewInteger(doc, 0, 1), "K", 1); }), 0x4001000E);
+}
+
 TEST_F(CosObjectServices, EnumerationStopsWhenTheProcedureSaysSo)
 {
     const CosObj array = VqCosNewArray(doc, 1, 0);

@@ -273,9 +273,11 @@ TEST_F(ContentTokenizer, HostileTokensAreRefusedWithoutOverrun)
     // A number far longer than the work buffer.
     EXPECT_EQ(Run(std::string(5000, '7') + " w"), "FAIL after: ");
     EXPECT_EQ(LastCode(), kVqErrInternalError);
-    // A name of 400 characters is cut there.
-    EXPECT_EQ(Run("/" + std::string(399, 'a') + " MP"), "/" + std::string(399, 'a') + " MP");
-    EXPECT_EQ(Run("/" + std::string(600, 'a') + " MP").substr(0, 4), "FAIL");
+    // A name is read whole up to the length the object parser keeps of one,
+    // and cut there.
+    EXPECT_EQ(Run("/" + std::string(600, 'a') + " MP"), "/" + std::string(600, 'a') + " MP");
+    EXPECT_EQ(Run("/" + std::string(0xFFFF, 'a') + " MP"), "/" + std::string(0xFFFF, 'a') + " MP");
+    EXPECT_EQ(Run("/" + std::string(0x10040, 'a') + " MP").substr(0, 4), "FAIL");
     // 8001 operands without an operator.
     std::string operands;
     for (int i = 0; i < 8001; ++i)

@@ -14,6 +14,7 @@
 
 #include "core/pd/CVqPDWordFinder.h"
 #include "tests/core/pd/TextFinderSupport.h"
+#include "tests/support/LongNamesPdf.h"
 
 namespace {
 
@@ -575,6 +576,24 @@ showpage
         ASSERT_NE(doc, nullptr);
         const std::vector<std::string> theirs = Tokens(vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' -"));
         ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(Tokens(OurText(doc)), theirs);
+    }
+}
+
+// Fonts named in the page's resources and in a form's, the form named too,
+// and the text inside marked content whose properties are named: at the
+// lengths an atom holds and beyond, the words are pdftotext's.
+TEST_F(WordFinderTest, ResourcesNamedBeyondAnAtomGiveTheirWords)
+{
+    if (!vqtest::Succeeds("command -v pdftotext"))
+        GTEST_SKIP() << "needs poppler's pdftotext";
+    for (const std::size_t length : {20, 127, 128, 140, 300}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir_.write("names" + std::to_string(length) + ".pdf", vqtest::LongNamesPdf(length));
+        PDDoc doc = OpenPath(path);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<std::string> theirs = Tokens(vqtest::Output("pdftotext -raw -enc UTF-8 '" + path + "' -"));
+        EXPECT_EQ(theirs, Tokens(vqtest::LongNamesWords()));
         EXPECT_EQ(Tokens(OurText(doc)), theirs);
     }
 }

@@ -12,6 +12,7 @@
 #include "core/pde/CVqPDEContent.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/PageTestSupport.h"
+#include "tests/support/LongNamesPdf.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 
@@ -81,6 +82,20 @@ std::string MarkedFile(bool text)
              "1 0 0 rg 0 0 10 10 re f 0 1 0 rg 10 10 10 10 re f");
     b.Section("/Root 1 0 R");
     return b.Bytes();
+}
+
+// Page `index` parsed into elements and written back, then the document
+// saved in full to `copy`.
+void WriteBackAndSave(PDDoc doc, ASInt32 index, const std::string& copy)
+{
+    PDPage page = VqPDDocAcquirePage(doc, index);
+    VqPDPageAcquirePDEContent(page, nullptr);
+    EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
+    VqPDPageReleasePDEContent(page, nullptr);
+    VqPDPageRelease(page);
+    VqASPathName path = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
+    VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, path);
 }
 
 class PageRoundTrip : public vqtest::PDPagesTest {
@@ -165,6 +180,33 @@ TEST_F(PageRoundTrip, EveryPageOfOutsideFilesWrittenBackRendersAsTheOriginal)
             // few anti-aliased pixels along glyph edges, never a whole glyph.
             EXPECT_LE(vqtest::DifferingPixels(before, after), before.width * before.height / 2000);
         }
+    }
+}
+
+// A page whose resources of every kind and whose marked-content tag have
+// names beyond what an atom holds: parsed into elements and written back, it
+// draws and reads as before, and the tag is written whole.
+TEST_F(PageRoundTrip, NamesBeyondAnAtomWrittenBackDrawAndReadAsTheOriginal)
+{
+    if (!Succeeds("qpdf --version") || !Succeeds("pdftotext -v") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "qpdf, pdftotext or pdftoppm missing";
+    const std::string d = dir_.str();
+    for (const std::size_t length : {128, 300}) {
+        SCOPED_TRACE(length);
+        const std::string n = std::to_string(length);
+        const std::string original = dir_.write("names" + n + ".pdf", vqtest::LongNamesPdf(length)).string();
+        const std::string copy = d + "/names" + n + "-copy.pdf";
+        PDDoc doc = OpenPath(original);
+        ASSERT_NE(doc, nullptr);
+        WriteBackAndSave(doc, 0, copy);
+        EXPECT_TRUE(Succeeds("qpdf --check " + copy));
+        const std::string written = vqtest::Output("qpdf --qdf --object-streams=disable " + copy + " -");
+        EXPECT_NE(written.find("/" + vqtest::LongName("Tag", length) + " "), std::string::npos);
+        EXPECT_EQ(vqtest::Output("pdftotext " + copy + " -"), vqtest::Output("pdftotext " + original + " -"));
+        vqtest::RgbImage before, after;
+        ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, d + "/before", &before));
+        ASSERT_TRUE(vqtest::RenderPage(copy, 1, 72, d + "/after", &after));
+        EXPECT_LE(vqtest::DifferingPixels(before, after), before.width * before.height / 2000);
     }
 }
 
@@ -336,15 +378,7 @@ TEST_F(PageShapesRoundTrip, WrittenBackRendersAsTheOriginal)
         const std::string copy = d + "/shape" + std::to_string(n++) + "-copy.pdf";
         PDDoc doc = OpenPath(original);
         ASSERT_NE(doc, nullptr);
-        PDPage page = VqPDDocAcquirePage(doc, 0);
-        VqPDPageAcquirePDEContent(page, nullptr);
-        EXPECT_EQ(VqPDPageSetPDEContent(page, nullptr), 1);
-        VqPDPageReleasePDEContent(page, nullptr);
-        VqPDPageRelease(page);
-        VqASPathName path =
-            VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), copy.c_str(), nullptr);
-        VqPDDocSaveWithFlags(doc, kPDSaveFull, path, nullptr, nullptr, nullptr);
-        VqASFileSysReleasePath(nullptr, path);
+        WriteBackAndSave(doc, 0, copy);
         vqtest::RgbImage before, after;
         ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, d + "/before", &before));
         ASSERT_TRUE(vqtest::RenderPage(copy, 1, 72, d + "/after", &after));

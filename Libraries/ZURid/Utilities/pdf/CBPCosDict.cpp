@@ -67,7 +67,13 @@ ASBool CBPCosDict::EnumProc(CosObj key, CosObj value)
         CosObj copy = value;
         if (!(keep && hft::VqCosObjIsIndirect(value)))
             copy = CBPCosObj(mDoc, value).CopyWith(keep, *mCopyState);
-        Creating([&] { hft::VqCosDictPut(mTarget, hft::VqCosNameValue(key), copy); });
+        // By the key's bytes: a resource's name may be longer than an atom holds.
+        Creating([&] {
+            ASInt32 length = 0;
+            const char* bytes = hft::VqCosNameGetBytes(key, &length);
+            const std::string name(bytes, static_cast<std::size_t>(length));
+            hft::VqCosDictPutByName(mTarget, name.data(), length, copy);
+        });
         return 1;
     }
     default:
