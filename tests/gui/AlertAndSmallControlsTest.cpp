@@ -526,13 +526,16 @@ TEST_F(FrameMenus, ShortcutsReachTheKeyTableAndMenusShowTheirItems)
         menus.InsertItem(menu, item, CVqAVMenuList::kAppend);
     menus.Add(menu, CVqAVMenuList::kAppend);
 
-    wxKeyEvent key(wxEVT_KEY_DOWN);
-    key.m_keyCode = 'K';
-    key.m_controlDown = true;
-    key.m_shiftDown = true;
-    EXPECT_EQ(ui.Frame()->GetAcceleratorTable()->GetCommand(key), vq::ui::WxId(static_cast<int>(run->commandId)));
-    key.m_shiftDown = false;
-    EXPECT_EQ(ui.Frame()->GetAcceleratorTable()->GetCommand(key), -1);
+    // The command the frame's key table sends for a key; -1 for none.
+    const auto commandOf = [&](int keyCode, int modifiers) {
+        for (const vq::ui::KeyBinding& key : ui.Frame()->Keys())
+            if (key.keyCode == keyCode && key.modifiers == modifiers)
+                return key.command;
+        return -1;
+    };
+    EXPECT_EQ(commandOf('K', wxMOD_CONTROL | wxMOD_SHIFT), static_cast<int>(run->commandId));
+    // Without Shift the key is Zoom Out's, not the item's.
+    EXPECT_NE(commandOf('K', wxMOD_CONTROL), static_cast<int>(run->commandId));
 
     CMenuXP::Lookup lookup;
     lookup.state = [&](int command) { return app.AppFrame().Commands().Update(command); };
