@@ -877,6 +877,26 @@ bool RibbonBar::Realize()
     return shown ? KeptAttributes<wxRibbonBar>::Realize() : realized;
 }
 
+wxSize RibbonBar::DoGetBestSize() const
+{
+    wxSize best = KeptAttributes<wxRibbonBar>::DoGetBestSize();
+    auto& bar = const_cast<RibbonBar&>(*this);
+    const int active = bar.GetActivePage();
+    if (active < 0)
+        return best;
+    const int shown = bar.GetPage(static_cast<size_t>(active))->GetBestSize().y;
+    int tallest = std::max(shown, mTallestPage);
+    for (std::size_t i = 0; i < bar.GetPageCount(); ++i) {
+        wxRibbonPage* page = bar.GetPage(i);
+        page->InvalidateBestSize();
+        tallest = std::max(tallest, page->GetBestSize().y);
+    }
+    mTallestPage = tallest;
+    if (shown > 0)
+        best.y += tallest - shown;
+    return best;
+}
+
 void RibbonBar::HideTooltips()
 {
     const std::function<void(wxWindow*)> hide = [&](wxWindow* window) {
@@ -1541,6 +1561,9 @@ void RibbonBar::OnPageChanged()
         RealizePage(page);
         page->Refresh();
     }
+    // A page taller than any shown before makes the bar taller.
+    if (mResized)
+        mResized();
     PagesToLayOut().insert(this);
     mWriting = true;
     mModel->SetActiveCategory(GetActivePage());

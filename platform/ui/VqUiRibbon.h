@@ -162,6 +162,12 @@ public:
     // disabled element's label greys with its image.
     void SchemeChanged();
 
+protected:
+    // As tall as the tallest page it has shown, whichever shows now: fitted
+    // to a page of shorter panels, the bar folded the taller panels of the
+    // tab shown next (a hidden page cannot be measured).
+    wxSize DoGetBestSize() const override;
+
 private:
     // Marks a handler that runs a command or a drop-down: a change of the
     // model meanwhile shows once it is done, not under it.
@@ -207,6 +213,8 @@ private:
     bool mSyncPending = false;
     bool mStructureChanged = true;
     std::function<void()> mResized;
+    // The height of the tallest page measured so far.
+    mutable int mTallestPage = 0;
     MenuFactory mMenuFactory;
     wxWindow* mAppButton = nullptr;
     RibbonToolStrip* mQuickAccess = nullptr;

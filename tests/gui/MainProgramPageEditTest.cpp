@@ -195,6 +195,8 @@ TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
         ++asked;
         EXPECT_FALSE(o.save);
         EXPECT_EQ(o.filter, "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*");
+        // Beside the document, not in the folder the program started from.
+        EXPECT_EQ(fs::path(o.folder), file.parent_path());
         paths = {other.string()};
         return true;
     });

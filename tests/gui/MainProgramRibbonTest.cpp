@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -434,9 +435,9 @@ TEST_F(MainProgramRibbonByHand, TheUndoListClosesWithEscapeAndAClickElsewhereSti
 
 // A panel folded into its button at the window's width, opened over the
 // bar and its Watermark list dropped: Escape closes the list, then the
-// panel. Opened again and the window made wider meanwhile, it shows its
-// buttons in the bar once the page is clicked, and Home's panels unfold on
-// the wide window when its tab shows again.
+// panel, and on the window made wider Home's panels and Insert's unfold.
+// Folded and opened again and the window made wider meanwhile, it shows its
+// buttons in the bar once the page is clicked, and the tabs' panels unfold.
 TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWhenTheWindowWidens)
 {
     guitest::InstallPlugIns(dir.path(), {"V5Attachments", "V5Bookmarks", "V5Links", "V5PageEdit", "V5Stamper",
@@ -463,12 +464,40 @@ TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWh
     };
     ASSERT_NE(graphics(), nullptr);
     // Folded at the window's width (narrower where a desktop's font is).
-    for (int width = frame->GetSize().x; !graphics()->IsMinimised() && width > 600; width -= 100) {
-        frame->SetSize(wxSize(width, frame->GetSize().y));
-        guitest::WaitWhile([&] { return frame->GetSize().x != width; });
-        guitest::Settle();
-    }
-    ASSERT_TRUE(graphics()->IsMinimised());
+    const auto fold = [&] {
+        for (int width = frame->GetSize().x; !graphics()->IsMinimised() && width > 600; width -= 100) {
+            frame->SetSize(wxSize(width, frame->GetSize().y));
+            guitest::WaitWhile([&] { return frame->GetSize().x != width; });
+            guitest::Settle();
+        }
+        return graphics()->IsMinimised();
+    };
+    ASSERT_TRUE(fold());
+    const int wide = 1424;
+    const auto widen = [&] {
+        frame->SetSize(wxSize(wide, frame->GetSize().y));
+        return guitest::WaitWhile([&] { return frame->GetSize().x != wide; });
+    };
+    // Home, then Insert again, on the wide window: no panel folded, and the
+    // bar asks the same height whichever tab shows (fitted to a tab of
+    // shorter panels, it folded the taller ones of the next).
+    const auto unfoldedOnEveryTab = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::set<int> heights;
+        for (const char* tab : {"AVRibbon:Categories:Home", kInsert}) {
+            SCOPED_TRACE(tab);
+            s.ShowTab(tab);
+            guitest::Settle();
+            ribbon->InvalidateBestSize();
+            heights.insert(ribbon->GetBestSize().y);
+            for (const std::string& fault : PanelFaults(ribbon, ribbon->GetActivePage()))
+                ADD_FAILURE() << fault;
+            for (wxWindow* child : ribbon->GetPage(static_cast<size_t>(ribbon->GetActivePage()))->GetChildren())
+                if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
+                    EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel() << " folded on a window " << wide << " wide";
+        }
+        EXPECT_EQ(heights.size(), 1u) << "the bar's height follows the tab";
+    };
     using vq::hft::VqASAtomFromString;
     const AVRibbonElement watermark = run.app.AppFrame().Ribbon().GetPanelElement(
         VqASAtomFromString(kInsert), VqASAtomFromString("AVRibbon:Insert:Graphics"),
@@ -503,12 +532,17 @@ TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWh
     vq::ui::KillTimer(kEscapeTimer);
     EXPECT_TRUE(guitest::WaitWhile([&] { return graphics()->GetExpandedPanel() != nullptr; }))
         << "Escape left the panel open over the bar";
+    // The window made wider then: the bar, fitted to the Insert tab's
+    // shorter panels as the panel closed, folded Home's taller Show/Hide.
+    ASSERT_TRUE(widen());
+    guitest::Settle();
+    ClickAt(s.Canvas()->GetScreenRect());
+    unfoldedOnEveryTab("widened after Escape");
 
-    // Opened again, and the window made wider while it is.
+    // Folded again, opened, and the window made wider while it is open.
+    ASSERT_TRUE(fold());
     ASSERT_TRUE(openFolded());
-    const int wide = 1424;
-    frame->SetSize(wxSize(wide, frame->GetSize().y));
-    ASSERT_TRUE(guitest::WaitWhile([&] { return frame->GetSize().x != wide; }));
+    ASSERT_TRUE(widen());
     guitest::Settle();
     ClickAt(s.Canvas()->GetScreenRect());
     EXPECT_TRUE(guitest::WaitWhile([&] { return graphics()->GetExpandedPanel() != nullptr; }));
@@ -521,17 +555,7 @@ TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWh
     EXPECT_TRUE(bar->IsShownOnScreen());
     EXPECT_EQ(bar->GetButtonCount(), 2u) << "Image and Watermark";
 
-    // Home, then Insert again, on the wide window.
-    for (const char* tab : {"AVRibbon:Categories:Home", kInsert}) {
-        SCOPED_TRACE(tab);
-        s.ShowTab(tab);
-        guitest::Settle();
-        for (const std::string& fault : PanelFaults(ribbon, ribbon->GetActivePage()))
-            ADD_FAILURE() << fault;
-        for (wxWindow* child : ribbon->GetPage(static_cast<size_t>(ribbon->GetActivePage()))->GetChildren())
-            if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
-                EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel() << " folded on a window " << wide << " wide";
-    }
+    unfoldedOnEveryTab("widened while open");
     EXPECT_TRUE(vqtest::ShowsSomething(guitest::KeepScreenshot("VeltoPDF-ribbon-widened")));
 }
 
