@@ -526,11 +526,26 @@ private:
         if (!failure && !CosDocSetObject(dst_, job.number, 0, copy))
             failure = "Cannot copy reference cos object, due cannot set copyed direct object under new major and "
                       "minor ID.";
+        // The copy gets its anchor, as an object loaded from the file or
+        // made indirect does: reached as itself (a font through its
+        // dictionary), it still names its number, so a writer refers to it
+        // rather than numbering a copy of it. The reference handed back
+        // stays free for a container.
+        if (!failure && copy.id != 0 && !Anchor(job.number, copy))
+            failure = "Cannot copy reference cos object, due cannot set owner of copyed direct object.";
         if (!failure)
             return true;
         VQ_REPORT_PREVIOUS(failure);
         VQ_REPORT_PREVIOUS("Cannot copy indirect CosObj, due the preview error.");
         return false;
+    }
+
+    bool Anchor(ASUns32 number, CosObj direct)
+    {
+        CosObj anchor;
+        if (!NewReference(number, &anchor))
+            return false;
+        return CosObjSetOwner(anchor, CosObj{kCosAnchorOwner, dst_}) && CosObjSetOwner(direct, anchor);
     }
 
     // A tree of direct arrays and dictionaries, with an explicit stack: each

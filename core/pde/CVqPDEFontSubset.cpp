@@ -10,6 +10,8 @@
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqCoreHelpers.h"
+#include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -242,8 +244,11 @@ CVqPDEFontSubsets::Placed& CVqPDEFontSubsets::PlacedOf(Program& program, CosObj 
     const CosObj file = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)) : CosObj{};
     const ASUns32 fileId = VqCosObjGetType(file) == CosStream && VqCosObjIsIndirect(file) ? VqCosObjGetID(file) : 0;
     // By the dictionary's element: a font dictionary made directly has no
-    // object number.
-    std::unique_ptr<Placed>& placed = placed_[{VqCosObjGetDoc(dict), dict.id}];
+    // object number. A reference and the dictionary it names are one.
+    CosObj body = dict;
+    if (!CosObjResolve(dict, &body))
+        CVqLibError::RaiseLast();
+    std::unique_ptr<Placed>& placed = placed_[{VqCosObjGetDoc(dict), body.id}];
     if (placed && placed->programId == fileId)
         return *placed;
     // A font we have not placed a program in (read from a file, or copied
@@ -288,13 +293,26 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
     VqCosDictPut(dict, Atom(VqPredefinedAtom::ToUnicode), map);
     // Programs and maps made here are referred to by this font alone: the
-    // ones replaced go, so no save writes them. Those read from a file stay
-    // for the save to leave out.
+    // ones replaced go, number and bytes, so no save writes them, not even
+    // one that keeps what nothing refers to. Those read from a file stay for
+    // the save to leave out.
     if (placed.ours) {
-        auto drop = [](CosObj obj, ASUns32 id) {
+        auto drop = [doc](CosObj reference, ASUns32 id) {
             try {
-                if (id && VqCosObjGetType(obj) == CosStream && VqCosObjIsIndirect(obj) && VqCosObjGetID(obj) == id)
-                    VqCosObjDestroy(obj);
+                if (!id || VqCosObjGetType(reference) != CosStream || !VqCosObjIsIndirect(reference) ||
+                    VqCosObjGetID(reference) != id)
+                    return;
+                CosObj stream{};
+                CosObj anchor{};
+                if (!CosObjResolve(reference, &stream) || !CosDocSetObject(doc, id, 0, CosObj{}))
+                    return;
+                CosType type = CosNull;
+                const bool anchored =
+                    CosObjGetOwner(stream, &anchor) && CosObjGetOwnType(anchor, &type) && type == CosReference;
+                VqCosObjDestroy(stream);
+                if (anchored)
+                    VqCosObjDestroy(anchor);
+                VqCosObjDestroy(reference);
             } catch (const CVqException&) {
             }
         };

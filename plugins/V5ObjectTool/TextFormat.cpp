@@ -391,7 +391,11 @@ PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry)
             const PDEFont made = PDEFontCreateFromSysFont(entry->sysFont);
             if (!made)
                 VqASRaiseError(0);
+            PDEFont bare = nullptr;
+            PDEFont placed = nullptr;
             try {
+                // Embedded apart first, for the subset's name: a font of the
+                // document by that name (an earlier edit's) is the one.
                 plugshell::Quietly([&] { VqPDEFontEmbedNow(made, 1); });
                 CosObj dict{};
                 if (!VqPDEFontGetCosObj(made, &dict))
@@ -399,11 +403,38 @@ PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry)
                 const CosDoc doc = VqPDDocGetCosDoc(VqAVDocGetPDDoc(edit.Doc()));
                 const std::string name = FmtNameOf(dict, "BaseFont");
                 const CosObj known = name.find('+') != std::string::npos ? DocumentFontNamed(doc, name) : CosObj{};
-                entry->fontObj = VqCosObjGetType(known) == CosDict ? known : VqCosObjCopy(dict, doc, 1);
+                if (VqCosObjGetType(known) == CosDict) {
+                    entry->fontObj = known;
+                } else {
+                    // Otherwise the font goes in as an indirect object of
+                    // the document, every write of a page naming that one,
+                    // and is embedded there: its subset, grown with the
+                    // text, then leaves no program or map behind.
+                    bare = PDEFontCreateFromSysFont(entry->sysFont);
+                    CosObj bareDict{};
+                    if (!bare || !VqPDEFontGetCosObj(bare, &bareDict))
+                        VqASRaiseError(0);
+                    if (!VqCosObjIsIndirect(bareDict)) {
+                        const CosObj anchor = VqCosObjGetOwner(bareDict);
+                        if (VqCosObjGetType(anchor) == CosDict && VqCosObjIsIndirect(anchor))
+                            bareDict = anchor;
+                    }
+                    // Held as the dictionary itself, as the document's fonts
+                    // give theirs: the characters set in it find this entry.
+                    CosObj copy = VqCosDocGetObjByID(doc, VqCosObjGetID(VqCosObjCopy(bareDict, doc, 1)));
+                    placed = VqPDEFontCreateFromCosObj(&copy);
+                    if (placed)
+                        plugshell::Quietly([&] { VqPDEFontEmbedNow(placed, 1); });
+                    entry->fontObj = copy;
+                }
             } catch (...) {
+                FmtRelease(placed);
+                FmtRelease(bare);
                 FmtRelease(made);
                 throw;
             }
+            FmtRelease(placed);
+            FmtRelease(bare);
             FmtRelease(made);
         }
         result = VqPDEFontCreateFromCosObj(&entry->fontObj);

@@ -507,48 +507,85 @@ TEST_F(EditedTextTest, UndoAndRedoWithTheEditOpenGiveTheContentOfAnEndedEdit)
 
 // The page's fonts stay one resource each however often its text is
 // edited: a line written back names the font the page has, not a copy of
-// its dictionary, beside the lines that were not edited.
+// its dictionary, beside the lines that were not edited. Letters the
+// page's subset lacks come from one installed face, whose subset grows at
+// each edit: its old programs and maps go, so even a save that keeps what
+// nothing refers to holds one program a font.
 TEST_F(EditedTextTest, EditsInOneFaceLeaveOneFontResource)
 {
     const OfficeFiles& office = Office();
     ASSERT_TRUE(office.made) << "LibreOffice made no files";
-    for (const bool incremental : {true, false}) {
-        SCOPED_TRACE(incremental ? "saved into the file" : "saved as a new file");
-        ObjectToolDoc doc(office.lines);
-        // Letters the subset has, then a size: no other font is needed.
-        for (const char* typed : {"e", "t"}) {
-            SCOPED_TRACE(typed);
-            ASSERT_TRUE(doc.Build());
-            CVqPageObject* line = nullptr;
-            for (auto& e : doc.Entries())
-                if (e->kind == kTextLine && e->GetUtf8Text().rfind("alpha", 0) == 0)
-                    line = e.get();
-            ASSERT_NE(line, nullptr);
-            ASSERT_TRUE(EnsureFontList(State().activeDoc));
-            CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, 5);
-            ASSERT_NE(edit, nullptr);
-            TypeKeys(typed);
-            edit->SelectAll();
-            edit->Attributes().size = 20;
-            edit->Attributes().changes = kChangeSize;
-            ASSERT_TRUE(ApplyAttributes(*edit, 0, edit->NumBytes()));
-            EndEdit();
-            ReleasePageObjectList();
+    enum class Save { InPlace, Full, FullCollected };
+    struct Case {
+        const char* name;
+        std::vector<const char*> typed;  // one edit each, at the fifth character
+        const char* line;                // the first line after them
+        std::size_t fonts;
+    } const cases[] = {
+        {"letters the subset has", {"e", "t"}, "alphate seventeen", 1},
+        {"letters it lacks, in four edits", {"w", "y", "q", "z"}, "alphazqyw seventeen", 2},
+    };
+    for (const Case& c : cases) {
+        for (const Save save : {Save::InPlace, Save::Full, Save::FullCollected}) {
+            SCOPED_TRACE(std::string(c.name) + (save == Save::InPlace ? ", saved into the file"
+                                                : save == Save::Full  ? ", saved in full"
+                                                                      : ", saved in full, collected"));
+            ObjectToolDoc doc(office.lines);
+            for (const char* typed : c.typed) {
+                SCOPED_TRACE(typed);
+                ASSERT_TRUE(doc.Build());
+                CVqPageObject* line = nullptr;
+                for (auto& e : doc.Entries())
+                    if (e->kind == kTextLine && e->GetUtf8Text().rfind("alpha", 0) == 0)
+                        line = e.get();
+                ASSERT_NE(line, nullptr);
+                ASSERT_TRUE(EnsureFontList(State().activeDoc));
+                CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, 5);
+                ASSERT_NE(edit, nullptr);
+                TypeKeys(typed);
+                edit->SelectAll();
+                edit->Attributes().size = 20;
+                edit->Attributes().changes = kChangeSize;
+                ASSERT_TRUE(ApplyAttributes(*edit, 0, edit->NumBytes()));
+                EndEdit();
+                ReleasePageObjectList();
+            }
+            const CosObj fonts = VqCosDictGet(doc.PageKey("Resources"), Atom("Font"));
+            ASSERT_EQ(VqCosObjGetType(fonts), CosDict);
+            int named = 0;
+            VqCosObjEnum(
+                fonts,
+                [](CosObj, CosObj, void* count) { return static_cast<ASBool>(++*static_cast<int*>(count) > 0); },
+                &named);
+            EXPECT_EQ(named, static_cast<int>(c.fonts));
+            std::string saved = doc.Path();
+            if (save == Save::InPlace) {
+                SaveInPlace(doc);
+            } else if (save == Save::FullCollected) {
+                saved = SaveAsNew(doc, "saved.pdf");
+            } else {
+                saved = (doc.dir.path() / "full.pdf").string();
+                const VqASPathName name = VqASFileSysCreatePathName(nullptr, Atom("Cstring"), saved.c_str(), nullptr);
+                VqPDDocSaveWithFlags(doc.pd, kPDSaveFull, name, nullptr, nullptr, nullptr);
+                VqASFileSysReleasePath(nullptr, name);
+            }
+            std::string said;
+            EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+            const std::vector<FontRow> rows = Fonts(saved);
+            ASSERT_EQ(rows.size(), c.fonts) << vqtest::CommandOutput("pdffonts '" + saved + "'");
+            for (const FontRow& row : rows)
+                EXPECT_EQ(row.name.substr(6), "+LiberationMono");
+            // Every TrueType program the file holds, referred to or not: a
+            // stream's dictionary is never packed into an object stream.
+            const std::string bytes = vqtest::ReadFile(saved);
+            std::size_t programs = 0;
+            for (std::size_t at = 0; (at = bytes.find("/Length1", at)) != std::string::npos; ++at)
+                ++programs;
+            EXPECT_EQ(programs, c.fonts);
+            const std::string text = PageText(saved);
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+            EXPECT_NE(text.find("beta eighteen"), std::string::npos) << text;
         }
-        const CosObj fonts = VqCosDictGet(doc.PageKey("Resources"), Atom("Font"));
-        ASSERT_EQ(VqCosObjGetType(fonts), CosDict);
-        int named = 0;
-        VqCosObjEnum(
-            fonts, [](CosObj, CosObj, void* count) { return static_cast<ASBool>(++*static_cast<int*>(count) > 0); },
-            &named);
-        EXPECT_EQ(named, 1);
-        const std::string saved = incremental ? (SaveInPlace(doc), doc.Path()) : SaveAsNew(doc, "saved.pdf");
-        const std::vector<FontRow> rows = Fonts(saved);
-        ASSERT_EQ(rows.size(), 1u) << vqtest::CommandOutput("pdffonts '" + saved + "'");
-        EXPECT_EQ(rows[0].name.substr(6), "+LiberationMono");
-        const std::string text = PageText(saved);
-        EXPECT_NE(text.find("alphate seventeen"), std::string::npos) << text;
-        EXPECT_NE(text.find("beta eighteen"), std::string::npos) << text;
     }
 }
 

@@ -490,6 +490,13 @@ TEST_F(CosCopyServices, FlagOneCopiesTheReferencedObjectUnderANewNumber)
     EXPECT_EQ(VqCosStringGetHexFlag(text), 1);
     EXPECT_EQ(VqCosNameValue(VqCosArrayGet(object, 1)), Atom("Name"));
     EXPECT_EQ(VqCosObjGetType(reference), CosArray);
+    // Reached as itself, the copied object names its number through its
+    // anchor, as one read from a file does: a writer handed it refers to it
+    // rather than numbering a copy of it.
+    const CosObj anchor = VqCosObjGetOwner(object);
+    ASSERT_EQ(VqCosObjIsIndirect(anchor), 1);
+    EXPECT_EQ(VqCosObjGetID(anchor), number);
+    EXPECT_TRUE(VqCosObjEqual(anchor, reference));
     // The source is untouched.
     EXPECT_EQ(VqCosArrayLength(list), 3);
     EXPECT_EQ(RaisedCode([&] { VqCosObjCopy(list, nullptr, 1); }), kBadParameter);

@@ -299,8 +299,25 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedAsASubsetThatGrowsWithTheTextWritte
     const std::string map = Read(VqCosDictGet(written, Atom("ToUnicode")));
     EXPECT_NE(map.find("<48> <0048>"), std::string::npos) << map;
     EXPECT_EQ(map.find("<57>"), std::string::npos) << map;
+    // The program and map a growth replaces were made here for this font
+    // alone: they go, number and bytes, so no save writes them, even one
+    // that keeps what nothing refers to.
+    const CosObj replaced[] = {VqCosDictGet(fd, Atom("FontFile2")), VqCosDictGet(written, Atom("ToUnicode"))};
+    const std::string replacedBytes[] = {Read(replaced[0]), Read(replaced[1])};
+    const ASUns32 replacedIds[] = {VqCosObjGetID(replaced[0]), VqCosObjGetID(replaced[1])};
+    const CosDoc replacedDoc = VqCosObjGetDoc(replaced[0]);
     write({"World"});
     EXPECT_EQ(GlyphsOf(program(), "HelWd"), "HelWd");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the replaced program" : "the replaced map");
+        EXPECT_EQ(VqCosObjGetType(VqCosDocGetObjByID(replacedDoc, replacedIds[i])), CosNull);
+        std::string still;
+        vqtest::RaisedCode([&] {
+            if (VqCosObjGetType(replaced[i]) == CosStream)
+                still = Read(replaced[i]);
+        });
+        EXPECT_NE(still, replacedBytes[i]);
+    }
     EXPECT_NE(Read(VqCosDictGet(written, Atom("ToUnicode"))).find("<57> <0057>"), std::string::npos);
     EXPECT_LT(program().size(), file.size() / 20);
 
