@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -36,6 +37,24 @@
 namespace {
 
 using vq::core::Atom;
+
+// A dictionary's entries in order, each key by its bytes: a key may be
+// longer than an atom holds.
+std::vector<std::pair<std::string, CosObj>> KeyedEntries(CosObj dict)
+{
+    std::vector<std::pair<std::string, CosObj>> entries;
+    VqCosObjEnum(
+        dict,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            ASInt32 length = 0;
+            const char* bytes = VqCosNameGetBytes(key, &length);
+            static_cast<std::vector<std::pair<std::string, CosObj>>*>(data)->emplace_back(
+                std::string(bytes, static_cast<std::size_t>(length)), value);
+            return 1;
+        },
+        &entries);
+    return entries;
+}
 
 // The progress monitor of a save; every call is skipped without a monitor
 // or without that procedure.
@@ -499,7 +518,6 @@ public:
             entries_[0] = {0, 0, 65535};
         filter_ = VqASAtomFromString("Filter");
         decodeParms_ = VqASAtomFromString("DecodeParms");
-        length_ = VqASAtomFromString("Length");
         type_ = VqASAtomFromString("Type");
         for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "RunLengthDecode", "AHx", "A85",
                                  "LZW", "RL"})
@@ -583,15 +601,14 @@ public:
             return false;
         // The trailer's own entries; those that describe a table or a
         // previous section have no place in a stream that replaces them.
-        std::vector<std::pair<ASAtom, CosObj>> entries;
+        std::vector<std::pair<std::string, CosObj>> entries;
         if (!Entries(trailer, entries))
             return false;
-        for (const auto& [key, value] : entries) {
-            const std::string name = VqASAtomGetString(key);
+        for (const auto& [name, value] : entries) {
             if (name == "Size" || name == "Prev" || name == "XRefStm" || name == "Type" || name == "W" ||
                 name == "Index" || name == "Filter" || name == "DecodeParms" || name == "Length")
                 continue;
-            if (!WriteName(key) || !out_.Put(' ') ||
+            if (!WriteName(name) || !out_.Put(' ') ||
                 !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
                 return false;
         }
@@ -607,16 +624,10 @@ private:
     };
     enum class Recode { kAsStored, kCompress, kRecompressFlate, kDecode };
 
-    static ASBool Collect(CosObj key, CosObj value, void* data)
-    {
-        static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
-        return 1;
-    }
-
-    static bool Entries(CosObj dict, std::vector<std::pair<ASAtom, CosObj>>& entries)
+    static bool Entries(CosObj dict, std::vector<std::pair<std::string, CosObj>>& entries)
     {
         try {
-            VqCosObjEnum(dict, &Collect, &entries);
+            entries = KeyedEntries(dict);
             return true;
         } catch (const CVqException&) {
             VQ_REPORT_PREVIOUS("Cannot save CosObj, due cannot read its dictionary.");
@@ -625,9 +636,8 @@ private:
     }
 
     // A name with #XX for every byte that is not a regular character.
-    bool WriteName(ASAtom atom)
+    bool WriteName(const std::string& text)
     {
-        const std::string text = VqASAtomGetString(atom);
         std::string name = "/";
         static const char* const kHex = "0123456789ABCDEF";
         for (const unsigned char c : text) {
@@ -730,7 +740,7 @@ private:
         if (!better)
             return WriteTop(number, generation, obj);
 
-        std::vector<std::pair<ASAtom, CosObj>> entries;
+        std::vector<std::pair<std::string, CosObj>> entries;
         if (!Entries(dict, entries))
             return false;
         const bool keepFilters = recode == Recode::kRecompressFlate;
@@ -740,7 +750,7 @@ private:
         if (!out_.WriteInt(number) || !out_.Put(' ') || !out_.WriteInt(generation) || !out_.Write(std::string_view(" obj\n<<")))
             return false;
         for (const auto& [key, value] : entries) {
-            if (key == length_ || (!keepFilters && (key == filter_ || key == decodeParms_)))
+            if (key == "Length" || (!keepFilters && (key == "Filter" || key == "DecodeParms")))
                 continue;
             if (!WriteName(key) || !out_.Put(' ') ||
                 !serializer_.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out_.Put('\r'))
@@ -801,7 +811,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::pair<ASUns32, ASUns32>> batch_;
     ASInt64 batchStart_ = 0;
-    ASAtom filter_, decodeParms_, length_, type_, flate_, flateShort_;
+    ASAtom filter_, decodeParms_, type_, flate_, flateShort_;
     std::vector<ASAtom> generic_;
 };
 
@@ -813,25 +823,17 @@ bool StreamIdentity(CVqCosManagement& store, CosObj stream, std::string& identit
 {
     identity.clear();
     const CosObj dict = VqCosStreamDict(stream);
-    std::vector<std::pair<ASAtom, CosObj>> entries;
+    std::vector<std::pair<std::string, CosObj>> entries;
     try {
-        VqCosObjEnum(
-            dict,
-            [](CosObj key, CosObj value, void* data) -> ASBool {
-                static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
-                return 1;
-            },
-            &entries);
+        entries = KeyedEntries(dict);
     } catch (const CVqException&) {
         return false;
     }
     CVqCosOutput out(&identity);
     CVqCosSerializer serializer(store, out);
-    const ASAtom length = VqAtom(VqPredefinedAtom::Length);
-    for (const auto& [key, value] : entries) {
-        if (key == length)
+    for (const auto& [name, value] : entries) {
+        if (name == "Length")
             continue;
-        const std::string name = VqASAtomGetString(key);
         if (!out.Write(name) || !out.Put(' ') ||
             !serializer.WriteObject(value, nullptr, 0, CVqCosSerializer::ChangedFlags::kKeep) || !out.Put('\n'))
             return false;

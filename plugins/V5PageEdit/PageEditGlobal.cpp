@@ -1,6 +1,8 @@
 #include "plugins/V5PageEdit/PageEditGlobal.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -147,9 +149,9 @@ bool IsCosName(CosObj obj, const char* name)
 void CopyDictEntry(const char* key, CosObj source, CosObj target)
 {
     try {
-        const ASAtom atom = VqASAtomFromString(key);
-        const CosObj value = VqCosDictGet(source, atom);
-        VqCosDictPut(target, atom, VqCosObjCopy(value, VqCosObjGetDoc(target), 1));
+        const auto length = static_cast<ASInt32>(std::strlen(key));
+        const CosObj value = VqCosDictGetByName(source, key, length);
+        VqCosDictPutByName(target, key, length, VqCosObjCopy(value, VqCosObjGetDoc(target), 1));
     } catch (const CVqException&) {
         ShowErrorBox("global", __LINE__, 0);
     }
@@ -168,10 +170,12 @@ void CopyDictEntries(CosObj source, CosObj target)
                 auto* w = static_cast<Walk*>(data);
                 if (VqCosObjGetType(key) != CosName)
                     return 1;
-                const ASAtom name = VqCosNameValue(key);
-                VqCosDictPut(w->target, name, VqCosObjCopy(value, VqCosObjGetDoc(w->target), 1));
+                // By its bytes: a key of its own may be longer than an atom holds.
+                ASInt32 length = 0;
+                const char* name = VqCosNameGetBytes(key, &length);
+                VqCosDictPutByName(w->target, name, length, VqCosObjCopy(value, VqCosObjGetDoc(w->target), 1));
                 if (VqCosObjGetType(value) == CosDict)
-                    w->dictKeys.push_back(VqASAtomGetString(name));
+                    w->dictKeys.emplace_back(name, static_cast<std::size_t>(length));
                 return 1;
             },
             &walk);

@@ -178,7 +178,9 @@ void CImagePlacements::ScanContent(CosObj contents, CosObj resources, const doub
             lexer.InlineImageData(nullptr);
         } else if (op == "Do" && !name.empty() && VqCosObjGetType(xobjects) == CosDict) {
             try {
-                const CosObj xobject = VqCosDictGet(xobjects, Atom(name.c_str()));
+                // By its bytes: a resource's name may be longer than an atom holds.
+                const CosObj xobject =
+                    VqCosDictGetByName(xobjects, name.data(), static_cast<ASInt32>(name.size()));
                 if (VqCosObjGetType(xobject) == CosStream) {
                     const CosObj dict = VqCosStreamDict(xobject);
                     const CosObj subtype = VqCosDictGet(dict, Atom("Subtype"));

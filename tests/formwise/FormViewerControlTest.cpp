@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formfiller/viewer/CFormViewerControl.h"
@@ -21,6 +22,7 @@
 #include "host/viewer/CVqAVRenderer.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/LongNamesPdf.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/TempDir.h"
@@ -548,6 +550,7 @@ TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
         {"runs of spaces read as one", "  PAGE   500 ", 2, {0}},
         {"across a line end", "of the quarterly figures", 4, {0, 1}},
         {"across a hyphenated line end", "information", 2, {1, 2}},
+        {"across a hyphenated line end with its hyphen", "infor-mation", 2, {1, 2}},
         {"a hyphen inside a line", "well-known figures", 3, {2}},  // the finder parts well- known
         // A search that finds nothing takes the last one's marks away.
         {"spaces only", "   ", 0, {}},
@@ -581,6 +584,20 @@ TEST_F(FormViewerControlTest, FindTakesPhrasesAcrossWordsLinesAndHyphens)
         backward.push_back(lines());
     }
     EXPECT_EQ(backward, (std::vector<std::vector<int>>{{2}, {1}}));
+}
+
+// Find reads the words of fonts, and of a form, that the page's resources
+// name beyond what an atom holds.
+TEST_F(FormViewerControlTest, FindTakesTheWordsOfResourcesNamedBeyondAnAtom)
+{
+    ASSERT_TRUE(Open(dir_.write("names.pdf", vqtest::LongNamesPdf(140)).string(), ""));
+    for (const auto& [find, words] : {std::pair<const char*, std::size_t>{"Issue 6151", 2}, {"inside a form", 3}}) {
+        SCOPED_TRACE(find);
+        Go(0);
+        EXPECT_TRUE(control_->FindNext(find, true));
+        EXPECT_EQ(control_->FindHitPage(), 0);
+        EXPECT_EQ(control_->FindHits().size(), words);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // zooms, the find box finds a word and shows it (kept as
 // build-asan/screenshots/VeltoPDF-status-find.png), and panes added through
 // the table slots, as a plug-in adds them, dock into both bars
-// (VeltoPDF-bars.png).
+// (VeltoPDF-bars.png); a page whose resources are named beyond what an atom
+// holds shows its text, and the find box finds it (VeltoPDF-long-names.png).
 
 #include <filesystem>
 #include <fstream>
@@ -24,9 +25,11 @@
 #include "host/viewer/CVqAVStatusBar.h"
 #include "host/viewer/ui/CVqAVBarsUi.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiStatusPanes.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/LongNamesPdf.h"
 #include "tests/support/PdfBuilder.h"
 
 namespace {
@@ -133,6 +136,43 @@ TEST_F(MainProgramStatusFind, ThePageBoxTheSliderAndTheFindBoxWorkOnARealDocumen
     EXPECT_FALSE(r.run.ui.Frame()->GetStatusBar()->IsShown());
     r.run.Send(kCmdStatusBar);
     EXPECT_TRUE(r.run.ui.Frame()->GetStatusBar()->IsShown());
+}
+
+// A page whose font, form and other resources have names of 140 bytes:
+// the view draws its text, and the find box finds the page's words and
+// the form's.
+TEST_F(MainProgramStatusFind, APageOfResourcesNamedBeyondAnAtomShowsAndFindsItsText)
+{
+    const fs::path file = dir.path() / "issue-names.pdf";
+    std::ofstream(file, std::ios::binary) << vqtest::LongNamesPdf(140);
+    ProgramRun run(dir.path(), {file});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(view, nullptr);
+    // Only the text is black: the fills, the shading and the image are
+    // coloured.
+    const auto textShows = [](const wxImage& shot) {
+        int dark = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                dark += shot.GetRed(x, y) < 60 && shot.GetGreen(x, y) < 60 && shot.GetBlue(x, y) < 60;
+        return dark > 400;
+    };
+    EXPECT_TRUE(guitest::WaitForScreen(textShows, "the page's text", view->Canvas()->GetScreenRect()));
+    CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+    ASSERT_TRUE(status.FindGroup()->IsShown());
+    for (const char* words : {"inside a form", "Issue 6151"}) {
+        SCOPED_TRACE(words);
+        status.FindBox()->ChangeValue(words);
+        run.Send(kCmdFindBox);
+        const CVqAVFindText::Hit& hit = run.app.AppFrame().Find().LastHit();
+        EXPECT_EQ(hit.page, 0);
+        EXPECT_EQ(hit.text, words);
+    }
+    guitest::KeepScreenshot("VeltoPDF-long-names");
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 // A search reads the document and nothing else: Exit asks no question and

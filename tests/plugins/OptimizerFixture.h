@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,7 +47,8 @@ inline bool Null(CosObj o) { return VqCosObjGetType(o) == CosNull; }
 // The entry of a dictionary; the null object for anything else.
 inline CosObj Get(CosObj dict, const char* key)
 {
-    return VqCosObjGetType(dict) == CosDict ? VqCosDictGet(dict, A(key)) : CosObj{};
+    return VqCosObjGetType(dict) == CosDict ? VqCosDictGetByName(dict, key, static_cast<ASInt32>(std::strlen(key)))
+                                            : CosObj{};
 }
 
 inline std::string StringOf(CosObj o)

@@ -413,15 +413,16 @@ struct ImageRow {
     int expectedWidth;
     bool sampled;
     int expectedMaskWidth = 0;
+    std::string resource = "Im";  // the image's name in the page's resources
 };
 
 // The width of what the page draws under /Im (the sample inside its form
 // when one replaced the image), and of its soft mask.
-void DrawnImage(const std::string& path, bool* sampled, int* width, int* maskWidth)
+void DrawnImage(const std::string& path, bool* sampled, int* width, int* maskWidth, const std::string& name = "Im")
 {
     const PDDoc doc = OpenDoc(path);
     ASSERT_NE(doc, nullptr);
-    CosObj image = PageXObject(doc, 0, "Im");
+    CosObj image = PageXObject(doc, 0, name.c_str());
     ASSERT_EQ(VqCosObjGetType(image), CosStream);
     CosObj dict = VqCosStreamDict(image);
     *sampled = std::string(VqASAtomGetString(VqCosNameValue(Get(dict, "Subtype")))) == "Form";
@@ -440,6 +441,7 @@ TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmal
     const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
     const std::string lowJpeg = (dir.path() / "low.jpg").string();
     ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 400x400 plasma:fractal -seed 7 -quality 5 '" + lowJpeg + "'"));
+    const std::string longName = "Im" + std::string(138, 'g');
     const std::vector<ImageRow> rows = {
         {"300 ppi: half the pixels", 300, 300, rgb, GradientPixels(300, 300), "q 72 0 0 72 0 0 cm /Im Do Q", -1, 150,
          true},
@@ -455,6 +457,8 @@ TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmal
          "q 96 0 0 96 0 0 cm /Im Do Q", -1, 400, false},
         {"its soft mask sampled with it", 300, 300, rgb + " /SMask 6 0 R", GradientPixels(300, 300),
          "q 72 0 0 72 0 0 cm /Im Do Q", -1, 150, true, 150},
+        {"named beyond what an atom holds: placed all the same", 300, 300, rgb, GradientPixels(300, 300),
+         "q 72 0 0 72 0 0 cm /" + longName + " Do Q", -1, 150, true, 0, longName},
     };
     VqASCabPutInt(section, optimizer::kKeyCompressionPercent, 50);
     for (const ImageRow& row : rows) {
@@ -466,8 +470,8 @@ TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmal
         vqtest::PdfBuilder b;
         b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >>"
-                    " /Contents 4 0 R >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /" + row.resource +
+                        " 5 0 R >> >> /Contents 4 0 R >>");
         b.Stream(4, "", row.draw);
         b.Stream(5,
                  "/Type /XObject /Subtype /Image /Width " + std::to_string(row.width) + " /Height " +
@@ -483,7 +487,7 @@ TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmal
         bool sampled = false;
         int width = 0;
         int maskWidth = 0;
-        DrawnImage(copy, &sampled, &width, &maskWidth);
+        DrawnImage(copy, &sampled, &width, &maskWidth, row.resource);
         EXPECT_EQ(sampled, row.sampled);
         EXPECT_EQ(width, row.expectedWidth);
         if (row.expectedMaskWidth)

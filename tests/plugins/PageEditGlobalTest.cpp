@@ -102,6 +102,10 @@ TEST_F(PageEditGlobal, DictionaryEntriesAreCopiedDeeplyIntoTheOtherDocument)
     const CosObj inner = VqCosNewDict(source, 1, 1);
     VqCosDictPut(inner, Name("K"), VqCosNewInteger(source, 0, 9));
     VqCosDictPut(dict, Name("Inner"), inner);
+    // Keys of its own beyond what an atom holds, one of them a dictionary.
+    const std::string longKey(140, 'L'), longDict(300, 'D');
+    VqCosDictPutByName(dict, longKey.data(), 140, VqCosNewInteger(source, 0, 5));
+    VqCosDictPutByName(dict, longDict.data(), 300, VqCosNewDict(source, 0, 1));
     const CosObj into = VqCosNewDict(target, 0, 3);
 
     EXPECT_TRUE(IsCosType(dict, CosDict));
@@ -111,6 +115,8 @@ TEST_F(PageEditGlobal, DictionaryEntriesAreCopiedDeeplyIntoTheOtherDocument)
     const CosObj copied = VqCosDictGet(into, Name("Inner"));
     EXPECT_EQ(VqCosObjGetDoc(copied), target) << "the copy belongs to the target's document";
     EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(copied, Name("K"))), 9);
+    EXPECT_EQ(VqCosIntegerValue(VqCosDictGetByName(into, longKey.data(), 140)), 5);
+    EXPECT_EQ(VqCosObjGetType(VqCosDictGetByName(into, longDict.data(), 300)), CosDict);
 
     CopyDictEntry("Missing", dict, into);
     EXPECT_EQ(VqCosObjGetType(VqCosDictGet(into, Name("Missing"))), CosNull);

@@ -22,6 +22,7 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/Jbig2Encoder.h"
 #include "tests/support/JpxEncoder.h"
+#include "tests/support/LongNamesPdf.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/TempDir.h"
 
@@ -340,6 +341,35 @@ TEST_F(Pdf2WordPictures, EveryKindIsWrittenAsThePageShowsItWhereItStands)
         ASSERT_EQ(theirs.height, ours.height);
         EXPECT_LE(vqtest::DifferingPixels(ours, theirs), c.slack * ours.width * ours.height)
             << ours.width << " x " << ours.height << " at " << dpi << " dpi";
+    }
+}
+
+// A page whose fonts, images, forms and other resources are named beyond
+// what an atom holds: its words reach the document, the form's too, and
+// what it draws becomes pictures, as with short names.
+TEST_F(Pdf2WordPictures, ResourcesNamedBeyondAnAtomGiveTheirWordsAndPictures)
+{
+    for (const std::size_t length : {20, 140, 300}) {
+        SCOPED_TRACE(length);
+        const std::string stem = "names" + std::to_string(length);
+        dir_.write(stem + ".pdf", vqtest::LongNamesPdf(length));
+        const VqASPathName name = vq::hft::VqASFileSysCreatePathName(
+            nullptr, vq::hft::VqASAtomFromString("Cstring"), (dir_.str() + "/" + stem + ".pdf").c_str(), nullptr);
+        PDDoc pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+        vq::hft::VqASFileSysReleasePath(nullptr, name);
+        ASSERT_NE(pd, nullptr);
+        const std::string docx = dir_.str() + "/" + stem + ".docx";
+        const bool converted = Convert(pd, docx);
+        vq::hft::VqPDDocClose(pd);
+        ASSERT_TRUE(converted);
+        const std::string xml = vqtest::CommandOutput("unzip -p " + Quote(docx) + " word/document.xml");
+        std::string text;
+        const std::regex run("<w:t[^>]*>([^<]*)</w:t>");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), run); it != std::sregex_iterator(); ++it)
+            text += (*it)[1].str() + " ";
+        for (const char* word : {"Issue", "6151", "drawn", "names", "inside", "form"})
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+        EXPECT_NE(vqtest::CommandOutput("unzip -l " + Quote(docx)).find("word/media/image1.png"), std::string::npos);
     }
 }
 

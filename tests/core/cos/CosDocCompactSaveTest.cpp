@@ -316,6 +316,43 @@ TEST_F(CosDocCompactSaveTest, StreamsTheSameAsOneBeforeAreWrittenOnce)
     EXPECT_EQ(RowKinds(path), "cccc" + std::string(5, 'u')) << "three images, the object and cross-reference streams";
 }
 
+// Keys longer than an atom holds in streams' dictionaries and in the
+// trailer: the compact save writes each whole, and two streams that differ
+// only in such a key stay two.
+TEST_F(CosDocCompactSaveTest, KeysBeyondAnAtomAreWrittenWhole)
+{
+    const std::string a = "A" + std::string(139, 'k'), b = "B" + std::string(299, 'k'), c = "C" + std::string(139, 'k');
+    const std::string text(2000, 'x');
+    PdfBuilder builder("%PDF-1.4");
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    builder.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X 4 0 R "
+                      "/Y 5 0 R >> >> >>");
+    builder.Stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /" + a + " 1 /" + b + " 2", text);
+    builder.Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /" + a + " 1 /" + c + " 2", text);
+    builder.Section("/Root 1 0 R /" + a + " (kept)");
+    CosDoc d = TryOpen(builder.Bytes());
+    ASSERT_NE(d, nullptr);
+    const std::string path = NewPath();
+    SaveAs(d, path, kCosSaveFullSave | kCosSaveGarbageCollect | kCosSaveCompressed);
+    EXPECT_QPDF_CLEAN(path);
+    const std::string trailer = vqtest::CommandOutput("qpdf --show-object=trailer '" + path + "'");
+    EXPECT_NE(trailer.find("/" + a + " (kept)"), std::string::npos) << trailer;
+    CosDoc back = TryOpenPath(path);
+    ASSERT_NE(back, nullptr);
+    const CosObj first = VqCosStreamDict(Reach(back, "xobject:X")), second = VqCosStreamDict(Reach(back, "xobject:Y"));
+    EXPECT_NE(VqCosObjGetID(Reach(back, "xobject:X")), VqCosObjGetID(Reach(back, "xobject:Y")));
+    const auto value = [](CosObj dict, const std::string& key) {
+        const CosObj v = VqCosDictGetByName(dict, key.data(), static_cast<ASInt32>(key.size()));
+        return VqCosObjGetType(v) == CosInteger ? VqCosIntegerValue(v) : -1;
+    };
+    EXPECT_EQ(value(first, a), 1);
+    EXPECT_EQ(value(first, b), 2);
+    EXPECT_EQ(value(second, a), 1);
+    EXPECT_EQ(value(second, c), 2);
+    EXPECT_EQ(Data(Reach(back, "xobject:Y"), 2), text);
+}
+
 // A hybrid file saved compact without garbage collection: its own object
 // and cross-reference streams, which describe only the file read, are not
 // written again beside the new ones.
