@@ -1117,7 +1117,7 @@ std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey)
     }
     auto font = std::make_shared<RenderFont>();
     const std::string subtype = vr::NameOf(vr::Get(fontDict, "Subtype"));
-    FontLoader loader{*font, fontDict};
+    FontLoader loader{*font, fontDict, nullptr, {}};
     if (subtype == "Type0") {
         loader.LoadComposite();
     } else {

@@ -355,12 +355,8 @@ ASInt64 CVqPDFStream::ReadNumber(char c, ASInt64& value, ASInt64& second, ASUns1
     text[n] = '\0';
 
     // The terminator belongs to the next token unless it is white.
-    bool steppedBack = false;
-    if (!IsWhiteChar(static_cast<unsigned char>(t))) {
-        if (Seek(-1, 0) == -1)
-            return -1;
-        steppedBack = true;
-    }
+    if (!IsWhiteChar(static_cast<unsigned char>(t)) && Seek(-1, 0) == -1)
+        return -1;
 
     if (real) {
         const double d = ParseReal(text, n);
