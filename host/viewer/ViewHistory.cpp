@@ -61,7 +61,21 @@ void ViewHistory::OnDocumentActivated(AVDoc, void* clientData)
 
 void ViewHistory::OnDocumentWillClose(AVDoc doc, void* clientData)
 {
-    static_cast<ViewHistory*>(clientData)->ForgetDocument(doc);
+    auto* self = static_cast<ViewHistory*>(clientData);
+    self->DetachEntries(doc);
+    self->ForgetDocument(doc);
+}
+
+void ViewHistory::DetachEntries(AVDoc doc)
+{
+    const CVqAVDoc* closing = mApp.DocTemplate().Find(doc);
+    for (auto& entry : mEntries) {
+        if (entry->doc != doc)
+            continue;
+        if (closing)
+            entry->path = closing->GetPathName();
+        entry->doc = nullptr;
+    }
 }
 
 void ViewHistory::ForgetDocument(AVDoc doc) { std::erase(mSeenDocs, doc); }
@@ -86,6 +100,7 @@ bool ViewHistory::Fill(ViewHistoryEntry& entry, CVqAVDoc& doc, ASInt32 reason)
     if (!view)
         return false;
     return VqAVGuardedCall([&] {
+        entry.doc = doc.Handle();
         entry.path = doc.GetPathName();
         entry.layoutMode = view->GetLayoutMode();
         entry.viewDef = view->AcquireViewDef(vq::hft::VqASAtomFromString("XYZ"));
@@ -143,12 +158,19 @@ void ViewHistory::MoveTo(ASInt32 target)
         return;
     mRecording = false;
     VqAVGuardedCall([&] {
-        CVqAVDoc* doc = mApp.ActiveDocument();
-        if (!doc || doc->GetPathName() != entry->path) {
-            // An open document comes forward; a closed one opens again.
-            doc = mApp.DocTemplate().Find(mApp.OpenDocumentFile(entry->path));
-            if (!doc)
-                return;
+        CVqAVDoc* doc = entry->doc ? mApp.DocTemplate().Find(entry->doc) : nullptr;
+        if (doc) {
+            // Still open, under whatever name it has now.
+            if (doc != mApp.ActiveDocument())
+                mApp.Ui().ActivateDocumentFrame(*doc);
+        } else {
+            doc = mApp.ActiveDocument();
+            if (!doc || doc->GetPathName() != entry->path) {
+                // A file open in a tab comes forward; a closed one opens again.
+                doc = mApp.DocTemplate().Find(mApp.OpenDocumentFile(entry->path));
+                if (!doc)
+                    return;
+            }
         }
         CVqAVPageView* view = doc->GetPageView();
         if (!view)

@@ -1,10 +1,15 @@
 #pragma once
 // The application's one history of views across all open documents, as a web
-// browser keeps one: each entry is a document's path with the page view's
-// layout mode, rotation and an "XYZ" view definition of where it stood. The
-// page views record into it (through RecordViewHistory); going back or
-// forward brings the entry's document forward, reopening it by its path when
-// it was closed, and puts its view where the entry says.
+// browser keeps one: each entry is a document with the page view's layout
+// mode, rotation and an "XYZ" view definition of where it stood. The page
+// views record into it (through RecordViewHistory); going back or forward
+// brings the entry's document forward, reopening it by its path when it was
+// closed, and puts its view where the entry says.
+//
+// An entry names the open document it was recorded from, not only its file:
+// a document saved under another name is still the one its entries lead to,
+// never the file it was first read from. Once the document closes, its
+// entries keep the path it had then.
 //
 // The first view of a document is not recorded (opening a file is not a
 // step to go back to), consecutive scrolls replace one another, and a new
@@ -38,7 +43,10 @@ struct ViewHistoryEntry {
     // Releases the view definition held.
     void ReleaseViewDef();
 
-    // Growable: a path never gets cut, whatever its length.
+    // The document while it is open; null once it closed.
+    AVDoc doc = nullptr;
+    // Growable: a path never gets cut, whatever its length. The document's
+    // path when the entry was made, and the one it had when it closed.
     std::string path;
     ASInt32 layoutMode = 0;
     PageViewDef* viewDef = nullptr;  // owned; from the page view, fit type "XYZ"
@@ -54,7 +62,8 @@ public:
     ViewHistory& operator=(const ViewHistory&) = delete;
 
     // Start-up: an empty history, recording, following documents' activation
-    // (1003, recorded as reason 7) and closing (1008, forgotten).
+    // (1003, recorded as reason 7) and closing (1008: forgotten, its entries
+    // left with its path).
     void Start();
     // Exit: every entry freed, the notifications given back.
     void Stop();
@@ -84,6 +93,8 @@ private:
     // Fills entry from doc's view; false when any part cannot be read.
     bool Fill(ViewHistoryEntry& entry, CVqAVDoc& doc, ASInt32 reason);
     void DropForwardEntries();
+    // The entries of doc, which is closing, keep its path and lose the handle.
+    void DetachEntries(AVDoc doc);
     static void OnDocumentActivated(AVDoc doc, void* clientData);
     static void OnDocumentWillClose(AVDoc doc, void* clientData);
 

@@ -609,6 +609,53 @@ TEST_F(PageViewServicesTest, TheHistoryGoesBackAcrossDocumentsAndReopensClosedOn
     app.DocTemplate().CloseDocument(*b);  // before its window goes
 }
 
+// Save As gives the document another name, not another view history: Back
+// after following a link stays in the saved document, and once it is closed
+// Back opens the file it was saved as, never the one it was read from.
+TEST_F(PageViewServicesTest, BackAfterSaveAsStaysInTheSavedDocument)
+{
+    ViewHistory& h = app.History();
+    const fs::path original = Write("tm.pdf", UniformPdf(4, 400, 600));
+    doc = Open(original);
+    ASSERT_NE(doc, nullptr);
+    CVqAVDoc* const opened = doc;
+    window.Fire(CVqAVPageView::kRepaintTimer);
+    window.Fire(CVqAVPageView::kHistoryTimer);
+    ASSERT_EQ(doc->GetPageView()->CurrentPage(), 0);
+
+    const fs::path saved = dir.path() / "links.pdf";
+    ui.savePath = saved.string();
+    ASSERT_TRUE(doc->DoSaveAs());
+    ASSERT_EQ(doc->GetPathName(), saved.string());
+
+    // A link to the third page, as the GoTo action uses its destination.
+    PageViewDef link = Def("Fit", 2);
+    VqAVPageViewUseViewDef(doc->GetPageView()->Handle(), &link);
+    ASSERT_EQ(doc->GetPageView()->CurrentPage(), 2);
+    ASSERT_TRUE(h.CanGoBack());
+
+    const std::size_t frames = ui.frames.size();
+    EXPECT_TRUE(app.AppFrame().Commands().Execute(CVqAVAppFrame::kCmdPreviousView));
+    EXPECT_EQ(app.ActiveDocument(), opened) << "the same tab";
+    EXPECT_EQ(ui.frames.size(), frames) << "no tab opened from the disk";
+    EXPECT_EQ(opened->GetPathName(), saved.string());
+    EXPECT_EQ(opened->GetPageView()->CurrentPage(), 0);
+
+    // Closed, the document's entries lead to the file it was saved as.
+    ASSERT_TRUE(h.CanGoForward());
+    h.GoForward();
+    ASSERT_EQ(opened->GetPageView()->CurrentPage(), 2);
+    app.DocTemplate().CloseDocument(*opened);
+    doc = nullptr;
+    ASSERT_TRUE(h.CanGoBack());
+    h.GoBack();
+    CVqAVDoc* reopened = app.ActiveDocument();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetPathName(), saved.string());
+    EXPECT_EQ(reopened->GetPageView()->CurrentPage(), 0);
+    app.DocTemplate().CloseDocument(*reopened);
+}
+
 // Through the table, as a plug-in asks.
 class GrabHandles : public HostTest {};
 
