@@ -1044,9 +1044,14 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                                                : CVqCosSerializer::ChangedFlags::kKeep;
         std::vector<ASUns32> written;
         const ASInt64 base = full ? start : xref->GetHeaderOffset();
-        // Object and cross-reference streams came with version 1.5.
+        // The header never says less than the file's version, nor less than
+        // what it uses: object and cross-reference streams came with 1.5,
+        // AES encryption with 1.6.
         constexpr ASUns32 kCompactVersion = (1u << 16) | 5u;
-        if (full && !WriteHeader(out, compact ? std::max(version_, kCompactVersion) : version_, params->header))
+        ASUns32 headerVersion = compact ? std::max(version_, kCompactVersion) : version_;
+        if (encrypting)
+            headerVersion = std::max(headerVersion, CVqSecurity::VersionNeededBy(params->cryptMethod));
+        if (full && !WriteHeader(out, headerVersion, params->header))
             return false;
         std::unique_ptr<CVqCosCompactWriter> compactWriter;
         CVqCosSerializer::Renumbering renumbering;

@@ -14,8 +14,10 @@
 //   copy, which leaves the document on its own file and security.
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/as/CVqASFileSysManagement.h"
@@ -214,6 +216,35 @@ void RestoreSecurity(PDDoc doc, const std::vector<ASUns8>& record)
     }
 }
 
+// The version the catalog's Version names ("1.6"); 0 without one.
+ASUns32 CatalogVersion(CosObj catalog)
+{
+    const CosObj name = VqCosDictGet(catalog, Atom("Version"));
+    if (VqCosObjGetType(name) != CosName)
+        return 0;
+    const char* text = VqASAtomGetString(VqCosNameValue(name));
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (!text || std::sscanf(text, "%u.%u", &major, &minor) != 2 || major > 0xFFFF || minor > 0xFFFF)
+        return 0;
+    return major << 16 | minor;
+}
+
+// An appended save cannot change the header: a later version the file needs
+// goes into the catalog's Version, which readers take over the header's. A
+// version the file declares already, in either place, is never lowered.
+// True when the catalog took it.
+bool DeclareInCatalog(CosDoc cosDoc, ASUns32 version)
+{
+    const CosObj catalog = VqCosDocGetRoot(cosDoc);
+    if (version == 0 || VqCosObjGetType(catalog) != CosDict ||
+        std::max(cosDoc->GetVersion(), CatalogVersion(catalog)) >= version)
+        return false;
+    const std::string text = std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF);
+    VqCosDictPut(catalog, Atom("Version"), VqCosNewName(cosDoc, 0, Atom(text.c_str())));
+    return true;
+}
+
 }  // namespace
 
 void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
@@ -254,6 +285,8 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
         VqASPathName newPath = nullptr;
         std::vector<ASUns8> securityRecord;
         bool written = false;
+        // The version an appended save put into the catalog; 0 for none.
+        ASUns32 declared = 0;
         try {
             const auto check = [&]() {
                 if (cancelled())
@@ -289,6 +322,11 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                 const ASUns8* key = nullptr;
                 pending->GetCryptKey(cosDoc, &key, &cosParams.fileKeyLength, &cosParams.cryptMethod);
                 cosParams.fileKey = key;
+                // A full save declares it in the header, which the writer makes.
+                if (appending)
+                    declared = CVqSecurity::VersionNeededBy(cosParams.cryptMethod);
+                if (!DeclareInCatalog(cosDoc, declared))
+                    declared = 0;
             }
 
             if (toOther) {
@@ -306,6 +344,8 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                                           static_cast<const ASUns8*>(record) + size);
             }
             VqCosDocSaveWithParams(cosDoc, output.File(), CosSaveFlags(flags, copy && toOther), &cosParams);
+            if (declared)
+                cosDoc->SetVersion(declared);
             doc->ForgetSecondID();
             output.Finish();
             written = true;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "platform/crypto/VqCryptoDigest.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "tests/core/pd/PDDocTestSupport.h"
+#include "tests/core/cos/CosWriterSupport.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/CryptoTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -29,11 +33,12 @@ using vqtest::RaisedCode;
 
 class PDDocSecurityTest : public vqtest::PDDocTest {
 protected:
-    PDDoc OpenFixture(const char* file, const char* password)
+    PDDoc OpenFixture(const char* file, const char* password) { return OpenFixtureAt(CopyFixture(file), password); }
+    PDDoc OpenFixtureAt(const std::string& path, const char* password)
     {
         PasswordScript script{{password}};
         ASErrorCode code = 0;
-        PDDoc d = TryOpen(CopyFixture(file), &script, &code);
+        PDDoc d = TryOpen(path, &script, &code);
         EXPECT_NE(d, nullptr) << std::hex << code;
         return d;
     }
@@ -256,6 +261,134 @@ TEST_F(PDDocSecurityTest, SecurityServicesOnAPlainAndAnEncryptedDocument)
     ExpectFixtureContents(VqPDDocGetCosDoc(secured));
 }
 
+// What a file declares: its header's version and its catalog's Version
+// ("" without one). The header is read from the file's first bytes; the
+// catalog as qpdf reads it when it can open the file, else from the last
+// catalog written in plain (names are never encrypted).
+struct Declared {
+    std::string header;
+    std::string catalog;
+};
+
+Declared DeclaredVersions(const std::string& path, const std::string& password)
+{
+    Declared d;
+    const std::string bytes = vqtest::ReadBytes(path);
+    if (bytes.rfind("%PDF-", 0) == 0)
+        d.header = bytes.substr(5, bytes.find_first_of("\r\n") - 5);
+    const std::string json =
+        vqtest::CommandOutput("qpdf --password='" + password + "' --json --json-key=qpdf '" + path + "' 2>/dev/null");
+    std::smatch m;
+    if (std::regex_search(json, m, std::regex("\"/Root\": \"([0-9]+) 0 R\""))) {
+        const std::size_t at = json.find("\"obj:" + m[1].str() + " 0 R\"");
+        const std::size_t end = json.find("\"obj:", at + 1);
+        const std::string catalog = json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (std::regex_search(catalog, m, std::regex("\"/Version\": \"/([0-9.]+)\"")))
+            d.catalog = m[1].str();
+        return d;
+    }
+    // The newest catalog is the last one appended.
+    const std::size_t type = bytes.rfind("/Type /Catalog");
+    const std::size_t from = bytes.rfind(" obj", type);
+    const std::size_t to = bytes.find("endobj", type);
+    if (type == std::string::npos || from == std::string::npos || to == std::string::npos)
+        return d;
+    const std::string catalog = bytes.substr(from, to - from);
+    if (std::regex_search(catalog, m, std::regex("/Version\\s*/([0-9.]+)")))
+        d.catalog = m[1].str();
+    return d;
+}
+
+// A copy of a fixture whose header says another version: same length, so
+// every offset stays right.
+std::string WithHeader(const std::string& path, const char* version)
+{
+    std::string bytes = vqtest::ReadBytes(path);
+    bytes.replace(5, 3, version);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+// Chooses AES-128 password security (revision 4) for the next save.
+void GiveAESPasswords(PDDoc d, const char* user, const char* owner)
+{
+    VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
+    StdSecurityData* data = VqPDDocNewSecurityData(d);
+    data->userPasswordChanged = data->ownerPasswordChanged = 1;
+    std::strcpy(data->userPassword, user);
+    std::strcpy(data->ownerPassword, owner);
+    data->permissions = -4;
+    data->keyLength = 16;
+    data->revision = 4;
+    data->encryptMetadata = 1;
+    data->cryptMethod = 2;
+    VqPDDocSetNewSecurityData(d, data);
+    VqASMemFree(data);
+}
+
+// AES came with PDF 1.6: a save that encrypts with it declares 1.6, in the
+// header when it writes the whole file and in the catalog when it appends;
+// RC4 files keep the version they had, and no save lowers one.
+TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
+{
+    if (!vqtest::CommandSucceeds("qpdf --version"))
+        GTEST_SKIP() << "qpdf is not installed";
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* header;    // the copy's header before the save; null: as it is
+        const char* password;  // opens the copy, and the saved file unless a new one is given
+        std::function<void(PDDoc)> secure;  // the security of the save; null: the file's own
+        bool full;
+        const char* savedPassword;
+        Declared want;
+    } const cases[] = {
+        {"AES chosen for a plain 1.4 file", "plain.pdf", nullptr, "", [](PDDoc d) { GiveAESPasswords(d, "u", "o"); },
+         true, "u", {"1.6", ""}},
+        {"RC4 chosen for a plain 1.4 file", "plain.pdf", nullptr, "",
+         [](PDDoc d) {
+             VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
+             GivePasswords(d, "u", "o");
+         },
+         true, "u", {"1.4", ""}},
+        {"AES on a 1.7 file stays 1.7", "plain.pdf", "1.7", "", [](PDDoc d) { GiveAESPasswords(d, "u", "o"); }, true,
+         "u", {"1.7", ""}},
+        {"an AES file saying 1.4 saved in full", "r4-aes-128.pdf", "1.4", "user", nullptr, true, "user",
+         {"1.6", ""}},
+        {"an AES file saying 1.4 saved incrementally", "r4-aes-128.pdf", "1.4", "user", nullptr, false, "user",
+         {"1.4", "1.6"}},
+        {"an AES file at 1.6 appended to", "r4-aes-128.pdf", nullptr, "user", nullptr, false, "user", {"1.6", ""}},
+        {"an RC4 file appended to", "r3-rc4-128.pdf", nullptr, "user", nullptr, false, "user", {"1.4", ""}},
+        {"an RC4 file saved in full", "r3-rc4-128.pdf", nullptr, "user", nullptr, true, "user", {"1.4", ""}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = CopyFixture(c.fixture, "version" + std::to_string(n++) + ".pdf");
+        if (c.header)
+            WithHeader(path, c.header);
+        PDDoc doc = OpenFixtureAt(path, c.password);
+        ASSERT_NE(doc, nullptr);
+        if (c.secure)
+            c.secure(doc);
+        SetTitle(doc, "Saved again");
+        VqPDDocSaveWithFlags(doc, c.full ? kPDSaveFull : 0, nullptr, nullptr, nullptr, nullptr);
+        ASInt16 major = 0, minor = 0;
+        VqPDDocGetVersion(doc, &major, &minor);
+        const std::string effective = std::max(c.want.header, c.want.catalog);
+        EXPECT_EQ(std::to_string(major) + "." + std::to_string(minor), effective) << "the document's own version";
+        VqPDDocClose(doc);
+
+        const Declared got = DeclaredVersions(path, c.savedPassword);
+        EXPECT_EQ(got.header, c.want.header);
+        EXPECT_EQ(got.catalog, c.want.catalog);
+        const vqtest::QpdfVerdict verdict = vqtest::QpdfCheck(path, c.savedPassword);
+        if (verdict.available) {
+            EXPECT_EQ(verdict.status, 0) << verdict.output;
+        }
+    }
+}
+
 TEST_F(PDDocSecurityTest, TheIdentifierKeepsItsLengthAndNeverOverrunsTheCallersBuffer)
 {
     vqtest::PdfBuilder b = vqtest::SmallFile();
@@ -315,10 +448,12 @@ protected:
         VqPDDocSetCertificates(d, cab);
         VqASCabDestroy(cab);
     }
-    static void GiveAES(PDDoc d)
+    static void GiveAES(PDDoc d) { GiveMethod(d, 2); }
+    // 1 RC4, 2 AES.
+    static void GiveMethod(PDDoc d, ASInt32 method)
     {
         StdSecurityData* data = VqPDDocNewSecurityData(d);
-        data->cryptMethod = 2;
+        data->cryptMethod = method;
         data->keyLength = 16;
         data->encryptMetadata = 1;
         data->permissions = -1;
@@ -367,6 +502,52 @@ TEST_F(PDDocCertificateTest, SecuredForRecipientsSavedReopenedAndSecuredAnew)
     ASSERT_NE(third, nullptr) << std::hex << code;
     ExpectFixtureContents(VqPDDocGetCosDoc(third));
     VqPDDocClose(third);
+}
+
+// The certificate handler's AES needs 1.6 as the password handler's does,
+// written in full and appended; its RC4 keeps the file's 1.4.
+TEST_F(PDDocCertificateTest, AnAESSaveForRecipientsDeclaresVersionOnePointSix)
+{
+    struct Case {
+        const char* name;
+        ASInt32 method;
+        Declared full;
+        Declared appended;  // after the full save's header was put back to 1.4
+    } const cases[] = {
+        {"AES", 2, {"1.6", ""}, {"1.4", "1.6"}},
+        {"RC4", 1, {"1.4", ""}, {"1.4", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = TryOpen(CopyFixture("plain.pdf", std::string(c.name) + "-plain.pdf"), nullptr);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(VqPDDocSetNewCryptHandler(doc, A("PubSec")));
+        ChooseRecipients(doc, {"Alice"});
+        GiveMethod(doc, c.method);
+        const std::string secured = NewPath(std::string(c.name) + "-secured.pdf");
+        VqPDDocSaveWithFlags(doc, kPDSaveFull, Path(secured), nullptr, nullptr, nullptr);
+        VqPDDocClose(doc);
+        Declared got = DeclaredVersions(secured, "");
+        EXPECT_EQ(got.header, c.full.header);
+        EXPECT_EQ(got.catalog, c.full.catalog);
+
+        WithHeader(secured, "1.4");
+        // Opened by the recipient's key: the procedure is there, never asked.
+        PasswordScript script{{"unused"}};
+        ASErrorCode code = 0;
+        PDDoc again = TryOpen(secured, &script, &code);
+        ASSERT_NE(again, nullptr) << std::hex << code;
+        SetTitle(again, "Appended");
+        VqPDDocSaveWithFlags(again, 0, nullptr, nullptr, nullptr, nullptr);
+        VqPDDocClose(again);
+        got = DeclaredVersions(secured, "");
+        EXPECT_EQ(got.header, c.appended.header);
+        EXPECT_EQ(got.catalog, c.appended.catalog);
+        PDDoc third = TryOpen(secured, &script, &code);
+        ASSERT_NE(third, nullptr) << std::hex << code;
+        ExpectFixtureContents(VqPDDocGetCosDoc(third), "Appended");
+        VqPDDocClose(third);
+    }
 }
 
 }  // namespace
