@@ -555,7 +555,12 @@ protected:
     {
         if (auto* spin = Get<vq::ui::SpinArrows>(kIdPreviewPageSpin)) {
             spin->SetRange(1, 1000000000);
-            spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) { SetText(kIdPage, std::to_string(spin->GetValue())); });
+            // The box is set without its own event: the arrow draws the page.
+            spin->Bind(wxEVT_SPIN, [this, spin](wxSpinEvent&) {
+                SetText(kIdPage, std::to_string(spin->GetValue()));
+                RenderPreview(ActiveDoc());
+                UpdateButtons();
+            });
         }
         try {
             vq::hft::VqAVAppRegisterNotification(kDocNotification, MenuOwner(),

@@ -247,7 +247,8 @@ TEST_F(MainProgramWatermarks, ProfilesFromTheInsertTabMarkEveryPageAndUndoRedoAn
 }
 
 // The profiles dialog on the second of two copies of the report: Draft's
-// preview of page 4 as poppler draws the first copy once Draft is applied;
+// preview of page 4 as poppler draws the first copy once Draft is applied,
+// and of page 5 after a click on the page box's up arrow;
 // Draft's footer dragged onto the second profile with the display's mouse;
 // after a reopen, Apply of the second profile, and the saved file.
 TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOtherProfile)
@@ -285,6 +286,8 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
     ASSERT_NE(manage, 0);
 
     double differing = -1;
+    double arrowed = -1;
+    double stayed = -1;
     std::vector<std::string> draftAfterDrag, secondAfterDrag;
     {
         guitest::Script script(4471);
@@ -305,19 +308,36 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             wxWindow* preview = wxWindow::FindWindowByName("profiles-preview", dialog);
             ASSERT_TRUE(preview && preview->IsShown());
             guitest::KeepScreenshot("Profiles-dialog");
-            const wxRect area = preview->GetScreenRect();
-            const wxImage shown = guitest::SteadyScreen(area);
-            vqtest::RgbImage ours, theirs;
-            ours.width = shown.GetWidth();
-            ours.height = shown.GetHeight();
-            ours.pixels.assign(shown.GetData(), shown.GetData() + ours.width * ours.height * 3);
-            ASSERT_TRUE(vqtest::RenderPage(file.string(), 4, 72, (dir.path() / "poppler").string(), &theirs,
-                                           "-scale-to-x " + std::to_string(ours.width) + " -scale-to-y " +
-                                               std::to_string(ours.height)));
-            ASSERT_EQ(theirs.width, ours.width);
-            ASSERT_EQ(theirs.height, ours.height);
-            vqtest::EqualPartlyCovered(&ours, &theirs);
-            differing = static_cast<double>(vqtest::DifferingPixels(ours, theirs)) / (ours.width * ours.height);
+            // The share of the preview's pixels that differ from poppler's
+            // drawing of that page of the first copy; -1 when not compared.
+            const auto differsFrom = [&](int pageNumber) {
+                const wxImage shown = guitest::SteadyScreen(preview->GetScreenRect());
+                vqtest::RgbImage ours, theirs;
+                ours.width = shown.GetWidth();
+                ours.height = shown.GetHeight();
+                ours.pixels.assign(shown.GetData(), shown.GetData() + ours.width * ours.height * 3);
+                if (!vqtest::RenderPage(file.string(), pageNumber, 72, (dir.path() / "poppler").string(), &theirs,
+                                        "-scale-to-x " + std::to_string(ours.width) + " -scale-to-y " +
+                                            std::to_string(ours.height)) ||
+                    theirs.width != ours.width || theirs.height != ours.height)
+                    return -1.0;
+                vqtest::EqualPartlyCovered(&ours, &theirs);
+                return static_cast<double>(vqtest::DifferingPixels(ours, theirs)) / (ours.width * ours.height);
+            };
+            differing = differsFrom(4);
+            // The page box's up arrow, pressed by the display's mouse, shows
+            // the next page at once.
+            wxWindow* arrows = dialog->FindWindow(vq::ui::WxId(1018));
+            ASSERT_NE(arrows, nullptr);
+            const wxRect spin = arrows->GetScreenRect();
+            person.MouseMove(wxPoint(spin.x + spin.width / 2, spin.y + spin.height / 4));
+            guitest::Settle();
+            person.MouseClick();
+            guitest::Settle();
+            EXPECT_EQ(page->GetValue(), "5");
+            arrowed = differsFrom(5);
+            stayed = differsFrom(4);
+            guitest::KeepScreenshot("Profiles-dialog-arrow");
 
             // Draft opened, its footer dragged onto the second profile.
             tree->Expand(draft);
@@ -346,6 +366,9 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
     }
     EXPECT_GE(differing, 0);
     EXPECT_LE(differing, 0.02) << differing * 100 << " % of the preview's pixels differ from poppler's";
+    EXPECT_GE(arrowed, 0);
+    EXPECT_LE(arrowed, 0.02) << arrowed * 100 << " % of the preview's pixels differ from poppler's page 5";
+    EXPECT_LT(arrowed, stayed) << "after the arrow the preview is nearer page 5 than page 4";
     EXPECT_EQ(draftAfterDrag, (std::vector<std::string>{"Mark 0", "Mark 1"}));
     EXPECT_EQ(secondAfterDrag, (std::vector<std::string>{"Stamp", "Mark 2"}));
 
