@@ -13,6 +13,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/VqAVPopupAnnots.h"
 #include "host/dialogs/VqAVSelectionServers.h"
@@ -539,6 +540,13 @@ void CVqAVApp::RefreshBars()
 }
 
 CVqAVDoc* CVqAVApp::ActiveDocument() const { return mTemplate.Find(mActiveDoc); }
+
+void CVqAVApp::NoteUserAction()
+{
+    ++mActionSerial;
+    if (CVqAVDoc* doc = ActiveDocument())
+        VqAVGuardedCall([&] { doc->GetUndoManager().ActionBegins(); });
+}
 
 std::string CVqAVApp::ActiveDocumentFolder() const
 {

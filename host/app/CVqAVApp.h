@@ -266,6 +266,12 @@ public:
     CVqAVMenuList& Menus() { return mMenus; }
     // The one history of views across the open documents.
     ViewHistory& History() { return mHistory; }
+    // The user's actions (a press of a key or button, a command) counted:
+    // what one action changes in a document and what it records in the
+    // document's undo history belong together. The window layer notes
+    // every action; a command run without one counts as one too.
+    ASUns32 ActionSerial() const { return mActionSerial; }
+    void NoteUserAction();
     // The menu "GlobalMenu" of the selection commands, first in the list.
     void CreateGlobalMenu();
     // The recent-file list (the application menu shows it): paths of the
@@ -390,5 +396,6 @@ private:
     bool mInitialised = false;
     bool mForwarded = false;
     bool mPollTimerSet = false;
+    ASUns32 mActionSerial = 0;
     char mOwnerTag = 0;
 };

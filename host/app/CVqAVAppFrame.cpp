@@ -92,6 +92,7 @@ ASInt32 Permissions(const CVqAVDoc* doc)
 CVqAVAppFrame::CVqAVAppFrame(CVqAVApp& app) : mApp(app)
 {
     mCommands.SetRibbonCommands(mRibbon.Commands());
+    mCommands.SetCommandStart([this] { mApp.NoteUserAction(); });
     BindCommands();
 }
 

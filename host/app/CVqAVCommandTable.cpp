@@ -129,6 +129,10 @@ bool CVqAVCommandTable::Execute(ASInt32 id)
         return false;
     // The handler may rebind commands; it runs on its own copy.
     const ExecuteProc execute = procs->execute;
+    if (mRunning == 0 && mStart)
+        VqAVGuardedCall([&] { mStart(); });
+    ++mRunning;
     VqAVGuardedCall([&] { execute(id); });
+    --mRunning;
     return true;
 }

@@ -111,6 +111,8 @@ public:
     bool Bind(ASInt32 first, ASInt32 last, ExecuteProc execute, UpdateProc update = {});
     void SetRibbonCommands(PlugInCommands commands) { mRibbon = std::move(commands); }
     void SetMenuCommands(PlugInCommands commands) { mMenu = std::move(commands); }
+    // Called before a command runs, unless another command runs it.
+    void SetCommandStart(std::function<void()> start) { mStart = std::move(start); }
 
     // Where the identifiers of new menu items and ribbon elements come from.
     CVqAVCommandIdRange& MenuItemIds() { return mMenuItemIds; }
@@ -135,4 +137,6 @@ private:
     PlugInCommands mMenu;
     CVqAVCommandIdRange mMenuItemIds{kMenuItemFirst, kMenuItemLast};
     CVqAVCommandIdRange mRibbonIds{kRibbonFirst, kRibbonLast};
+    std::function<void()> mStart;
+    int mRunning = 0;
 };

@@ -79,10 +79,13 @@ bool CVqAVDoc::IsModified() const
     if (!mPDDoc)
         return false;
     try {
-        return (VqPDDocGetFlags(mPDDoc) & 1) != 0;
+        if ((VqPDDocGetFlags(mPDDoc) & 1) == 0)
+            return false;
     } catch (...) {
         return false;
     }
+    // Changed, but undone or redone back to the state it was saved in.
+    return !(mUndo && mUndo->AtSavedState());
 }
 
 void CVqAVDoc::SetTemporary(bool temporary)
@@ -124,6 +127,8 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
         // The document had no tool before, so no 1039 follows.
         SetActiveTool(mApp.Registries().GetActiveTool(), 1);
         SetPathName(path);
+        if (mUndo)
+            mUndo->MarkSaved();
         return true;
     } catch (...) {
         if (denied) {

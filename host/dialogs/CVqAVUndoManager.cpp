@@ -1,8 +1,11 @@
 #include "host/dialogs/CVqAVUndoManager.h"
 
+#include <vector>
+
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/app/CVqAVDocTemplate.h"
 #include "host/app/VqAVRaise.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/ui/model/VqUiRibbonKit.h"
@@ -275,6 +278,73 @@ private:
     PageDeletedUndoStepRec mRec;
 };
 
+// Counts steps being undone or redone for the time they run.
+class Replaying {
+public:
+    explicit Replaying(int& count) : mCount(count) { ++mCount; }
+    ~Replaying() { --mCount; }
+    Replaying(const Replaying&) = delete;
+    Replaying& operator=(const Replaying&) = delete;
+
+private:
+    int& mCount;
+};
+
+// A notification of a change, called with the values of its layout (words
+// as std::uintptr_t, Cos objects as CosObj) and the document as client data;
+// First says which of them tells whose change it is.
+enum class First { Doc, Page, Obj };
+
+template <CVqAVUndoManager::Change C, First F, class Lead, class... Rest>
+struct ChangeProc {
+    static void Call(Lead lead, Rest..., void* clientData)
+    {
+        VqAVGuardedCall([&] {
+            CVqAVUndoManager& undo = static_cast<CVqAVDoc*>(clientData)->GetUndoManager();
+            if constexpr (F == First::Obj)
+                undo.Heard(C, 0, 0, &lead);
+            else if constexpr (F == First::Page)
+                undo.Heard(C, 0, lead, nullptr);
+            else
+                undo.Heard(C, lead, 0, nullptr);
+        });
+    }
+};
+
+using W = std::uintptr_t;
+constexpr auto kContent = CVqAVUndoManager::Change::Content;
+
+// Pages changed (10): document, change code, first, last, error. Pages
+// inserted (0), deleted (1) or moved (3) change the list of pages; the
+// other codes change pages where they stand.
+void OnPagesChanged(W pdDoc, W code, W, W, W, void* clientData)
+{
+    VqAVGuardedCall([&] {
+        const bool list = code == 0 || code == 1 || code == 3;
+        static_cast<CVqAVDoc*>(clientData)->GetUndoManager().Heard(
+            list ? CVqAVUndoManager::Change::PageList : kContent, pdDoc, 0, nullptr);
+    });
+}
+
+// The core's notifications after a change, with the procedures that hear them.
+const struct {
+    ASInt32 number;
+    VqAVNotificationProc proc;
+} kChangeNotifications[] = {
+    {10, reinterpret_cast<VqAVNotificationProc>(&OnPagesChanged)},
+    {20, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W>::Call)},
+    {22, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, CosObj, W>::Call)},
+    {24, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, W, W>::Call)},
+    {27, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W, W>::Call)},
+    {30, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj>::Call)},
+    {32, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W, W>::Call)},
+    {34, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W>::Call)},
+    {36, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, W>::Call)},
+    {54, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, CosObj>::Call)},
+    {60, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj>::Call)},
+    {73, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W>::Call)},
+};
+
 }  // namespace
 
 void UndoGroup::Undo()
@@ -310,11 +380,15 @@ void CVqAVUndoManager::Register(bool on)
     if (!app || &mDoc.App() != app)
         return;
     void* owner = app->Owner();
-    const struct {
+    struct Row {
         ASInt32 number;
         VqAVNotificationProc proc;
-    } rows[] = {{18, reinterpret_cast<VqAVNotificationProc>(&OnDocWillSave)},
-                {1003, reinterpret_cast<VqAVNotificationProc>(&OnDocActivated)}};
+    };
+    std::vector<Row> rows = {{18, reinterpret_cast<VqAVNotificationProc>(&OnDocWillSave)},
+                             {19, reinterpret_cast<VqAVNotificationProc>(&OnDocDidSave)},
+                             {1003, reinterpret_cast<VqAVNotificationProc>(&OnDocActivated)}};
+    for (const auto& c : kChangeNotifications)
+        rows.push_back({c.number, c.proc});
     for (const auto& r : rows)
         VqAVGuardedCall([&] {
             if (on)
@@ -328,9 +402,138 @@ void CVqAVUndoManager::OnDocWillSave(PDDoc pdDoc, void* clientData)
 {
     VqAVGuardedCall([&] {
         auto* doc = static_cast<CVqAVDoc*>(clientData);
-        if (pdDoc && doc->GetPDDoc() == pdDoc)
-            doc->GetUndoManager().DeleteAllGroups();
+        if (pdDoc && doc->GetPDDoc() == pdDoc) {
+            CVqAVUndoManager& undo = doc->GetUndoManager();
+            undo.DeleteAllGroups();
+            // Until the save ends nothing can bring back a saved state.
+            undo.mSavedDepth = -1;
+            undo.mSaving = true;
+        }
     });
+}
+
+void CVqAVUndoManager::OnDocDidSave(PDDoc pdDoc, std::uintptr_t error, void* clientData)
+{
+    VqAVGuardedCall([&] {
+        auto* doc = static_cast<CVqAVDoc*>(clientData);
+        if (!pdDoc || doc->GetPDDoc() != pdDoc)
+            return;
+        CVqAVUndoManager& undo = doc->GetUndoManager();
+        undo.mSaving = false;
+        // A copy leaves the document changed: its own file is not what it is.
+        if (error == 0)
+            undo.MarkSaved();
+    });
+}
+
+bool CVqAVUndoManager::CoreChanged() const
+{
+    PDDoc pd = mDoc.GetPDDoc();
+    if (!pd)
+        return false;
+    try {
+        return (VqPDDocGetFlags(pd) & 1) != 0;
+    } catch (...) {
+        return true;
+    }
+}
+
+void CVqAVUndoManager::MarkSaved()
+{
+    mSavedDepth = CoreChanged() ? -1 : GetUndoCount();
+    mPristine = true;
+    mChangedOutside = false;
+    CVqAVApp* app = CVqAVApp::Current();
+    mAction = app ? app->ActionSerial() : 0;
+    mActionRecorded = mActionChanged = false;
+}
+
+void CVqAVUndoManager::Settle()
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    const ASUns32 now = app ? app->ActionSerial() : 0;
+    if (now == mAction)
+        return;
+    if (mActionChanged && !mActionRecorded)
+        mChangedOutside = true;
+    mAction = now;
+    mActionRecorded = mActionChanged = false;
+}
+
+void CVqAVUndoManager::ActionBegins()
+{
+    Settle();
+    // Before anything was recorded the core's flag tells the truth: set, the
+    // document changed where the history has no step.
+    if (mPristine && mSavedDepth >= 0 && !mChangedOutside && CoreChanged())
+        mChangedOutside = true;
+}
+
+void CVqAVUndoManager::NoteChangedOutside()
+{
+    Settle();
+    mChangedOutside = true;
+}
+
+void CVqAVUndoManager::NoteChangedOutside(CosDoc changed)
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    if (!app || !changed)
+        return;
+    VqAVGuardedCall([&] {
+        for (AVDoc handle : app->Documents()) {
+            CVqAVDoc* doc = app->DocTemplate().Find(handle);
+            if (doc && doc->GetPDDoc() && VqPDDocGetCosDoc(doc->GetPDDoc()) == changed)
+                doc->GetUndoManager().NoteChangedOutside();
+        }
+    });
+}
+
+void CVqAVUndoManager::Recorded()
+{
+    Settle();
+    mActionRecorded = true;
+    mActionChanged = false;
+    mPristine = false;
+}
+
+void CVqAVUndoManager::Heard(Change change, std::uintptr_t pdDoc, std::uintptr_t page, const CosObj* obj)
+{
+    if (mReplaying || mSaving)
+        return;
+    PDDoc own = mDoc.GetPDDoc();
+    if (!own)
+        return;
+    bool mine = false;
+    if (pdDoc)
+        mine = reinterpret_cast<PDDoc>(pdDoc) == own;
+    else if (page)
+        mine = VqPDPageGetDoc(reinterpret_cast<PDPage>(page)) == own;
+    else if (obj)
+        mine = VqCosObjGetDoc(*obj) == VqPDDocGetCosDoc(own);
+    if (!mine)
+        return;
+    Settle();
+    if (mActionRecorded)
+        return;
+    if (change == Change::PageList)
+        EndHistory();
+    else
+        mActionChanged = true;
+}
+
+void CVqAVUndoManager::EndHistory()
+{
+    DeleteAllGroups();
+    mSavedDepth = -1;
+    mChangedOutside = true;
+}
+
+bool CVqAVUndoManager::AtSavedState()
+{
+    Settle();
+    return !mPristine && mSavedDepth >= 0 && mSavedDepth == GetUndoCount() && !mChangedOutside &&
+           !mActionChanged;
 }
 
 void CVqAVUndoManager::OnDocActivated(AVDoc activated, void* clientData)
@@ -407,6 +610,10 @@ std::unique_ptr<UndoGroup> CVqAVUndoManager::PopRedo()
 
 ASBool CVqAVUndoManager::BeginGroup(const char* title)
 {
+    Recorded();
+    // The saved state lies among the groups undone, which go now.
+    if (GetUndoCount() < mSavedDepth)
+        mSavedDepth = -1;
     auto group = std::make_unique<UndoGroup>(title ? title : "");
     mOpen = group.get();
     PushUndo(std::move(group));
@@ -419,15 +626,19 @@ ASBool CVqAVUndoManager::CancelGroup()
 {
     if (!mOpen)
         return 0;
+    Settle();
     std::unique_ptr<UndoGroup> group = PopUndo();
     mOpen = nullptr;
+    Replaying replaying(mReplaying);
     group->Undo();
     return 1;
 }
 
 ASBool CVqAVUndoManager::Undo(int count)
 {
+    Settle();
     CloseGroup();
+    Replaying replaying(mReplaying);
     for (int i = 0; i < count && !mUndo.empty(); ++i) {
         std::unique_ptr<UndoGroup> group = PopUndo();
         UndoGroup& undone = *group;
@@ -439,7 +650,9 @@ ASBool CVqAVUndoManager::Undo(int count)
 
 ASBool CVqAVUndoManager::Redo(int count)
 {
+    Settle();
     CloseGroup();
+    Replaying replaying(mReplaying);
     for (int i = 0; i < count && !mRedo.empty(); ++i) {
         std::unique_ptr<UndoGroup> group = PopRedo();
         UndoGroup& redone = *group;
@@ -451,6 +664,7 @@ ASBool CVqAVUndoManager::Redo(int count)
 
 ASBool CVqAVUndoManager::Add(std::unique_ptr<UndoStep> step)
 {
+    Recorded();
     mOpen->Add(std::move(step));
     return 1;
 }

@@ -10,7 +10,20 @@
 // titles of the groups of one document: the one whose window was activated
 // last. Every other document keeps its history to itself, so closing or
 // saving it leaves the lists shown alone.
+//
+// The history follows what changes its document (the core's notifications
+// of pages, contents, annotations, bookmarks and names) and counts the
+// user's actions (CVqAVApp::ActionSerial): a change belongs to the history
+// when the action that made it recorded a step or began a group. A change
+// to the list of pages that does not ends the history, since every step
+// before it may name pages that are now others; any other change that does
+// not stays in the document when the history is undone.
+//
+// The history remembers how many groups it held when the document was
+// opened or saved. Undo and Redo that bring it back there, with nothing
+// changed outside it meanwhile, give the document as it was saved.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,14 +110,47 @@ public:
     // Deletes every group, undo stack first.
     void DeleteAllGroups();
 
+    // The document was opened or saved just now: what it is now is its
+    // saved state, unless its core document says it is changed.
+    void MarkSaved();
+    // True once the history recorded something since the document was saved
+    // and Undo or Redo brought it back to where it was then, with nothing
+    // changed outside the history meanwhile.
+    bool AtSavedState();
+    // The number of groups the history held when the document was saved;
+    // -1 when no Undo or Redo can bring that state back.
+    int SavedDepth() const { return mSavedDepth; }
+    // The user begins an action on this document (it is the active one).
+    void ActionBegins();
+    // The document changed where no notification tells: the host's own
+    // editors that record no step say so, through the open document that
+    // holds the Cos document they changed (none: nothing to note).
+    void NoteChangedOutside();
+    static void NoteChangedOutside(CosDoc changed);
+
+    // What the core's notifications of changes tell, by the first value
+    // they carry: a document, a page or a Cos object (the others null).
+    enum class Change { Content, PageList };
+    void Heard(Change change, std::uintptr_t pdDoc, std::uintptr_t page, const CosObj* obj);
+
     // Shows this document's histories on the ribbon's lists.
     void RefillUndoList();
     void RefillRedoList();
 
 private:
     static void OnDocWillSave(PDDoc pdDoc, void* clientData);
+    static void OnDocDidSave(PDDoc pdDoc, std::uintptr_t error, void* clientData);
     static void OnDocActivated(AVDoc doc, void* clientData);
     void Register(bool on);
+
+    // The history took a step or began a group in the current action.
+    void Recorded();
+    // Closes the account of the action before the current one.
+    void Settle();
+    // The pages changed under the history: it ends, and the saved state
+    // can no longer be reached.
+    void EndHistory();
+    bool CoreChanged() const;
 
     ASBool Add(std::unique_ptr<UndoStep> step);
     void PushUndo(std::unique_ptr<UndoGroup> group);
@@ -119,4 +165,17 @@ private:
     std::vector<std::unique_ptr<UndoGroup>> mUndo;  // newest last
     std::vector<std::unique_ptr<UndoGroup>> mRedo;  // newest last
     UndoGroup* mOpen = nullptr;
+
+    int mSavedDepth = -1;
+    // Nothing was recorded since the document was saved.
+    bool mPristine = true;
+    bool mChangedOutside = false;
+    // The action last accounted for, and what happened in it.
+    ASUns32 mAction = 0;
+    bool mActionRecorded = false;
+    bool mActionChanged = false;
+    // Steps being undone or redone, or a save being written: their changes
+    // are the history's own.
+    int mReplaying = 0;
+    bool mSaving = false;
 };

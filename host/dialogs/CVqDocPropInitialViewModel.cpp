@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/app/VqAVAtom.h"
 
 namespace {
@@ -262,6 +263,8 @@ bool CVqDocPropInitialViewModel::Write(PDDoc doc) const
         return false;
     if (!mEditable || !Changed())
         return true;
+    // The properties are written with no undo step.
+    CVqAVUndoManager::NoteChangedOutside(VqPDDocGetCosDoc(doc));
     CosObj catalog{};
     try {
         catalog = VqCosDocGetRoot(VqPDDocGetCosDoc(doc));

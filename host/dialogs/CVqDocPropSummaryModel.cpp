@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/hft/VqHFTCall.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/CVqDocPropFacts.h"
 #include "host/dialogs/VqDocPropText.h"
 
@@ -127,6 +128,8 @@ bool CVqDocPropSummaryModel::Write(PDDoc doc) const
         return false;
     if (!mEditable || !Changed())
         return true;
+    // The properties are written with no undo step.
+    CVqAVUndoManager::NoteChangedOutside(VqPDDocGetCosDoc(doc));
     for (int i = 0; i < kBaseUrl; ++i)
         if (mValues[i] != mRead[i])
             WriteInfoValue(doc, kFieldKeys[i], mValues[i]);

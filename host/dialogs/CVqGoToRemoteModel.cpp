@@ -9,6 +9,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/app/VqAVAtom.h"
 
@@ -214,6 +215,8 @@ CVqGoToRemoteModel::Result CVqGoToRemoteModel::Apply(const std::string& pageText
     ASFixed zoom = 0;
     ZoomListEntry(zoomIndex, fit, zoom);
     VqCosDictPut(mAction, Atom("D"), BuildRemoteDest(cos, page, fit, crop, zoom));
+    // The action is written with no undo step.
+    CVqAVUndoManager::NoteChangedOutside(cos);
     CloseTarget();
     return Result::Written;
 }

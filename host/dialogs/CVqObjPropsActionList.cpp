@@ -8,6 +8,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
 #include "host/app/VqAVAtom.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 
 using namespace vq::hft;
 
@@ -152,6 +153,11 @@ void CVqObjPropsActionList::Refill()
 
 void CVqObjPropsActionList::Relink()
 {
+    // The chain is written with no undo step.
+    try {
+        CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(mOwner));
+    } catch (...) {
+    }
     try {
         VqCosDictRemove(mOwner, mOwnerKey);
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVServices.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/CVqDocPropFacts.h"
 #include "host/app/VqAVAtom.h"
 
@@ -219,6 +220,7 @@ ASBool GoToEditEx(void*, AVDoc doc, CosObj* action, ASInt16)
         const PDViewDest dest = VqPDViewDestCreate(target, page, static_cast<ASAtom>(VqASCabGetInt(cab, "FitType", 0)),
                                                    crop, VqASCabGetInt(cab, "Zoom", 0));
         VqCosDictPut(*action, Atom("D"), VqPDViewDestGetCosObj(dest));
+        CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(*action));
     } catch (...) {
         VqPDPageRelease(page);
         throw;
@@ -369,6 +371,7 @@ ASBool LaunchEditEx(void*, AVDoc, CosObj* action, ASInt16)
     const PDFileSpec spec =
         VqPDFileSpecNewFromPath(VqPDDocFromCosDoc(VqCosObjGetDoc(*action)), nullptr, path.Get(), nullptr);
     VqCosDictPut(*action, Atom("F"), VqPDFileSpecGetCosObj(spec));
+    CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(*action));
     return 1;
 }
 
@@ -434,9 +437,11 @@ ASBool URIEditEx(void*, AVDoc, CosObj* action, ASInt16 flag)
     if (!ui->RunWebLinkDialog(cab))
         return 0;
     const char* text = VqASCabGetString(cab, "URI");
-    if (text && IsValidDict(*action))
+    if (text && IsValidDict(*action)) {
         VqCosDictPut(*action, Atom("URI"),
                      VqCosNewString(VqCosObjGetDoc(*action), 0, text, static_cast<ASInt32>(std::strlen(text))));
+        CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(*action));
+    }
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // the dialog (and the file chooser), and the saved files are read by poppler
 // and qpdf; the rotated page is drawn by our view and by poppler alike.
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -13,8 +14,10 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
+#include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
@@ -240,6 +243,97 @@ TEST_F(MainProgramPageEdit, InsertPagesOfAnotherFileBeforeTheFirstPage)
     std::string said;
     EXPECT_TRUE(QpdfChecks(file, &said)) << said;
     EXPECT_EQ(Sequence(file), (std::vector<std::string>{"S2", "S3", "1", "2", "3", "4", "5"}));
+}
+
+// The pages of the document, turned by how much each.
+std::vector<ASInt32> Rotations(PDDoc pd)
+{
+    std::vector<ASInt32> out;
+    for (ASInt32 i = 0; i < vq::hft::VqPDDocGetNumPages(pd); ++i) {
+        const PDPage page = vq::hft::VqPDDocAcquirePage(pd, i);
+        out.push_back(vq::hft::VqPDPageGetRotate(page));
+        vq::hft::VqPDPageRelease(page);
+    }
+    return out;
+}
+
+// Insert records no undo step: it ends the history before it, so Ctrl+Z
+// can no longer turn back a page that the insert may have moved.
+TEST_F(MainProgramPageEdit, RotateThenInsertEndsTheUndoHistoryAndCtrlZLeavesTheTurn)
+{
+    const fs::path other = dir.path() / "OTHER.pdf";
+    std::ofstream(other, std::ios::binary) << OtherPdf();
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {other.string()};
+        return true;
+    });
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab(guitest::kInsertTab);
+    {
+        guitest::Script script(4384);
+        AnswerRange(script, "Rotate Pages", "1", "", 0);
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Rotate", script));
+    }
+    CVqAVCommandTable& commands = s.run.app.AppFrame().Commands();
+    ASSERT_TRUE(commands.Update(57643).enabled) << "the turn is undoable";
+    {
+        guitest::Script script(4385);
+        script.Then([] { return guitest::ShownDialog("Insert Pages"); },
+                    [](wxWindow* dialog) { guitest::Press(dialog, vq::ui::kIdOk); });
+        ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Insert", script));
+    }
+    PDDoc pd = s.Doc()->GetPDDoc();
+    ASSERT_EQ(vq::hft::VqPDDocGetNumPages(pd), 10);
+    s.run.ui.UpdateCommands();
+    EXPECT_FALSE(commands.Update(57643).enabled) << "Undo";
+    EXPECT_FALSE(commands.Update(57644).enabled) << "Redo";
+    EXPECT_EQ(s.Doc()->GetUndoManager().GetUndoCount(), 0);
+    const std::vector<ASInt32> turned = Rotations(pd);
+    EXPECT_EQ(std::count(turned.begin(), turned.end(), 90), 1) << "Marker 1 turned";
+
+    // Ctrl+Z as the person presses it: nothing is undone.
+    wxUIActionSimulator person;
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(s.run.ui.TabOf(*s.Doc()));
+    ASSERT_NE(window, nullptr);
+    s.run.ui.Frame()->Raise();
+    window->Canvas()->SetFocus();
+    guitest::Settle();
+    person.Char('z', wxMOD_CONTROL);
+    guitest::Settle();
+    EXPECT_EQ(Rotations(pd), turned);
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(pd), 10);
+    EXPECT_TRUE(s.Doc()->IsModified());
+}
+
+// A page deleted and undone is the document as it was opened: closing asks
+// nothing. Redone, the question comes again.
+TEST_F(MainProgramPageEdit, DeletedAndUndoneTheDocumentClosesWithoutTheQuestion)
+{
+    for (const bool redone : {false, true}) {
+        SCOPED_TRACE(redone ? "redone" : "undone");
+        CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        s.ShowTab(guitest::kInsertTab);
+        {
+            guitest::Script script(4386);
+            AnswerRange(script, "Delete Pages", "2", "");
+            ASSERT_TRUE(Run(s, "AVRibbon:Panel:PageEdit:Delete", script));
+        }
+        ASSERT_EQ(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), 4);
+        EXPECT_TRUE(s.Doc()->IsModified());
+        s.run.Send(57643);
+        ASSERT_EQ(vq::hft::VqPDDocGetNumPages(s.Doc()->GetPDDoc()), 5);
+        if (redone)
+            s.run.Send(57644);
+        messages.clear();
+        CVqAVDoc* doc = s.Doc();
+        s.run.app.DocTemplate().CloseDocumentAsked(*doc);
+        guitest::Settle();
+        const bool asked = std::count(messages.begin(), messages.end(), "Save changes to marked.pdf?") == 1;
+        EXPECT_EQ(asked, redone);
+    }
+    EXPECT_EQ(guitest::Markers(file), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
 // A LibreOffice export in view on its first page, no scrolling: the view

@@ -2,6 +2,8 @@
 // step undone and redone, groups cancelled and begun, the ribbon's Undo and
 // Redo lists following the active document, saving emptying both.
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,150 @@ TEST_F(UndoManagerTest, SavingEmptiesBothHistoriesAndBothLists)
     EXPECT_EQ(UndoList(), std::vector<std::string>{});
     EXPECT_EQ(RedoList(), std::vector<std::string>{});
     EXPECT_EQ(gLog, (std::vector<std::string>{"undo a", "free b", "free a"}));
+}
+
+// A step that turns the first page and back, as the page commands record.
+ASBool TurnBack(void* data)
+{
+    PDPage page = VqPDDocAcquirePage(static_cast<PDDoc>(data), 0);
+    VqPDPageSetRotate(page, 0);
+    VqPDPageRelease(page);
+    return 1;
+}
+ASBool TurnAgain(void* data)
+{
+    PDPage page = VqPDDocAcquirePage(static_cast<PDDoc>(data), 0);
+    VqPDPageSetRotate(page, 90);
+    VqPDPageRelease(page);
+    return 1;
+}
+
+// A change to the list of pages that records no step ends the history
+// before it: an earlier step would act on pages that are now others. One
+// that records its step in the same action keeps it.
+TEST_F(UndoManagerTest, APageListChangedWithoutAStepEndsTheHistoryBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PDDoc)> change;  // run as an action of its own
+        int undoLeft;
+    };
+    const Case cases[] = {
+        {"a page inserted", [](PDDoc d) { VqPDDocCreatePage(d, 2, ASFixedRect{0, 0, 100 << 16, 100 << 16}); }, 0},
+        {"a page moved", [](PDDoc d) { VqPDDocMovePage(d, 0, 2); }, 0},
+        {"a page deleted", [](PDDoc d) { VqPDDocDeletePages(d, 1, 1, nullptr, nullptr); }, 0},
+        {"a page deleted with its step",
+         [this](PDDoc d) {
+             ASSERT_TRUE(Undo().BeginGroup("Delete"));
+             ASSERT_TRUE(Undo().AddPageDeletedStep(d, 1));
+             VqPDDocDeletePages(d, 1, 1, nullptr, nullptr);
+         },
+         2},
+    };
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenView(UniformPdf(3), "pages" + std::to_string(n++) + ".pdf");
+        PDDoc pd = doc->GetPDDoc();
+        app.NoteUserAction();
+        ASSERT_TRUE(Undo().BeginGroup("Rotate"));
+        ASSERT_TRUE(Undo().AddClientStep(&TurnBack, &TurnAgain, nullptr, pd));
+        TurnAgain(pd);
+        app.NoteUserAction();
+        c.change(pd);
+        EXPECT_EQ(Undo().GetUndoCount(), c.undoLeft);
+        EXPECT_EQ(commands.Update(CVqAVUndoManager::kUndoCommand).enabled, c.undoLeft > 0);
+        EXPECT_EQ(UndoList().size(), static_cast<std::size_t>(c.undoLeft));
+        EXPECT_EQ(RedoList(), std::vector<std::string>{});
+        if (c.undoLeft == 0) {
+            // Ctrl+Z finds nothing to undo: the first page stays turned.
+            EXPECT_FALSE(commands.Execute(CVqAVUndoManager::kUndoCommand));
+            PDPage first = VqPDDocAcquirePage(pd, 0);
+            EXPECT_EQ(VqPDPageGetRotate(first), 90);
+            VqPDPageRelease(first);
+            EXPECT_TRUE(doc->IsModified());
+        }
+        app.DocTemplate().CloseDocument(*doc);
+        doc = nullptr;
+    }
+}
+
+// The document remembers the state it was opened or saved in: undone back
+// there it is unchanged and closes without asking, redone it asks again. A
+// change the history does not hold keeps it changed whatever is undone.
+TEST_F(UndoManagerTest, UndoneToTheSavedStateTheDocumentClosesWithoutAsking)
+{
+    // Sets the catalog's language in a group of its own, as an editor
+    // records it.
+    const auto setTitle = [this](const char* text) {
+        const CosObj catalog = VqCosDocGetRoot(Cos());
+        const ASAtom lang = VqASAtomFromString("Lang");
+        const CosObj value = VqCosNewString(Cos(), 0, text, static_cast<ASInt32>(std::strlen(text)));
+        ASSERT_TRUE(Undo().BeginGroup("Language"));
+        ASSERT_TRUE(Undo().AddCosDictEntryStep(catalog, lang, value));
+        VqCosDictPut(catalog, lang, value);
+    };
+    const auto addNote = [this]() {
+        PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+        ASFixedRect r{10 << 16, 10 << 16, 40 << 16, 40 << 16};
+        VqPDPageAddNewAnnot(page, -2, VqASAtomFromString("Square"), &r);
+        VqPDPageRelease(page);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // an action before the recorded one
+        std::function<void()> after;   // an action after it
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"only the history changed it", nullptr, nullptr, true},
+        {"saved first, then changed and undone",
+         [&] {
+             setTitle("kept");
+             ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+         },
+         nullptr, true},
+        {"changed before with no step", [this] {
+             VqCosDictPut(VqCosDocGetRoot(Cos()), VqASAtomFromString("PageMode"),
+                          VqCosNewName(Cos(), 0, VqASAtomFromString("UseOutlines")));
+         }, nullptr, false},
+        {"a note added after with no step", nullptr, addNote, false},
+        {"the properties written after", nullptr,
+         [this] { CVqAVUndoManager::NoteChangedOutside(Cos()); }, false},
+    };
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenView(UniformPdf(1), "saved" + std::to_string(n++) + ".pdf");
+        EXPECT_FALSE(doc->IsModified());
+        if (c.before) {
+            app.NoteUserAction();
+            c.before();
+        }
+        app.NoteUserAction();
+        setTitle("new");
+        if (c.after) {
+            app.NoteUserAction();
+            c.after();
+        }
+        EXPECT_TRUE(doc->IsModified());
+        ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kUndoCommand));
+        EXPECT_EQ(doc->IsModified(), !c.unchanged);
+        if (c.unchanged) {
+            // Redone it is changed again; undone once more it is not.
+            ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kRedoCommand));
+            EXPECT_TRUE(doc->IsModified());
+            ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kUndoCommand));
+            EXPECT_FALSE(doc->IsModified());
+        }
+        ui.asked.clear();
+        app.NoteUserAction();
+        EXPECT_TRUE(app.DocTemplate().CloseDocumentAsked(*doc));
+        EXPECT_EQ(ui.asked.size(), c.unchanged ? 0u : 1u);
+        doc = nullptr;
+    }
 }
 
 TEST_F(UndoManagerTest, EachDocumentKeepsItsOwnHistoryAndListsShowTheActiveOne)

@@ -9,6 +9,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/combo.h>
+#include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -121,7 +122,31 @@ ASBool RgnFromRectList(const AVDevRect* rects, int count, wxRegion& region)
     return true;
 }
 
-CVqAVFrameUi::CVqAVFrameUi() = default;
+namespace {
+
+// A press of a mouse button or a key, or a command from a menu or button,
+// begins one of the user's actions.
+class UserActionFilter : public wxEventFilter {
+public:
+    explicit UserActionFilter(CVqAVApp*& app) : mApp(app) { wxEvtHandler::AddFilter(this); }
+    ~UserActionFilter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (mApp && (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
+                     type == wxEVT_MIDDLE_DOWN || type == wxEVT_AUX1_DOWN || type == wxEVT_AUX2_DOWN ||
+                     type == wxEVT_KEY_DOWN || type == wxEVT_MENU || type == wxEVT_BUTTON))
+            mApp->NoteUserAction();
+        return Event_Skip;
+    }
+
+private:
+    CVqAVApp*& mApp;
+};
+
+}  // namespace
+
+CVqAVFrameUi::CVqAVFrameUi() : mActions(std::make_unique<UserActionFilter>(mApp)) {}
 CVqAVFrameUi::~CVqAVFrameUi() = default;
 
 void CVqAVFrameUi::AlertNote(const std::string& text)

@@ -16,6 +16,7 @@
 #include "platform/ui/VqUiCommonDialogs.h"
 
 class wxCursor;
+class wxEventFilter;
 class wxMenu;
 class wxPanel;
 class wxRegion;
@@ -172,6 +173,8 @@ private:
     void AttachBars(bool attach);
 
     CVqAVApp* mApp = nullptr;
+    // Notes each of the user's actions with the application.
+    std::unique_ptr<wxEventFilter> mActions;
     vq::ui::MainFrame* mFrame = nullptr;
     std::map<wxWindow*, CVqAVDoc*> mTabs;
     CVqAVDoc* mActive = nullptr;
