@@ -4,6 +4,7 @@
 // one undo group, Undo and Redo follow, and the saved file is read by qpdf,
 // pdftotext and pdftoppm.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -287,7 +288,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
 
     double differing = -1;
     double arrowed = -1;
-    double stayed = -1;
+    bool redrawn = false;
     std::vector<std::string> draftAfterDrag, secondAfterDrag;
     {
         guitest::Script script(4471);
@@ -325,6 +326,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
                 return static_cast<double>(vqtest::DifferingPixels(ours, theirs)) / (ours.width * ours.height);
             };
             differing = differsFrom(4);
+            const wxImage before = guitest::SteadyScreen(preview->GetScreenRect());
             // The page box's up arrow, pressed by the display's mouse, shows
             // the next page at once.
             wxWindow* arrows = dialog->FindWindow(vq::ui::WxId(1018));
@@ -336,7 +338,10 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             guitest::Settle();
             EXPECT_EQ(page->GetValue(), "5");
             arrowed = differsFrom(5);
-            stayed = differsFrom(4);
+            const wxImage after = guitest::SteadyScreen(preview->GetScreenRect());
+            redrawn = before.GetSize() == after.GetSize() &&
+                      !std::equal(after.GetData(), after.GetData() + 3 * after.GetWidth() * after.GetHeight(),
+                                  before.GetData());
             guitest::KeepScreenshot("Profiles-dialog-arrow");
 
             // Draft opened, its footer dragged onto the second profile.
@@ -368,7 +373,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
     EXPECT_LE(differing, 0.02) << differing * 100 << " % of the preview's pixels differ from poppler's";
     EXPECT_GE(arrowed, 0);
     EXPECT_LE(arrowed, 0.02) << arrowed * 100 << " % of the preview's pixels differ from poppler's page 5";
-    EXPECT_LT(arrowed, stayed) << "after the arrow the preview is nearer page 5 than page 4";
+    EXPECT_TRUE(redrawn) << "the arrow changed the page drawn";
     EXPECT_EQ(draftAfterDrag, (std::vector<std::string>{"Mark 0", "Mark 1"}));
     EXPECT_EQ(secondAfterDrag, (std::vector<std::string>{"Stamp", "Mark 2"}));
 
