@@ -1,6 +1,7 @@
 #include "platform/ui/VqUiPageView.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -383,6 +384,23 @@ void OverlayView::OnPaint(wxPaintEvent&)
     cairo_restore(screen);
     for (const OverlayShape& s : mOverlays.Shapes())
         DrawShape(dc, s);
+}
+
+void LayOutNow(wxWindow* window)
+{
+    struct Allocation {
+        int x, y, width, height;
+    };
+    using GetAllocation = void (*)(void*, Allocation*);
+    using SizeAllocate = void (*)(void*, Allocation*);
+    static const auto get = reinterpret_cast<GetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto allocate = reinterpret_cast<SizeAllocate>(dlsym(RTLD_DEFAULT, "gtk_widget_size_allocate"));
+    if (!get || !allocate || !window || !window->GetHandle() || !window->IsShownOnScreen())
+        return;
+    Allocation a{};
+    get(window->GetHandle(), &a);
+    if (a.width > 0 && a.height > 0)
+        allocate(window->GetHandle(), &a);
 }
 
 }  // namespace vq::ui

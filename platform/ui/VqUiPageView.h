@@ -75,4 +75,10 @@ private:
 // translucent ones over them and strokes the stippled ones.
 void DrawInversions(cairo_t* cr, const OverlayList& list);
 
+// Lays window out now as the toolkit's next frame would, where it has a
+// layout pending (a scroll bar whose thumb moved). A paint forced before
+// that frame draws every invalid part of the frame with the layout made
+// last: the thumb where it was, and nothing draws it again after.
+void LayOutNow(wxWindow* window);
+
 }  // namespace vq::ui

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "host/app/CVqAVDoc.h"
@@ -15,8 +16,14 @@
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
 #include <wx/scrolbar.h>
+#include <wx/textctrl.h>
+#include "core/hft/VqHFTCall.h"
+#include "host/app/CVqAVAppFrame.h"
+#include "host/viewer/CVqAVStatusBar.h"
+#include "platform/ui/VqUiStatusPanes.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 
@@ -132,6 +139,106 @@ TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
         EXPECT_GT(wanted, 0.1);
         EXPECT_NEAR(drawn, wanted, 0.05) << "the vertical bar's thumb as drawn";
     }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The view paints at once after a jump, before the toolkit's next frame:
+// that paint draws the bar too, and must draw the thumb where the jump put
+// it, not where it stood before.
+TEST_F(MainProgramViewPosition, APaintRightAfterAJumpDrawsTheThumbWhereItNowIs)
+{
+    const fs::path pdf = dir.path() / "jumps.pdf";
+    std::ofstream(pdf, std::ios::binary) << PagesPdf(12);
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& view = *doc->GetPageView();
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    view.SetLayoutMode(kAVLayoutSinglePage);
+    guitest::Settle();
+    wxScrollBar* bar = window->Bar(true);
+    for (const ASInt32 page : {8, 0, 11, 4}) {
+        SCOPED_TRACE(page);
+        view.GoToPage(page);
+        window->RedrawNow();
+        const double drawn = DrawnThumbPlace(vqtest::CaptureScreen(), bar);
+        const double wanted =
+            static_cast<double>(bar->GetThumbPosition()) / std::max(1, bar->GetRange() - bar->GetThumbSize());
+        EXPECT_NEAR(drawn, wanted, 0.03) << "the thumb as the forced paint drew it";
+        guitest::Settle();
+    }
+}
+
+// Every way of moving through the document leaves the vertical thumb drawn
+// where the view stands, at once: not where the move before left it.
+TEST_F(MainProgramViewPosition, TheThumbIsDrawnWhereEachNavigationCommandLeavesTheView)
+{
+    const fs::path pdf = dir.path() / "moves.pdf";
+    std::ofstream(pdf, std::ios::binary) << PagesPdf(20);
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    CVqAVPageView& view = *doc->GetPageView();
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+    const auto pageBox = [&](const char* text) {
+        status.PageBoxWindow()->Entry()->ChangeValue(text);
+        run.Send(kCmdPageBox);
+    };
+    struct Move {
+        const char* name;
+        std::function<void()> go;
+        ASInt32 page;  // the page shown at the top; -1: the view's last place
+    } const moves[] = {
+        {"the page box", [&] { pageBox("9"); }, 8},
+        {"First Page", [&] { run.Send(kCmdFirstPage); }, 0},
+        {"Next Page", [&] { run.Send(kCmdNextPage); }, 1},
+        {"Last Page", [&] { run.Send(kCmdLastPage); }, -1},
+        {"Previous Page", [&] { run.Send(kCmdPreviousPage); }, -1},
+        {"the page box again", [&] { pageBox("4"); }, 3},
+        {"a destination, as links and bookmarks go",
+         [&] {
+             PageViewDef def{};
+             def.size = sizeof def;
+             def.pageNum = 11;
+             def.fitType = vq::hft::VqASAtomFromString("XYZ");
+             def.left = def.top = def.right = def.bottom = kPageViewDefUnset;
+             vq::hft::VqAVPageViewUseViewDef(view.Handle(), &def);
+         },
+         11},
+        {"Find",
+         [&] {
+             run.app.AppFrame().Find().Reset();
+             status.FindBox()->ChangeValue("needle");
+             run.Send(kCmdFindBox);
+         },
+         -1},
+        {"Previous View", [&] { run.Send(CVqAVAppFrame::kCmdPreviousView); }, 11},
+    };
+    for (const ASInt32 layout : {kAVLayoutSinglePage, kAVLayoutOneColumn}) {
+        SCOPED_TRACE(layout == kAVLayoutSinglePage ? "single page" : "continuous");
+        view.SetLayoutMode(layout);
+        view.GoToPage(0);
+        guitest::Settle();
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.name);
+            m.go();
+            guitest::Settle();
+            if (m.page >= 0)
+                EXPECT_EQ(view.CurrentPage(), m.page);
+            EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
+            wxScrollBar* bar = window->Bar(true);
+            const double wanted =
+                static_cast<double>(bar->GetThumbPosition()) / std::max(1, bar->GetRange() - bar->GetThumbSize());
+            const double drawn = DrawnThumbPlace(guitest::SteadyScreen(), bar);
+            EXPECT_NEAR(drawn, wanted, 0.03) << "the thumb as drawn";
+        }
+    }
+    guitest::KeepScreenshot("VeltoPDF-navigation-scroll-bar");
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

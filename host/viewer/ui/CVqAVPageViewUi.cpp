@@ -173,17 +173,11 @@ void CVqAVPageViewUi::SetScrollInfo(bool vertical, ASInt32 min, ASInt32 max, ASI
     const int position = std::clamp(pos - min, 0, std::max(0, range - page));
     const bool moved = bar->GetThumbPosition() != position || bar->GetRange() != range;
     bar->SetScrollbar(position, std::max(0, page), range, std::max(1, page), true);
-    // The toolkit places the thumb at its next layout, but a paint forced
-    // before that (the view paints at once after a jump) draws the bar with
-    // the thumb where it was and nothing draws it again: the bar is drawn
-    // once more after the layout.
-    if (moved && !mBarRedrawPending[vertical]) {
-        mBarRedrawPending[vertical] = true;
-        CallAfter([this, vertical] {
-            mBarRedrawPending[vertical] = false;
-            (vertical ? mVert : mHorz)->Refresh();
-        });
-    }
+    // The toolkit places the thumb at its next layout, but the view paints at
+    // once after a jump, and that paint draws the bar too: with the thumb
+    // where it was, left so until the next move. The thumb is placed now.
+    if (moved)
+        vq::ui::LayOutNow(bar);
 }
 
 ASInt32 CVqAVPageViewUi::ThumbPosition(bool vertical) { return (vertical ? mVert : mHorz)->GetThumbPosition(); }

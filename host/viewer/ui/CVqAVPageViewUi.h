@@ -94,7 +94,6 @@ private:
     wxTimer mTimers[2];
     int mWheel = 0;  // wheel rotation not yet a whole notch
     bool mInEvent = false;
-    bool mBarRedrawPending[2] = {false, false};  // horizontal, vertical
     wxPoint mEventPoint;
     int mKeyModifiers = -1;  // of the key message being handled
     vq::ui::MouseLoopInput mLoopInput;
