@@ -309,23 +309,6 @@ std::string WithHeader(const std::string& path, const char* version)
     return path;
 }
 
-// Chooses AES-128 password security (revision 4) for the next save.
-void GiveAESPasswords(PDDoc d, const char* user, const char* owner)
-{
-    VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
-    StdSecurityData* data = VqPDDocNewSecurityData(d);
-    data->userPasswordChanged = data->ownerPasswordChanged = 1;
-    std::strcpy(data->userPassword, user);
-    std::strcpy(data->ownerPassword, owner);
-    data->permissions = -4;
-    data->keyLength = 16;
-    data->revision = 4;
-    data->encryptMetadata = 1;
-    data->cryptMethod = 2;
-    VqPDDocSetNewSecurityData(d, data);
-    VqASMemFree(data);
-}
-
 // AES came with PDF 1.6: a save that encrypts with it declares 1.6, in the
 // header when it writes the whole file and in the catalog when it appends;
 // RC4 files keep the version they had, and no save lowers one.
@@ -333,6 +316,10 @@ TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
 {
     if (!vqtest::CommandSucceeds("qpdf --version"))
         GTEST_SKIP() << "qpdf is not installed";
+    const auto GiveAES = [](PDDoc d) {
+        VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
+        GivePasswords(d, "u", "o", true);
+    };
     struct Case {
         const char* name;
         const char* fixture;
@@ -343,16 +330,16 @@ TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
         const char* savedPassword;
         Declared want;
     } const cases[] = {
-        {"AES chosen for a plain 1.4 file", "plain.pdf", nullptr, "", [](PDDoc d) { GiveAESPasswords(d, "u", "o"); },
-         true, "u", {"1.6", ""}},
+        {"AES chosen for a plain 1.4 file", "plain.pdf", nullptr, "", [&](PDDoc d) { GiveAES(d); }, true, "u",
+         {"1.6", ""}},
         {"RC4 chosen for a plain 1.4 file", "plain.pdf", nullptr, "",
          [](PDDoc d) {
              VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
              GivePasswords(d, "u", "o");
          },
          true, "u", {"1.4", ""}},
-        {"AES on a 1.7 file stays 1.7", "plain.pdf", "1.7", "", [](PDDoc d) { GiveAESPasswords(d, "u", "o"); }, true,
-         "u", {"1.7", ""}},
+        {"AES on a 1.7 file stays 1.7", "plain.pdf", "1.7", "", [&](PDDoc d) { GiveAES(d); }, true, "u",
+         {"1.7", ""}},
         {"an AES file saying 1.4 saved in full", "r4-aes-128.pdf", "1.4", "user", nullptr, true, "user",
          {"1.6", ""}},
         {"an AES file saying 1.4 saved incrementally", "r4-aes-128.pdf", "1.4", "user", nullptr, false, "user",

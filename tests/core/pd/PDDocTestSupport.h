@@ -171,8 +171,9 @@ protected:
     {
         VqPDDocSetInfo(d, "Title", title.c_str(), static_cast<ASInt32>(title.size()));
     }
-    // Gives the pending handler new passwords: RC4 128-bit, revision 3.
-    static void GivePasswords(PDDoc d, const char* user, const char* owner)
+    // Gives the pending handler new passwords: RC4 128-bit, revision 3, or
+    // with aes AES-128, revision 4.
+    static void GivePasswords(PDDoc d, const char* user, const char* owner, bool aes = false)
     {
         StdSecurityData* data = VqPDDocNewSecurityData(d);
         data->userPasswordChanged = data->ownerPasswordChanged = 1;
@@ -180,9 +181,9 @@ protected:
         std::strcpy(data->ownerPassword, owner);
         data->permissions = -4;
         data->keyLength = 16;
-        data->revision = 3;
+        data->revision = aes ? 4 : 3;
         data->encryptMetadata = 1;
-        data->cryptMethod = 1;
+        data->cryptMethod = aes ? 2 : 1;
         VqPDDocSetNewSecurityData(d, data);
         VqASMemFree(data);
     }
