@@ -84,8 +84,15 @@ bool CVqAVDoc::IsModified() const
     } catch (...) {
         return false;
     }
-    // Changed, but undone or redone back to the state it was saved in.
-    return !(mUndo && mUndo->AtSavedState());
+    // Changed, but undone or redone back to the state it was saved in; the
+    // security chosen for the next save is no step of the history.
+    if (!mUndo || !mUndo->AtSavedState())
+        return true;
+    try {
+        return !SameSecurity(VqPDDocGetSecurityData(mPDDoc), VqPDDocGetNewSecurityData(mPDDoc));
+    } catch (...) {
+        return true;
+    }
 }
 
 void CVqAVDoc::SetTemporary(bool temporary)

@@ -375,6 +375,8 @@ TEST_F(UndoManagerTest, UndoneToTheSavedStateTheDocumentClosesWithoutAsking)
         {"a note added after with no step", nullptr, addNote, false},
         {"the properties written after", nullptr,
          [this] { CVqAVUndoManager::NoteChangedOutside(Cos()); }, false},
+        {"security chosen for the next save after", nullptr,
+         [this] { VqPDDocSetNewCryptHandler(doc->GetPDDoc(), VqASAtomFromString("Standard")); }, false},
     };
     CVqAVCommandTable& commands = app.AppFrame().Commands();
     int n = 0;
