@@ -105,17 +105,36 @@ double DrawnThumbPlace(const wxImage& shot, wxScrollBar* bar)
     return travel > 0 ? static_cast<double>(top - r.y) / travel : 0;
 }
 
+// The program on a file of count pages written as name: its one document,
+// that document's view and its window.
+struct PagesRun {
+    PagesRun(const fs::path& folder, const std::string& name, int count)
+        : pdf(Written(folder / name, count)), run(folder, {pdf})
+    {
+        doc = run.app.ActiveDocument();
+        window = doc ? dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc)) : nullptr;
+    }
+    bool Ready() const { return run.started && doc && window; }
+    CVqAVPageView& View() { return *doc->GetPageView(); }
+    static fs::path Written(const fs::path& path, int count)
+    {
+        std::ofstream(path, std::ios::binary) << PagesPdf(count);
+        return path;
+    }
+
+    fs::path pdf;
+    ProgramRun run;
+    CVqAVDoc* doc = nullptr;
+    CVqAVPageViewUi* window = nullptr;
+};
+
 TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
 {
-    const fs::path pdf = dir.path() / "needle.pdf";
-    std::ofstream(pdf, std::ios::binary) << PagesPdf(20);
-    ProgramRun run(dir.path(), {pdf});
-    ASSERT_TRUE(run.started);
-    CVqAVDoc* doc = run.app.ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    CVqAVPageView& view = *doc->GetPageView();
-    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
-    ASSERT_NE(window, nullptr);
+    PagesRun pages(dir.path(), "needle.pdf", 20);
+    ASSERT_TRUE(pages.Ready());
+    ProgramRun& run = pages.run;
+    CVqAVPageView& view = pages.View();
+    CVqAVPageViewUi* window = pages.window;
     CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
     for (const ASInt32 layout : {kAVLayoutSinglePage, kAVLayoutOneColumn}) {
         SCOPED_TRACE(layout == kAVLayoutSinglePage ? "single page" : "continuous");
@@ -147,15 +166,11 @@ TEST_F(MainProgramViewPosition, TheScrollBarsFollowAFindJump)
 // it, not where it stood before.
 TEST_F(MainProgramViewPosition, APaintRightAfterAJumpDrawsTheThumbWhereItNowIs)
 {
-    const fs::path pdf = dir.path() / "jumps.pdf";
-    std::ofstream(pdf, std::ios::binary) << PagesPdf(12);
-    ProgramRun run(dir.path(), {pdf});
-    ASSERT_TRUE(run.started);
-    CVqAVDoc* doc = run.app.ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    CVqAVPageView& view = *doc->GetPageView();
-    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
-    ASSERT_NE(window, nullptr);
+    PagesRun pages(dir.path(), "jumps.pdf", 12);
+    ASSERT_TRUE(pages.Ready());
+    ProgramRun& run = pages.run;
+    CVqAVPageView& view = pages.View();
+    CVqAVPageViewUi* window = pages.window;
     view.SetLayoutMode(kAVLayoutSinglePage);
     guitest::Settle();
     wxScrollBar* bar = window->Bar(true);
@@ -175,15 +190,11 @@ TEST_F(MainProgramViewPosition, APaintRightAfterAJumpDrawsTheThumbWhereItNowIs)
 // where the view stands, at once: not where the move before left it.
 TEST_F(MainProgramViewPosition, TheThumbIsDrawnWhereEachNavigationCommandLeavesTheView)
 {
-    const fs::path pdf = dir.path() / "moves.pdf";
-    std::ofstream(pdf, std::ios::binary) << PagesPdf(20);
-    ProgramRun run(dir.path(), {pdf});
-    ASSERT_TRUE(run.started);
-    CVqAVDoc* doc = run.app.ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    CVqAVPageView& view = *doc->GetPageView();
-    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
-    ASSERT_NE(window, nullptr);
+    PagesRun pages(dir.path(), "moves.pdf", 20);
+    ASSERT_TRUE(pages.Ready());
+    ProgramRun& run = pages.run;
+    CVqAVPageView& view = pages.View();
+    CVqAVPageViewUi* window = pages.window;
     CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
     const auto pageBox = [&](const char* text) {
         status.PageBoxWindow()->Entry()->ChangeValue(text);
