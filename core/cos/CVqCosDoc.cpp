@@ -693,6 +693,17 @@ bool CopyIDElement(CosObj id, ASInt32 index, char** bytes, ASInt32* length)
 
 }  // namespace
 
+ASUns32 VqCosDocGetEditCount(CosDoc doc)
+{
+    return VQ_SERVICE("VqCosDocGetEditCount", [&]() -> ASUns32 {
+        CVqCosManagement* store = CosDocIsValid(doc) ? CosDocStore(doc) : nullptr;
+        if (!store)
+            VQ_COS_BAD_INPUT("Bad input param in function VqCosDocGetEditCount.", kVqErrCosOperationNotPossible);
+        // Only equality of two readings counts, so the low word serves.
+        return static_cast<ASUns32>(store->GetEditCount());
+    });
+}
+
 ASBool VqCosDocGetID(CosDoc doc, char** second, char** first, ASInt32* secondLength, ASInt32* firstLength)
 {
     return VQ_SERVICE("VqCosDocGetID", [&]() -> ASBool {

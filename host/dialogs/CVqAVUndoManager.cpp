@@ -290,60 +290,18 @@ private:
     int& mCount;
 };
 
-// A notification of a change, called with the values of its layout (words
-// as std::uintptr_t, Cos objects as CosObj) and the document as client data;
-// First says which of them tells whose change it is.
-enum class First { Doc, Page, Obj };
-
-template <CVqAVUndoManager::Change C, First F, class Lead, class... Rest>
-struct ChangeProc {
-    static void Call(Lead lead, Rest..., void* clientData)
-    {
-        VqAVGuardedCall([&] {
-            CVqAVUndoManager& undo = static_cast<CVqAVDoc*>(clientData)->GetUndoManager();
-            if constexpr (F == First::Obj)
-                undo.Heard(C, 0, 0, &lead);
-            else if constexpr (F == First::Page)
-                undo.Heard(C, 0, lead, nullptr);
-            else
-                undo.Heard(C, lead, 0, nullptr);
-        });
-    }
-};
-
-using W = std::uintptr_t;
-constexpr auto kContent = CVqAVUndoManager::Change::Content;
-
 // Pages changed (10): document, change code, first, last, error. Pages
 // inserted (0), deleted (1) or moved (3) change the list of pages; the
-// other codes change pages where they stand.
-void OnPagesChanged(W pdDoc, W code, W, W, W, void* clientData)
+// other codes change pages where they stand, which the document's edit
+// count tells as it tells every other change.
+void OnPagesChanged(std::uintptr_t pdDoc, std::uintptr_t code, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                    void* clientData)
 {
     VqAVGuardedCall([&] {
-        const bool list = code == 0 || code == 1 || code == 3;
-        static_cast<CVqAVDoc*>(clientData)->GetUndoManager().Heard(
-            list ? CVqAVUndoManager::Change::PageList : kContent, pdDoc, 0, nullptr);
+        if (code == 0 || code == 1 || code == 3)
+            static_cast<CVqAVDoc*>(clientData)->GetUndoManager().PageListChanged(reinterpret_cast<PDDoc>(pdDoc));
     });
 }
-
-// The core's notifications after a change, with the procedures that hear them.
-const struct {
-    ASInt32 number;
-    VqAVNotificationProc proc;
-} kChangeNotifications[] = {
-    {10, reinterpret_cast<VqAVNotificationProc>(&OnPagesChanged)},
-    {20, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W>::Call)},
-    {22, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, CosObj, W>::Call)},
-    {24, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, W, W>::Call)},
-    {27, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W, W>::Call)},
-    {30, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj>::Call)},
-    {32, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W, W>::Call)},
-    {34, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W>::Call)},
-    {36, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Page, W, W>::Call)},
-    {54, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, CosObj>::Call)},
-    {60, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj>::Call)},
-    {73, reinterpret_cast<VqAVNotificationProc>(&ChangeProc<kContent, First::Obj, CosObj, W>::Call)},
-};
 
 }  // namespace
 
@@ -384,11 +342,10 @@ void CVqAVUndoManager::Register(bool on)
         ASInt32 number;
         VqAVNotificationProc proc;
     };
-    std::vector<Row> rows = {{18, reinterpret_cast<VqAVNotificationProc>(&OnDocWillSave)},
-                             {19, reinterpret_cast<VqAVNotificationProc>(&OnDocDidSave)},
-                             {1003, reinterpret_cast<VqAVNotificationProc>(&OnDocActivated)}};
-    for (const auto& c : kChangeNotifications)
-        rows.push_back({c.number, c.proc});
+    const Row rows[] = {{10, reinterpret_cast<VqAVNotificationProc>(&OnPagesChanged)},
+                        {18, reinterpret_cast<VqAVNotificationProc>(&OnDocWillSave)},
+                        {19, reinterpret_cast<VqAVNotificationProc>(&OnDocDidSave)},
+                        {1003, reinterpret_cast<VqAVNotificationProc>(&OnDocActivated)}};
     for (const auto& r : rows)
         VqAVGuardedCall([&] {
             if (on)
@@ -438,6 +395,19 @@ bool CVqAVUndoManager::CoreChanged() const
     }
 }
 
+ASUns32 CVqAVUndoManager::Edits() const
+{
+    PDDoc pd = mDoc.GetPDDoc();
+    if (!pd)
+        return mEditsAtAction;
+    try {
+        return VqCosDocGetEditCount(VqPDDocGetCosDoc(pd));
+    } catch (...) {
+        // Unreadable: taken as changed, so the question is asked.
+        return mEditsAtAction + 1;
+    }
+}
+
 void CVqAVUndoManager::MarkSaved()
 {
     mSavedDepth = CoreChanged() ? -1 : GetUndoCount();
@@ -445,7 +415,13 @@ void CVqAVUndoManager::MarkSaved()
     mChangedOutside = false;
     CVqAVApp* app = CVqAVApp::Current();
     mAction = app ? app->ActionSerial() : 0;
-    mActionRecorded = mActionChanged = false;
+    mActionRecorded = false;
+    mEditsAtAction = Edits();
+}
+
+bool CVqAVUndoManager::ActionChangedUnrecorded() const
+{
+    return !mActionRecorded && Edits() != mEditsAtAction;
 }
 
 void CVqAVUndoManager::Settle()
@@ -454,10 +430,11 @@ void CVqAVUndoManager::Settle()
     const ASUns32 now = app ? app->ActionSerial() : 0;
     if (now == mAction)
         return;
-    if (mActionChanged && !mActionRecorded)
+    if (ActionChangedUnrecorded())
         mChangedOutside = true;
     mAction = now;
-    mActionRecorded = mActionChanged = false;
+    mActionRecorded = false;
+    mEditsAtAction = Edits();
 }
 
 void CVqAVUndoManager::ActionBegins()
@@ -493,33 +470,22 @@ void CVqAVUndoManager::Recorded()
 {
     Settle();
     mActionRecorded = true;
-    mActionChanged = false;
     mPristine = false;
 }
 
-void CVqAVUndoManager::Heard(Change change, std::uintptr_t pdDoc, std::uintptr_t page, const CosObj* obj)
+void CVqAVUndoManager::Replayed()
 {
-    if (mReplaying || mSaving)
-        return;
-    PDDoc own = mDoc.GetPDDoc();
-    if (!own)
-        return;
-    bool mine = false;
-    if (pdDoc)
-        mine = reinterpret_cast<PDDoc>(pdDoc) == own;
-    else if (page)
-        mine = VqPDPageGetDoc(reinterpret_cast<PDPage>(page)) == own;
-    else if (obj)
-        mine = VqCosObjGetDoc(*obj) == VqPDDocGetCosDoc(own);
-    if (!mine)
+    // What Undo, Redo or a cancelled group changed is the history's own.
+    mEditsAtAction = Edits();
+}
+
+void CVqAVUndoManager::PageListChanged(PDDoc pdDoc)
+{
+    if (mReplaying || mSaving || !pdDoc || pdDoc != mDoc.GetPDDoc())
         return;
     Settle();
-    if (mActionRecorded)
-        return;
-    if (change == Change::PageList)
+    if (!mActionRecorded)
         EndHistory();
-    else
-        mActionChanged = true;
 }
 
 void CVqAVUndoManager::EndHistory()
@@ -533,7 +499,7 @@ bool CVqAVUndoManager::AtSavedState()
 {
     Settle();
     return !mPristine && mSavedDepth >= 0 && mSavedDepth == GetUndoCount() && !mChangedOutside &&
-           !mActionChanged;
+           !ActionChangedUnrecorded();
 }
 
 void CVqAVUndoManager::OnDocActivated(AVDoc activated, void* clientData)
@@ -629,8 +595,11 @@ ASBool CVqAVUndoManager::CancelGroup()
     Settle();
     std::unique_ptr<UndoGroup> group = PopUndo();
     mOpen = nullptr;
-    Replaying replaying(mReplaying);
-    group->Undo();
+    {
+        Replaying replaying(mReplaying);
+        group->Undo();
+    }
+    Replayed();
     return 1;
 }
 
@@ -645,6 +614,7 @@ ASBool CVqAVUndoManager::Undo(int count)
         PushRedo(std::move(group));
         undone.Undo();
     }
+    Replayed();
     return 1;
 }
 
@@ -659,6 +629,7 @@ ASBool CVqAVUndoManager::Redo(int count)
         PushUndo(std::move(group));
         redone.Redo();
     }
+    Replayed();
     return 1;
 }
 

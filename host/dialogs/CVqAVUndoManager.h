@@ -11,13 +11,13 @@
 // last. Every other document keeps its history to itself, so closing or
 // saving it leaves the lists shown alone.
 //
-// The history follows what changes its document (the core's notifications
-// of pages, contents, annotations, bookmarks and names) and counts the
-// user's actions (CVqAVApp::ActionSerial): a change belongs to the history
-// when the action that made it recorded a step or began a group. A change
-// to the list of pages that does not ends the history, since every step
-// before it may name pages that are now others; any other change that does
-// not stays in the document when the history is undone.
+// The history follows what changes its document: the document's edit
+// count, and the core's notifications of pages inserted, deleted or moved.
+// It counts the user's actions (CVqAVApp::ActionSerial): a change belongs
+// to the history when the action that made it recorded a step or began a
+// group. A change to the list of pages that does not ends the history,
+// since every step before it may name pages that are now others; any other
+// change that does not stays in the document when the history is undone.
 //
 // The history remembers how many groups it held when the document was
 // opened or saved. Undo and Redo that bring it back there, with nothing
@@ -122,16 +122,13 @@ public:
     int SavedDepth() const { return mSavedDepth; }
     // The user begins an action on this document (it is the active one).
     void ActionBegins();
-    // The document changed where no notification tells: the host's own
-    // editors that record no step say so, through the open document that
-    // holds the Cos document they changed (none: nothing to note).
+    // The core inserted, deleted or moved pages of pdDoc.
+    void PageListChanged(PDDoc pdDoc);
+    // The host's own editors that write with no step say so, even inside an
+    // action that recorded one, through the open document that holds the
+    // Cos document they changed (none: nothing to note).
     void NoteChangedOutside();
     static void NoteChangedOutside(CosDoc changed);
-
-    // What the core's notifications of changes tell, by the first value
-    // they carry: a document, a page or a Cos object (the others null).
-    enum class Change { Content, PageList };
-    void Heard(Change change, std::uintptr_t pdDoc, std::uintptr_t page, const CosObj* obj);
 
     // Shows this document's histories on the ribbon's lists.
     void RefillUndoList();
@@ -151,6 +148,12 @@ private:
     // can no longer be reached.
     void EndHistory();
     bool CoreChanged() const;
+    // The document's edit count now.
+    ASUns32 Edits() const;
+    // The current action changed the document and recorded nothing.
+    bool ActionChangedUnrecorded() const;
+    // Undo, Redo or a cancelled group ran: their changes are accounted for.
+    void Replayed();
 
     ASBool Add(std::unique_ptr<UndoStep> step);
     void PushUndo(std::unique_ptr<UndoGroup> group);
@@ -173,7 +176,8 @@ private:
     // The action last accounted for, and what happened in it.
     ASUns32 mAction = 0;
     bool mActionRecorded = false;
-    bool mActionChanged = false;
+    // The document's edit count when the current action began.
+    ASUns32 mEditsAtAction = 0;
     // Steps being undone or redone, or a save being written: their changes
     // are the history's own.
     int mReplaying = 0;

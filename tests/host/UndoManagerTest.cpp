@@ -373,6 +373,13 @@ TEST_F(UndoManagerTest, UndoneToTheSavedStateTheDocumentClosesWithoutAsking)
                           VqCosNewName(Cos(), 0, VqASAtomFromString("UseOutlines")));
          }, nullptr, false},
         {"a note added after with no step", nullptr, addNote, false},
+        // As a pane that adds an attachment does: no step, no notification.
+        {"an object written after with no step or notification", nullptr,
+         [this] {
+             VqCosDictPut(VqCosDocGetRoot(Cos()), VqASAtomFromString("PageMode"),
+                          VqCosNewName(Cos(), 0, VqASAtomFromString("UseAttachments")));
+         },
+         false},
         {"the properties written after", nullptr,
          [this] { CVqAVUndoManager::NoteChangedOutside(Cos()); }, false},
         {"security chosen for the next save after", nullptr,
