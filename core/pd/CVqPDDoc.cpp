@@ -1,7 +1,10 @@
 #include "core/pd/CVqPDDoc.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqCoreNotifications.h"
@@ -791,13 +794,43 @@ VqASFile VqPDDocGetFile(PDDoc doc)
     });
 }
 
+ASUns32 PDCatalogVersion(CosObj catalog)
+{
+    const CosObj name = VqCosDictGet(catalog, VqASAtomFromString("Version"));
+    if (VqCosObjGetType(name) != CosName)
+        return 0;
+    ASInt32 length = 0;
+    const char* bytes = VqCosNameGetBytes(name, &length);
+    const std::string_view text(bytes, static_cast<std::size_t>(length));
+    const std::size_t dot = text.find('.');
+    if (dot == text.npos)
+        return 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    const char* end = text.data() + text.size();
+    const auto [majorEnd, majorError] = std::from_chars(text.data(), text.data() + dot, major);
+    const auto [minorEnd, minorError] = std::from_chars(text.data() + dot + 1, end, minor);
+    if (majorError != std::errc() || majorEnd != text.data() + dot || minorError != std::errc() || minorEnd != end ||
+        major > 0xFFFF || minor > 0xFFFF)
+        return 0;
+    return major << 16 | minor;
+}
+
 void VqPDDocGetVersion(PDDoc doc, ASInt16* major, ASInt16* minor)
 {
     VQ_SERVICE("VqPDDocGetVersion", [&]() {
         VQ_REQUIRE_DOC(doc, "VqPDDocGetVersion");
         if (!major || !minor)
             VQ_BAD_PARAM("VqPDDocGetVersion");
-        const ASUns32 version = VqCosDocGetPDFVersion(doc->GetCosDoc());
+        // A catalog's Version later than the header's is the file's version:
+        // an appended save cannot rewrite the header.
+        CosDoc cosDoc = doc->GetCosDoc();
+        ASUns32 version = VqCosDocGetPDFVersion(cosDoc);
+        try {
+            version = std::max(version, PDCatalogVersion(VqCosDocGetRoot(cosDoc)));
+        } catch (const CVqException&) {
+            // No readable catalog: the header's version stands.
+        }
         *major = static_cast<ASInt16>(version >> 16);
         *minor = static_cast<ASInt16>(version & 0xFFFF);
     });

@@ -14,6 +14,11 @@
 
 class CVqSecurity;
 
+// The version a catalog's Version names ("1.6" as 1 << 16 | 6); 0 when it
+// has none or none that reads as a version. Readers take it over the
+// header's when it is later.
+ASUns32 PDCatalogVersion(CosObj catalog);
+
 // One page copied by VqPDDocInsertPages: the source page and its copy, both
 // held (acquired) until the call ends. Destinations copied during the call
 // are re-pointed through the list of these, so they can only reach pages the

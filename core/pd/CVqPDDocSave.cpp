@@ -216,20 +216,6 @@ void RestoreSecurity(PDDoc doc, const std::vector<ASUns8>& record)
     }
 }
 
-// The version the catalog's Version names ("1.6"); 0 without one.
-ASUns32 CatalogVersion(CosObj catalog)
-{
-    const CosObj name = VqCosDictGet(catalog, Atom("Version"));
-    if (VqCosObjGetType(name) != CosName)
-        return 0;
-    const char* text = VqASAtomGetString(VqCosNameValue(name));
-    unsigned major = 0;
-    unsigned minor = 0;
-    if (!text || std::sscanf(text, "%u.%u", &major, &minor) != 2 || major > 0xFFFF || minor > 0xFFFF)
-        return 0;
-    return major << 16 | minor;
-}
-
 // An appended save cannot change the header: a later version the file needs
 // goes into the catalog's Version, which readers take over the header's. A
 // version the file declares already, in either place, is never lowered.
@@ -238,7 +224,7 @@ bool DeclareInCatalog(CosDoc cosDoc, ASUns32 version)
 {
     const CosObj catalog = VqCosDocGetRoot(cosDoc);
     if (version == 0 || VqCosObjGetType(catalog) != CosDict ||
-        std::max(cosDoc->GetVersion(), CatalogVersion(catalog)) >= version)
+        std::max(cosDoc->GetVersion(), PDCatalogVersion(catalog)) >= version)
         return false;
     const std::string text = std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF);
     VqCosDictPut(catalog, Atom("Version"), VqCosNewName(cosDoc, 0, Atom(text.c_str())));

@@ -369,6 +369,13 @@ TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
         const Declared got = DeclaredVersions(path, c.savedPassword);
         EXPECT_EQ(got.header, c.want.header);
         EXPECT_EQ(got.catalog, c.want.catalog);
+        // Opened again, the document tells the later of the two, as
+        // Document Properties shows it.
+        PDDoc reopened = OpenFixtureAt(path, c.savedPassword);
+        ASSERT_NE(reopened, nullptr);
+        VqPDDocGetVersion(reopened, &major, &minor);
+        EXPECT_EQ(std::to_string(major) + "." + std::to_string(minor), effective) << "the version read back";
+        VqPDDocClose(reopened);
         const vqtest::QpdfVerdict verdict = vqtest::QpdfCheck(path, c.savedPassword);
         if (verdict.available) {
             EXPECT_EQ(verdict.status, 0) << verdict.output;
