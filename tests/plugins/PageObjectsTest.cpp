@@ -331,7 +331,7 @@ TEST_F(ObjectToolTest, MovesShiftMatricesAndDropAnImagesClip)
 
 TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
 {
-    ObjectToolDoc doc(ObjectPagePdf(std::string(kBluePath) + kHelloLine + "BT /F1 24 Tf 130 700 Td (World) Tj ET" +
+    ObjectToolDoc doc(ObjectPagePdf(std::string(kBluePath) + kHelloLine + "BT /F1 24 Tf 130.272 700 Td (World) Tj ET" +
                                     kRedImage + "/Fm0 Do"));
     ASSERT_TRUE(doc.Build());
     ASSERT_EQ(Listed(doc), (std::vector<std::string>{"path", "line HelloWorld", "image", "image"}));
@@ -368,7 +368,7 @@ TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
     std::string said;
     EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
     const std::string wanted =
-        doc.Write("wanted.pdf", ObjectPagePdf("0 0 1 rg BT /F1 24 Tf 72 700 Td (Hello) Tj ET BT /F1 24 Tf 130 700 Td "
+        doc.Write("wanted.pdf", ObjectPagePdf("0 0 1 rg BT /F1 24 Tf 72 700 Td (Hello) Tj ET BT /F1 24 Tf 130.272 700 Td "
                                               "(World) Tj ET q 50 0 0 50 400 100 cm /Im0 Do Q " +
                                               std::string(kRedImage) + kBluePath));
     EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
@@ -376,10 +376,10 @@ TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
 
 TEST_F(ObjectToolTest, RemovedObjectsAreGoneFromTheSavedPageAndTheRestStays)
 {
-    // Two text objects the writer joins into one TJ; "lo" stands a whole
-    // 4,000 thousandths of the size after "Hel", so the join places it
-    // exactly.
-    const std::string kTwoRuns = "BT /F1 24 Tf 72 700 Td (Hel) Tj ET BT /F1 24 Tf 204 700 Td (lo) Tj ET";
+    // Two text objects of one line the writer joins into one TJ; "lo"
+    // stands a whole 500 thousandths of the size after "Hel", so the join
+    // places it exactly.
+    const std::string kTwoRuns = "BT /F1 24 Tf 72 700 Td (Hel) Tj ET BT /F1 24 Tf 120 700 Td (lo) Tj ET";
     const struct {
         const char* name;
         ASInt32 kind;
@@ -411,7 +411,7 @@ TEST_F(ObjectToolTest, RemovingRunsRenumbersTheOtherLinesOfTheirTextElement)
 {
     // One text element: run 0 on line A, run 1 on line B, run 2 on line A,
     // run 3 on line B.
-    ObjectToolDoc doc(ObjectPagePdf("BT /F1 12 Tf 72 700 Td (a1) Tj 0 -20 Td (b1) Tj 100 20 Td (a2) Tj "
+    ObjectToolDoc doc(ObjectPagePdf("BT /F1 12 Tf 72 700 Td (a1) Tj 0 -20 Td (b1) Tj 20 20 Td (a2) Tj "
                                     "0 -20 Td (b2) Tj ET"));
     ASSERT_TRUE(doc.Build());
     ASSERT_EQ(Listed(doc), (std::vector<std::string>{"line a1a2", "line b1b2"}));
