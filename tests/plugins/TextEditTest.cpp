@@ -151,16 +151,9 @@ TEST_F(TextEditTest, EditedLinesGoBackIntoThePageAsTyped)
 // spaced by moves of 3.33 points.
 std::string NoSpaceFontPdf()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                "/Resources << /Font << /F1 5 0 R >> >> >>");
-    b.Stream(4, "", "BT /F1 10 Tf 72 700 Td [(loop)-333(header)-333(on)] TJ ET");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
-                "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return OneFontPagePdf("BT /F1 10 Tf 72 700 Td [(loop)-333(header)-333(on)] TJ ET",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                          "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>");
 }
 
 // Where each word of the page begins and ends, as poppler reads it.

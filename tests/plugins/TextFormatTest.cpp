@@ -406,16 +406,10 @@ TEST_F(TextFormatTest, TextPropertiesShowsTheFontsKindAndTheSizeAsTheLineHasThem
 // font can show them: "\xef\xac\x81rst" (the fi ligature) reads "FIRST".
 TEST_F(TextFormatTest, UppercaseSpellsALigatureOutInCapitals)
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                "/Resources << /Font << /F1 5 0 R >> >> >>");
-    b.Stream(4, "", "BT /F1 24 Tf 72 700 Td (\\200rst line) Tj ET BT /F1 24 Tf 72 600 Td (Second) Tj ET");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
-                "/BaseEncoding /WinAnsiEncoding /Differences [128 /fi] >> >>");
-    b.Section("/Root 1 0 R");
-    ObjectToolDoc doc(b.Bytes());
+    ObjectToolDoc doc(OneFontPagePdf("BT /F1 24 Tf 72 700 Td (\\200rst line) Tj ET "
+                                     "BT /F1 24 Tf 72 600 Td (Second) Tj ET",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type "
+                                     "/Encoding /BaseEncoding /WinAnsiEncoding /Differences [128 /fi] >> >>"));
     CVqTextSelection* edit = TfEdit(doc, "\xef\xac\x81rst line", 0, 9);
     ASSERT_NE(edit, nullptr);
     const std::string saved = RunDialogAndSave(doc, [](TextPropertiesModel& m) { m.caseSelection = kCaseUpper; });
