@@ -118,6 +118,15 @@ wxComboCtrl* SizeBox(ObjectToolSession& s)
     return element ? dynamic_cast<wxComboCtrl*>(s.run.ui.Frame()->Ribbon()->WindowOf(element->kit)) : nullptr;
 }
 
+// The range of the document's edit as "start-end"; "-1--1" without one.
+std::string EditRange(AVDoc doc)
+{
+    ASInt32 a = -1, b = -1;
+    if (v5objtool::CVqTextSelection* edit = v5objtool::GetTextSelection(doc))
+        edit->GetRange(&a, &b);
+    return std::to_string(a) + "-" + std::to_string(b);
+}
+
 class MainProgramTextEdit : public guitest::ProgramFixture {
 protected:
     void SetUp() override
@@ -287,12 +296,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
 
     wxUIActionSimulator person;
     auto edit = [&] { return v5objtool::GetTextSelection(doc); };
-    auto range = [&] {
-        ASInt32 a = -1, b = -1;
-        if (edit())
-            edit()->GetRange(&a, &b);
-        return std::to_string(a) + "-" + std::to_string(b);
-    };
+    auto range = [&] { return EditRange(doc); };
     auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
     auto pointAt = [&](ASInt32 character) {
         const ASFixedRect b = edit()->GetTextBBox(character, character + 1);
@@ -470,8 +474,7 @@ TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReach
     const std::string line = edit()->GetSelectedUtf8(0, edit()->NumBytes());
     auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
     auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
-    const double was = edit()->Attributes().size;
-    ASSERT_FALSE(sizeIs(20)) << "the line is set in 20 points already";
+    ASSERT_FALSE(sizeIs(13)) << "the line is set in 13 points already";
     CVqAVUndoManager& undo = s.Doc()->GetUndoManager();
     const int groups = undo.GetUndoCount();
 
@@ -563,12 +566,7 @@ TEST_F(MainProgramTextEdit, ControlASelectsTheEditedLineAndControlCCopiesIt)
     const std::string line = top->GetUtf8Text();
     const ASFixedRect box = top->box;
     auto edit = [&] { return v5objtool::GetTextSelection(doc); };
-    auto range = [&] {
-        ASInt32 a = -1, b = -1;
-        if (edit())
-            edit()->GetRange(&a, &b);
-        return std::to_string(a) + "-" + std::to_string(b);
-    };
+    auto range = [&] { return EditRange(doc); };
     wxUIActionSimulator person;
     std::optional<guitest::PatientClicks> patient(std::in_place);
     ASSERT_TRUE(patient->Active());
