@@ -53,6 +53,9 @@ constexpr FixedKey kFixedKeys[] = {
     {CVqAVAppFrame::kCmdFileSaveAs, 'S', kControl | kShift},
     {CVqAVAppFrame::kCmdFilePrint, 'P', kControl},
     {CVqAVAppFrame::kCmdEditCopy, 'C', kControl},
+    // Select All of the selection's server, as Copy is: a character typed
+    // with Control would reach the page as a key code (Control+A's is End's).
+    {CVqAVAppFrame::kCmdEditSelectAll, 'A', kControl},
     {CVqAVAppFrame::kCmdEditUndo, 'Z', kControl},
     {CVqAVAppFrame::kCmdEditRedo, 'Y', kControl},
     {CVqAVAppFrame::kCmdEditRedo, 'Z', kControl | kShift},

@@ -556,19 +556,29 @@ ASInt32 VqAVRibbonComboBoxGetCurItem(AVRibbonKitElement combo, char** text, void
     return RibbonService<ASInt32>(-1, [&](CVqAVRibbonBar&) -> ASInt32 {
         const KitElement* kit = KitOf(combo, KitClass::ComboBox);
         const ASInt32 index = kit ? kit->CurComboItem() : -1;
-        if (index < 0)
-            return -1;
-        const KitElement::ComboItem& item = kit->ComboItems()[static_cast<std::size_t>(index)];
-        if (text) {
-            auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(item.text.size() + 1));
+        const std::string& shown = index >= 0 ? kit->ComboItems()[static_cast<std::size_t>(index)].text
+                                   : kit       ? kit->ComboText()
+                                               : std::string();
+        if (text && (index >= 0 || !shown.empty())) {
+            auto* copy = static_cast<char*>(vq::hft::VqASMemAlloc(shown.size() + 1));
             if (!copy)
                 return -1;
-            std::memcpy(copy, item.text.c_str(), item.text.size() + 1);
+            std::memcpy(copy, shown.c_str(), shown.size() + 1);
             *text = copy;
         }
+        if (index < 0)
+            return -1;
         if (data)
-            *data = item.data;
+            *data = kit->ComboItems()[static_cast<std::size_t>(index)].data;
         return index;
+    });
+}
+
+void VqAVRibbonComboBoxSetText(AVRibbonKitElement combo, const char* text)
+{
+    RibbonService([&](CVqAVRibbonBar&) {
+        if (KitElement* kit = KitOf(combo, KitClass::ComboBox))
+            kit->SetComboText(text ? text : "");
     });
 }
 

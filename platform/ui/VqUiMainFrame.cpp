@@ -537,8 +537,10 @@ bool MainFrame::RouteKey(const wxKeyEvent& event)
     const int code = event.GetKeyCode();
     // A text box (the find box, the page box, a box of the ribbon) edits
     // with its keys; the others reach their commands from it too.
-    wxWindow* focus = FindFocus();
-    const bool textBox = dynamic_cast<wxTextEntryBase*>(focus) || dynamic_cast<wxSpinCtrlBase*>(focus);
+    // The list a combo box drops down counts as the box.
+    bool textBox = false;
+    for (wxWindow* w = FindFocus(); w && !textBox && w != this; w = w->GetParent())
+        textBox = dynamic_cast<wxTextEntryBase*>(w) || dynamic_cast<wxSpinCtrlBase*>(w);
     if (textBox && TextBoxKeepsKey(code, modifiers))
         return false;
     bool bound = false;

@@ -176,9 +176,11 @@ constexpr int kKitButtonWidth = 17;
 // image and their text in their own face.
 //
 // Keys typed into it are its own until it loses the focus, its list open
-// or not: the characters typed since the last choice pick the first item
-// that begins with them, shown at once; the choice goes out once, on
-// Return or when the box loses the focus, and Escape takes it back.
+// or not: the characters typed since the last choice show the first item
+// that begins with them, or, when none does, themselves (a size no item
+// holds); the choice goes out once, on Return or when the box loses the
+// focus, and Escape takes it back. An item only suggests: a typed text
+// that no item begins with goes out as it was typed.
 // Backspace takes the last character back, Control+A starts the typing
 // afresh; the other keys a text entry has do nothing here, so none of
 // them reaches a window behind the box. Choices by the mouse or by the
@@ -300,6 +302,13 @@ private:
             if (wxVListBoxComboPopup* popup = GetVListBoxComboPopup())
                 popup->SetSelection(item);
     }
+    // A text no item holds, shown with no item chosen.
+    void ShowText(const wxString& text)
+    {
+        Show(wxNOT_FOUND);
+        SetText(text);
+        Refresh();
+    }
 
     void StartTyping()
     {
@@ -307,8 +316,11 @@ private:
             return;
         mTyping = true;
         mBefore = GetSelection();
+        mBeforeText = GetValue();
         mTyped.clear();
     }
+    // The typed text where no item begins with it: what goes out.
+    bool TypedFree() const { return !mTyped.empty() && Beginning(mTyped) == wxNOT_FOUND; }
     // The first item that begins with text, in any case; -1 when none.
     int Beginning(const wxString& text) const
     {
@@ -330,16 +342,20 @@ private:
     {
         if (!mTyping)
             return;
-        const int chosen = Shown();
-        const bool changed = chosen != wxNOT_FOUND && chosen != mBefore;
-        if (chosen != wxNOT_FOUND)
+        const bool free = TypedFree();
+        const int chosen = free ? wxNOT_FOUND : Shown();
+        const wxString text = free ? mTyped : chosen != wxNOT_FOUND ? GetString(static_cast<unsigned>(chosen)) : wxString();
+        const bool changed = free ? text != mBeforeText : chosen != wxNOT_FOUND && chosen != mBefore;
+        if (free)
+            ShowText(text);
+        else if (chosen != wxNOT_FOUND)
             SetSelection(chosen);
         wxWeakRef<wxWindow> alive(this);
         if (changed) {
             wxCommandEvent picked(wxEVT_COMBOBOX, GetId());
             picked.SetEventObject(this);
             picked.SetInt(chosen);
-            picked.SetString(GetString(static_cast<unsigned>(chosen)));
+            picked.SetString(text);
             GetEventHandler()->ProcessEvent(picked);
         }
         if (alive)
@@ -349,8 +365,20 @@ private:
     {
         if (!mTyping)
             return;
-        Show(mBefore);
+        if (mBefore != wxNOT_FOUND)
+            Show(mBefore);
+        else
+            ShowText(mBeforeText);
         EndTyping();
+    }
+    // What the typed text shows: the first item it begins, else itself.
+    void ShowTyped()
+    {
+        const int found = mTyped.empty() ? mBefore : Beginning(mTyped);
+        if (found != wxNOT_FOUND)
+            Show(found);
+        else
+            ShowText(mTyped.empty() ? mBeforeText : mTyped);
     }
 
     void OnChar(wxKeyEvent& e)
@@ -361,13 +389,8 @@ private:
             return;
         }
         StartTyping();
-        const int found = Beginning(mTyped + wxString(c));
-        if (found == wxNOT_FOUND) {
-            wxBell();
-            return;
-        }
         mTyped += wxString(c);
-        Show(found);
+        ShowTyped();
     }
 
     void OnKeyDown(wxKeyEvent& e)
@@ -395,7 +418,7 @@ private:
         case WXK_BACK:
             if (mTyping && !mTyped.empty()) {
                 mTyped.RemoveLast();
-                Show(mTyped.empty() ? mBefore : Beginning(mTyped));
+                ShowTyped();
             }
             return;
         case WXK_LEFT:
@@ -433,6 +456,7 @@ private:
     wxWindow* mListListened = nullptr;
     bool mTyping = false;
     int mBefore = wxNOT_FOUND;
+    wxString mBeforeText;
     wxString mTyped;
     std::function<void()> mTypingEnded;
 };
@@ -1255,11 +1279,16 @@ wxWindow* RibbonBar::NewComboControl(wxWindow* parent, KitElement& e, int id, co
     auto* box = new FaceComboBox(parent, id, e.Width(), std::move(items));
     if (e.CurComboItem() >= 0)
         box->SetSelection(e.CurComboItem());
+    else if (!e.ComboText().empty())
+        box->SetText(wxString::FromUTF8(e.ComboText()));
     KitElement* element = &e;
     box->Bind(wxEVT_COMBOBOX, [this, box, element](wxCommandEvent& ev) {
         if (KitElement::IsLive(element)) {
             mWriting = true;
-            element->SelectComboItem(box->GetSelection());
+            if (box->GetSelection() != wxNOT_FOUND)
+                element->SelectComboItem(box->GetSelection());
+            else
+                element->SetComboText(ev.GetString().utf8_string());
             mWriting = false;
         }
         BusyScope busy(*this);

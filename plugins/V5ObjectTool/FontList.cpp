@@ -19,6 +19,35 @@ std::vector<FontEntryRef> gFontList;
 // offered for this one.
 PDDoc gFontListDoc = nullptr;
 
+// Whether a font dictionary carries its glyphs: a font program in its
+// descriptor (a composite font's in its descendant's), or Type 3 glyphs.
+bool CarriesProgram(CosObj font)
+{
+    bool carries = false;
+    plugshell::Quietly([&] {
+        if (VqCosObjGetType(font) != CosDict)
+            return;
+        const CosObj subtype = VqCosDictGet(font, plugshell::Atom("Subtype"));
+        if (VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == plugshell::Atom("Type3")) {
+            carries = true;
+            return;
+        }
+        CosObj described = font;
+        const CosObj descendants = VqCosDictGet(font, plugshell::Atom("DescendantFonts"));
+        if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0)
+            described = VqCosArrayGet(descendants, 0);
+        if (VqCosObjGetType(described) != CosDict)
+            return;
+        const CosObj descriptor = VqCosDictGet(described, plugshell::Atom("FontDescriptor"));
+        if (VqCosObjGetType(descriptor) != CosDict)
+            return;
+        for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
+            if (VqCosObjGetType(VqCosDictGet(descriptor, plugshell::Atom(key))) == CosStream)
+                carries = true;
+    });
+    return carries;
+}
+
 // The entry of a document font, as the list holds it.
 FontEntryRef DocumentFontEntry(PDFont font)
 {
@@ -31,6 +60,7 @@ FontEntryRef DocumentFontEntry(PDFont font)
     entry->kind = std::strlen(name) > 6 && name[6] == '+' ? kSubsetOrUnmatchedFont : kDocumentFontWithSystemFont;
     entry->fontObj = PDFontGetCosObj(font);
     entry->widthsSet = 0;
+    entry->embedded = CarriesProgram(entry->fontObj);
     if (entry->kind == kDocumentFontWithSystemFont) {
         PDEFont wrapper = nullptr;
         try {
@@ -112,6 +142,7 @@ void TextStyleCopy(FontEntry& target, const FontEntry& source)
     target.face = source.face;
     target.path = source.path;
     target.widthsSet = source.widthsSet;
+    target.embedded = source.embedded;
 }
 
 const std::vector<FontEntryRef>& FontList() { return gFontList; }

@@ -37,6 +37,7 @@ struct FontEntry {
     FaceDescription face;  // installed fonts only
     std::string path;      // the installed font's file (UTF-8); empty for the document's
     ASInt32 widthsSet = 0;
+    bool embedded = false;  // a document font whose program the file carries
 };
 
 using FontEntryRef = std::shared_ptr<FontEntry>;

@@ -190,9 +190,9 @@ bool CVqImageSelection::ComputeShapes(AVPageView view)
     if (!view || !entry || !entry->element)
         return false;
     try {
-        ASFixedMatrix fixed{};
-        VqPDEElementGetMatrix(entry->element, &fixed);
-        const DMatrix m = DMatrix::Of(fixed);
+        DMatrix m;
+        if (!entry->PageMatrix(&m))
+            return false;
         outline = {UnitToDevice(view, m, 0, 0), UnitToDevice(view, m, 1, 0), UnitToDevice(view, m, 1, 1),
                    UnitToDevice(view, m, 0, 1)};
         centre = UnitToDevice(view, m, 0.5, 0.5);
@@ -272,7 +272,7 @@ void CVqImageSelection::Draw(bool on)
         AVDevRect box = QuadBounds(outline);
         if (entry && entry->element) {
             ASFixedRect page{};
-            VqPDEElementGetBBox(entry->element, &page);
+            entry->GetBox(&page);
             AVDevRect d{};
             VqAVPageViewRectToDevice(view, &page, &d);
             box = AVDevRect{std::min(box.left, d.left), std::min(box.top, d.top), std::max(box.right, d.right),
@@ -306,9 +306,10 @@ void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
 {
     if (!entry || !entry->element || code < kHitInside || code > kHitRotation)
         return;
-    ASFixedMatrix fixedOld{};
-    VqPDEElementGetMatrix(entry->element, &fixedOld);
-    const DMatrix old = DMatrix::Of(fixedOld);
+    DMatrix old;
+    if (!entry->PageMatrix(&old))
+        return;
+    const ASFixedMatrix fixedOld = old.Fixed();
     DMatrix n;
     if (code == kHitInside) {
         double x0, y0, x1, y1;
@@ -351,12 +352,13 @@ void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
     // A handle pressed and let go where it was changes nothing.
     if (std::memcmp(&fixedNew, &fixedOld, sizeof fixedNew) == 0)
         return;
-    VqPDEElementSetMatrix(entry->element, &fixedNew);
+    if (!entry->SetPageMatrix(n))
+        return;
     const AVDevRect grownBefore = GrowRect(beforeDevice, 16, 16);
     VqAVPageViewInvalidateRect(view, &grownBefore);
     CommitPageContent("Transform Image");
     plugshell::Quietly([&] {
-        VqPDEElementGetBBox(entry->element, &entry->box);
+        entry->GetBox(&entry->box);
         AVDevRect after{};
         VqAVPageViewRectToDevice(view, &entry->box, &after);
         const AVDevRect grownAfter = GrowRect(after, 16, 16);

@@ -1,6 +1,7 @@
 #include "plugins/V5ObjectTool/PageObjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -54,28 +55,68 @@ ASInt32 IndexInContent(PDEContent content, PDEElement element)
     return -1;
 }
 
-// While a list is built: its text lines by baseline, the first of each, so
-// that a page of many lines does not search every line for each run.
-using LineIndex = std::unordered_map<ASFixed, CVqPageObject*>;
+// While a list is built: its text lines by baseline, in the order they
+// were made, so that a page of many lines does not search every line for
+// each run.
+using LineIndex = std::unordered_map<ASFixed, std::vector<CVqPageObject*>>;
 
-// The run joins the first text line on its baseline, or starts one. An
-// index (may be null) must name the first line of each baseline the list
-// holds.
-void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, LineIndex* index)
+// A run's advance along its baseline in page units: x, or y for vertical
+// text, low end first.
+std::pair<ASFixed, ASFixed> RunSpan(PDEText text, ASInt32 run, const Placement* place, bool vertical)
+{
+    ASFixedQuad q{};
+    VqPDETextGetQuad(text, kPDETextRun, run, &q);
+    double x0 = ToDouble(q.bl.h), y0 = ToDouble(q.bl.v), x1 = ToDouble(q.br.h), y1 = ToDouble(q.br.v);
+    if (place) {
+        place->toPage.Apply(x0, y0, &x0, &y0);
+        place->toPage.Apply(x1, y1, &x1, &y1);
+    }
+    const double a = vertical ? y0 : x0, b = vertical ? y1 : x1;
+    return {ToFixed(std::min(a, b)), ToFixed(std::max(a, b))};
+}
+
+// Whether a run with this span and size stands with the line: runs that
+// touch or stand a word gap apart do; a gap of more than an em does not,
+// which is what parts columns (an em is above the widest word gap of
+// justified text and below any gutter; 1.5 spaces stay below it for any
+// font whose space is under two thirds of an em).
+bool JoinsLine(const CVqPageObject& line, std::pair<ASFixed, ASFixed> span, double em)
+{
+    const double gap = std::max(ToDouble(line.spanLo) - ToDouble(span.second),
+                                ToDouble(span.first) - ToDouble(line.spanHi));
+    return gap <= std::max(em, line.em);
+}
+
+// The run joins the first text line on its baseline that it stands with,
+// or starts one. An index (may be null) must name the lines of each
+// baseline the list holds, in list order.
+void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, const PlacementRef& place,
+            LineIndex* index)
 {
     ASFixedMatrix m{};
     VqPDETextGetTextMatrix(text, kPDETextRun, run, &m);
-    const ASFixed key = (m.a == 0 && m.d == 0) ? m.h : m.v;
     ASFixedRect b{};
     VqPDETextGetBBox(text, kPDETextRun, run, &b);
-    const TextRunRef ref{b, parent, text, run};
+    if (place) {
+        m = DMatrix::Of(m).Then(place->toPage).Fixed();
+        b = PlacedRect(place.get(), b);
+    }
+    const bool vertical = m.a == 0 && m.d == 0;
+    const ASFixed key = vertical ? m.h : m.v;
+    const auto span = RunSpan(text, run, place.get(), vertical);
+    const double em = std::hypot(ToDouble(m.c), ToDouble(m.d));
+    const TextRunRef ref{b, parent, text, run, place};
     CVqPageObject* line = nullptr;
     if (index) {
         if (const auto it = index->find(key); it != index->end())
-            line = it->second;
+            for (CVqPageObject* candidate : it->second)
+                if (JoinsLine(*candidate, span, em)) {
+                    line = candidate;
+                    break;
+                }
     } else {
         for (auto& entry : list.entries)
-            if (entry->kind == kTextLine && entry->baseline == key) {
+            if (entry->kind == kTextLine && entry->baseline == key && JoinsLine(*entry, span, em)) {
                 line = entry.get();
                 break;
             }
@@ -88,6 +129,9 @@ void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, 
         line->box.right = std::max(line->box.right, b.right);
         line->box.top = std::max(line->box.top, b.top);
         line->box.bottom = std::min(line->box.bottom, b.bottom);
+        line->spanLo = std::min(line->spanLo, span.first);
+        line->spanHi = std::max(line->spanHi, span.second);
+        line->em = std::max(line->em, em);
         return;
     }
     auto made = std::make_unique<CVqPageObject>();
@@ -95,20 +139,59 @@ void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, 
     made->baseline = key;
     made->textMatrix = m;
     made->box = b;
+    made->spanLo = span.first;
+    made->spanHi = span.second;
+    made->em = em;
     made->runs = std::make_unique<std::vector<TextRunRef>>(1, ref);
     if (index)
-        index->emplace(key, made.get());
+        (*index)[key].push_back(made.get());
     list.entries.push_back(std::move(made));
 }
 
-void AddTextRunsTo(PageObjectList& list, PDEText text, PDEContent parent, LineIndex* index)
+void AddTextRunsTo(PageObjectList& list, PDEText text, PDEContent parent, const PlacementRef& place,
+                   LineIndex* index)
 {
     const ASInt32 count = VqPDETextGetNumRuns(text);
     for (ASInt32 i = 0; i < count; ++i)
-        AddRun(list, text, i, parent, index);
+        AddRun(list, text, i, parent, place, index);
 }
 
-bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, PDEContent parent, int depth)
+// The placement of a form's content: the form's own Matrix, then the
+// matrix it is drawn with, then where the content drawing it stands.
+PlacementRef PlaceForm(PDEForm form, const PlacementRef& outer)
+{
+    auto place = std::make_shared<Placement>();
+    DMatrix formMatrix;
+    CosObj stream{};
+    if (VqPDEFormGetCosObj(form, &stream) && VqCosObjGetType(stream) == CosStream) {
+        const CosObj array = VqCosDictGet(VqCosStreamDict(stream), plugshell::Atom("Matrix"));
+        if (VqCosObjGetType(array) == CosArray && VqCosArrayLength(array) == 6) {
+            double v[6];
+            bool numbers = true;
+            for (ASInt32 i = 0; i < 6 && numbers; ++i) {
+                const CosObj n = VqCosArrayGet(array, i);
+                const CosType t = VqCosObjGetType(n);
+                numbers = t == CosInteger || t == CosFixed;
+                if (numbers)
+                    v[i] = t == CosInteger ? VqCosIntegerValue(n) : ToDouble(VqCosFixedValue(n));
+            }
+            if (numbers)
+                formMatrix = DMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+        }
+    }
+    ASFixedMatrix drawn{};
+    VqPDEElementGetMatrix(reinterpret_cast<PDEElement>(form), &drawn);
+    place->toPage = formMatrix.Then(DMatrix::Of(drawn));
+    place->forms.push_back(form);
+    if (outer) {
+        place->toPage = place->toPage.Then(outer->toPage);
+        place->forms.insert(place->forms.end(), outer->forms.begin(), outer->forms.end());
+    }
+    return place;
+}
+
+bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, PDEContent parent,
+                     const PlacementRef& place, int depth)
 {
     switch (VqPDEGetType(object)) {
     case kContentElem: {
@@ -118,11 +201,13 @@ bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, P
         bool whole = true;
         const ASInt32 count = VqPDEContentGetNumElems(content);
         for (ASInt32 i = 0; i < count; ++i)
-            whole = WalkContentTree(list, index, AsObject(VqPDEContentGetElem(content, i)), content, depth + 1) && whole;
+            whole = WalkContentTree(list, index, AsObject(VqPDEContentGetElem(content, i)), content, place,
+                                    depth + 1) &&
+                    whole;
         return whole;
     }
     case kTextElem:
-        AddTextRunsTo(list, reinterpret_cast<PDEText>(object), parent, &index);
+        AddTextRunsTo(list, reinterpret_cast<PDEText>(object), parent, place, &index);
         return true;
     case kPathElem:
     case kImageElem: {
@@ -130,18 +215,44 @@ bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, P
         entry->kind = VqPDEGetType(object) == kPathElem ? kPathObject : kImageObject;
         entry->element = reinterpret_cast<PDEElement>(object);
         entry->parent = parent;
+        entry->place = place;
         list.entries.push_back(std::move(entry));
         return true;
     }
-    case kFormElem:
-        return WalkContentTree(list, index, AsObject(VqPDEFormGetContent(reinterpret_cast<PDEForm>(object))), nullptr,
+    case kFormElem: {
+        if (depth > kMaxNestedContents)
+            return true;
+        const auto form = reinterpret_cast<PDEForm>(object);
+        return WalkContentTree(list, index, AsObject(VqPDEFormGetContent(form)), nullptr, PlaceForm(form, place),
                                depth + 1);
+    }
     case kContainerElem:
         return WalkContentTree(list, index, AsObject(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(object))),
-                               nullptr, depth + 1);
+                               nullptr, place, depth + 1);
     default:
         return true;
     }
+}
+
+// A step (dx, dy) on the page as the same step in a placement's space.
+std::pair<ASFixed, ASFixed> OwnStep(const Placement* place, ASFixed dx, ASFixed dy)
+{
+    DMatrix inverse;
+    if (!place || !place->toPage.Inverse(&inverse))
+        return {dx, dy};
+    const double x = ToDouble(dx), y = ToDouble(dy);
+    return {ToFixed(inverse.a * x + inverse.c * y), ToFixed(inverse.b * x + inverse.d * y)};
+}
+
+// Writes again each form that holds one of the runs, once.
+void WriteRunsForms(const std::vector<TextRunRef>& runs)
+{
+    std::vector<const Placement*> written;
+    for (const TextRunRef& r : runs)
+        if (r.place && std::find(written.begin(), written.end(), r.place.get()) == written.end()) {
+            written.push_back(r.place.get());
+            WritePlacedForms(r.place.get());
+        }
 }
 
 // Takes a line's runs out of their texts, last first, and moves the runs
@@ -204,6 +315,28 @@ bool WriteTextToClipboard(const std::string& utf8)
 
 }  // namespace
 
+ASFixedRect PlacedRect(const Placement* place, const ASFixedRect& r)
+{
+    if (!place)
+        return r;
+    double xs[4], ys[4];
+    const double cx[4] = {ToDouble(r.left), ToDouble(r.right), ToDouble(r.right), ToDouble(r.left)};
+    const double cy[4] = {ToDouble(r.bottom), ToDouble(r.bottom), ToDouble(r.top), ToDouble(r.top)};
+    for (int i = 0; i < 4; ++i)
+        place->toPage.Apply(cx[i], cy[i], &xs[i], &ys[i]);
+    return ASFixedRect{ToFixed(*std::min_element(xs, xs + 4)), ToFixed(*std::max_element(ys, ys + 4)),
+                       ToFixed(*std::max_element(xs, xs + 4)), ToFixed(*std::min_element(ys, ys + 4))};
+}
+
+void WritePlacedForms(const Placement* place)
+{
+    if (!place)
+        return;
+    for (const PDEForm form : place->forms)
+        if (!VqPDEFormSetContent(form, VqPDEFormGetContent(form)))
+            VqASRaiseError(0);
+}
+
 PageObjectList& PageObjects()
 {
     static PageObjectList list;
@@ -239,9 +372,11 @@ bool CVqPageObject::GetBox(ASFixedRect* out) const
     if (!out)
         return false;
     try {
-        if (kind == kImageObject || kind == kPathObject)
-            VqPDEElementGetBBox(element, out);
-        else if (kind == kTextLine)
+        if (kind == kImageObject || kind == kPathObject) {
+            ASFixedRect own{};
+            VqPDEElementGetBBox(element, &own);
+            *out = PlacedRect(place.get(), own);
+        } else if (kind == kTextLine)
             *out = box;
         return true;
     } catch (const CVqException&) {
@@ -251,13 +386,8 @@ bool CVqPageObject::GetBox(ASFixedRect* out) const
 
 bool CVqPageObject::ContainsPoint(ASFixed x, ASFixed y)
 {
-    if (kind == kImageObject || kind == kPathObject) {
-        try {
-            VqPDEElementGetBBox(element, &box);
-        } catch (const CVqException&) {
-            return false;
-        }
-    }
+    if ((kind == kImageObject || kind == kPathObject) && !GetBox(&box))
+        return false;
     return box.left <= x && x <= box.right && box.bottom <= y && y <= box.top;
 }
 
@@ -268,20 +398,25 @@ bool CVqPageObject::Move(ASFixed dx, ASFixed dy)
     try {
         if (kind == kTextLine) {
             for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{}) {
+                const auto [ox, oy] = OwnStep(r.place.get(), dx, dy);
                 ASFixedMatrix m{};
                 VqPDETextGetMatrix(r.text, kPDETextRun, r.runIndex, &m);
-                m.h = AddFixed(m.h, dx);
-                m.v = AddFixed(m.v, dy);
+                m.h = AddFixed(m.h, ox);
+                m.v = AddFixed(m.v, oy);
                 VqPDETextRunSetMatrix(r.text, r.runIndex, &m);
             }
+            if (runs)
+                WriteRunsForms(*runs);
         } else {
+            const auto [ox, oy] = OwnStep(place.get(), dx, dy);
             ASFixedMatrix m{};
             VqPDEElementGetMatrix(element, &m);
-            m.h = AddFixed(m.h, dx);
-            m.v = AddFixed(m.v, dy);
+            m.h = AddFixed(m.h, ox);
+            m.v = AddFixed(m.v, oy);
             VqPDEElementSetMatrix(element, &m);
             if (const PDEClip clip = VqPDEElementGetClip(element))
                 VqPDEClipRemoveElems(clip, 0, VqPDEClipGetNumElems(clip));
+            WritePlacedForms(place.get());
         }
     } catch (const CVqException&) {
         return false;
@@ -294,6 +429,8 @@ bool CVqPageObject::Move(ASFixed dx, ASFixed dy)
         // A vertical line is keyed by its h, which the move changes.
         const bool vertical = textMatrix.a == 0 && textMatrix.d == 0;
         baseline = AddFixed(baseline, vertical ? dx : dy);
+        spanLo = AddFixed(spanLo, vertical ? dy : dx);
+        spanHi = AddFixed(spanHi, vertical ? dy : dx);
         textMatrix.h = AddFixed(textMatrix.h, dx);
         textMatrix.v = AddFixed(textMatrix.v, dy);
     }
@@ -313,9 +450,12 @@ bool CVqPageObject::Remove()
                 VqASRaiseError(0);
             VqPDEContentRemoveElem(parent, at);
             element = nullptr;
+            WritePlacedForms(place.get());
         } else if (kind == kTextLine) {
-            if (runs)
+            if (runs) {
                 RemoveLineRuns(*runs);
+                WriteRunsForms(*runs);
+            }
             runs.reset();
         }
         return true;
@@ -336,6 +476,17 @@ bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
             VqPDEAcquire(AsObject(element));
             try {
                 VqPDEContentRemoveElem(parent, at);
+                WritePlacedForms(place.get());
+                if (place) {
+                    // Out of its forms the element keeps its place on the
+                    // page, and leaves a clip that was drawn in their space.
+                    ASFixedMatrix m{};
+                    VqPDEElementGetMatrix(element, &m);
+                    const ASFixedMatrix onPage = DMatrix::Of(m).Then(place->toPage).Fixed();
+                    VqPDEElementSetMatrix(element, &onPage);
+                    if (const PDEClip clip = VqPDEElementGetClip(element))
+                        VqPDEClipRemoveElems(clip, 0, VqPDEClipGetNumElems(clip));
+                }
                 VqPDEContentAddElem(pageContent, position, element);
             } catch (...) {
                 VqPDERelease(AsObject(element));
@@ -343,16 +494,17 @@ bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
             }
             VqPDERelease(AsObject(element));
             parent = pageContent;
+            place.reset();
             return true;
         }
         if (!runs || runs->empty())
             return true;
-        const PDEText moved = VqPDETextCreate();
+        const PDEText moved = CopyLine();
+        if (!moved)
+            return false;
         try {
-            ASInt32 j = 0;
-            for (const TextRunRef& r : *runs)
-                VqPDETextAddItem(moved, j++, VqPDETextGetItem(r.text, r.runIndex));
             RemoveLineRuns(*runs);
+            WriteRunsForms(*runs);
             VqPDEContentAddElem(pageContent, position, reinterpret_cast<PDEElement>(moved));
         } catch (...) {
             VqPDERelease(AsObject(moved));
@@ -361,7 +513,7 @@ bool CVqPageObject::Reorder(PDEContent pageContent, ASInt32 position)
         VqPDERelease(AsObject(moved));
         ASInt32 j = 0;
         for (TextRunRef& r : *runs)
-            r = TextRunRef{r.box, pageContent, moved, j++};
+            r = TextRunRef{r.box, pageContent, moved, j++, nullptr};
         return true;
     } catch (const CVqException&) {
         return false;
@@ -377,8 +529,17 @@ PDEText CVqPageObject::CopyLine() const
         copy = VqPDETextCreate();
         VqPDEElementSetClip(reinterpret_cast<PDEElement>(copy), nullptr);
         ASInt32 i = 0;
-        for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{})
-            VqPDETextAddItem(copy, i++, VqPDETextGetItem(r.text, r.runIndex));
+        for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{}) {
+            VqPDETextAddItem(copy, i, VqPDETextGetItem(r.text, r.runIndex));
+            if (r.place) {
+                // A run drawn by a form goes to the page where it was seen.
+                ASFixedMatrix m{};
+                VqPDETextGetMatrix(r.text, kPDETextRun, r.runIndex, &m);
+                const ASFixedMatrix onPage = DMatrix::Of(m).Then(r.place->toPage).Fixed();
+                VqPDETextRunSetMatrix(copy, i, &onPage);
+            }
+            ++i;
+        }
         return copy;
     } catch (const CVqException&) {
         if (copy)
@@ -417,6 +578,51 @@ bool CVqPageObject::CopyTo(PDEContent clipboard)
     if (text.empty())
         return true;
     return WriteTextToClipboard(text);
+}
+
+bool CVqPageObject::PageMatrix(DMatrix* out) const
+{
+    if (kind != kImageObject && kind != kPathObject)
+        return false;
+    try {
+        ASFixedMatrix m{};
+        VqPDEElementGetMatrix(element, &m);
+        *out = place ? DMatrix::Of(m).Then(place->toPage) : DMatrix::Of(m);
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CVqPageObject::WriteForms() const
+{
+    try {
+        WritePlacedForms(place.get());
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+bool CVqPageObject::SetPageMatrix(const DMatrix& m, bool writeForms)
+{
+    if (kind != kImageObject && kind != kPathObject)
+        return false;
+    DMatrix own = m;
+    DMatrix fromPage;
+    if (place && (!place->toPage.Inverse(&fromPage) || !std::isfinite(fromPage.a)))
+        return false;
+    if (place)
+        own = m.Then(fromPage);
+    try {
+        const ASFixedMatrix f = own.Fixed();
+        VqPDEElementSetMatrix(element, &f);
+        if (writeForms)
+            WritePlacedForms(place.get());
+        return true;
+    } catch (const CVqException&) {
+        return false;
+    }
 }
 
 ASInt32 CVqPageObject::GetText(ASUns8* buffer) const
@@ -466,7 +672,7 @@ std::string CVqPageObject::GetUtf8Text() const
 
 bool AddTextRuns(PDEText text, PDEContent parent)
 {
-    AddTextRunsTo(PageObjects(), text, parent, nullptr);
+    AddTextRunsTo(PageObjects(), text, parent, nullptr, nullptr);
     return true;
 }
 
@@ -513,7 +719,7 @@ bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum)
         static std::uint64_t builds = 0;
         list.build = ++builds;
         LineIndex index;
-        WalkContentTree(list, index, AsObject(list.content), nullptr, 0);
+        WalkContentTree(list, index, AsObject(list.content), nullptr, nullptr, 0);
         return true;
     } catch (const CVqException&) {
         ReleasePageObjectList();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5ObjectTool/SelectionShapes.h"
 
 namespace v5objtool {
 
@@ -26,13 +27,32 @@ enum PageObjectKind : ASInt32 {
 inline constexpr ASInt32 kToBack = -1;
 inline constexpr ASInt32 kToFront = 0x7FFFFFFE;
 
+// Where a content inside forms stands on the page: the matrix from its
+// space to page space (each form's Matrix, then the matrix it was drawn
+// with, outwards) and the forms that hold it, innermost first, whose
+// streams a change inside them writes again. Entries of the page's own
+// content have none.
+struct Placement {
+    DMatrix toPage;
+    std::vector<PDEForm> forms;  // not acquired: the list's content holds them
+};
+using PlacementRef = std::shared_ptr<const Placement>;
+
+// A rectangle of a placement's space as the page sees it (its bounds).
+ASFixedRect PlacedRect(const Placement* place, const ASFixedRect& r);
+// Writes the forms of a placement again, innermost first, so that what
+// changed inside them reaches the page; raises.
+void WritePlacedForms(const Placement* place);
+
 // One run of a text line: its box in page space, the content that holds
-// its text element, the element (not acquired) and the run's index there.
+// its text element, the element (not acquired), the run's index there and
+// where that content stands on the page.
 struct TextRunRef {
     ASFixedRect box;
     PDEContent parent;
     PDEText text;
     ASInt32 runIndex;
+    PlacementRef place;
 };
 
 class CVqPageObject {
@@ -68,9 +88,15 @@ public:
     ASInt32 GetText(ASUns8* buffer) const;
     // The line's text as UTF-8, each run read through its font.
     std::string GetUtf8Text() const;
-    // A new text element holding the line's runs; the caller releases it.
-    // Null for other kinds or when the core raises.
+    // A new text element holding the line's runs at their page places; the
+    // caller releases it. Null for other kinds or when the core raises.
     PDEText CopyLine() const;
+    // Images and paths: the element's matrix to page space, and setting it
+    // from one in page space (the forms that hold it written again).
+    bool PageMatrix(DMatrix* out) const;
+    bool SetPageMatrix(const DMatrix& m, bool writeForms = true);
+    // Writes the forms that hold an image or path again (none: true).
+    bool WriteForms() const;
 
     ASInt32 kind = kNoObject;
     ASFixedRect box{};
@@ -79,6 +105,13 @@ public:
     ASFixed baseline = 0;          // lines: the v of the first run's matrix, or its h when vertical
     ASFixedMatrix textMatrix{0x10000, 0, 0, 0x10000, 0, 0};
     std::unique_ptr<std::vector<TextRunRef>> runs;  // lines only
+    PlacementRef place;  // images and paths inside forms
+    // Lines: how far along the baseline their runs' advances reach, in page
+    // units (x, or y for a vertical line), and their largest font size
+    // there, which tell a gap between words from one between columns.
+    ASFixed spanLo = 0;
+    ASFixed spanHi = 0;
+    double em = 0;
 };
 
 struct PageObjectList {
@@ -108,7 +141,9 @@ CVqPageObject* HitTestPageObjects(AVPageView view, ASInt32 x, ASInt32 y);
 CVqPageObject* PageObjectFromEnd(ASInt32 i);
 // The entry's index by identity, or -1.
 ASInt32 FindPageObject(const CVqPageObject* entry);
-// Adds every run of the text element to the list's lines.
+// Adds every run of the text element to the list's lines: a run joins a
+// line on its baseline that it comes within an em of, else starts one, so
+// columns that share baselines are lines of their own.
 bool AddTextRuns(PDEText text, PDEContent parent);
 // After run `removed` of text left it: later runs of that element move
 // down one index in every line. Answers -1.

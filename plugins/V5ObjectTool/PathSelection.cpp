@@ -113,7 +113,8 @@ bool CVqPathSelection::ComputeShapes(AVPageView view)
         return false;
     try {
         ASFixedRect b{};
-        VqPDEElementGetBBox(entry->element, &b);
+        if (!entry->GetBox(&b))
+            return false;
         outline = {PageToDevicePoint(view, b.left, b.bottom), PageToDevicePoint(view, b.right, b.bottom),
                    PageToDevicePoint(view, b.right, b.top), PageToDevicePoint(view, b.left, b.top)};
         work = outline;
@@ -142,12 +143,13 @@ bool CVqPathSelection::ComputeShapes(AVPageView view)
             std::vector<ASInt32> words(static_cast<std::size_t>(bytes) / sizeof(ASInt32));
             const ASInt32 got = VqPDEPathGetData(path, words.data(), static_cast<ASUns32>(words.size() * sizeof(ASInt32)));
             words.resize(static_cast<std::size_t>(std::max<ASInt32>(0, got)) / sizeof(ASInt32));
-            ASFixedMatrix m{};
-            VqPDEElementGetMatrix(entry->element, &m);
+            DMatrix m;
+            if (!entry->PageMatrix(&m))
+                return false;
             for (const ASFixedPoint& p : ReadPathPoints(words.data(), words.size())) {
-                ASFixedPoint placed{};
-                VqASFixedMatrixTransform(&placed, &m, &p);
-                points.push_back(PageToDevicePoint(view, placed.h, placed.v));
+                double x = 0, y = 0;
+                m.Apply(ToDouble(p.h), ToDouble(p.v), &x, &y);
+                points.push_back(PageToDevicePoint(view, ToFixed(x), ToFixed(y)));
             }
         }
         return true;
@@ -187,8 +189,8 @@ void CVqPathSelection::Draw(bool on)
         AVDevRect box = QuadBounds(outline);
         if (entry && entry->element) {
             ASFixedRect page{};
-            VqPDEElementGetBBox(entry->element, &page);
-            VqAVPageViewRectToDevice(view, &page, &box);
+            if (entry->GetBox(&page))
+                VqAVPageViewRectToDevice(view, &page, &box);
         }
         AVDevRect grown = GrowRect(box, 2, 2);
         grown.top = GrowRect(grown, 0, 16).top;
@@ -218,16 +220,16 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
         return;
     const PDEElement element = entry->element;
     ASFixedRect e{};
-    VqPDEElementGetBBox(element, &e);
+    DMatrix old;
+    ASFixedMatrix fixedOld{};
+    if (!entry->GetBox(&e) || !entry->PageMatrix(&old))
+        return;
+    VqPDEElementGetMatrix(element, &fixedOld);
     AVDevRect before{};
     VqAVPageViewRectToDevice(view, &e, &before);
-    ASFixedMatrix fixedOld{};
-    VqPDEElementGetMatrix(element, &fixedOld);
-    const DMatrix old = DMatrix::Of(fixedOld);
-    auto set = [&](const DMatrix& m) {
-        const ASFixedMatrix f = m.Fixed();
-        VqPDEElementSetMatrix(element, &f);
-    };
+    // The path's matrix as the page sees it; its forms are written once,
+    // when the change is kept.
+    auto set = [&](const DMatrix& m) { entry->SetPageMatrix(m, false); };
     if (code == kHitInside) {
         double wx, wy, ox, oy;
         DeviceToPageD(view, work[0], &wx, &wy);
@@ -243,7 +245,7 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
         const DMatrix n1 = old.Then(DMatrix{ToDouble(ToFixed(sx)), 0, 0, ToDouble(ToFixed(sy)), 0, 0});
         set(n1);
         ASFixedRect n{};
-        VqPDEElementGetBBox(element, &n);
+        entry->GetBox(&n);
         double tx = 0, ty = 0;
         switch (code - kHitFirstHandle) {
         case 0: case 1: case 7: tx = ToDouble(e.right) - ToDouble(n.right); ty = ToDouble(e.top) - ToDouble(n.top); break;
@@ -259,7 +261,7 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
         const DMatrix n1 = DMatrix{c, s, -s, c, 0, 0}.Then(old);
         set(n1);
         ASFixedRect n{};
-        VqPDEElementGetBBox(element, &n);
+        entry->GetBox(&n);
         const double tx = (ToDouble(e.left) + ToDouble(e.right)) / 2 - (ToDouble(n.left) + ToDouble(n.right)) / 2;
         const double ty = (ToDouble(e.top) + ToDouble(e.bottom)) / 2 - (ToDouble(n.top) + ToDouble(n.bottom)) / 2;
         set(n1.Then(DMatrix{1, 0, 0, 1, tx, ty}));
@@ -269,11 +271,15 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
     VqPDEElementGetMatrix(element, &fixedNew);
     if (std::memcmp(&fixedNew, &fixedOld, sizeof fixedNew) == 0)
         return;
+    if (!entry->WriteForms()) {
+        VqPDEElementSetMatrix(element, &fixedOld);
+        return;
+    }
     const AVDevRect grownBefore = GrowRect(before, 2, 16);
     VqAVPageViewInvalidateRect(view, &grownBefore);
     CommitPageContent("Transform Path");
     plugshell::Quietly([&] {
-        VqPDEElementGetBBox(element, &entry->box);
+        entry->GetBox(&entry->box);
         AVDevRect after{};
         VqAVPageViewRectToDevice(view, &entry->box, &after);
         const AVDevRect grownAfter = GrowRect(after, 2, 16);

@@ -109,4 +109,14 @@ DMatrix DMatrix::Then(const DMatrix& n) const
                    c * n.b + d * n.d, h * n.a + v * n.c + n.h, h * n.b + v * n.d + n.v};
 }
 
+bool DMatrix::Inverse(DMatrix* out) const
+{
+    const double det = Determinant();
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return false;
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    *out = DMatrix{ia, ib, ic, id, -(h * ia + v * ic), -(h * ib + v * id)};
+    return true;
+}
+
 }  // namespace v5objtool

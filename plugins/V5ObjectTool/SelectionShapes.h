@@ -50,6 +50,9 @@ struct DMatrix {
     // This matrix, then next.
     DMatrix Then(const DMatrix& next) const;
     double Determinant() const { return a * d - b * c; }
+    // False, out untouched, for a matrix that flattens the plane.
+    bool Inverse(DMatrix* out) const;
+    bool IsIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && h == 0 && v == 0; }
 };
 
 }  // namespace v5objtool

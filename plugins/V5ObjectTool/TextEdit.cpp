@@ -667,8 +667,11 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
         plugshell::Quietly([] { VqAVSysBeep(0); });
     if (a == mStart && b == mEnd && !force)
         return;
-    if (!mInserting)
+    if (!mInserting) {
         mTypingRun = false;
+        mGapAt = -1;
+        mGap = 0;
+    }
     // What was chosen for the next typed characters holds until the caret
     // moves; typed ones carry it on as the style of the character before.
     mAttributes.changes = 0;
@@ -951,6 +954,13 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
     } else if (at >= n) {
         const PDETextItem last = VqPDETextGetItem(text, VqPDETextGetNumRuns(text) - 1);
         VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &m);
+        if (mGapAt == at && mGap > 0) {
+            const double along = std::hypot(EditD(m.a), EditD(m.b));
+            if (along > 0) {
+                m.h = EditF(EditD(m.h) + mGap * EditD(m.a) / along);
+                m.v = EditF(EditD(m.v) + mGap * EditD(m.b) / along);
+            }
+        }
     } else {
         VqPDETextGetMatrix(text, kPDETextChar, at, &m);
     }
@@ -973,6 +983,58 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
         VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
         rm.h += dh;
         rm.v += dv;
+        VqPDETextRunSetMatrix(text, r, &rm);
+    }
+}
+
+double CVqTextSelection::LineWordGap(double size) const
+{
+    std::vector<double> gaps;
+    const PDEText text = Text();
+    const ASInt32 runs = text ? VqPDETextGetNumRuns(text) : 0;
+    for (ASInt32 r = 0; r + 1 < runs; ++r) {
+        ASFixedQuad q{}, next{};
+        VqPDETextGetQuad(text, kPDETextRun, r, &q);
+        VqPDETextGetQuad(text, kPDETextRun, r + 1, &next);
+        const double dx = EditD(q.br.h) - EditD(q.bl.h), dy = EditD(q.br.v) - EditD(q.bl.v);
+        const double along = std::hypot(dx, dy);
+        const double em = std::hypot(EditD(q.tl.h) - EditD(q.bl.h), EditD(q.tl.v) - EditD(q.bl.v));
+        if (along <= 0 || em <= 0)
+            continue;
+        const double gap = ((EditD(next.bl.h) - EditD(q.br.h)) * dx + (EditD(next.bl.v) - EditD(q.br.v)) * dy) / along;
+        if (gap > 0.1 * em && gap < em)
+            gaps.push_back(gap);
+    }
+    if (gaps.empty())
+        return size / 3;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+void CVqTextSelection::AddWordGap(ASInt32 at, double size)
+{
+    const PDEText text = Text();
+    const ASInt32 n = VqPDETextGetNumBytes(text);
+    const double gap = LineWordGap(size);
+    if (at >= n) {
+        mGapAt = at;
+        mGap += gap;
+        return;
+    }
+    // The character at `at` begins a run of its own, which moves on with
+    // every run after it.
+    if (at > 0 && VqPDETextGetRunForChar(text, at - 1) == VqPDETextGetRunForChar(text, at))
+        VqPDETextSplitRunAt(text, at - 1);
+    const ASInt32 first = VqPDETextGetRunForChar(text, at);
+    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    for (ASInt32 r = first; r < runs; ++r) {
+        ASFixedMatrix rm{};
+        VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
+        const double along = std::hypot(EditD(rm.a), EditD(rm.b));
+        if (along <= 0)
+            continue;
+        rm.h = EditF(EditD(rm.h) + gap * EditD(rm.a) / along);
+        rm.v = EditF(EditD(rm.v) + gap * EditD(rm.b) / along);
         VqPDETextRunSetMatrix(text, r, &rm);
     }
 }
@@ -1044,11 +1106,18 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         struct Piece {
             PDEFont font;
             std::string bytes;
+            bool gap = false;
         };
         std::vector<Piece> pieces;
         PDEFont font = style.font;
         for (const char32_t c : typed) {
             ASInt32 code = EncodeCharIn(font, c);
+            if (code < 0 && c == U' ') {
+                // A font without a space (as TeX's are) spaces its words by
+                // moving the text on: the space stays in the line's font.
+                pieces.push_back(Piece{font, std::string(), true});
+                continue;
+            }
             if (code < 0) {
                 if (FontEntryRef other = SubstituteFontFor(*this, font, c)) {
                     if (const PDEFont taken = AcquireFontElementOf(*this, other)) {
@@ -1066,7 +1135,7 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
                 plugshell::Quietly([] { VqAVSysBeep(0); });
                 continue;
             }
-            if (pieces.empty() || pieces.back().font != font)
+            if (pieces.empty() || pieces.back().font != font || pieces.back().gap)
                 pieces.push_back(Piece{font, std::string()});
             pieces.back().bytes.push_back(static_cast<char>(code));
         }
@@ -1077,7 +1146,15 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
             return false;
         }
         for (const Piece& piece : pieces) {
+            if (piece.gap) {
+                AddWordGap(start + length, style.size);
+                continue;
+            }
             AddRun(start + length, piece.font, piece.bytes, style);
+            if (mGapAt == start + length) {
+                mGapAt = -1;
+                mGap = 0;
+            }
             length += static_cast<ASInt32>(piece.bytes.size());
         }
 

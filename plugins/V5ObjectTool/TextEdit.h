@@ -152,6 +152,14 @@ private:
     // Adds bytes in font at character at, with the style's state and
     // colours, moving the rest of the line on. Raises.
     void AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style);
+    // A typed space the font has no glyph for: the text from at on moves
+    // on by the line's word gap, or, at the end, the next run typed there
+    // begins after it. Raises.
+    void AddWordGap(ASInt32 at, double size);
+    // The gap between words of the line in page units: the middle one of
+    // the gaps between its runs that are wider than kerning and narrower
+    // than an em, else a third of an em of size.
+    double LineWordGap(double size) const;
     // The page as the edit leaves it: unchanged, its Contents and Resources
     // from before; changed, written as undo and redo write it. Raises.
     void WriteEndedPage(PDEText text);
@@ -203,6 +211,11 @@ private:
     std::uint64_t mKeptFrom = 0;
     // Whether a change of the text (characters or formatting) was made.
     bool mChanged = false;
+
+    // A word gap typed at the end of the text, which the next run typed at
+    // mGapAt begins after; none once the caret moves.
+    ASInt32 mGapAt = -1;
+    double mGap = 0;
 
     // Keystrokes inserted one after another share one undo group.
     bool mInserting = false;

@@ -219,6 +219,16 @@ char32_t ConvertCaseOf(char32_t c, std::int32_t mode)
     return c;
 }
 
+std::u32string ConvertCaseOfChars(char32_t c, std::int32_t mode)
+{
+    // The Latin ligatures have no capitals of their own: upper case spells
+    // out their letters.
+    static constexpr const char32_t* kLigatures[] = {U"FF", U"FI", U"FL", U"FFI", U"FFL", U"ST", U"ST"};
+    if (mode == kCaseUpper && c >= 0xFB00 && c <= 0xFB06)
+        return kLigatures[c - 0xFB00];
+    return std::u32string(1, ConvertCaseOf(c, mode));
+}
+
 ASInt32 WinAnsiCodeOf(char32_t c)
 {
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
@@ -388,54 +398,43 @@ PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry)
             // go into the document once, and every later use shares them.
             if (!entry->sysFont)
                 VqASRaiseError(0);
-            const PDEFont made = PDEFontCreateFromSysFont(entry->sysFont);
-            if (!made)
-                VqASRaiseError(0);
             PDEFont bare = nullptr;
             PDEFont placed = nullptr;
             try {
-                // Embedded apart first, for the subset's name: a font of the
-                // document by that name (an earlier edit's) is the one.
-                plugshell::Quietly([&] { VqPDEFontEmbedNow(made, 1); });
-                CosObj dict{};
-                if (!VqPDEFontGetCosObj(made, &dict))
-                    VqASRaiseError(0);
+                // The font goes in as an indirect object of the document,
+                // every write of a page naming that one, and is embedded
+                // there: its subset, grown with the text, then leaves no
+                // program or map behind.
                 const CosDoc doc = VqPDDocGetCosDoc(VqAVDocGetPDDoc(edit.Doc()));
-                const std::string name = FmtNameOf(dict, "BaseFont");
-                const CosObj known = name.find('+') != std::string::npos ? DocumentFontNamed(doc, name) : CosObj{};
-                if (VqCosObjGetType(known) == CosDict) {
-                    entry->fontObj = known;
-                } else {
-                    // Otherwise the font goes in as an indirect object of
-                    // the document, every write of a page naming that one,
-                    // and is embedded there: its subset, grown with the
-                    // text, then leaves no program or map behind.
-                    bare = PDEFontCreateFromSysFont(entry->sysFont);
-                    CosObj bareDict{};
-                    if (!bare || !VqPDEFontGetCosObj(bare, &bareDict))
-                        VqASRaiseError(0);
-                    if (!VqCosObjIsIndirect(bareDict)) {
-                        const CosObj anchor = VqCosObjGetOwner(bareDict);
-                        if (VqCosObjGetType(anchor) == CosDict && VqCosObjIsIndirect(anchor))
-                            bareDict = anchor;
-                    }
-                    // Held as the dictionary itself, as the document's fonts
-                    // give theirs: the characters set in it find this entry.
-                    CosObj copy = VqCosDocGetObjByID(doc, VqCosObjGetID(VqCosObjCopy(bareDict, doc, 1)));
-                    placed = VqPDEFontCreateFromCosObj(&copy);
-                    if (placed)
-                        plugshell::Quietly([&] { VqPDEFontEmbedNow(placed, 1); });
-                    entry->fontObj = copy;
+                bare = PDEFontCreateFromSysFont(entry->sysFont);
+                CosObj bareDict{};
+                if (!bare || !VqPDEFontGetCosObj(bare, &bareDict))
+                    VqASRaiseError(0);
+                if (!VqCosObjIsIndirect(bareDict)) {
+                    const CosObj anchor = VqCosObjGetOwner(bareDict);
+                    if (VqCosObjGetType(anchor) == CosDict && VqCosObjIsIndirect(anchor))
+                        bareDict = anchor;
                 }
+                // Held as the dictionary itself, as the document's fonts
+                // give theirs: the characters set in it find this entry.
+                CosObj copy = VqCosDocGetObjByID(doc, VqCosObjGetID(VqCosObjCopy(bareDict, doc, 1)));
+                placed = VqPDEFontCreateFromCosObj(&copy);
+                if (placed)
+                    plugshell::Quietly([&] { VqPDEFontEmbedNow(placed, 1); });
+                // The subset's tag comes from the installed program, so the
+                // name embedding gave tells a font an earlier edit put into
+                // the document: that one is taken, and this copy, which
+                // nothing names, is not written.
+                const std::string name = FmtNameOf(copy, "BaseFont");
+                const CosObj known = name.find('+') != std::string::npos ? DocumentFontNamed(doc, name) : CosObj{};
+                entry->fontObj = VqCosObjGetType(known) == CosDict ? known : copy;
             } catch (...) {
                 FmtRelease(placed);
                 FmtRelease(bare);
-                FmtRelease(made);
                 throw;
             }
             FmtRelease(placed);
             FmtRelease(bare);
-            FmtRelease(made);
         }
         result = VqPDEFontCreateFromCosObj(&entry->fontObj);
         if (!result)
@@ -702,6 +701,7 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             oldTotal.v += before.v;
             const ASInt32 offset = VqPDETextGetRunOffset(t, r);
             const ASInt32 length = VqPDETextItemGetTextLen(item);
+            ASInt32 grown = 0;
             if (Wants(f, kChangeCase) && at.caseMode != kCaseAsIs) {
                 plugshell::Quietly([&] {
                     std::string bytes(static_cast<std::size_t>(4 * length + 4), '\0');
@@ -709,41 +709,84 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
                                                               static_cast<ASInt32>(bytes.size()));
                     bytes.resize(static_cast<std::size_t>(std::clamp(got, 0, length)));
                     const PDEFont own = VqPDETextItemGetFont(item);
-                    for (ASInt32 i = 0; i < static_cast<ASInt32>(bytes.size()); ++i) {
-                        char32_t& c = chars[static_cast<std::size_t>(offset + i)];
-                        if (bytes[static_cast<std::size_t>(i)] == 0)
-                            break;
-                        const char32_t changed = ConvertCaseOf(c, at.caseMode);
-                        const ASInt32 code = changed != c ? EncodeCharIn(own, changed) : -1;
-                        if (code >= 0) {
-                            bytes[static_cast<std::size_t>(i)] = static_cast<char>(code);
-                            c = changed;
+                    std::string written;
+                    std::u32string read;
+                    std::size_t i = 0;
+                    for (; i < bytes.size() && bytes[i] != 0; ++i) {
+                        const char32_t c = chars[static_cast<std::size_t>(offset) + i];
+                        // Each character the change makes, as the font can
+                        // show them all; else the character stays.
+                        const std::u32string changed = c ? ConvertCaseOfChars(c, at.caseMode) : std::u32string();
+                        std::string codes;
+                        for (const char32_t k : changed) {
+                            const ASInt32 code = EncodeCharIn(own, k);
+                            if (code < 0) {
+                                codes.clear();
+                                break;
+                            }
+                            codes.push_back(static_cast<char>(code));
+                        }
+                        if (codes.empty() || changed == std::u32string(1, c)) {
+                            written.push_back(bytes[i]);
+                            read.push_back(c);
+                        } else {
+                            written += codes;
+                            read += changed;
                         }
                     }
-                    VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(bytes.data()),
-                                             static_cast<ASInt32>(bytes.size()));
+                    written.append(bytes, i, std::string::npos);
+                    read.append(chars, static_cast<std::size_t>(offset) + i, bytes.size() - i);
+                    if (written.size() == bytes.size()) {
+                        VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(written.data()),
+                                                 static_cast<ASInt32>(written.size()));
+                    } else {
+                        // Longer: the run is made again with the same font,
+                        // states and place.
+                        PDEGState gs{};
+                        PDETextStateRecord ts{};
+                        ASFixedMatrix m{};
+                        VqPDETextItemGetGState(item, &gs, sizeof gs);
+                        VqPDETextItemGetTextState(item, &ts, sizeof ts);
+                        VqPDETextItemGetMatrix(item, 0, &m);
+                        const PDETextItem made =
+                            VqPDETextItemCreate(reinterpret_cast<const ASUns8*>(written.data()),
+                                                static_cast<ASInt32>(written.size()), own, &gs, sizeof gs, &ts, sizeof ts, &m);
+                        try {
+                            VqPDETextRemove(t, kPDETextRun, r, 1);
+                            VqPDETextAddItem(t, r, made);
+                        } catch (...) {
+                            FmtRelease(made);
+                            throw;
+                        }
+                        FmtRelease(made);
+                        grown = static_cast<ASInt32>(written.size() - bytes.size());
+                    }
+                    chars.replace(static_cast<std::size_t>(offset), bytes.size(), read);
                 });
             }
-            if (newFont && length > 0 && shows(offset)) {
+            const PDETextItem changedItem = grown ? VqPDETextGetItem(t, r) : item;
+            count += grown;
+            const ASInt32 changedLength = length + grown;
+            if (newFont && changedLength > 0 && shows(offset)) {
                 try {
                     std::string bytes;
-                    for (ASInt32 i = 0; i < length; ++i)
+                    for (ASInt32 i = 0; i < changedLength; ++i)
                         bytes.push_back(static_cast<char>(EncodeCharIn(newFont, chars[static_cast<std::size_t>(offset + i)])));
-                    VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(bytes.data()), length);
-                    VqPDETextItemSetFont(item, newFont);
+                    VqPDETextItemReplaceText(changedItem, reinterpret_cast<const ASUns8*>(bytes.data()), changedLength);
+                    VqPDETextItemSetFont(changedItem, newFont);
                 } catch (const CVqException&) {
                     ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
                 }
             }
             if (f & (kChangeFill | kChangeAll | kChangeOutline)) {
                 try {
-                    ApplyColours(item, at);
+                    ApplyColours(changedItem, at);
                 } catch (const CVqException&) {
                     ReportLastError("It's not possible to change the color.", kFormatSource, 1629);
                 }
             }
             if (f & kTextStateChanges)
-                ApplyTextState(item, at);
+                ApplyTextState(changedItem, at);
             if (r > r1 && (shift.h != 0 || shift.v != 0)) {
                 ASFixedMatrix m{};
                 VqPDETextGetMatrix(t, kPDETextRun, r, &m);

@@ -81,6 +81,9 @@ bool ReleaseGStateObjects(const PDEGState& gstate);
 void ConvertCase(std::string& bytes, std::int32_t mode);
 // A typed character in case mode (the letters WinAnsi holds both cases of).
 char32_t ConvertCaseOf(char32_t c, std::int32_t mode);
+// The same for a character that changes into several (a ligature spelled
+// out in capitals).
+std::u32string ConvertCaseOfChars(char32_t c, std::int32_t mode);
 
 // The attributes at the edit's selection, read into its record; the
 // ribbon display is told. True.

@@ -13,6 +13,12 @@ namespace v5objtool {
 
 class CVqTextSelection;
 
+// A size as the size boxes write sizes: to a hundredth of a point without
+// trailing zeros, whatever the process's locale ("8.97", "13", "8.5").
+std::string FormatSize(double size);
+// A typed size, whatever the process's locale; 0 when it is no number.
+double ParseSize(const char* text);
+
 // One face of the font box: its name (a subset's without its tag, the
 // family the user knows), its kind (1 system, 2 document, 3 subset) and
 // whether it is a symbol font (shown without its face).

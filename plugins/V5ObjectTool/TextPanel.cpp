@@ -200,7 +200,11 @@ void FollowCaret()
     for (ASInt32 i = 0; i < static_cast<ASInt32>(std::size(kFontSizes)); ++i)
         if (std::fabs(std::strtod(kFontSizes[i], nullptr) - caret.size) < 0.01)
             size = i;
-    VqAVRibbonComboBoxSelectItem(gPanel.sizeBox, size);
+    // A size none of the box's items holds shows as it is.
+    if (size >= 0)
+        VqAVRibbonComboBoxSelectItem(gPanel.sizeBox, size);
+    else
+        VqAVRibbonComboBoxSetText(gPanel.sizeBox, FormatSize(caret.size).c_str());
     VqAVRibbonColorButtonSetColor(gPanel.colorButton, caret.color);
 }
 
@@ -230,9 +234,13 @@ ASBool FontSizeExecute(void*)
     plugshell::Quietly([] {
         const AVDoc doc = EditableTextDoc();
         char* text = nullptr;
-        if (!doc || VqAVRibbonComboBoxGetCurItem(gPanel.sizeBox, &text, nullptr) < 0 || !text)
+        if (!doc)
             return;
-        const double size = std::strtod(text, nullptr);
+        // The box's text: an item's, or a size typed that no item holds.
+        VqAVRibbonComboBoxGetCurItem(gPanel.sizeBox, &text, nullptr);
+        if (!text)
+            return;
+        const double size = ParseSize(text);
         VqASMemFree(text);
         if (size > 0 && TextFormat().applySize)
             TextFormat().applySize(GetTextSelection(doc), size);

@@ -1,5 +1,8 @@
 #include "plugins/V5ObjectTool/TextPropertiesDlg.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/checkbox.h>
@@ -14,6 +17,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
+#include "plugins/V5ObjectTool/TextFormatLink.h"
 
 namespace v5objtool {
 
@@ -109,7 +113,7 @@ protected:
         // Only the size is checked here; the rest moves with the model.
         if (dx.Saving()) {
             FromControls();
-            dx.IntegerRange(kTextPropsSizeText, mModel.size, kTextSizeMin, kTextSizeMax);
+            dx.RealRange(kTextPropsSizeText, mModel.size, kTextSizeMin, kTextSizeMax);
         }
     }
 
@@ -136,9 +140,9 @@ private:
         if (auto* l = ControlOf<wxListBox>(*this, kTextPropsFonts))
             mModel.fontSelection = l->GetSelection();
         if (auto* e = ControlOf<wxTextCtrl>(*this, kTextPropsSizeText)) {
-            long v = 0;
-            if (e->GetValue().ToLong(&v))
-                mModel.size = static_cast<int>(std::clamp<long>(v, -1000000, 1000000));
+            const double v = ParseSize(e->GetValue().utf8_string().c_str());
+            if (v > 0)
+                mModel.size = std::round(std::clamp(v, 0.01, 1000000.0) * 100) / 100;
         }
         if (auto* l = ControlOf<wxListBox>(*this, kTextPropsSizes))
             mModel.sizeSelection = l->GetSelection();
@@ -179,7 +183,7 @@ private:
             }
         }
         if (auto* e = ControlOf<wxTextCtrl>(*this, kTextPropsSizeText))
-            e->ChangeValue(wxString::Format("%d", mModel.size));
+            e->ChangeValue(wxString::FromUTF8(FormatSize(mModel.size)));
         if (auto* l = ControlOf<wxListBox>(*this, kTextPropsSizes)) {
             if (mModel.sizeSelection >= 0)
                 l->SetSelection(mModel.sizeSelection);

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
+#include "plugins/V5ObjectTool/TextFormatLink.h"
 
 namespace v5objtool {
 
@@ -57,6 +61,22 @@ void TextPropsChoice::SelectOrInsert(const std::string& text)
     selection = 0;
 }
 
+namespace {
+
+// What the dialog tells of a font: only a font with a subset tag is called
+// a subset; a document font the file carries whole is embedded, and one it
+// does not carry is drawn from the system's fonts, like an installed one.
+ASInt32 InformationKind(const FontEntry& font)
+{
+    if (font.kind == kSystemFont)
+        return kSystemFont;
+    if (font.name.size() > 7 && font.name[6] == '+')
+        return kSubsetOrUnmatchedFont;
+    return font.embedded ? kDocumentFontWithSystemFont : kSystemFont;
+}
+
+}  // namespace
+
 TextPropertiesModel::TextPropertiesModel(const TextAttributes& attributes, const std::vector<FontEntryRef>& fonts)
     : mAttributes(attributes), mFonts(fonts)
 {
@@ -85,9 +105,9 @@ void TextPropertiesModel::FillControls()
         else if (named != fontNames.end())
             fontSelection = static_cast<int>(named - fontNames.begin());
     }
-    // What the size controls can show: whole points within their range.
-    size = static_cast<int>(std::clamp(at.size, 8.0, 72.0));
-    const auto sized = std::find(sizeNames.begin(), sizeNames.end(), PropsInt("%ld", size));
+    // The size as the line has it, to a hundredth, within the range.
+    size = std::round(std::clamp(at.size, 8.0, 72.0) * 100) / 100;
+    const auto sized = std::find(sizeNames.begin(), sizeNames.end(), FormatSize(size));
     sizeSelection = sized != sizeNames.end() ? static_cast<int>(sized - sizeNames.begin()) : -1;
     fill = at.fill;
     caseSelection = std::clamp(at.caseMode, 0, 2);
@@ -107,7 +127,7 @@ void TextPropertiesModel::UpdateFontInfo()
     if (fontSelection < 0 || fontSelection >= static_cast<int>(mFonts.size()))
         return;
     fontText = fontNames[fontSelection];
-    switch (mFonts[fontSelection]->kind) {
+    switch (InformationKind(*mFonts[fontSelection])) {
     case kSystemFont:
         info = "The font selected is a system font and you can edit its properties.";
         icon = 0;
@@ -129,7 +149,7 @@ void TextPropertiesModel::UpdateFontInfo()
 void TextPropertiesModel::SizeChosen()
 {
     if (sizeSelection >= 0 && sizeSelection < static_cast<int>(sizeNames.size()))
-        size = std::atoi(sizeNames[sizeSelection].c_str());
+        size = ParseSize(sizeNames[sizeSelection].c_str());
 }
 
 void TextPropertiesModel::FindFontByPrefix()
@@ -204,6 +224,33 @@ TextAttributes TextPropertiesModel::ReadControls() const
         at.changes |= kChangeRise;
     }
     return at;
+}
+
+// A size as the box writes sizes: to a hundredth of a point, without
+// trailing zeros, whatever the process's locale.
+std::string FormatSize(double size)
+{
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::round(size * 100) / 100,
+                                 std::chars_format::fixed, 2);
+    std::string text(buffer, r.ptr);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+// A typed size, whatever the process's locale; 0 when it is no number.
+double ParseSize(const char* text)
+{
+    double size = 0;
+    const char* end = text + std::strlen(text);
+    while (text < end && *text == ' ')
+        ++text;
+    if (std::from_chars(text, end, size).ec != std::errc())
+        return 0;
+    return std::isfinite(size) ? size : 0;
 }
 
 void SetTextPropertiesWindow(TextPropertiesWindow window) { gTextPropertiesWindow = window; }

@@ -49,7 +49,9 @@ class TextPropertiesModel {
 public:
     TextPropertiesModel(const TextAttributes& attributes, const std::vector<FontEntryRef>& fonts);
 
-    // Fills every control from the attributes and shows the font's kind.
+    // Fills every control from the attributes and shows what the font is:
+    // a subset, embedded whole, or a font the reader takes from the
+    // system (one the file does not carry).
     void FillControls();
     // A font chosen in the list, or Outline clicked: the font text and the
     // kind's information follow the list.
@@ -70,7 +72,7 @@ public:
     std::string fontText;
     std::vector<std::string> sizeNames;
     int sizeSelection = -1;
-    int size = 8;
+    double size = 8;  // points, as the line has them to a hundredth
     ColorRef fill = 0;
     int caseSelection = 0;
     int outline = 0;
@@ -81,7 +83,9 @@ public:
 
 private:
     struct Shown {
-        int fontSelection, size, caseSelection, outline, width, charSpacing, wordSpacing, scaling, rise;
+        int fontSelection;
+        double size;
+        int caseSelection, outline, width, charSpacing, wordSpacing, scaling, rise;
         ColorRef fill, stroke;
     };
     Shown Snapshot() const;

@@ -118,6 +118,15 @@ wxComboCtrl* SizeBox(ObjectToolSession& s)
     return element ? dynamic_cast<wxComboCtrl*>(s.run.ui.Frame()->Ribbon()->WindowOf(element->kit)) : nullptr;
 }
 
+// The range of the document's edit as "start-end"; "-1--1" without one.
+std::string EditRange(AVDoc doc)
+{
+    ASInt32 a = -1, b = -1;
+    if (v5objtool::CVqTextSelection* edit = v5objtool::GetTextSelection(doc))
+        edit->GetRange(&a, &b);
+    return std::to_string(a) + "-" + std::to_string(b);
+}
+
 class MainProgramTextEdit : public guitest::ProgramFixture {
 protected:
     void SetUp() override
@@ -287,12 +296,7 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
 
     wxUIActionSimulator person;
     auto edit = [&] { return v5objtool::GetTextSelection(doc); };
-    auto range = [&] {
-        ASInt32 a = -1, b = -1;
-        if (edit())
-            edit()->GetRange(&a, &b);
-        return std::to_string(a) + "-" + std::to_string(b);
-    };
+    auto range = [&] { return EditRange(doc); };
     auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
     auto pointAt = [&](ASInt32 character) {
         const ASFixedRect b = edit()->GetTextBBox(character, character + 1);
@@ -451,11 +455,12 @@ TEST_F(MainProgramTextEdit, ClicksAndKeysReachTheEditAndTheRibbonsTabLeavesItThe
     EXPECT_EQ(images(), left + 1);
 }
 
-// A size typed with the keys into the ribbon's size box while the whole
-// line is selected: the box clicked three times, Control+A and "20" typed.
-// The box shows 20 and holds every key; the line keeps its text and no size
-// is applied until Return, which applies it once, one "Font Size" step; the
-// highlight then covers the line as it now stands.
+// Sizes typed with the keys into the ribbon's size box while the whole
+// line is selected: the box clicked three times, Control+A and the digits
+// typed. The box shows what was typed (an item it begins only suggests;
+// 13 and 8.5 are no items) and holds every key; the line keeps its text and
+// no size is applied until Return, which applies the number typed once,
+// one "Font Size" step; the highlight then covers the line as it stands.
 TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReachesTheLine)
 {
     ObjectToolSession s(dir.path(), file);
@@ -469,8 +474,7 @@ TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReach
     const std::string line = edit()->GetSelectedUtf8(0, edit()->NumBytes());
     auto text = [&] { return edit() ? edit()->GetSelectedUtf8(0, edit()->NumBytes()) : std::string("(no edit)"); };
     auto sizeIs = [&](double size) { return edit() && std::abs(edit()->Attributes().size - size) < 0.01; };
-    const double was = edit()->Attributes().size;
-    ASSERT_FALSE(sizeIs(20)) << "the line is set in 20 points already";
+    ASSERT_FALSE(sizeIs(13)) << "the line is set in 13 points already";
     CVqAVUndoManager& undo = s.Doc()->GetUndoManager();
     const int groups = undo.GetUndoCount();
 
@@ -494,20 +498,42 @@ TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReach
     }
     ASSERT_TRUE(guitest::WaitWhile([&] { return !boxHasKeys(); }));
 
-    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+a 2 0"));
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != "20"; }))
-        << (sizeBox() ? sizeBox()->GetValue().utf8_string() : std::string("(no box)"));
-    guitest::KeepScreenshot("V5ObjectTool-size-typed");
-    EXPECT_TRUE(boxHasKeys());
-    EXPECT_EQ(text(), line);
-    EXPECT_TRUE(sizeIs(was)) << "a typed key applied a size: " << (edit() ? edit()->Attributes().size : -1);
-    EXPECT_EQ(undo.GetUndoCount(), groups);
+    const struct {
+        const char* keys;
+        const char* shown;
+        double size;
+    } cases[] = {
+        {"1 3", "13", 13},
+        {"8 period 5", "8.5", 8.5},
+        {"2 0", "20", 20},
+    };
+    int steps = groups;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (!boxHasKeys()) {
+            person.MouseMove(sizeBox()->GetScreenRect().GetPosition() + wxPoint(8, sizeBox()->GetSize().y / 2));
+            guitest::Settle();
+            person.MouseClick();
+            ASSERT_TRUE(guitest::WaitWhile([&] { return !boxHasKeys(); }));
+        }
+        const double before = edit()->Attributes().size;
+        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("xdotool key ctrl+a ") + c.keys));
+        ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != c.shown; }))
+            << (sizeBox() ? sizeBox()->GetValue().utf8_string() : std::string("(no box)"));
+        guitest::KeepScreenshot("V5ObjectTool-size-typed");
+        EXPECT_TRUE(boxHasKeys());
+        EXPECT_EQ(text(), line);
+        EXPECT_TRUE(sizeIs(before)) << "a typed key applied a size: " << (edit() ? edit()->Attributes().size : -1);
+        EXPECT_EQ(undo.GetUndoCount(), steps);
 
-    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key Return"));
-    ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(20); })) << (edit() ? edit()->Attributes().size : -1);
-    EXPECT_EQ(text(), line);
-    ASSERT_EQ(undo.GetUndoCount(), groups + 1);
-    EXPECT_EQ(undo.TopUndoGroup()->Title(), "Font Size");
+        ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key Return"));
+        ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeIs(c.size); })) << (edit() ? edit()->Attributes().size : -1);
+        EXPECT_EQ(text(), line);
+        ASSERT_EQ(undo.GetUndoCount(), ++steps);
+        EXPECT_EQ(undo.TopUndoGroup()->Title(), "Font Size");
+        ASSERT_TRUE(guitest::WaitWhile([&] { return !sizeBox() || sizeBox()->GetValue() != c.shown; }))
+            << "the box shows the size applied: " << (sizeBox() ? sizeBox()->GetValue().utf8_string() : std::string());
+    }
 
     // The highlight: one region, out to where the line ends now.
     s.Repaint();
@@ -526,6 +552,41 @@ TEST_F(MainProgramTextEdit, ASizeTypedIntoTheBoxAppliesOnceOnReturnAndNoKeyReach
     EXPECT_EQ(regions, 1);
     EXPECT_NEAR(shownRight, right, 2);
     guitest::KeepScreenshot("V5ObjectTool-size-applied");
+}
+
+// Control+A in an edited line selects the whole line, and Control+C then
+// puts it on the clipboard, as the context menu's Select All and Copy do.
+TEST_F(MainProgramTextEdit, ControlASelectsTheEditedLineAndControlCCopiesIt)
+{
+    ObjectToolSession s(dir.path(), file);
+    ASSERT_TRUE(s.ToolReady() && s.ActivateTool() && s.BuildList());
+    const AVDoc doc = s.Doc()->Handle();
+    v5objtool::CVqPageObject* top = s.TopLine();
+    ASSERT_NE(top, nullptr);
+    const std::string line = top->GetUtf8Text();
+    const ASFixedRect box = top->box;
+    auto edit = [&] { return v5objtool::GetTextSelection(doc); };
+    auto range = [&] { return EditRange(doc); };
+    wxUIActionSimulator person;
+    std::optional<guitest::PatientClicks> patient(std::in_place);
+    ASSERT_TRUE(patient->Active());
+    person.MouseMove(s.ScreenOf(EditFx(box.left) + 2, EditFx(box.top + box.bottom) / 2));
+    guitest::Settle();
+    person.MouseDblClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !edit(); }));
+    patient.reset();
+    // A caret first, so that Control+A has something to do.
+    person.Char(WXK_HOME);
+    ASSERT_TRUE(guitest::WaitWhile([&] { return range() != "0-0"; })) << range();
+    const ASInt32 n = edit()->NumBytes();
+
+    vq::ui::SetClipboardText("");
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+a"));
+    EXPECT_TRUE(guitest::WaitWhile([&] { return range() != "0-" + std::to_string(n); })) << range();
+    ASSERT_TRUE(vqtest::CommandSucceeds("xdotool key ctrl+c"));
+    std::string copied;
+    EXPECT_TRUE(guitest::WaitWhile([&] { return !vq::ui::GetClipboardText(copied) || copied != line; })) << copied;
+    EXPECT_EQ(range(), "0-" + std::to_string(n)) << "the selection stays";
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(MainProgramTextFormat, SizeAndFontChosenInTextPropertiesSaveOnTheLinesBas
         ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done() || TextPropertiesDialog(); }));
         guitest::Settle();
         EXPECT_TRUE(opened);
-        EXPECT_EQ(refused, "Please enter an integer between 6 and 72.");
+        EXPECT_EQ(refused, "Please enter a number between 6 and 72.") << "a size is a number to the hundredth";
         edit = v5objtool::GetTextSelection(s.Doc()->Handle());
         ASSERT_NE(edit, nullptr);
         newBox = edit->GetTextBBox(0);

@@ -308,6 +308,95 @@ TEST_F(ObjectEditsTest, CopiedObjectsPasteTenUnitsFurtherEachTimeIntoAnyDocument
 
 // An image of 100 by 100 at (72, 500): a press on a handle dragged by
 // (dx, dy) device pixels gives the matrix [a b c d h v].
+// A figure drawn by a form placed scaled and moved, with a form of its
+// own inside (nested once): FmA has a Matrix moving it by (10, 20) and is
+// drawn at half size from (300, 400); inside it FmB is drawn twice its
+// size from (100, 100) and draws the image at nestedImage. FmA also
+// draws a path and a label.
+std::string FormFigurePdf(const std::string& nestedImage)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /XObject << /FmA 7 0 R >> >> >>");
+    b.Stream(4, "", "q 0.5 0 0 0.5 300 400 cm /FmA Do Q");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Stream(6, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\xff\0\0\xff\0\0\xff\0\0\xff\0\0", 12));
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 600 600] /Matrix [1 0 0 1 10 20] "
+                "/Resources << /XObject << /FmB 8 0 R >> /Font << /F1 5 0 R >> >>",
+             "0 0 1 rg 0 0 200 100 re f q 2 0 0 2 100 100 cm /FmB Do Q BT /F1 20 Tf 30 230 Td (Figure 2) Tj ET");
+    b.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im0 6 0 R >> >>",
+             "q " + nestedImage + " cm /Im0 Do Q");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// What a form draws stands in the list where the page shows it: boxes,
+// hit tests and the handles' outline in page space, and a move of an
+// image, a path or a label inside the forms changes what the saved page
+// shows, the forms written again.
+TEST_F(ObjectEditsTest, ObjectsInsideScaledAndNestedFormsAreWhereThePageDrawsThem)
+{
+    ObjectToolDoc doc(FormFigurePdf("40 0 0 40 0 0"));
+    ASSERT_TRUE(doc.Build());
+    CVqPageObject* path = doc.First(kPathObject);
+    CVqPageObject* image = doc.First(kImageObject);
+    CVqPageObject* label = doc.First(kTextLine);
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(label, nullptr);
+    const auto boxOf = [](const CVqPageObject* e) {
+        ASFixedRect r{};
+        EXPECT_TRUE(e->GetBox(&r));
+        return std::vector<double>{ToDouble(r.left), ToDouble(r.bottom), ToDouble(r.right), ToDouble(r.top)};
+    };
+    // (0..200, 0..100) moved by (10, 20), halved, from (300, 400).
+    EXPECT_EQ(boxOf(path), (std::vector<double>{305, 410, 405, 460}));
+    // FmB's (0..40) doubled from (100, 100), moved by (10, 20), halved.
+    EXPECT_EQ(boxOf(image), (std::vector<double>{355, 460, 395, 500}));
+    // The label's baseline at 230 + 20, halved, from 400; 20 points halved.
+    EXPECT_EQ(ToDouble(label->baseline), 525);
+    EXPECT_EQ(ToDouble(label->textMatrix.h), 320);
+    EXPECT_NEAR(label->em, 10, 1e-6);
+    EXPECT_TRUE(image->ContainsPoint(375 << 16, 480 << 16));
+    EXPECT_FALSE(image->ContainsPoint(20 << 16, 20 << 16)) << "the form's own coordinates are no place on the page";
+    EXPECT_FALSE(path->ContainsPoint(100 << 16, 50 << 16));
+
+    // The image's handles go round it where the page shows it.
+    CVqImageSelection* s = SelectImage(State().activeDoc, 0, image);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->ComputeShapes(FakeView()));
+    EXPECT_EQ(s->outline[0].x, Device(355, 460).x);
+    EXPECT_EQ(s->outline[0].y, Device(355, 460).y);
+    EXPECT_EQ(s->outline[2].x, Device(395, 500).x);
+    EXPECT_EQ(s->outline[2].y, Device(395, 500).y);
+    VqAVDocClearSelection(State().activeDoc, 1);
+
+    ASSERT_TRUE(image->Move(20 << 16, -(30 << 16)));
+    EXPECT_EQ(boxOf(image), (std::vector<double>{375, 430, 415, 470}));
+    CommitPageContent("Drag Objects");
+    const std::string moved = SaveChecked(doc, "moved.pdf");
+    const std::string wanted = doc.Write("wanted.pdf", FormFigurePdf("40 0 0 40 20 -30"));
+    EXPECT_EQ(doc.DifferingPixels(moved, wanted), 0);
+    EXPECT_GT(doc.DifferingPixels(moved, doc.Path()), 0);
+
+    // The path and the label, moved in their turn.
+    ASSERT_TRUE(doc.Build());
+    ASSERT_TRUE(doc.First(kPathObject)->Move(-(5 << 16), 0));
+    ASSERT_TRUE(doc.First(kTextLine)->Move(10 << 16, 0));
+    CommitPageContent("Drag Objects");
+    const std::string both = SaveChecked(doc, "both.pdf");
+    const std::string xml = vqtest::CommandOutput("pdftotext -bbox '" + both + "' - 2>&1");
+    const std::size_t figure = xml.find(">Figure</word>");
+    ASSERT_NE(figure, std::string::npos) << xml;
+    const std::size_t xMin = xml.rfind("xMin=\"", figure) + 6;
+    EXPECT_NEAR(std::stod(xml.substr(xMin)), 330, 0.5) << xml;
+    ASSERT_TRUE(doc.Build());
+    EXPECT_EQ(boxOf(doc.First(kPathObject)), (std::vector<double>{300, 410, 400, 460}));
+}
+
 TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
 {
     const struct {

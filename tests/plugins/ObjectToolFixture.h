@@ -71,6 +71,21 @@ inline std::string ObjectPagePdf(const std::string& content)
     return b.Bytes();
 }
 
+// A page 612 by 792 showing content in one font, F1, of the dictionary
+// font.
+inline std::string OneFontPagePdf(const std::string& content, const std::string& font)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> >>");
+    b.Stream(4, "", content);
+    b.Object(5, font);
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
 // One test's document: written to a folder of its own, opened as the
 // active document and the view's, its first page the view's page.
 class ObjectToolDoc {

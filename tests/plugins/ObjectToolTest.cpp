@@ -775,6 +775,7 @@ TEST_F(ObjectToolRouting, TheFontBoxListsFacesAndTheControlsFollowAndFormatTheCa
     fonts->enabled(fonts->data);
     EXPECT_EQ(fonts->curItem, 0);
     EXPECT_EQ(sizes->curItem, -1) << "a size not in the list";
+    EXPECT_EQ(sizes->text, "13") << "shows as it is";
     EXPECT_EQ(colour->color, 0x00FF00u);
 
     // What the person picks is applied.

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
+#include "plugins/V5ObjectTool/TextSelectionServer.h"
 #include "tests/plugins/ObjectToolFixture.h"
 
 using namespace plugintest;
@@ -68,14 +71,17 @@ TEST_F(ObjectToolTest, TheListHasAnEntryPerImagePathAndBaseline)
     } cases[] = {
         {"image, path and line in painting order", std::string(kRedImage) + kBluePath + kHelloLine,
          {"image", "path", "line Hello"}},
-        {"two text elements on one baseline make one line",
-         "BT /F1 12 Tf 72 700 Td (Left) Tj ET 0 g 10 10 5 5 re f BT /F1 12 Tf 300 700 Td (Right) Tj ET",
+        {"two text elements that touch on one baseline make one line",
+         "BT /F1 12 Tf 72 700 Td (Left) Tj ET 0 g 10 10 5 5 re f BT /F1 12 Tf 96 700 Td (Right) Tj ET",
          {"line LeftRight", "path"}},
         {"a second baseline is a second line", "BT /F1 12 Tf 72 700 Td (One) Tj 0 -14 Td (Two) Tj ET",
          {"line One", "line Two"}},
         {"runs turned a quarter group by their h",
-         "BT /F1 12 Tf 0 1 -1 0 100 200 Tm (Up) Tj ET BT /F1 12 Tf 0 1 -1 0 100 400 Tm (More) Tj ET",
+         "BT /F1 12 Tf 0 1 -1 0 100 200 Tm (Up) Tj ET BT /F1 12 Tf 0 1 -1 0 100 214 Tm (More) Tj ET",
          {"line UpMore"}},
+        {"runs turned a quarter a column apart are two lines",
+         "BT /F1 12 Tf 0 1 -1 0 100 200 Tm (Up) Tj ET BT /F1 12 Tf 0 1 -1 0 100 400 Tm (More) Tj ET",
+         {"line Up", "line More"}},
         {"a run on baseline 0 is a line of its own", "0 0 0 rg 10 0 20 20 re f BT /F1 12 Tf 72 0 Td (Low) Tj ET",
          {"path", "line Low"}},
         {"an image inside a form gets an entry, the form none", "/Fm0 Do", {"image"}},
@@ -93,6 +99,96 @@ TEST_F(ObjectToolTest, TheListHasAnEntryPerImagePathAndBaseline)
         ReleasePageObjectList();
         EXPECT_FALSE(PageObjects().Built());
         EXPECT_TRUE(PageObjects().entries.empty());
+    }
+}
+
+// Two columns whose lines stand on the same baselines, as a paper set in
+// two columns has them: each column's line is a line of its own, while
+// runs a word gap apart, or touching, stay one line.
+TEST_F(ObjectToolTest, ColumnsThatShareBaselinesAreLinesOfTheirOwn)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"two columns of two lines each",
+         "BT /F1 10 Tf 72 700 Td (loop header on line 4.) Tj 0 -12 Td (the tree grows) Tj ET "
+         "BT /F1 10 Tf 320 700 Td (was successful and then) Tj 0 -12 Td (records the next) Tj ET",
+         {"line loop header on line 4.", "line the tree grows", "line was successful and then",
+          "line records the next"}},
+        {"one text element's runs a gutter apart", "BT /F1 10 Tf 72 700 Td (Left column) Tj 248 0 Td (Right) Tj ET",
+         {"line Left column", "line Right"}},
+        {"a word gap of justified text", "BT /F1 10 Tf 72 700 Td (word) Tj 28 0 Td (gap) Tj ET", {"line wordgap"}},
+        {"a run drawn later between the columns joins the one it touches",
+         "BT /F1 10 Tf 72 700 Td (Left) Tj 248 0 Td (Right) Tj ET BT /F1 10 Tf 95 700 Td (more) Tj ET",
+         {"line Leftmore", "line Right"}},
+        {"a small font's gap is measured in its own size",
+         "BT /F1 4 Tf 72 700 Td (tiny) Tj 12 0 Td (words) Tj ET", {"line tiny", "line words"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(ObjectPagePdf(c.content));
+        ASSERT_TRUE(doc.Build());
+        EXPECT_EQ(Listed(doc), c.listed);
+    }
+}
+
+// A page whose columns share baselines: the left column's first line
+// deleted, or typed into, leaves the right column's line where and as it
+// was in the saved file, as poppler reads it.
+TEST_F(ObjectToolTest, EditsOfALeftColumnLineLeaveTheRightColumnAsItWas)
+{
+    const std::string page = "BT /F1 10 Tf 72 700 Td (loop header on line 4.) Tj 0 -12 Td (the tree grows) Tj ET "
+                             "BT /F1 10 Tf 320 700 Td (was successful and then) Tj 0 -12 Td (records the next) Tj ET";
+    // Each word of the page's first baseline, as poppler gives it: its text
+    // and where it begins.
+    const auto firstBaseline = [](const std::string& pdf) {
+        const std::string xml = vqtest::CommandOutput("pdftotext -bbox '" + pdf + "' - 2>&1");
+        std::vector<std::string> words;
+        for (std::size_t at = xml.find("<word"); at != std::string::npos; at = xml.find("<word", at + 1)) {
+            const std::size_t x = xml.find("xMin=\"", at) + 6, y = xml.find("yMax=\"", at) + 6;
+            const std::size_t open = xml.find('>', at) + 1, close = xml.find("</word>", at);
+            if (std::abs(std::stod(xml.substr(y)) - 94.0) > 3)  // 792 - 700 plus the descender
+                continue;
+            words.push_back(xml.substr(open, close - open) + "@" + std::to_string(std::lround(std::stod(xml.substr(x)))));
+        }
+        return words;
+    };
+    std::vector<std::string> right;
+    {
+        ObjectToolDoc before(ObjectPagePdf(page));
+        const std::vector<std::string> all = firstBaseline(before.Path());
+        ASSERT_EQ(all.size(), 9u);
+        right.assign(all.end() - 4, all.end());
+        ASSERT_EQ(right.front(), "was@320");
+    }
+    {
+        SCOPED_TRACE("delete");
+        ObjectToolDoc doc(ObjectPagePdf(page));
+        ASSERT_TRUE(doc.Build());
+        ASSERT_EQ(doc.Entries().size(), 4u);
+        ASSERT_TRUE(doc.Entries()[0]->Remove());
+        CommitPageContent("Delete Objects");
+        EXPECT_EQ(firstBaseline(doc.Save("deleted.pdf")), right);
+    }
+    {
+        SCOPED_TRACE("typing at the end of the left line");
+        ObjectToolDoc doc(ObjectPagePdf(page));
+        ASSERT_TRUE(v5objtool::Init());
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* left = doc.Entries()[0].get();
+        ASSERT_EQ(left->GetUtf8Text(), "loop header on line 4.");
+        CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, left, 22);
+        ASSERT_NE(edit, nullptr);
+        edit->InsertText(" Indeed");
+        edit->SetSelection(5, 5);
+        edit->InsertText("x");
+        VqAVDocClearSelection(State().activeDoc, 1);
+        const std::vector<std::string> words = firstBaseline(doc.Save("typed.pdf"));
+        ASSERT_GE(words.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(words.end() - 4, words.end()), right);
+        EXPECT_NE(vqtest::CommandOutput("pdftotext '" + doc.Path() + "' - 2>&1").find("loop"), std::string::npos);
     }
 }
 
@@ -235,7 +331,7 @@ TEST_F(ObjectToolTest, MovesShiftMatricesAndDropAnImagesClip)
 
 TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
 {
-    ObjectToolDoc doc(ObjectPagePdf(std::string(kBluePath) + kHelloLine + "BT /F1 24 Tf 300 700 Td (World) Tj ET" +
+    ObjectToolDoc doc(ObjectPagePdf(std::string(kBluePath) + kHelloLine + "BT /F1 24 Tf 130.272 700 Td (World) Tj ET" +
                                     kRedImage + "/Fm0 Do"));
     ASSERT_TRUE(doc.Build());
     ASSERT_EQ(Listed(doc), (std::vector<std::string>{"path", "line HelloWorld", "image", "image"}));
@@ -272,7 +368,7 @@ TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
     std::string said;
     EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
     const std::string wanted =
-        doc.Write("wanted.pdf", ObjectPagePdf("0 0 1 rg BT /F1 24 Tf 72 700 Td (Hello) Tj ET BT /F1 24 Tf 300 700 Td "
+        doc.Write("wanted.pdf", ObjectPagePdf("0 0 1 rg BT /F1 24 Tf 72 700 Td (Hello) Tj ET BT /F1 24 Tf 130.272 700 Td "
                                               "(World) Tj ET q 50 0 0 50 400 100 cm /Im0 Do Q " +
                                               std::string(kRedImage) + kBluePath));
     EXPECT_EQ(doc.DifferingPixels(saved, wanted), 0);
@@ -280,10 +376,10 @@ TEST_F(ObjectToolTest, ReorderPutsObjectsAtTheBackOrFrontOfThePage)
 
 TEST_F(ObjectToolTest, RemovedObjectsAreGoneFromTheSavedPageAndTheRestStays)
 {
-    // Two text objects the writer joins into one TJ; "lo" stands a whole
-    // 4,000 thousandths of the size after "Hel", so the join places it
-    // exactly.
-    const std::string kTwoRuns = "BT /F1 24 Tf 72 700 Td (Hel) Tj ET BT /F1 24 Tf 204 700 Td (lo) Tj ET";
+    // Two text objects of one line the writer joins into one TJ; "lo"
+    // stands a whole 500 thousandths of the size after "Hel", so the join
+    // places it exactly.
+    const std::string kTwoRuns = "BT /F1 24 Tf 72 700 Td (Hel) Tj ET BT /F1 24 Tf 120 700 Td (lo) Tj ET";
     const struct {
         const char* name;
         ASInt32 kind;
@@ -315,7 +411,7 @@ TEST_F(ObjectToolTest, RemovingRunsRenumbersTheOtherLinesOfTheirTextElement)
 {
     // One text element: run 0 on line A, run 1 on line B, run 2 on line A,
     // run 3 on line B.
-    ObjectToolDoc doc(ObjectPagePdf("BT /F1 12 Tf 72 700 Td (a1) Tj 0 -20 Td (b1) Tj 100 20 Td (a2) Tj "
+    ObjectToolDoc doc(ObjectPagePdf("BT /F1 12 Tf 72 700 Td (a1) Tj 0 -20 Td (b1) Tj 20 20 Td (a2) Tj "
                                     "0 -20 Td (b2) Tj ET"));
     ASSERT_TRUE(doc.Build());
     ASSERT_EQ(Listed(doc), (std::vector<std::string>{"line a1a2", "line b1b2"}));

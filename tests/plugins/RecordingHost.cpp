@@ -1441,8 +1441,18 @@ void ComboRemoveAll(AVRibbonKitElement combo)
 }
 void ComboSelect(AVRibbonKitElement combo, ASInt32 index)
 {
-    if (FakeRibbonElement* e = KitOfKind(combo, "combo"))
+    if (FakeRibbonElement* e = KitOfKind(combo, "combo")) {
         e->curItem = index >= 0 && index < static_cast<ASInt32>(e->items.size()) ? index : -1;
+        e->text = e->curItem >= 0 ? e->items[static_cast<std::size_t>(e->curItem)] : std::string();
+    }
+}
+void ComboSetText(AVRibbonKitElement combo, const char* text)
+{
+    if (FakeRibbonElement* e = KitOfKind(combo, "combo")) {
+        e->text = text ? text : "";
+        const auto at = std::find(e->items.begin(), e->items.end(), e->text);
+        e->curItem = at == e->items.end() ? -1 : static_cast<ASInt32>(at - e->items.begin());
+    }
 }
 ASInt32 ComboGetCur(AVRibbonKitElement combo, char** text, void** data)
 {
@@ -1452,13 +1462,13 @@ ASInt32 ComboGetCur(AVRibbonKitElement combo, char** text, void** data)
         *text = nullptr;
     if (data)
         *data = nullptr;
-    if (index < 0)
-        return -1;
-    const std::string& t = e->items[static_cast<std::size_t>(index)];
-    if (text) {
+    const std::string t = index >= 0 ? e->items[static_cast<std::size_t>(index)] : e ? e->text : std::string();
+    if (text && !t.empty()) {
         *text = static_cast<char*>(VqASMemAlloc(t.size() + 1));
         std::memcpy(*text, t.c_str(), t.size() + 1);
     }
+    if (index < 0)
+        return -1;
     if (data)
         *data = e->itemData[static_cast<std::size_t>(index)];
     return index;
@@ -1605,6 +1615,7 @@ void RecordingHost::Fill()
     reserved_[26] = H(&ColorSet);
     reserved_[27] = H(&ColorGet);
     reserved_[28] = H(&ColorOther);
+    reserved_[29] = H(&ComboSetText);
     av_[593] = H(&GroupNew);
     av_[596] = H(&GroupAddButton);
     av_[597] = H(&ComboBoxNew);

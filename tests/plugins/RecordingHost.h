@@ -65,6 +65,7 @@ struct FakeRibbonElement {
     std::vector<void*> itemData;
     std::vector<std::string> faces;
     ASInt32 curItem = -1;
+    std::string text;  // what the box shows: the chosen item's or one set
     ASUns32 color = 0;
     std::string otherColor;
 };

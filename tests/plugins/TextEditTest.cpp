@@ -27,8 +27,9 @@ namespace {
 
 constexpr const char* kFirstLine = "BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n";
 constexpr const char* kSecondLine = "BT /F1 24 Tf 72 600 Td (Second line) Tj ET\n";
-// One line of two runs: "Left" then "Right" 100 points further on.
-constexpr const char* kTwoRunLine = "BT /F1 24 Tf 72 500 Td (Left) Tj 100 0 Td (Right) Tj ET\n";
+// One line of two runs: "Left" then "Right" 45 points further on, a gap
+// under an em.
+constexpr const char* kTwoRunLine = "BT /F1 24 Tf 72 500 Td (Left) Tj 45 0 Td (Right) Tj ET\n";
 
 double TeFx(ASFixed v) { return v / 65536.0; }
 ASFixed TeFixed(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
@@ -143,6 +144,56 @@ TEST_F(TextEditTest, EditedLinesGoBackIntoThePageAsTyped)
         ASSERT_TRUE(doc.Build());
         EXPECT_EQ(TeLineAt(doc, 700) != nullptr, *c.shown != 0);
     }
+}
+
+// A line in a font without a glyph for the space, as TeX's fonts are
+// (code 32 is a letter there, and no code names the space), its words
+// spaced by moves of 3.33 points.
+std::string NoSpaceFontPdf()
+{
+    return OneFontPagePdf("BT /F1 10 Tf 72 700 Td [(loop)-333(header)-333(on)] TJ ET",
+                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                          "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>");
+}
+
+// Where each word of the page begins and ends, as poppler reads it.
+std::vector<std::pair<std::string, std::pair<double, double>>> TeWords(const std::string& pdf)
+{
+    const std::string xml = vqtest::CommandOutput("pdftotext -bbox '" + pdf + "' - 2>&1");
+    std::vector<std::pair<std::string, std::pair<double, double>>> words;
+    for (std::size_t at = xml.find("<word"); at != std::string::npos; at = xml.find("<word", at + 1)) {
+        const double x0 = std::stod(xml.substr(xml.find("xMin=\"", at) + 6));
+        const double x1 = std::stod(xml.substr(xml.find("xMax=\"", at) + 6));
+        const std::size_t open = xml.find('>', at) + 1;
+        words.push_back({xml.substr(open, xml.find("</word>", at) - open), {x0, x1}});
+    }
+    return words;
+}
+
+// A typed space in such a font is a move of the line's word gap in the
+// line's own font, never a space glyph of another font.
+TEST_F(TextEditTest, ASpaceInAFontWithoutOneIsAWordGapInTheLinesOwnFont)
+{
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+    ASSERT_NE(edit, nullptr);
+    edit->InsertText(" more");
+    edit->SetSelection(8, 8);
+    edit->InsertText(" x");
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "loopheadxeronmore");
+    TeEndEdit();
+    const std::string saved = doc.Save("spaced.pdf");
+    const std::string fonts = vqtest::CommandOutput("pdffonts '" + saved + "' 2>&1");
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 3) << "one font, as before:\n" << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+    const auto words = TeWords(saved);
+    std::vector<std::string> texts;
+    for (const auto& w : words)
+        texts.push_back(w.first);
+    ASSERT_EQ(texts, (std::vector<std::string>{"loop", "head", "xer", "on", "more"}));
+    // Each typed space is as wide as the line's own: 3.33 points.
+    EXPECT_NEAR(words[2].second.first - words[1].second.second, 3.33, 0.05);
+    EXPECT_NEAR(words[4].second.first - words[3].second.second, 3.33, 0.05);
 }
 
 TEST_F(TextEditTest, TypingMovesTheLaterRunsOnByTheAdvanceOfTheNewText)

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -356,6 +359,65 @@ TEST_F(TextFormatTest, TheDialogsCaseAndSpacingReachTheSavedPage)
     }
 }
 
+// Text Properties tells what is true of the line: a font the file does not
+// carry is the system's (only a tagged font is called a subset), the size
+// shows as the line has it, and OK without a change of it keeps it.
+TEST_F(TextFormatTest, TextPropertiesShowsTheFontsKindAndTheSizeAsTheLineHasThem)
+{
+    constexpr const char* kSystem = "The font selected is a system font and you can edit its properties.";
+    constexpr const char* kSubset =
+        "The properties above are not editable or may cause problems because the font selected is subset.";
+    std::string subsetPdf;
+    {
+        std::ifstream in(std::string(VQ_TEST_FIXTURES) + "/fonts/simple-fonts.pdf", std::ios::binary);
+        subsetPdf.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* line;
+        const char* info;
+        const char* size;
+    } cases[] = {
+        {"an unembedded standard font at 8.97 points", TfPage("BT /F1 8.97 Tf 72 700 Td (Hello World) Tj ET\n"),
+         "Hello World", kSystem, "8.97"},
+        {"an embedded subset (Ghostscript's)", subsetPdf, "Hello TrueType", kSubset, "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        CVqTextSelection* edit = TfEdit(doc, c.line, 0, 5);
+        ASSERT_NE(edit, nullptr);
+        std::string info, size;
+        gDialogSteps = [&](TextPropertiesModel& m) {
+            info = m.info;
+            size = FormatSize(m.size);
+        };
+        EXPECT_TRUE(TextPropertiesExecute(State().activeDoc));
+        EXPECT_EQ(info, c.info);
+        EXPECT_EQ(size, c.size);
+        // Nothing the dialog shows was changed: the size stays to the hundredth.
+        EXPECT_NEAR(edit->Attributes().size, std::atof(c.size), 0.005);
+        TfEndEdit();
+    }
+}
+
+// UPPERCASE spells a ligature out in the capitals of its letters, as the
+// font can show them: "\xef\xac\x81rst" (the fi ligature) reads "FIRST".
+TEST_F(TextFormatTest, UppercaseSpellsALigatureOutInCapitals)
+{
+    ObjectToolDoc doc(OneFontPagePdf("BT /F1 24 Tf 72 700 Td (\\200rst line) Tj ET "
+                                     "BT /F1 24 Tf 72 600 Td (Second) Tj ET",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type "
+                                     "/Encoding /BaseEncoding /WinAnsiEncoding /Differences [128 /fi] >> >>"));
+    CVqTextSelection* edit = TfEdit(doc, "\xef\xac\x81rst line", 0, 9);
+    ASSERT_NE(edit, nullptr);
+    const std::string saved = RunDialogAndSave(doc, [](TextPropertiesModel& m) { m.caseSelection = kCaseUpper; });
+    const std::string text = vqtest::CommandOutput("pdftotext -f 1 -l 1 '" + saved + "' - 2>&1");
+    EXPECT_NE(text.find("FIRST LINE"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second"), std::string::npos) << text;
+}
+
 // OK applies only what the user changed: a size, render mode or colour the
 // controls cannot show stays as the text had it.
 TEST_F(TextFormatTest, OkLeavesTheAttributesWhoseControlsWereNotChanged)
@@ -444,6 +506,7 @@ TEST_F(TextFormatTest, TheDialogShowsTheAttributesItsListsCannotHoldAsTheirFirst
     auto font = std::make_shared<FontEntry>();
     font->name = "Helvetica";
     font->kind = kDocumentFontWithSystemFont;
+    font->embedded = true;
     at.font = font;
     at.size = 13;
     at.rise = 3;

@@ -120,6 +120,7 @@ void KitElement::RemoveAllComboItems()
 {
     mComboItems.clear();
     mCurComboItem = -1;
+    mComboText.clear();
     Changed(true);
 }
 
@@ -136,6 +137,17 @@ bool KitElement::SetComboItemFace(int index, std::string face, KitImage image)
 void KitElement::SelectComboItem(int index)
 {
     mCurComboItem = index >= 0 && index < static_cast<int>(mComboItems.size()) ? index : -1;
+    mComboText = mCurComboItem >= 0 ? mComboItems[static_cast<std::size_t>(mCurComboItem)].text : std::string();
+    Changed();
+}
+
+void KitElement::SetComboText(std::string text)
+{
+    mCurComboItem = -1;
+    for (std::size_t i = 0; i < mComboItems.size() && mCurComboItem < 0; ++i)
+        if (mComboItems[i].text == text)
+            mCurComboItem = static_cast<int>(i);
+    mComboText = std::move(text);
     Changed();
 }
 

@@ -143,6 +143,11 @@ public:
     int CurComboItem() const { return mCurComboItem; }
     // -1, or an index outside the items, chooses none.
     void SelectComboItem(int index);
+    // The text the box shows: the chosen item's, or one that no item holds
+    // (a size typed or read from the page), with no item chosen; empty for
+    // none. Setting it chooses the first item of that text, if any.
+    const std::string& ComboText() const { return mComboText; }
+    void SetComboText(std::string text);
     // Colour buttons: the text of the entry that opens the desktop's colour
     // chooser (empty: none).
     const std::string& OtherColorText() const { return mOtherColorText; }
@@ -227,6 +232,7 @@ private:
     FontFilter mFonts;
     std::vector<ComboItem> mComboItems;
     int mCurComboItem = -1;
+    std::string mComboText;
     std::string mOtherColorText;
     std::vector<std::unique_ptr<KitElement>> mSubItems;
     void* mMenu = nullptr;
