@@ -943,7 +943,7 @@ TEST_F(FormFieldsTest, ResetGivesEachFieldItsDefaultOrNoValue)
     }
     EXPECT_TRUE(Widget(doc, "boxDV").on);
     EXPECT_FALSE(Widget(doc, "box").on);
-    for (const std::string& state : {"a", "b"})
+    for (const char* state : {"a", "b"})
         EXPECT_FALSE(Widget(doc, "size", state).on) << state;
     const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
     EXPECT_NE(text.find("default text"), std::string::npos) << text;
