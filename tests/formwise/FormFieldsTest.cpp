@@ -308,10 +308,18 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
     }
 }
 
-// A one-page form built from field bodies; field i is object 10 + i and is
-// its own widget unless its body says otherwise.
+// A stream object of a fixture: its number, dictionary entries and data.
+struct FixtureStream {
+    int number;
+    std::string entries;
+    std::string data;
+};
+
+// A one-page form (400 by 400 points) built from field bodies; field i is
+// object 10 + i and is its own widget unless its body says otherwise.
+// Streams (appearances) are objects of their own.
 std::string FormFile(const std::vector<std::string>& fields, const std::string& pageExtra = "",
-                     const std::vector<std::string>& fieldRefs = {})
+                     const std::vector<std::string>& fieldRefs = {}, const std::vector<FixtureStream>& streams = {})
 {
     vqtest::PdfBuilder b;
     std::string refs;
@@ -331,6 +339,8 @@ std::string FormFile(const std::vector<std::string>& fields, const std::string& 
     b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (std::size_t i = 0; i < fields.size(); ++i)
         b.Object(static_cast<int>(10 + i), "<< " + fields[i] + " >>");
+    for (const FixtureStream& stream : streams)
+        b.Stream(stream.number, stream.entries, stream.data);
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
@@ -680,26 +690,19 @@ TEST_F(FormFieldsTest, LoopingParentChainsAndBrokenEntriesEnd)
 
 namespace {
 
-// A 300 by 300 page with one text field "turned" in a tall box (30 wide,
-// 200 high), cyan with a blue border, showing "Rot-ccw field" along its
-// length as its producer drew it: a 200 by 30 appearance turned a quarter
-// counter-clockwise. `mk` and `matrix` say how the turn is given.
+// A text field "turned" in a tall box (30 wide, 200 high), cyan with a
+// blue border, showing "Rot-ccw field" along its length as its producer
+// drew it: a 200 by 30 appearance turned a quarter counter-clockwise. `mk`
+// and `matrix` say how the turn is given.
 std::string TurnedFieldFile(const std::string& mk, const std::string& matrix)
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /DA (0 g /Helv 0 Tf) "
-                "/DR << /Font << /Helv 5 0 R >> >> >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [10 0 R] >>");
-    b.Stream(4, "", "");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    b.Object(10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (turned) /Rect [100 50 130 250] /P 3 0 R /F 4 "
-                 "/DA (/Helv 12 Tf 0 g) /V (Rot-ccw field) " + mk + " /AP << /N 11 0 R >> >>");
-    b.Stream(11, "/Type /XObject /Subtype /Form /BBox [0 0 200 30] " + matrix + " /Resources << /Font << /Helv 5 0 R >> >>",
-             "0 1 1 rg 0 0 200 30 re f 0 0 1 RG 1 w 0.5 0.5 199 29 re S\n"
-             "/Tx BMC q 1 1 198 28 re W n BT /Helv 12 Tf 0 g 2 10.5 Td (Rot-ccw field) Tj ET Q EMC");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    return FormFile({"/Type /Annot /Subtype /Widget /FT /Tx /T (turned) /Rect [100 50 130 250] /P 3 0 R /F 4 "
+                     "/DA (/Helv 12 Tf 0 g) /V (Rot-ccw field) " + mk + " /AP << /N 20 0 R >>"},
+                    "", {},
+                    {{20, "/Type /XObject /Subtype /Form /BBox [0 0 200 30] " + matrix +
+                              " /Resources << /Font << /Helv 5 0 R >> >>",
+                      "0 1 1 rg 0 0 200 30 re f 0 0 1 RG 1 w 0.5 0.5 199 29 re S\n"
+                      "/Tx BMC q 1 1 198 28 re W n BT /Helv 12 Tf 0 g 2 10.5 Td (Rot-ccw field) Tj ET Q EMC"}});
 }
 
 // The box of the pixels `pick` takes inside a page rectangle, and their
@@ -762,8 +765,8 @@ TEST_F(FormFieldsTest, ATurnedFieldTypedIntoKeepsItsTurnColoursAndFont)
         vqtest::RgbImage before, after;
         ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, Path("turned-before"), &before));
         ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("turned-after"), &after));
-        const PixelSpread textBefore = Spread(before, box, 300, dark);
-        const PixelSpread textAfter = Spread(after, box, 300, dark);
+        const PixelSpread textBefore = Spread(before, box, 400, dark);
+        const PixelSpread textAfter = Spread(after, box, 400, dark);
         ASSERT_GT(textBefore.count, 50);
         // The text runs up the tall box, as long as before and a letter more.
         EXPECT_GT(textAfter.Height(), 3 * textAfter.Width());
@@ -772,31 +775,23 @@ TEST_F(FormFieldsTest, ATurnedFieldTypedIntoKeepsItsTurnColoursAndFont)
         EXPECT_GT(textAfter.count, textBefore.count);
         EXPECT_LT(textAfter.count, textBefore.count * 3 / 2);
         // The background stays cyan.
-        EXPECT_GT(Spread(after, box, 300, cyan).count, Spread(before, box, 300, cyan).count * 9 / 10);
+        EXPECT_GT(Spread(after, box, 400, cyan).count, Spread(before, box, 400, cyan).count * 9 / 10);
     }
 }
 
 namespace {
 
-// A 300 by 200 page with a comb field of 26 cells, 10 points each inside
-// a one-point border, at (20, 100); `widget` adds to its dictionary.
+// A comb field of 26 cells, 10 points each inside a one-point border, at
+// (20, 100); `widget` adds to its dictionary, `appearance` is object 20.
 std::string CombFieldFile(const std::string& widget, const std::string& appearance)
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /DA (0 g /Helv 0 Tf) "
-                "/DR << /Font << /Helv 5 0 R >> >> >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [10 0 R] >>");
-    b.Stream(4, "", "");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    b.Object(10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (combs) /Ff 16777216 /MaxLen 26 "
-                 "/Rect [20 100 282 120] /P 3 0 R /F 4 /DA (/Helv 10 Tf 0 g) /V (ABCDEFGHIJKLMNOPQRSTUVWXY8) " +
-                     widget + " >>");
+    std::vector<FixtureStream> streams;
     if (!appearance.empty())
-        b.Stream(11, "/Type /XObject /Subtype /Form /BBox [0 0 262 20] /Resources << /Font << /Helv 5 0 R >> >>",
-                 appearance);
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+        streams.push_back({20, "/Type /XObject /Subtype /Form /BBox [0 0 262 20] /Resources << /Font << /Helv 5 0 R >> >>",
+                           appearance});
+    return FormFile({"/Type /Annot /Subtype /Widget /FT /Tx /T (combs) /Ff 16777216 /MaxLen 26 /Rect [20 100 282 120] "
+                     "/P 3 0 R /F 4 /DA (/Helv 10 Tf 0 g) /V (ABCDEFGHIJKLMNOPQRSTUVWXY8) " + widget},
+                    "", {}, streams);
 }
 
 // The content a producer draws a comb with: border and 25 red dividers
@@ -827,7 +822,7 @@ TEST_F(FormFieldsTest, ACombFieldTypedIntoKeepsItsCellsAndACharacterInEach)
         std::function<bool(const unsigned char*)> divider;
     };
     const Case cases[] = {
-        {"the form's own dividers kept", "/MK << /BC [0] >> /AP << /N 11 0 R >>", RedCombAppearance(),
+        {"the form's own dividers kept", "/MK << /BC [0] >> /AP << /N 20 0 R >>", RedCombAppearance(),
          [](const unsigned char* p) { return p[0] > 180 && p[1] < 100 && p[2] < 100; }},
         {"dividers drawn in the border's colour", "/MK << /BC [0 0 1] >>", "",
          [](const unsigned char* p) { return p[0] < 100 && p[1] < 100 && p[2] > 180; }},
@@ -855,7 +850,7 @@ TEST_F(FormFieldsTest, ACombFieldTypedIntoKeepsItsCellsAndACharacterInEach)
         std::vector<int> dividers;
         for (int x = 21; x < 281; ++x) {
             int colour = 0;
-            for (int y = 82; y < 99; ++y)
+            for (int y = 400 - 118; y < 400 - 101; ++y)
                 colour += c.divider(image.At(x, y));
             if (colour >= 14 && (dividers.empty() || dividers.back() < x - 1))
                 dividers.push_back(x);
@@ -866,7 +861,7 @@ TEST_F(FormFieldsTest, ACombFieldTypedIntoKeepsItsCellsAndACharacterInEach)
         for (int cell = 0; cell < 26; ++cell) {
             SCOPED_TRACE(testing::Message() << "cell " << cell);
             const ff::FieldRect inside{21.0 + 10 * cell + 2, 102, 21.0 + 10 * cell + 9, 118};
-            EXPECT_GT(Spread(image, inside, 200, [](const unsigned char* p) {
+            EXPECT_GT(Spread(image, inside, 400, [](const unsigned char* p) {
                           return p[0] < 160 && p[1] < 160 && p[2] < 160;
                       }).count, 2);
         }
@@ -875,33 +870,24 @@ TEST_F(FormFieldsTest, ACombFieldTypedIntoKeepsItsCellsAndACharacterInEach)
 
 namespace {
 
-// Fields with and without defaults, each holding a value of the file.
+// Fields with and without defaults, each holding a value of the file; a
+// radio group "size" of two widgets.
 std::string DefaultsFile()
 {
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] "
-                "/DA (0 g /Helv 10 Tf) /DR << /Font << /Helv 5 0 R >> >> >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-                "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 16 0 R 17 0 R] >>");
-    b.Stream(4, "", "");
-    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 ";
-    b.Object(10, "<< " + widget + "/FT /Tx /T (withDV) /Rect [10 260 200 280] /V (opened text) /DV (default text) >>");
-    b.Object(11, "<< " + widget + "/FT /Tx /T (noDV) /Rect [10 230 200 250] /V (opened value) >>");
-    b.Object(12, "<< " + widget + "/FT /Ch /Ff 131072 /T (pick) /Rect [10 200 200 220] /Opt [(first) (second)] "
-                 "/V (first) >>");
-    b.Object(13, "<< " + widget + "/FT /Btn /T (box) /Rect [10 170 30 190] /V /Yes /AS /Yes "
-                 "/AP << /N << /Yes 20 0 R /Off 21 0 R >> >> >>");
-    b.Object(14, "<< " + widget + "/FT /Btn /T (boxDV) /Rect [40 170 60 190] /V /Off /DV /Yes /AS /Off "
-                 "/AP << /N << /Yes 20 0 R /Off 21 0 R >> >> >>");
-    b.Object(15, "<< /FT /Btn /Ff 49152 /T (size) /V /b /Opt [(small) (large)] /Kids [16 0 R 17 0 R] >>");
-    b.Object(16, "<< " + widget + "/Parent 15 0 R /Rect [10 140 30 160] /AS /Off /AP << /N << /a 20 0 R /Off 21 0 R >> >> >>");
-    b.Object(17, "<< " + widget + "/Parent 15 0 R /Rect [40 140 60 160] /AS /b /AP << /N << /b 20 0 R /Off 21 0 R >> >> >>");
-    b.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 4 4 12 12 re f");
-    b.Stream(21, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
+    const std::string states = " /AP << /N << /Yes 20 0 R /Off 21 0 R >> >>";
+    return FormFile(
+        {widget + "/FT /Tx /T (withDV) /Rect [10 260 200 280] /V (opened text) /DV (default text)",
+         widget + "/FT /Tx /T (noDV) /Rect [10 230 200 250] /V (opened value)",
+         widget + "/FT /Ch /Ff 131072 /T (pick) /Rect [10 200 200 220] /Opt [(first) (second)] /V (first)",
+         widget + "/FT /Btn /T (box) /Rect [10 170 30 190] /V /Yes /AS /Yes" + states,
+         widget + "/FT /Btn /T (boxDV) /Rect [40 170 60 190] /V /Off /DV /Yes /AS /Off" + states,
+         "/FT /Btn /Ff 49152 /T (size) /V /b /Opt [(small) (large)] /Kids [16 0 R 17 0 R]",
+         widget + "/Parent 15 0 R /Rect [10 140 30 160] /AS /Off /AP << /N << /a 20 0 R /Off 21 0 R >> >>",
+         widget + "/Parent 15 0 R /Rect [40 140 60 160] /AS /b /AP << /N << /b 20 0 R /Off 21 0 R >> >>"},
+        "", {"10 0 R", "11 0 R", "12 0 R", "13 0 R", "14 0 R", "15 0 R"},
+        {{20, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 4 4 12 12 re f"},
+         {21, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", ""}});
 }
 
 }  // namespace
