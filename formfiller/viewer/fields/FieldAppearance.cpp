@@ -666,9 +666,8 @@ std::string TextOps(const AppearanceDA& da, const AppearanceFont& font, double s
     return da.otherOps + "/" + font.resourceName + " " + Num(size) + " Tf\n";
 }
 
-// The marked section that holds the text, moved by (dx, dy); it draws in
-// the frame's own space from 0 0, moved to where the kept drawing's box
-// begins.
+// The marked section that holds the text: it draws in the frame's own
+// space from 0 0, moved to where a kept drawing's box begins.
 std::string TextSection(const WidgetFrame& frame, const std::string& body)
 {
     const double inset = frame.border;
