@@ -38,8 +38,7 @@ constexpr ASUns16 kSaveWhole = 0x01 | 0x20;  // full, without unreferenced objec
 constexpr double kZoomStep = 1.25;
 constexpr double kMinZoom = 0.0833;
 constexpr double kMaxZoom = 64.0;
-// The field appearance's text starts this far inside the border (points).
-constexpr double kFieldTextPadding = 2;
+// The rows of a list box: their spacing in font sizes.
 constexpr double kFieldLineSpacing = 1.15;
 constexpr double kFieldAutoSize = 12;
 
@@ -93,16 +92,6 @@ std::string InfoTextUtf8(const std::string& bytes)
     for (unsigned char b : bytes)
         AppendUtf8(out, b);
     return out;
-}
-
-void DropLastUtf8(std::string& text)
-{
-    if (text.empty())
-        return;
-    std::size_t i = text.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-        --i;
-    text.erase(i);
 }
 
 bool SameObj(CosObj a, CosObj b)
@@ -213,8 +202,11 @@ void CFormViewerControl::MakeTools()
             +[](AVTool t, AVPageView handle, ASInt32 x, ASInt32 y, ASInt16, ASInt16 clicks) -> ASBool {
                 Tool* self = reinterpret_cast<Tool*>(t);
                 CVqAVPageView* view = CVqAVPageView::Find(handle);
+                // A double click on a field selects a word of its text.
                 if (!view || clicks != 1)
-                    return self->kind == kAnnotTool ? self->owner->FieldClick(x, y) : false;
+                    return self->kind == kAnnotTool || (self->kind == kHandTool && clicks > 1)
+                               ? self->owner->FieldClick(x, y, clicks)
+                               : false;
                 switch (self->kind) {
                 case kHandTool: {
                     // A form is filled with the tool it opens with: a click
@@ -254,8 +246,8 @@ void CFormViewerControl::MakeTools()
                 }
             });
         if (kind == kAnnotTool || kind == kHandTool)
-            tool->rec.DoKeyDown = reinterpret_cast<AVRecordProc>(+[](AVTool t, ASUns16 key, ASInt16) -> ASBool {
-                return reinterpret_cast<Tool*>(t)->owner->FieldKey(key);
+            tool->rec.DoKeyDown = reinterpret_cast<AVRecordProc>(+[](AVTool t, ASUns16 key, ASInt16 modifiers) -> ASBool {
+                return reinterpret_cast<Tool*>(t)->owner->FieldKey(key, static_cast<ASUns16>(modifiers));
             });
         mTools.push_back(std::move(tool));
     }
@@ -299,6 +291,8 @@ bool CFormViewerControl::OpenDocument(const std::string& path, const std::string
 void CFormViewerControl::CloseDocument()
 {
     mFocus.reset();
+    mLayout.reset();
+    mScrolled.reset();
     mFindPage = mFindWord = mFindHitPage = -1;
     if (mView) {
         if (mWindow)
@@ -585,36 +579,32 @@ void CFormViewerControl::SetHighlightAlpha(std::int16_t alpha)
 
 namespace {
 
-// A page rectangle of the record at index as a window rectangle.
-bool PageRectToWindowOf(const CVqAVPageView& view, ASInt32 index, const ff::FieldRect& r, double& x0, double& y0,
-                        double& x1, double& y1)
+// A page point of the record at index as a window point.
+bool PagePointToWindowOf(const CVqAVPageView& view, ASInt32 index, double px, double py, double& wx, double& wy)
 {
     const PageViewPage* record = view.Record(index);
     if (!record)
         return false;
     const ASFixedMatrix& m = record->pageToDevice;
     const AVDevPoint scroll = view.GetScrollPosition();
-    auto map = [&](double px, double py, double& wx, double& wy) {
-        wx = m.a / 65536.0 * px + m.c / 65536.0 * py + m.h / 65536.0 + record->x - scroll.x;
-        wy = m.b / 65536.0 * px + m.d / 65536.0 * py + m.v / 65536.0 + record->y - scroll.y;
-    };
+    wx = m.a / 65536.0 * px + m.c / 65536.0 * py + m.h / 65536.0 + record->x - scroll.x;
+    wy = m.b / 65536.0 * px + m.d / 65536.0 * py + m.v / 65536.0 + record->y - scroll.y;
+    return true;
+}
+
+// A page rectangle of the record at index as a window rectangle.
+bool PageRectToWindowOf(const CVqAVPageView& view, ASInt32 index, const ff::FieldRect& r, double& x0, double& y0,
+                        double& x1, double& y1)
+{
     double ax = 0, ay = 0, bx = 0, by = 0;
-    map(r.left, r.bottom, ax, ay);
-    map(r.right, r.top, bx, by);
+    if (!PagePointToWindowOf(view, index, r.left, r.bottom, ax, ay) ||
+        !PagePointToWindowOf(view, index, r.right, r.top, bx, by))
+        return false;
     x0 = std::min(ax, bx);
     x1 = std::max(ax, bx);
     y0 = std::min(ay, by);
     y1 = std::max(ay, by);
     return true;
-}
-
-double DevicePerPoint(const CVqAVPageView& view, ASInt32 index)
-{
-    const PageViewPage* record = view.Record(index);
-    if (!record)
-        return 1;
-    const ASFixedMatrix& m = record->pageToDevice;
-    return std::hypot(m.a / 65536.0, m.b / 65536.0);
 }
 
 }  // namespace
@@ -652,6 +642,20 @@ void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPage
         }
         if (port)
             view->ReleaseMachinePort(port);
+    }
+    // The focused text, scrolled to its caret, shows a drawing of its own.
+    if (self->EditingText() && (self->mScrollX != 0 || self->mScrollY != 0) && SameObj(annot, self->mFocus->widget)) {
+        if (self->mScrolledStale) {
+            self->mScrolled = ff::DrawScrolledText(self->mPDDoc, *self->mFocus, -self->mScrollX, self->mScrollY);
+            self->mScrolledStale = false;
+        }
+        if (self->mScrolled) {
+            try {
+                view->DrawCosObj(self->mScrolled->Form(), &rect);
+            } catch (...) {
+            }
+            return;
+        }
     }
     const CosObj form = vq::appearance::NormalAppearance(annot);
     try {
@@ -701,33 +705,67 @@ void CFormViewerControl::DrawFocus(AVPageView handle, AVDevRect*, void* clientDa
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
         cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
         cairo_stroke(cr);
-        if (f.kind == ff::FieldKind::Text || (f.kind == ff::FieldKind::Combo && f.editable)) {
-            // The caret after the text, measured in a sans face of the DA's size.
-            const double scale = DevicePerPoint(*view, f.page);
-            double size = FieldFontSize(self->mPDDoc, f.field);
-            if (size <= 0)
-                size = std::min(kFieldAutoSize, std::max(4.0, f.rect.Height() - 4));
-            cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, size * scale);
-            const std::string shown = f.password ? std::string(f.value.size(), '*') : f.value;
-            const std::string lastLine = shown.substr(shown.find_last_of('\n') == std::string::npos
-                                                          ? 0
-                                                          : shown.find_last_of('\n') + 1);
-            cairo_text_extents_t ext{};
-            cairo_text_extents(cr, lastLine.c_str(), &ext);
-            const double left = x0 + (1 + kFieldTextPadding) * scale;
-            double cx = left + ext.x_advance;
-            if (f.quadding == 1)
-                cx = (x0 + x1) / 2 + ext.x_advance / 2;
-            else if (f.quadding == 2)
-                cx = x1 - (1 + kFieldTextPadding) * scale;
-            cx = std::min(cx, x1 - 2);
-            const double h = std::min(y1 - y0 - 4, size * scale * kFieldLineSpacing);
-            const double mid = (y0 + y1) / 2;
+        if (self->EditingText() && self->mLayout) {
+            // The selection and the caret where the text stands, scrolled
+            // as it shows and kept inside the text's area.
+            const ff::FieldTextLayout& layout = *self->mLayout;
+            const ff::FieldRect& clip = layout.clip;
+            const double sx = self->mScrollX, sy = self->mScrollY;
+            const auto toWindow = [&](double x, double y, double& wx, double& wy) {
+                double px = 0, py = 0;
+                layout.ToPage(x, y, &px, &py);
+                PagePointToWindowOf(*view, f.page, px, py, wx, wy);
+            };
             cairo_set_dash(cr, nullptr, 0, 0);
-            cairo_move_to(cr, std::floor(cx) + 0.5, mid - h / 2);
-            cairo_line_to(cr, std::floor(cx) + 0.5, mid + h / 2);
-            cairo_stroke(cr);
+            const vq::formfields::FieldTextEdit& edit = self->mEdit;
+            if (edit.HasSelection()) {
+                for (const ff::FieldTextLine& line : layout.lines) {
+                    const std::size_t a = std::max(edit.SelectionStart(), line.first);
+                    const std::size_t b = std::min(edit.SelectionEnd(), line.end);
+                    if (a >= b)
+                        continue;
+                    const double x0 = std::max(clip.left, line.stops[a - line.first] - sx);
+                    const double x1 = std::min(clip.right, line.stops[b - line.first] - sx);
+                    const double y0 = std::max(clip.bottom, line.baseline + layout.descent + sy);
+                    const double y1 = std::min(clip.top, line.baseline + layout.ascent + sy);
+                    if (x1 <= x0 || y1 <= y0)
+                        continue;
+                    double wx = 0, wy = 0;
+                    toWindow(x0, y0, wx, wy);
+                    cairo_move_to(cr, wx, wy);
+                    for (const auto& [x, y] : {std::pair{x1, y0}, {x1, y1}, {x0, y1}}) {
+                        toWindow(x, y, wx, wy);
+                        cairo_line_to(cr, wx, wy);
+                    }
+                    cairo_close_path(cr);
+                }
+                cairo_set_source_rgba(cr, 0.2, 0.45, 0.95, 0.35);
+                cairo_fill(cr);
+            } else {
+                double x = 0;
+                std::size_t at = 0;
+                if (self->CaretPoint(edit.Caret(), &x, &at)) {
+                    const ff::FieldTextLine& line = layout.lines[at];
+                    x -= sx;
+                    const double y0 = std::max(clip.bottom, line.baseline + layout.descent + sy);
+                    const double y1 = std::min(clip.top, line.baseline + layout.ascent + sy);
+                    if (x >= clip.left - 0.5 && x <= clip.right + 0.5 && y1 > y0) {
+                        double ax = 0, ay = 0, bx = 0, by = 0;
+                        toWindow(x, y0, ax, ay);
+                        toWindow(x, y1, bx, by);
+                        // One pixel wide on the pixel grid, whichever way the field is turned.
+                        const bool upright = std::abs(ax - bx) < std::abs(ay - by);
+                        if (upright)
+                            ax = bx = std::floor(ax) + 0.5;
+                        else
+                            ay = by = std::floor(ay) + 0.5;
+                        cairo_set_source_rgb(cr, 0, 0, 0);
+                        cairo_move_to(cr, ax, ay);
+                        cairo_line_to(cr, bx, by);
+                        cairo_stroke(cr);
+                    }
+                }
+            }
         }
         cairo_restore(cr);
     }
@@ -746,6 +784,12 @@ void CFormViewerControl::Repaint()
 void CFormViewerControl::Focus(std::optional<ff::FieldWidget> field)
 {
     mFocus = std::move(field);
+    mPendingHigh = 0;
+    mCaretLeans = false;
+    if (EditingText())
+        mEdit.Reset(mFocus->value, mFocus->kind == ff::FieldKind::Text ? static_cast<std::size_t>(mFocus->maxLength) : 0);
+    mScrollX = mScrollY = 0;
+    Relayout();
     Repaint();
 }
 
@@ -755,10 +799,149 @@ void CFormViewerControl::ValueChanged(const ff::FieldWidget& widget, bool ok, co
         mWindow->Message(error);
     std::optional<ff::FieldWidget> now = ff::ReadFieldWidget(mPDDoc, widget);
     mFocus = now ? now : std::optional<ff::FieldWidget>(widget);
+    // What the field holds now (a refused or shortened text included).
+    if (EditingText())
+        mEdit.Sync(mFocus->value);
+    Relayout();
     Repaint();
 }
 
-bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y)
+void CFormViewerControl::FocusReread()
+{
+    if (mFocus) {
+        mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
+        if (EditingText())
+            mEdit.Reset(mFocus->value, mFocus->kind == ff::FieldKind::Text ? static_cast<std::size_t>(mFocus->maxLength) : 0);
+        mScrollX = mScrollY = 0;
+        Relayout();
+    }
+    Repaint();
+}
+
+bool CFormViewerControl::EditingText() const
+{
+    return mFocus && (mFocus->kind == ff::FieldKind::Text || (mFocus->kind == ff::FieldKind::Combo && mFocus->editable));
+}
+
+void CFormViewerControl::Relayout()
+{
+    mScrolled.reset();
+    mScrolledStale = true;
+    if (!EditingText() || !mPDDoc) {
+        mLayout.reset();
+        return;
+    }
+    mLayout = ff::LayOutFieldText(mPDDoc, *mFocus);
+    CaretMoved(false);
+}
+
+std::size_t CFormViewerControl::LineOf(std::size_t stop, bool lean) const
+{
+    const std::vector<ff::FieldTextLine>& lines = mLayout->lines;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lean && lines[i].end == stop && i + 1 < lines.size() && lines[i + 1].first == stop)
+            return i;
+        if (lines[i].first <= stop)
+            at = i;
+    }
+    return at;
+}
+
+bool CFormViewerControl::CaretPoint(std::size_t stop, double* x, std::size_t* line) const
+{
+    if (!mLayout || mLayout->lines.empty())
+        return false;
+    *line = LineOf(stop, mCaretLeans);
+    const ff::FieldTextLine& l = mLayout->lines[*line];
+    const std::size_t at = std::min(stop, l.end) - std::min(stop, l.first);
+    *x = l.stops[std::min(at, l.stops.size() - 1)];
+    return true;
+}
+
+void CFormViewerControl::CaretMoved(bool repaint)
+{
+    double x = 0;
+    std::size_t at = 0;
+    if (EditingText() && CaretPoint(mEdit.Caret(), &x, &at)) {
+        const ff::FieldTextLayout& layout = *mLayout;
+        const ff::FieldRect& clip = layout.clip;
+        const double oldX = mScrollX, oldY = mScrollY;
+        if (!layout.multiline && !layout.comb) {
+            // Sideways, as far as the caret needs and no further than the text.
+            const ff::FieldTextLine& line = layout.lines.front();
+            const double left = clip.left + 1, right = clip.right - 1;
+            if (x - mScrollX > right)
+                mScrollX = x - right;
+            if (x - mScrollX < left)
+                mScrollX = x - left;
+            const double lo = std::min(0.0, line.stops.front() - left);
+            const double hi = std::max(0.0, line.stops.back() - right);
+            mScrollX = std::clamp(mScrollX, lo, hi);
+        } else if (layout.multiline) {
+            // Up and down, by whole lines.
+            const ff::FieldTextLine& line = layout.lines[at];
+            const double top = line.baseline + layout.ascent, bottom = line.baseline + layout.descent;
+            if (bottom + mScrollY < clip.bottom)
+                mScrollY = clip.bottom - bottom;
+            if (top + mScrollY > clip.top)
+                mScrollY = clip.top - top;
+            const double lastBottom = layout.lines.back().baseline + layout.descent;
+            mScrollY = std::clamp(mScrollY, 0.0, std::max(0.0, clip.bottom - lastBottom));
+        }
+        if (mScrollX != oldX || mScrollY != oldY) {
+            mScrolled.reset();
+            mScrolledStale = true;
+        }
+    }
+    if (repaint)
+        Repaint();
+}
+
+std::size_t CFormViewerControl::StopAt(double px, double py, bool character, bool* lean) const
+{
+    if (lean)
+        *lean = false;
+    double x = 0, y = 0;
+    if (!mLayout || mLayout->lines.empty() || !mLayout->FromPage(px, py, &x, &y))
+        return mEdit.Caret();
+    x += mScrollX;
+    y -= mScrollY;
+    // The line whose band holds the point, else the nearest.
+    const ff::FieldTextLayout& layout = *mLayout;
+    std::size_t best = 0;
+    double bestDistance = HUGE_VAL;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const double bottom = layout.lines[i].baseline + layout.descent, top = layout.lines[i].baseline + layout.ascent;
+        const double distance = y < bottom ? bottom - y : y > top ? y - top : 0;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    const ff::FieldTextLine& line = layout.lines[best];
+    std::size_t at = 0;
+    if (character) {
+        while (at + 1 < line.stops.size() - 1 && x >= line.stops[at + 1])
+            ++at;
+    } else {
+        for (std::size_t i = 1; i < line.stops.size(); ++i)
+            if (std::abs(line.stops[i] - x) < std::abs(line.stops[at] - x))
+                at = i;
+        if (lean)
+            *lean = at + 1 == line.stops.size() && best + 1 < layout.lines.size();
+    }
+    return line.first + at;
+}
+
+void CFormViewerControl::StoreEdit()
+{
+    const ff::FieldWidget w = *mFocus;
+    std::string error;
+    ValueChanged(w, ff::SetTextValue(mPDDoc, w, mEdit.Text(), &error), error);
+}
+
+bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
 {
     if (!mView || !mPDDoc)
         return false;
@@ -778,7 +961,45 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y)
     }
     std::string error;
     switch (w.kind) {
-    case ff::FieldKind::Text: Focus(w); break;
+    case ff::FieldKind::Text: {
+        // A click in the focused field keeps its scroll, so the caret lands
+        // under the pointer.
+        if (!mFocus || !SameObj(mFocus->widget, w.widget)) {
+            Focus(w);
+        } else if (w.value != mFocus->value) {
+            mFocus = w;
+            mEdit.Sync(w.value);
+            Relayout();
+        }
+        if (!EditingText())
+            break;
+        if (clicks >= 2) {
+            mEdit.SelectWord(StopAt(px, py, true));
+            mCaretLeans = false;
+            CaretMoved();
+            break;
+        }
+        mEdit.MoveTo(StopAt(px, py, false, &mCaretLeans), (ViewModifiers() & kAVModShift) != 0);
+        CaretMoved();
+        // A drag selects from where the button went down.
+        mView->TrackMouse(
+            [](ASInt32 tx, ASInt32 ty, void* data) {
+                auto* self = static_cast<CFormViewerControl*>(data);
+                if (!self->EditingText() || !self->mView)
+                    return;
+                ASFixedPoint q{};
+                self->mView->DevicePointToPage(tx, ty, &q);
+                bool lean = false;
+                const std::size_t stop = self->StopAt(q.h / 65536.0, q.v / 65536.0, false, &lean);
+                if (stop != self->mEdit.Caret() || lean != self->mCaretLeans) {
+                    self->mEdit.MoveTo(stop, true);
+                    self->mCaretLeans = lean;
+                    self->CaretMoved();
+                }
+            },
+            this);
+        break;
+    }
     case ff::FieldKind::CheckBox: ValueChanged(w, ff::ToggleCheckBox(mPDDoc, w, &error), error); break;
     case ff::FieldKind::Radio: ValueChanged(w, ff::ChooseRadio(mPDDoc, w, &error), error); break;
     case ff::FieldKind::List: {
@@ -843,51 +1064,119 @@ void CFormViewerControl::FocusNext(bool backward)
     Focus(next);
 }
 
-bool CFormViewerControl::FieldKey(ASUns16 key)
+bool CFormViewerControl::FieldKey(ASUns16 key) { return FieldKey(key, ViewModifiers()); }
+
+bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
 {
     if (!mFocus || !mPDDoc)
         return false;
+    const bool shift = (modifiers & kAVModShift) != 0;
+    const bool control = (modifiers & kAVModControl) != 0;
     if (key == kAVKeyTab) {
-        FocusNext((ViewModifiers() & kAVModShift) != 0);
+        FocusNext(shift);
         return true;
     }
     if (key == kAVKeyEscape) {
         Focus(std::nullopt);
         return true;
     }
+    // Keys that move a caret stay with the focused field: they never
+    // scroll or turn the pages under it.
+    const bool moving = key == kAVKeyHome || key == kAVKeyEnd || key == kAVKeyLeft || key == kAVKeyRight ||
+                        key == kAVKeyUp || key == kAVKeyDown;
     const ff::FieldWidget w = *mFocus;
     std::string error;
     if (w.kind == ff::FieldKind::CheckBox || w.kind == ff::FieldKind::Radio) {
         if (key != ' ')
-            return false;
+            return moving;
         const bool ok = w.kind == ff::FieldKind::CheckBox ? ff::ToggleCheckBox(mPDDoc, w, &error)
                                                           : ff::ChooseRadio(mPDDoc, w, &error);
         ValueChanged(w, ok, error);
         return true;
     }
-    if (w.kind != ff::FieldKind::Text && !(w.kind == ff::FieldKind::Combo && w.editable))
-        return false;
-    std::string text = w.value;
-    if (key == 8) {
-        DropLastUtf8(text);
-    } else if (key == kAVKeyReturn) {
-        if (!w.multiline)
-            return false;
-        text += '\n';
-    } else if (key >= 0xD800 && key < 0xDC00) {
-        mPendingHigh = key;
+    if (!EditingText())
+        return moving;
+    const bool multiline = mLayout && mLayout->multiline;
+    // Home and End of the line the caret is on in a multiline field, else
+    // of the whole text.
+    // The caret leans back to the end of a wrapped line when a key puts it
+    // there.
+    bool lean = false;
+    const auto lineEdge = [&](bool end) -> std::size_t {
+        if (!multiline || control || !mLayout || mLayout->lines.empty())
+            return end ? mEdit.Size() : 0;
+        const std::size_t at = LineOf(mEdit.Caret(), mCaretLeans);
+        const ff::FieldTextLine& line = mLayout->lines[at];
+        lean = end && at + 1 < mLayout->lines.size();
+        return end ? line.end : line.first;
+    };
+    // The stop of the line above or below nearest the caret; off the first
+    // or last line, the text's start or end.
+    const auto lineStep = [&](int step) -> std::size_t {
+        double x = 0;
+        std::size_t at = 0;
+        if (!multiline || !CaretPoint(mEdit.Caret(), &x, &at))
+            return step < 0 ? 0 : mEdit.Size();
+        if ((step < 0 && at == 0) || (step > 0 && at + 1 >= mLayout->lines.size()))
+            return step < 0 ? 0 : mEdit.Size();
+        const std::size_t target = at + step;
+        const ff::FieldTextLine& line = mLayout->lines[target];
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < line.stops.size(); ++i)
+            if (std::abs(line.stops[i] - x) < std::abs(line.stops[best] - x))
+                best = i;
+        lean = best + 1 == line.stops.size() && target + 1 < mLayout->lines.size();
+        return line.first + best;
+    };
+    if (control && (key == 'a' || key == 'A')) {
+        mEdit.SelectAll();
+        mCaretLeans = false;
+        CaretMoved();
         return true;
-    } else if (key >= 0xDC00 && key < 0xE000) {
-        if (!mPendingHigh)
-            return true;
-        AppendUtf8(text, 0x10000 + ((mPendingHigh - 0xD800u) << 10) + (key - 0xDC00u));
-        mPendingHigh = 0;
-    } else if (key >= 0x20 && key != 0x7F) {
-        AppendUtf8(text, key);
-    } else {
-        return false;
     }
-    ValueChanged(w, ff::SetTextValue(mPDDoc, w, text, &error), error);
+    switch (key) {
+    case kAVKeyLeft: mEdit.Left(shift); break;
+    case kAVKeyRight: mEdit.Right(shift); break;
+    case kAVKeyHome: mEdit.MoveTo(lineEdge(false), shift); break;
+    case kAVKeyEnd: mEdit.MoveTo(lineEdge(true), shift); break;
+    case kAVKeyUp: mEdit.MoveTo(lineStep(-1), shift); break;
+    case kAVKeyDown: mEdit.MoveTo(lineStep(1), shift); break;
+    default: {
+        bool changed = false;
+        if (key == 8) {
+            changed = mEdit.DeleteBackward();
+        } else if (key == kAVKeyDelete) {
+            changed = mEdit.DeleteForward();
+        } else if (key == kAVKeyReturn) {
+            if (!w.multiline)
+                return false;
+            changed = mEdit.Insert("\n");
+        } else if (key >= 0xD800 && key < 0xDC00) {
+            mPendingHigh = key;
+            return true;
+        } else if (key >= 0xDC00 && key < 0xE000) {
+            if (!mPendingHigh)
+                return true;
+            std::string text;
+            AppendUtf8(text, 0x10000 + ((mPendingHigh - 0xD800u) << 10) + (key - 0xDC00u));
+            mPendingHigh = 0;
+            changed = mEdit.Insert(text);
+        } else if (key >= 0x20) {
+            std::string text;
+            AppendUtf8(text, key);
+            changed = mEdit.Insert(text);
+        } else {
+            return false;
+        }
+        if (changed) {
+            mCaretLeans = false;
+            StoreEdit();
+        }
+        return true;
+    }
+    }
+    mCaretLeans = lean;
+    CaretMoved();
     return true;
 }
 
@@ -912,9 +1201,7 @@ bool CFormViewerControl::ImportFormData(const std::string& fdfPath)
     if (!mPDDoc)
         return false;
     const bool ok = ff::ImportFormData(mPDDoc, fdfPath, &mLastError);
-    if (mFocus)
-        mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
-    Repaint();
+    FocusReread();
     return ok;
 }
 
@@ -936,9 +1223,7 @@ std::string CFormViewerControl::RunScript(const std::string& script)
     if (script == "this.resetForm();" && mPDDoc) {
         mLastError.clear();
         ff::ResetFormFields(mPDDoc, &mLastError);
-        if (mFocus)
-            mFocus = ff::ReadFieldWidget(mPDDoc, *mFocus);
-        Repaint();
+        FocusReread();
     }
     return "";
 }

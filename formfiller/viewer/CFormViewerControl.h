@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "formfiller/viewer/fields/FieldTextEdit.h"
 #include "formfiller/viewer/fields/FormFields.h"
 #include "host/viewer/CVqAVPageViewSite.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
@@ -123,6 +124,9 @@ public:
     const std::string& LastError() const { return mLastError; }
     // The field the field tool edits, and its text while typed.
     const std::optional<vq::formfields::FieldWidget>& FocusField() const { return mFocus; }
+    // The caret and selection of the focused text field; null when no text
+    // field has the focus.
+    const vq::formfields::FieldTextEdit* FieldEditing() const { return EditingText() ? &mEdit : nullptr; }
     // Looks for text (a word or a phrase, across lines too) from the page in
     // view on, without regard to case; true when found (the words are
     // marked and shown). A search that finds nothing marks nothing.
@@ -161,9 +165,11 @@ public:
     }
 
     // The field tool's steps, as clicks and keys reach it (device
-    // coordinates of the view's active page).
-    bool FieldClick(ASInt32 x, ASInt32 y);
+    // coordinates of the view's active page; a click's count, 2 for a
+    // double click). Keys without modifiers take the pointer state's.
+    bool FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks = 1);
     bool FieldKey(ASUns16 key);
+    bool FieldKey(ASUns16 key, ASUns16 modifiers);
 
 private:
     struct Tool;
@@ -185,6 +191,24 @@ private:
     void FocusNext(bool backward);
     // After a value changed: the focus field read again and the page drawn.
     void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
+    // The focus field read again after the whole form changed.
+    void FocusReread();
+    // Whether the focus field takes typed text.
+    bool EditingText() const;
+    // The focused text's layout made again, and scrolled to the caret.
+    void Relayout();
+    // Scrolls the focused text so the caret shows; repaints when asked.
+    void CaretMoved(bool repaint = true);
+    // Stores the edited text as the field's value.
+    void StoreEdit();
+    // The caret stop (or, for a character, the one it begins at) nearest a
+    // page point of the focused text; lean says it ends a wrapped line.
+    std::size_t StopAt(double px, double py, bool character, bool* lean = nullptr) const;
+    // The line of the layout a caret stop lies on: where a line wraps, the
+    // next one's start, or the end of the wrapped one when it leans back.
+    std::size_t LineOf(std::size_t stop, bool lean) const;
+    // The caret's point in the appearance's space, before scrolling.
+    bool CaretPoint(std::size_t stop, double* x, std::size_t* line) const;
     void Repaint();
     // No words marked, and the next search starts anew; repaints.
     void ClearFindHits();
@@ -217,6 +241,16 @@ private:
     ASInt32 mLastPage = -1;
 
     std::optional<vq::formfields::FieldWidget> mFocus;
+    // The focused text field: its caret and selection, where its text
+    // stands, and how far it is scrolled to keep the caret in view (drawn,
+    // while scrolled, from a drawing of its own).
+    vq::formfields::FieldTextEdit mEdit;
+    std::optional<vq::formfields::FieldTextLayout> mLayout;
+    double mScrollX = 0;
+    double mScrollY = 0;
+    bool mCaretLeans = false;  // the caret stands at the end of a wrapped line
+    std::unique_ptr<vq::formfields::FieldScrolledDrawing> mScrolled;
+    bool mScrolledStale = true;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
     std::string mFindText;
     ASInt32 mFindPage = -1;

@@ -308,10 +308,18 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
     }
 }
 
-// A one-page form built from field bodies; field i is object 10 + i and is
-// its own widget unless its body says otherwise.
+// A stream object of a fixture: its number, dictionary entries and data.
+struct FixtureStream {
+    int number;
+    std::string entries;
+    std::string data;
+};
+
+// A one-page form (400 by 400 points) built from field bodies; field i is
+// object 10 + i and is its own widget unless its body says otherwise.
+// Streams (appearances) are objects of their own.
 std::string FormFile(const std::vector<std::string>& fields, const std::string& pageExtra = "",
-                     const std::vector<std::string>& fieldRefs = {})
+                     const std::vector<std::string>& fieldRefs = {}, const std::vector<FixtureStream>& streams = {})
 {
     vqtest::PdfBuilder b;
     std::string refs;
@@ -331,6 +339,8 @@ std::string FormFile(const std::vector<std::string>& fields, const std::string& 
     b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (std::size_t i = 0; i < fields.size(); ++i)
         b.Object(static_cast<int>(10 + i), "<< " + fields[i] + " >>");
+    for (const FixtureStream& stream : streams)
+        b.Stream(stream.number, stream.entries, stream.data);
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
@@ -677,3 +687,252 @@ TEST_F(FormFieldsTest, LoopingParentChainsAndBrokenEntriesEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A text field "turned" in a tall box (30 wide, 200 high), cyan with a
+// blue border, showing "Rot-ccw field" along its length as its producer
+// drew it: a 200 by 30 appearance turned a quarter counter-clockwise. `mk`
+// and `matrix` say how the turn is given.
+std::string TurnedFieldFile(const std::string& mk, const std::string& matrix)
+{
+    return FormFile({"/Type /Annot /Subtype /Widget /FT /Tx /T (turned) /Rect [100 50 130 250] /P 3 0 R /F 4 "
+                     "/DA (/Helv 12 Tf 0 g) /V (Rot-ccw field) " + mk + " /AP << /N 20 0 R >>"},
+                    "", {},
+                    {{20, "/Type /XObject /Subtype /Form /BBox [0 0 200 30] " + matrix +
+                              " /Resources << /Font << /Helv 5 0 R >> >>",
+                      "0 1 1 rg 0 0 200 30 re f 0 0 1 RG 1 w 0.5 0.5 199 29 re S\n"
+                      "/Tx BMC q 1 1 198 28 re W n BT /Helv 12 Tf 0 g 2 10.5 Td (Rot-ccw field) Tj ET Q EMC"}});
+}
+
+// The box of the pixels `pick` takes inside a page rectangle, and their
+// count: where a field's text or colour lies as a reader draws it.
+struct PixelSpread {
+    int count = 0;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+PixelSpread Spread(const vqtest::RgbImage& image, const ff::FieldRect& r, double pageHeight,
+                   const std::function<bool(const unsigned char*)>& pick)
+{
+    PixelSpread s;
+    for (int y = static_cast<int>(pageHeight - r.top); y < static_cast<int>(pageHeight - r.bottom); ++y)
+        for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height || !pick(image.At(x, y)))
+                continue;
+            ++s.count;
+            s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+            s.top = std::min(s.top, y), s.bottom = std::max(s.bottom, y);
+        }
+    return s;
+}
+
+}  // namespace
+
+// A field turned on its page keeps its turn, its colours and its font
+// when typed into: saved and drawn by poppler, its text runs along the box
+// as the producer's appearance had it, whole, on the same cyan.
+TEST_F(FormFieldsTest, ATurnedFieldTypedIntoKeepsItsTurnColoursAndFont)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    struct Case {
+        const char* name;
+        std::string mk;
+        std::string matrix;
+    };
+    const Case cases[] = {
+        {"turned by MK R", "/MK << /R 90 /BG [0 1 1] /BC [0 0 1] >>", "/Matrix [0 1 -1 0 0 0]"},
+        {"turned only by the appearance's matrix", "/MK << /BG [0 1 1] /BC [0 0 1] >>", "/Matrix [0 1 -1 0 0 0]"},
+    };
+    const auto dark = [](const unsigned char* p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; };
+    const auto cyan = [](const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] > 200; };
+    const ff::FieldRect box{100, 50, 130, 250};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = Write("turned.pdf", TurnedFieldFile(c.mk, c.matrix));
+        PDDoc doc = Open(original);
+        ASSERT_NE(doc, nullptr);
+        std::string error;
+        ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "turned"), "Rot-ccw fieldW", &error)) << error;
+        const std::string out = Path("turned-out.pdf");
+        Save(doc, out);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+        EXPECT_EQ(QpdfValues(out).at("turned"), "u:Rot-ccw fieldW");
+
+        vqtest::RgbImage before, after;
+        ASSERT_TRUE(vqtest::RenderPage(original, 1, 72, Path("turned-before"), &before));
+        ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("turned-after"), &after));
+        const PixelSpread textBefore = Spread(before, box, 400, dark);
+        const PixelSpread textAfter = Spread(after, box, 400, dark);
+        ASSERT_GT(textBefore.count, 50);
+        // The text runs up the tall box, as long as before and a letter more.
+        EXPECT_GT(textAfter.Height(), 3 * textAfter.Width());
+        EXPECT_GT(textAfter.Height(), textBefore.Height());
+        EXPECT_LT(textAfter.Height(), textBefore.Height() + 20);
+        EXPECT_GT(textAfter.count, textBefore.count);
+        EXPECT_LT(textAfter.count, textBefore.count * 3 / 2);
+        // The background stays cyan.
+        EXPECT_GT(Spread(after, box, 400, cyan).count, Spread(before, box, 400, cyan).count * 9 / 10);
+    }
+}
+
+namespace {
+
+// A comb field of 26 cells, 10 points each inside a one-point border, at
+// (20, 100); `widget` adds to its dictionary, `appearance` is object 20.
+std::string CombFieldFile(const std::string& widget, const std::string& appearance)
+{
+    std::vector<FixtureStream> streams;
+    if (!appearance.empty())
+        streams.push_back({20, "/Type /XObject /Subtype /Form /BBox [0 0 262 20] /Resources << /Font << /Helv 5 0 R >> >>",
+                           appearance});
+    return FormFile({"/Type /Annot /Subtype /Widget /FT /Tx /T (combs) /Ff 16777216 /MaxLen 26 /Rect [20 100 282 120] "
+                     "/P 3 0 R /F 4 /DA (/Helv 10 Tf 0 g) /V (ABCDEFGHIJKLMNOPQRSTUVWXY8) " + widget},
+                    "", {}, streams);
+}
+
+// The content a producer draws a comb with: border and 25 red dividers
+// outside the marked text, the text one letter a cell inside it.
+std::string RedCombAppearance()
+{
+    std::string content = "0 G 1 w 0.5 0.5 261 19 re S\n1 0 0 RG 1 w";
+    for (int i = 1; i < 26; ++i)
+        content += " " + std::to_string(1 + 10 * i) + " 1 m " + std::to_string(1 + 10 * i) + " 19 l";
+    content += " S\n/Tx BMC q 1 1 260 18 re W n BT /Helv 10 Tf 0 g";
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXY8";
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        content += " 1 0 0 1 " + std::to_string(3 + 10 * i) + " 6.5 Tm (" + letters.substr(i, 1) + ") Tj";
+    return content + " ET Q EMC";
+}
+
+}  // namespace
+
+// A comb field typed into keeps its cells: the dividers its appearance
+// drew (or, with no drawing to keep, dividers in its border's colour), and
+// a character in each cell.
+TEST_F(FormFieldsTest, ACombFieldTypedIntoKeepsItsCellsAndACharacterInEach)
+{
+    struct Case {
+        const char* name;
+        std::string widget;
+        std::string appearance;
+        std::function<bool(const unsigned char*)> divider;
+    };
+    const Case cases[] = {
+        {"the form's own dividers kept", "/MK << /BC [0] >> /AP << /N 20 0 R >>", RedCombAppearance(),
+         [](const unsigned char* p) { return p[0] > 180 && p[1] < 100 && p[2] < 100; }},
+        {"dividers drawn in the border's colour", "/MK << /BC [0 0 1] >>", "",
+         [](const unsigned char* p) { return p[0] < 100 && p[1] < 100 && p[2] > 180; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = Open(Write("comb.pdf", CombFieldFile(c.widget, c.appearance)));
+        ASSERT_NE(doc, nullptr);
+        std::string error;
+        ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "combs"), "ABCDEFGHIJKLMNOPQRSTUVWXY9", &error)) << error;
+        // The dividers are 25 paths of their own beside the border.
+        const std::string content = Appearance(Widget(doc, "combs").widget);
+        EXPECT_GE(Operands(content, "m").size(), 25u) << content;
+        EXPECT_EQ(Operands(content, "Tj").size(), 26u) << content;
+        const std::string out = Path("comb-out.pdf");
+        Save(doc, out);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+        EXPECT_EQ(QpdfValues(out).at("combs"), "u:ABCDEFGHIJKLMNOPQRSTUVWXY9");
+        if (!vqtest::HavePdftoppm())
+            continue;
+        vqtest::RgbImage image;
+        ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("comb"), &image));
+        // Columns of divider colour over the box's inner height, each run
+        // of them one divider; the dark pixels between two are a letter.
+        std::vector<int> dividers;
+        for (int x = 21; x < 281; ++x) {
+            int colour = 0;
+            for (int y = 400 - 118; y < 400 - 101; ++y)
+                colour += c.divider(image.At(x, y));
+            if (colour >= 14 && (dividers.empty() || dividers.back() < x - 1))
+                dividers.push_back(x);
+            else if (colour >= 14)
+                dividers.back() = x;
+        }
+        EXPECT_EQ(dividers.size(), 25u);
+        for (int cell = 0; cell < 26; ++cell) {
+            SCOPED_TRACE(testing::Message() << "cell " << cell);
+            const ff::FieldRect inside{21.0 + 10 * cell + 2, 102, 21.0 + 10 * cell + 9, 118};
+            EXPECT_GT(Spread(image, inside, 400, [](const unsigned char* p) {
+                          return p[0] < 160 && p[1] < 160 && p[2] < 160;
+                      }).count, 2);
+        }
+    }
+}
+
+namespace {
+
+// Fields with and without defaults, each holding a value of the file; a
+// radio group "size" of two widgets.
+std::string DefaultsFile()
+{
+    const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 ";
+    const std::string states = " /AP << /N << /Yes 20 0 R /Off 21 0 R >> >>";
+    return FormFile(
+        {widget + "/FT /Tx /T (withDV) /Rect [10 260 200 280] /V (opened text) /DV (default text)",
+         widget + "/FT /Tx /T (noDV) /Rect [10 230 200 250] /V (opened value)",
+         widget + "/FT /Ch /Ff 131072 /T (pick) /Rect [10 200 200 220] /Opt [(first) (second)] /V (first)",
+         widget + "/FT /Btn /T (box) /Rect [10 170 30 190] /V /Yes /AS /Yes" + states,
+         widget + "/FT /Btn /T (boxDV) /Rect [40 170 60 190] /V /Off /DV /Yes /AS /Off" + states,
+         "/FT /Btn /Ff 49152 /T (size) /V /b /Opt [(small) (large)] /Kids [16 0 R 17 0 R]",
+         widget + "/Parent 15 0 R /Rect [10 140 30 160] /AS /Off /AP << /N << /a 20 0 R /Off 21 0 R >> >>",
+         widget + "/Parent 15 0 R /Rect [40 140 60 160] /AS /b /AP << /N << /b 20 0 R /Off 21 0 R >> >>"},
+        "", {"10 0 R", "11 0 R", "12 0 R", "13 0 R", "14 0 R", "15 0 R"},
+        {{20, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 4 4 12 12 re f"},
+         {21, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", ""}});
+}
+
+}  // namespace
+
+// Reset gives each field what the form says it starts with: its DV, or no
+// value; check boxes and radio buttons Off unless DV names a state. Values
+// the file held when it was opened do not come back.
+TEST_F(FormFieldsTest, ResetGivesEachFieldItsDefaultOrNoValue)
+{
+    PDDoc doc = Open(Write("defaults.pdf", DefaultsFile()));
+    ASSERT_NE(doc, nullptr);
+    std::string error;
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "withDV"), "typed", &error)) << error;
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "noDV"), "typed", &error)) << error;
+    ASSERT_TRUE(ff::ChooseOption(doc, Widget(doc, "pick"), 1, &error)) << error;
+    ASSERT_TRUE(ff::ResetFormFields(doc, &error)) << error;
+    const std::string out = Path("reset.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    const std::map<std::string, std::string> values = QpdfValues(out);
+    struct Expect {
+        const char* field;
+        const char* saved;  // as qpdf reads it
+        const char* value;  // as the fields library reads it
+    };
+    const Expect expected[] = {
+        {"withDV", "u:default text", "default text"},
+        {"noDV", "null", ""},
+        {"pick", "null", ""},
+        {"box", "/Off", "Off"},
+        {"boxDV", "/Yes", "Yes"},
+        {"size", "/Off", "Off"},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.field);
+        ASSERT_TRUE(values.count(e.field));
+        EXPECT_EQ(values.at(e.field), e.saved);
+        EXPECT_EQ(Widget(doc, e.field).value, e.value);
+    }
+    EXPECT_TRUE(Widget(doc, "boxDV").on);
+    EXPECT_FALSE(Widget(doc, "box").on);
+    for (const char* state : {"a", "b"})
+        EXPECT_FALSE(Widget(doc, "size", state).on) << state;
+    const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
+    EXPECT_NE(text.find("default text"), std::string::npos) << text;
+    for (const char* gone : {"opened", "typed", "first", "second"})
+        EXPECT_EQ(text.find(gone), std::string::npos) << gone << " in " << text;
+}

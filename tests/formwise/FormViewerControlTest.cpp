@@ -20,7 +20,9 @@
 #include "formfiller/viewer/fields/FormFields.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/CVqAVRenderer.h"
+#include "host/viewer/PageViewTracking.h"
 #include "tests/core/hft/CoreLibrary.h"
+#include "tests/formwise/FieldForms.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/LongNamesPdf.h"
 #include "tests/support/PdfBuilder.h"
@@ -714,3 +716,309 @@ TEST_F(FormViewerControlTest, FieldBordersShowOnEverySideAtHalfSizeAsPopplerDraw
 }
 
 }  // namespace
+
+namespace {
+
+namespace ff = vq::formfields;
+
+// The view drawn at 100 % into an image of the test's own.
+class ViewImage {
+public:
+    explicit ViewImage(CVqAVPageView& view)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 800))
+    {
+        cairo_t* cr = cairo_create(surface_);
+        drawn_ = view.OnDraw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface_);
+    }
+    ~ViewImage() { cairo_surface_destroy(surface_); }
+    ViewImage(const ViewImage&) = delete;
+    ViewImage& operator=(const ViewImage&) = delete;
+
+    bool Drawn() const { return drawn_; }
+    bool Dark(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= 600 || y >= 800)
+            return false;
+        const unsigned char* data = cairo_image_surface_get_data(surface_);
+        const std::uint32_t p =
+            *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface_) + 4 * x);
+        return ((p >> 16) & 0xFF) < 110 && ((p >> 8) & 0xFF) < 110 && (p & 0xFF) < 110;
+    }
+    // Dark pixels in a window rectangle.
+    int DarkIn(double x0, double y0, double x1, double y1) const
+    {
+        int count = 0;
+        for (int y = static_cast<int>(std::ceil(y0)); y < static_cast<int>(y1); ++y)
+            for (int x = static_cast<int>(std::ceil(x0)); x < static_cast<int>(x1); ++x)
+                count += Dark(x, y);
+        return count;
+    }
+
+private:
+    cairo_surface_t* surface_;
+    bool drawn_ = false;
+};
+
+class FieldEditingTest : public FormViewerControlTest {
+protected:
+    void SetUp() override
+    {
+        FormViewerControlTest::SetUp();
+        form_ = dir_.write("two-pages.pdf", formwisetest::TwoPageFormPdf()).string();
+        ASSERT_TRUE(Open(form_, ""));
+        // As the form window does at every open.
+        control_->SettleFieldAppearances();
+        control_->SetPointerState([this] { return modifiers_; }, [] { return false; });
+        control_->View()->ZoomTo(kAVFitNone, 1.0);
+        Go(0);
+    }
+    CVqAVPageView& View() { return *control_->View(); }
+
+    // The device point of a page point of the first page.
+    AVDevPoint Device(double x, double y)
+    {
+        View().SetPageNum(0);
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        AVDevPoint d{};
+        View().PagePointToDevice(&p, &d.x, &d.y);
+        return d;
+    }
+    // The window rectangle of a page rectangle of the first page.
+    void Window(const ff::FieldRect& r, double& x0, double& y0, double& x1, double& y1)
+    {
+        const PageViewPage* record = View().Record(0);
+        const AVDevPoint scroll = View().GetScrollPosition();
+        const AVDevPoint a = Device(r.left, r.top), b = Device(r.right, r.bottom);
+        x0 = a.x + record->x - scroll.x, y0 = a.y + record->y - scroll.y;
+        x1 = b.x + record->x - scroll.x, y1 = b.y + record->y - scroll.y;
+    }
+    bool Click(double x, double y, ASInt16 clicks = 1)
+    {
+        const AVDevPoint d = Device(x, y);
+        return control_->FieldClick(d.x, d.y, clicks);
+    }
+    // A click at the middle of a field's box.
+    bool ClickIn(const std::string& name)
+    {
+        const ff::FieldWidget w = Field(name);
+        return Click((w.rect.left + w.rect.right) / 2, (w.rect.bottom + w.rect.top) / 2);
+    }
+    // A key as the page view hands it on, with these modifiers held.
+    bool Key(ASInt32 virtualKey, ASUns16 modifiers = 0)
+    {
+        modifiers_ = modifiers;
+        const bool used = View().OnKeyDown(virtualKey);
+        modifiers_ = 0;
+        return used;
+    }
+    void Type(const std::string& text)
+    {
+        for (const char c : text)
+            EXPECT_TRUE(View().OnChar(static_cast<ASUns16>(c)));
+    }
+    const ff::FieldTextEdit& Editing()
+    {
+        static const ff::FieldTextEdit none;
+        const ff::FieldTextEdit* edit = control_->FieldEditing();
+        EXPECT_NE(edit, nullptr);
+        return edit ? *edit : none;
+    }
+
+    std::string form_;
+    ASUns16 modifiers_ = 0;
+};
+
+}  // namespace
+
+// Home, End and the arrows move the caret of a focused field: the view
+// stays on its page and where it was scrolled, and typing goes where the
+// caret went.
+TEST_F(FieldEditingTest, HomeEndAndArrowsStayInTheFieldAndLeaveThePageAsItWas)
+{
+    ASSERT_TRUE(ClickIn("formy"));
+    ASSERT_TRUE(control_->FocusField());
+    const AVDevPoint scroll = View().GetScrollPosition();
+    struct Step {
+        const char* name;
+        ASInt32 key;
+        ASUns16 modifiers;
+        std::size_t caret;
+    };
+    const Step steps[] = {
+        {"End", kVKEnd, 0, 11},          {"Home", kVKHome, 0, 0},       {"Right", kVKRight, 0, 1},
+        {"Down", kVKDown, 0, 11},        {"Left", kVKLeft, 0, 10},      {"Up", kVKUp, 0, 0},
+        {"Shift+End", kVKEnd, kAVModShift, 11}, {"Control+Home", kVKHome, kAVModControl, 0},
+        {"End again", kVKEnd, 0, 11},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(Key(s.key, s.modifiers));
+        window_.Pump();
+        EXPECT_EQ(View().CurrentPage(), 0);
+        EXPECT_EQ(View().GetScrollPosition().x, scroll.x);
+        EXPECT_EQ(View().GetScrollPosition().y, scroll.y);
+        EXPECT_EQ(Editing().Caret(), s.caret);
+    }
+    Type("X1");
+    EXPECT_EQ(Field("formy").value, "Formy fieldX1");
+    ASSERT_TRUE(Key(kVKHome));
+    Type(">");
+    EXPECT_EQ(Field("formy").value, ">Formy fieldX1");
+    // With no field focused the keys turn the pages again.
+    EXPECT_TRUE(Click(400, 400) == false);
+    EXPECT_TRUE(Key(kVKEnd));
+    window_.Pump();
+    EXPECT_EQ(View().CurrentPage(), 1);
+}
+
+// A value longer than its single-line field is wide scrolls so the caret
+// and the text before it show while typing; the form keeps its start in
+// the appearance it saves, and shows it again when the field is left.
+TEST_F(FieldEditingTest, ALongValueInANarrowFieldShowsItsEndWhileTyping)
+{
+    const ff::FieldWidget narrow = Field("narrow");
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Window(narrow.rect, x0, y0, x1, y1);
+    const auto darkInField = [&]() {
+        window_.Pump();
+        const ViewImage image(View());
+        EXPECT_TRUE(image.Drawn());
+        return image.DarkIn(x0 + 2, y0 + 2, x1 - 2, y1 - 2);
+    };
+    ASSERT_TRUE(ClickIn("narrow"));
+    Type(std::string(20, 'M'));
+    const int wide = darkInField();
+    ASSERT_GT(wide, 100);
+    Type(std::string(40, '.'));
+    // Only the dots at the end show.
+    const int dots = darkInField();
+    EXPECT_LT(dots * 3, wide);
+    EXPECT_EQ(Field("narrow").value, std::string(20, 'M') + std::string(40, '.'));
+    // Home shows the start again, End the end.
+    ASSERT_TRUE(Key(kVKHome));
+    EXPECT_GT(darkInField() * 4, wide * 3);
+    ASSERT_TRUE(Key(kVKEnd));
+    EXPECT_LT(darkInField() * 3, wide);
+    // Left, the field shows its start, as the saved appearance does.
+    EXPECT_FALSE(Click(400, 400));
+    EXPECT_GT(darkInField() * 4, wide * 3);
+}
+
+// The caret stands right after the last character, measured in the
+// field's own font.
+TEST_F(FieldEditingTest, TheCaretStandsAtTheEndOfTheText)
+{
+    const ff::FieldWidget formy = Field("formy");
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Window(formy.rect, x0, y0, x1, y1);
+    // Right of the text, the caret goes to its end.
+    ASSERT_TRUE(Click(formy.rect.right - 5, (formy.rect.bottom + formy.rect.top) / 2));
+    ASSERT_EQ(Editing().Caret(), 11u);
+    window_.Pump();
+    const ViewImage focused(View());
+    ASSERT_TRUE(Key(kVKEscape));
+    window_.Pump();
+    const ViewImage plain(View());
+    ASSERT_TRUE(focused.Drawn() && plain.Drawn());
+    int textEnd = -1;
+    std::vector<int> caret;
+    for (int y = static_cast<int>(y0) + 3; y < static_cast<int>(y1) - 3; ++y)
+        for (int x = static_cast<int>(x0) + 3; x < static_cast<int>(x1) - 3; ++x) {
+            if (plain.Dark(x, y))
+                textEnd = std::max(textEnd, x);
+            else if (focused.Dark(x, y))
+                caret.push_back(x);
+        }
+    ASSERT_GT(textEnd, 0);
+    ASSERT_GE(caret.size(), 6u) << "the caret is drawn";
+    for (const int x : caret)
+        EXPECT_LE(std::abs(x - textEnd), 3) << "text ends at " << textEnd;
+}
+
+// The editing keys of a text box: Ctrl+A, Shift with Home, End and the
+// arrows, Delete and Backspace on a selection, a double click on a word;
+// typing replaces what is selected.
+TEST_F(FieldEditingTest, TextFieldsTakeTheEditingKeysOfATextBox)
+{
+    struct Press {
+        ASInt32 key;  // a virtual key, or 0 for Ctrl+A
+        ASUns16 modifiers;
+    };
+    const Press home{kVKHome, 0}, all{0, kAVModControl}, left{kVKLeft, 0}, right{kVKRight, 0},
+        shiftLeft{kVKLeft, kAVModShift}, shiftRight{kVKRight, kAVModShift}, del{kVKDelete, 0};
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        std::string typed;  // "\b" is Backspace
+        std::string value;
+    };
+    const Case cases[] = {
+        {"Ctrl+A, then typing replaces everything", {all}, "New", "New"},
+        {"Shift+Home selects back to the start", {{kVKHome, kAVModShift}}, "X", "X"},
+        {"Shift+End selects on to the end", {home, {kVKEnd, kAVModShift}}, "Y", "Y"},
+        {"Shift+Left takes characters before the caret", {shiftLeft, shiftLeft}, "\b", "Formy fie"},
+        {"Shift+Right takes characters after it", {home, shiftRight, shiftRight, shiftRight, shiftRight, shiftRight},
+         "Fine", "Fine field"},
+        {"Left ends a selection at its start", {all, left}, "<", "<Formy field"},
+        {"Right ends a selection at its end", {home, shiftRight, shiftRight, right}, "|", "Fo|rmy field"},
+        {"Delete takes the selection", {home, shiftRight, shiftRight, shiftRight, shiftRight, shiftRight, shiftRight, del},
+         "", "field"},
+        {"Delete takes the character after the caret", {home, del}, "", "ormy field"},
+        {"Backspace takes the one before it", {}, "\b", "Formy fiel"},
+    };
+    const ff::FieldWidget formy = Field("formy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        Key(kVKEscape);
+        ASSERT_TRUE(ff::SetTextValue(control_->Document(), Field("formy"), "Formy field", &error)) << error;
+        ASSERT_TRUE(Click(formy.rect.right - 5, (formy.rect.bottom + formy.rect.top) / 2));
+        for (const Press& p : c.presses) {
+            if (p.key == 0)
+                EXPECT_TRUE(control_->FieldKey('A', kAVModControl));
+            else
+                EXPECT_TRUE(Key(p.key, p.modifiers));
+        }
+        Type(c.typed);
+        EXPECT_EQ(Field("formy").value, c.value);
+        EXPECT_FALSE(Editing().HasSelection());
+    }
+
+    // A double click selects the word under it.
+    std::string error;
+    ASSERT_TRUE(ff::SetTextValue(control_->Document(), Field("formy"), "Formy field", &error)) << error;
+    const std::optional<ff::FieldTextLayout> layout = ff::LayOutFieldText(control_->Document(), Field("formy"));
+    ASSERT_TRUE(layout && layout->lines.size() == 1);
+    const ff::FieldTextLine& line = layout->lines.front();
+    const auto pageOf = [&](std::size_t character, double* px, double* py) {
+        layout->ToPage((line.stops[character] + line.stops[character + 1]) / 2, line.baseline + 2, px, py);
+    };
+    double px = 0, py = 0;
+    pageOf(8, &px, &py);
+    ASSERT_TRUE(Click(px, py));
+    ASSERT_TRUE(Click(px, py, 2));
+    EXPECT_EQ(Editing().SelectionStart(), 6u);
+    EXPECT_EQ(Editing().SelectionEnd(), 11u);
+    Type("form");
+    EXPECT_EQ(Field("formy").value, "Formy form");
+    pageOf(1, &px, &py);
+    ASSERT_TRUE(Click(px, py, 2));
+    EXPECT_EQ(Editing().SelectionStart(), 0u);
+    EXPECT_EQ(Editing().SelectionEnd(), 5u);
+
+    // In a field of several lines, Home and End keep to the caret's line and
+    // Up and Down go from line to line.
+    ASSERT_TRUE(ClickIn("lines"));
+    ASSERT_TRUE(Key(kVKHome, kAVModControl));
+    ASSERT_TRUE(Key(kVKEnd));
+    const std::optional<ff::FieldTextLayout> lines = ff::LayOutFieldText(control_->Document(), Field("lines"));
+    ASSERT_TRUE(lines && lines->lines.size() >= 3);
+    EXPECT_EQ(Editing().Caret(), lines->lines[0].end);
+    ASSERT_TRUE(Key(kVKHome));
+    ASSERT_TRUE(Key(kVKDown));
+    EXPECT_EQ(Editing().Caret(), lines->lines[1].first);
+    Type("X");
+    EXPECT_EQ(Field("lines").value.substr(lines->lines[1].first, 1), "X");
+}

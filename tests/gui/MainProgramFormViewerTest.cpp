@@ -1,12 +1,16 @@
 // The form filler's viewer control in a bare frame of the test's process,
 // over the real core and renderer: the LibreOffice-made form filled with the
 // display's own mouse and keys through the field tool, saved, and the saved
-// file read by qpdf and poppler; then printed to a file.
+// file read by qpdf and poppler; then printed to a file. A text field takes
+// the keys and the mouse of a text box.
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/uiaction.h>
@@ -20,6 +24,8 @@
 #include "platform/print/VqPrintDevice.h"
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiServices.h"
+#include "tests/formwise/FieldForms.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/RenderCompare.h"
@@ -29,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ff = vq::formfields;
+
+constexpr unsigned kDragTimer = 4302;
 using guitest::Settle;
 using guitest::WaitWhile;
 
@@ -227,6 +235,109 @@ TEST_F(MainProgramFormViewer, FillsTheLibreOfficeFormWithMouseAndKeysAndEveryRea
     vq::print::FileDevice device(printed.string());
     EXPECT_EQ(Control().PrintTo(device), "");
     EXPECT_NE(vqtest::CommandOutput("pdftotext '" + printed.string() + "' -").find("Jane Doe"), std::string::npos);
+}
+
+// A text field edited with the display's keyboard and mouse as a text box
+// is: the keys that move the caret leave the page where it was, Ctrl+A,
+// Shift with Home and the arrows, a double click and a drag select, and
+// typing replaces the selection.
+TEST_F(MainProgramFormViewer, ATextFieldTakesTheKeysAndTheMouseOfATextBox)
+{
+    const fs::path form = dir_.path() / "two-pages.pdf";
+    {
+        std::ofstream out(form, std::ios::binary);
+        out << formwisetest::TwoPageFormPdf();
+    }
+    ASSERT_TRUE(Control().OpenDocument(form.string(), ""));
+    Control().SettleFieldAppearances();
+    View().SetLayoutMode(kAVLayoutOneColumn);
+    View().ZoomTo(kAVFitNone, 72.0 / control_->PageWindow()->DpiX());
+    View().GoToPage(0);
+    Repaint();
+    const AVDevPoint scroll = View().GetScrollPosition();
+
+    const ff::FieldWidget formy = Field("formy");
+    Click((formy.rect.left + formy.rect.right) / 2, (formy.rect.bottom + formy.rect.top) / 2);
+    ASSERT_TRUE(Control().FocusField().has_value());
+    ASSERT_NE(Control().FieldEditing(), nullptr);
+    const auto caret = [&] { return Control().FieldEditing() ? Control().FieldEditing()->Caret() : 99; };
+    wxUIActionSimulator person;
+    struct Step {
+        const char* name;
+        int key;
+        int modifiers;
+        std::size_t caret;
+    };
+    for (const Step& s : {Step{"End", WXK_END, 0, 11}, Step{"Home", WXK_HOME, 0, 0}, Step{"Right", WXK_RIGHT, 0, 1},
+                          Step{"Down", WXK_DOWN, 0, 11}, Step{"Left", WXK_LEFT, 0, 10}, Step{"Up", WXK_UP, 0, 0},
+                          Step{"End again", WXK_END, 0, 11}}) {
+        SCOPED_TRACE(s.name);
+        person.Char(s.key, s.modifiers);
+        EXPECT_TRUE(WaitWhile([&] { return caret() != s.caret; })) << caret();
+        Settle();
+        EXPECT_EQ(View().CurrentPage(), 0);
+        EXPECT_EQ(View().GetScrollPosition().y, scroll.y);
+    }
+    const auto value = [&] { return Value("formy"); };
+    const auto typed = [&](const std::string& expected) {
+        EXPECT_TRUE(WaitWhile([&] { return value() != expected; })) << value();
+    };
+    person.Text("X1");
+    typed("Formy fieldX1");
+
+    person.Char('a', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitWhile([&] { return !Control().FieldEditing()->HasSelection(); }));
+    person.Text("New");
+    typed("New");
+    person.Char(WXK_HOME, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitWhile([&] { return Control().FieldEditing()->SelectionEnd() != 3; }));
+    person.Text("Zed");
+    typed("Zed");
+    person.Char(WXK_LEFT, wxMOD_SHIFT);
+    person.Char(WXK_LEFT, wxMOD_SHIFT);
+    person.Char(WXK_BACK);
+    typed("Z");
+    person.Char('a', wxMOD_CONTROL);
+    person.Text("Formy field");
+    typed("Formy field");
+
+    // Where the characters stand on the screen.
+    const std::optional<ff::FieldTextLayout> layout = ff::LayOutFieldText(Control().Document(), Field("formy"));
+    ASSERT_TRUE(layout && layout->lines.size() == 1);
+    const auto screenAt = [&](double x) {
+        double px = 0, py = 0;
+        layout->ToPage(x, layout->lines.front().baseline + 3, &px, &py);
+        return ScreenOf(px, py);
+    };
+    const std::vector<double>& stops = layout->lines.front().stops;
+    person.MouseMove(screenAt((stops[8] + stops[9]) / 2));
+    Settle();
+    person.MouseDblClick();
+    EXPECT_TRUE(WaitWhile([&] { return Control().FieldEditing()->SelectionStart() != 6; }));
+    EXPECT_EQ(Control().FieldEditing()->SelectionEnd(), 11u);
+    person.Text("form");
+    typed("Formy form");
+
+    // A drag over the first word: the press starts the field's loop, in
+    // which a timer moves the pointer and lets the button go.
+    person.MouseMove(screenAt(stops[0] + 1));
+    Settle();
+    int ticks = 0;
+    vq::ui::SetTimer(kDragTimer, 50, [&](unsigned) {
+        if (++ticks == 2)
+            person.MouseMove(screenAt(stops[5] - 1));
+        else if (ticks == 5)
+            person.MouseUp();
+    });
+    person.MouseDown();
+    EXPECT_TRUE(WaitWhile([&] { return ticks < 5 || Control().FieldEditing()->SelectionEnd() != 5; }));
+    vq::ui::KillTimer(kDragTimer);
+    EXPECT_EQ(Control().FieldEditing()->SelectionStart(), 0u);
+    Repaint();
+    guitest::KeepScreenshot("FormViewer-selected");
+    person.Text("Fine");
+    typed("Fine form");
+    EXPECT_EQ(View().CurrentPage(), 0);
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "formfiller/viewer/fields/FieldCos.h"
+#include "syntax/CVqContentLexer.h"
 
 namespace vq::formfields::detail {
 
@@ -28,6 +31,11 @@ constexpr double kTextPadding = 2;
 constexpr const char* kChosenRowFill = "0.6 0.75 0.85 rg";
 // Widgets larger than this (in points) are not drawn: no page is that big.
 constexpr double kMaxWidgetSide = 14400;
+// An appearance whose drawing is kept around new text is read whole; a
+// larger one is drawn anew from the widget's entries.
+constexpr std::size_t kMaxKeptAppearance = std::size_t{1} << 20;
+// How far a kept drawing's box may be from Rect's size (rounding).
+constexpr double kKeptBoxSlack = 1;
 
 // The DA string taken apart: the font's resource name and size, and every
 // other operator (colours) as it stands.
@@ -162,26 +170,14 @@ bool LoadFont(CosObj dict, const std::string& resourceName, AppearanceFont* font
 }
 
 // The form's Helvetica, put into the AcroForm's DR under "Helv" the first
-// time a field's own font cannot be used.
-CosObj FallbackFont(PDDoc doc, std::string* name)
+// time a field's own font cannot be used. Without `write`, a font only
+// measured is made outside the document's objects, which stay unchanged.
+CosObj FallbackFont(PDDoc doc, std::string* name, bool write)
 {
     const CosDoc cos = VqPDDocGetCosDoc(doc);
     const CosObj root = VqCosDocGetRoot(cos);
     CosObj acroForm = Get(root, "AcroForm");
-    if (!IsDict(acroForm)) {
-        acroForm = VqCosNewDict(cos, 0, 2);
-        VqCosDictPut(root, Atom("AcroForm"), acroForm);
-    }
-    CosObj dr = Get(acroForm, "DR");
-    if (!IsDict(dr)) {
-        dr = VqCosNewDict(cos, 0, 1);
-        VqCosDictPut(acroForm, Atom("DR"), dr);
-    }
-    CosObj fonts = Get(dr, "Font");
-    if (!IsDict(fonts)) {
-        fonts = VqCosNewDict(cos, 0, 1);
-        VqCosDictPut(dr, Atom("Font"), fonts);
-    }
+    CosObj fonts = Get(Get(acroForm, "DR"), "Font");
     // A name of ours that a form already uses for another font is not taken.
     std::string candidate = "Helv";
     for (int n = 1; Has(fonts, candidate.c_str()); ++n) {
@@ -193,19 +189,34 @@ CosObj FallbackFont(PDDoc doc, std::string* name)
         }
         candidate = "Helv" + std::to_string(n);
     }
-    const CosObj font = VqCosNewDict(cos, 1, 4);
+    const CosObj font = VqCosNewDict(cos, write ? 1 : 0, 4);
     VqCosDictPut(font, Atom("Type"), NewName(cos, "Font"));
     VqCosDictPut(font, Atom("Subtype"), NewName(cos, "Type1"));
     VqCosDictPut(font, Atom("BaseFont"), NewName(cos, "Helvetica"));
     VqCosDictPut(font, Atom("Encoding"), NewName(cos, "WinAnsiEncoding"));
-    VqCosDictPut(fonts, Atom(candidate.c_str()), font);
     *name = candidate;
+    if (!write)
+        return font;
+    if (!IsDict(acroForm)) {
+        acroForm = VqCosNewDict(cos, 0, 2);
+        VqCosDictPut(root, Atom("AcroForm"), acroForm);
+    }
+    CosObj dr = Get(acroForm, "DR");
+    if (!IsDict(dr)) {
+        dr = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(acroForm, Atom("DR"), dr);
+    }
+    if (!IsDict(fonts)) {
+        fonts = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(dr, Atom("Font"), fonts);
+    }
+    VqCosDictPut(fonts, Atom(candidate.c_str()), font);
     return font;
 }
 
 // The DA font from the widget's or field's DR, then the form's DR; the
 // form's Helvetica when it is missing or cannot be written in.
-AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name)
+AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name, bool write)
 {
     AppearanceFont font;
     if (!name.empty()) {
@@ -221,7 +232,7 @@ AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name)
         }
     }
     std::string fallbackName;
-    const CosObj fallback = FallbackFont(doc, &fallbackName);
+    const CosObj fallback = FallbackFont(doc, &fallbackName, write);
     if (!LoadFont(fallback, fallbackName, &font))
         throw CVqException::FromCode(kVqErrBadParameter);
     return font;
@@ -241,23 +252,158 @@ std::string ColorOps(CosObj array, bool stroke)
     return out + op + " ";
 }
 
-// The box a widget draws in: its size in its own (unrotated) space, the
-// rotation matrix of MK's R, background and border.
+std::vector<double> NumbersOf(CosObj array, ASInt32 count)
+{
+    std::vector<double> out;
+    if (TypeOf(array) != CosArray || VqCosArrayLength(array) < count)
+        return out;
+    for (ASInt32 i = 0; i < count; ++i) {
+        const CosObj item = VqCosArrayGet(array, i);
+        if (TypeOf(item) != CosInteger && TypeOf(item) != CosFixed)
+            return {};
+        out.push_back(Number(item));
+    }
+    return out;
+}
+
+// The quarter turn an appearance's Matrix gives (0, 90, 180 or 270), or -1
+// when it gives another.
+int QuarterTurnOf(CosObj form)
+{
+    const std::vector<double> m = NumbersOf(Get(form, "Matrix"), 6);
+    if (m.empty())
+        return 0;
+    const auto zero = [](double v) { return std::abs(v) < 1e-6; };
+    if (zero(m[1]) && zero(m[2]) && m[0] > 0 && m[3] > 0)
+        return 0;
+    if (zero(m[0]) && zero(m[3]) && m[1] > 0 && m[2] < 0)
+        return 90;
+    if (zero(m[1]) && zero(m[2]) && m[0] < 0 && m[3] < 0)
+        return 180;
+    if (zero(m[0]) && zero(m[3]) && m[1] < 0 && m[2] > 0)
+        return 270;
+    return -1;
+}
+
+// The decoded bytes of a stream, or nothing when it holds more than `limit`.
+std::optional<std::string> StreamText(CosObj stream, std::size_t limit)
+{
+    const VqASStm stm = VqCosStreamOpenStm(stream, 2);
+    if (!stm)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    bool whole = true;
+    try {
+        for (ASUns32 got; (got = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;) {
+            text.append(buffer, got);
+            if (text.size() > limit) {
+                whole = false;
+                break;
+            }
+        }
+    } catch (...) {
+        VqASStmClose(stm);
+        throw;
+    }
+    VqASStmClose(stm);
+    if (!whole)
+        return std::nullopt;
+    return text;
+}
+
+// An appearance's drawing around its variable text: what comes before the
+// "/Tx BMC" section that holds the text, and after the EMC that ends it.
+struct MarkedDrawing {
+    std::string before;
+    std::string after;
+    double box[4] = {0, 0, 0, 0};  // BBox: left, bottom, right, top
+    CosObj resources{};
+};
+
+std::optional<MarkedDrawing> ReadMarkedDrawing(CosObj widget)
+{
+    const CosObj form = Get(Get(widget, "AP"), "N");
+    if (TypeOf(form) != CosStream)
+        return std::nullopt;
+    const std::vector<double> b = NumbersOf(Get(form, "BBox"), 4);
+    if (b.empty())
+        return std::nullopt;
+    const std::optional<std::string> content = StreamText(form, kMaxKeptAppearance);
+    if (!content)
+        return std::nullopt;
+    vq::syntax::CVqContentLexer lexer(*content);
+    vq::syntax::Token token;
+    bool previousIsTx = false;
+    std::int64_t previousOffset = 0;
+    std::int64_t start = -1, end = -1;
+    int depth = 0;
+    while (end < 0 && lexer.Next(token)) {
+        const bool keyword = token.kind == vq::syntax::TokenKind::kKeyword;
+        if (keyword && token.text == "ID") {
+            std::string data;
+            if (!lexer.InlineImageData(&data))
+                return std::nullopt;
+        } else if (keyword && (token.text == "BMC" || token.text == "BDC")) {
+            if (start < 0 && token.text == "BMC" && previousIsTx) {
+                start = previousOffset;
+                depth = 0;
+            }
+            if (start >= 0)
+                ++depth;
+        } else if (keyword && token.text == "EMC" && start >= 0 && --depth == 0) {
+            end = token.offset + 3;
+        }
+        previousIsTx = token.kind == vq::syntax::TokenKind::kName && token.text == "Tx";
+        previousOffset = token.offset;
+    }
+    if (start < 0 || end < 0)
+        return std::nullopt;
+    MarkedDrawing drawing;
+    drawing.before = content->substr(0, static_cast<std::size_t>(start));
+    drawing.after = content->substr(static_cast<std::size_t>(end));
+    // Only a drawing worth keeping is kept.
+    if ((drawing.before + drawing.after).find_first_not_of(" \t\r\n\f") == std::string::npos)
+        return std::nullopt;
+    drawing.box[0] = std::min(b[0], b[2]);
+    drawing.box[1] = std::min(b[1], b[3]);
+    drawing.box[2] = std::max(b[0], b[2]);
+    drawing.box[3] = std::max(b[1], b[3]);
+    drawing.resources = Get(form, "Resources");
+    return drawing;
+}
+
+// The box a widget draws in: its size in its own (unrotated) space, where
+// that space starts, the rotation that turns it onto the page, and what
+// is drawn under and over the text: the drawing of the appearance the
+// widget had when it marks its text apart (its border, background and a
+// comb's cells as the form's maker drew them), else background, border
+// and a comb's cell dividers from MK.
 struct WidgetFrame {
     double width = 0;
     double height = 0;
+    double originX = 0;
+    double originY = 0;
     double border = 0;
-    int rotation = 0;  // quarter turns of MK's R: 0, 90, 180 or 270
+    int rotation = 0;  // 0, 90, 180 or 270
     std::string background;
+    std::string foreground;
+    CosObj keptResources{};  // of the kept drawing
 };
 
-WidgetFrame FrameOf(const FieldWidget& w)
+WidgetFrame FrameOf(const FieldWidget& w, bool keepDrawing)
 {
     WidgetFrame frame;
     frame.width = std::clamp(w.rect.Width(), 0.0, kMaxWidgetSide);
     frame.height = std::clamp(w.rect.Height(), 0.0, kMaxWidgetSide);
     const CosObj mk = Get(w.widget, "MK");
-    const int rotation = ((static_cast<int>(Number(Get(mk, "R"))) % 360) + 360) % 360;
+    // MK's R says how the widget is turned; without it, the appearance the
+    // widget has says so by its Matrix.
+    int rotation = 0;
+    if (Has(mk, "R"))
+        rotation = ((static_cast<int>(Number(Get(mk, "R"))) % 360) + 360) % 360;
+    else
+        rotation = std::max(0, QuarterTurnOf(Get(Get(w.widget, "AP"), "N")));
     if (rotation % 90 == 0)
         frame.rotation = rotation;
     if (frame.rotation == 90 || frame.rotation == 270)
@@ -267,6 +413,25 @@ WidgetFrame FrameOf(const FieldWidget& w)
     double border = IsDict(bs) ? Number(Get(bs, "W"), 1) : (bc.empty() ? 0 : 1);
     border = std::clamp(border, 0.0, std::min(frame.width, frame.height) / 4);
     frame.border = border;
+
+    if (keepDrawing) {
+        if (const std::optional<MarkedDrawing> kept = ReadMarkedDrawing(w.widget)) {
+            if (std::abs(kept->box[2] - kept->box[0] - frame.width) <= kKeptBoxSlack &&
+                std::abs(kept->box[3] - kept->box[1] - frame.height) <= kKeptBoxSlack) {
+                frame.width = kept->box[2] - kept->box[0];
+                frame.height = kept->box[3] - kept->box[1];
+                frame.originX = kept->box[0];
+                frame.originY = kept->box[1];
+                frame.background = kept->before;
+                if (!frame.background.empty() && frame.background.back() != '\n')
+                    frame.background += '\n';
+                frame.foreground = kept->after;
+                frame.keptResources = kept->resources;
+                return frame;
+            }
+        }
+    }
+
     std::string& out = frame.background;
     const std::string bg = ColorOps(Get(mk, "BG"), false);
     if (!bg.empty())
@@ -279,73 +444,221 @@ WidgetFrame FrameOf(const FieldWidget& w)
         else
             out += "q " + bc + Num(border) + " w " + Num(border / 2) + " " + Num(border / 2) + " " +
                    Num(frame.width - border) + " " + Num(frame.height - border) + " re S Q\n";
+        // A comb's cells are parted in the border's colour and width.
+        if (w.comb && w.maxLength > 1 && w.kind == FieldKind::Text && style != "U") {
+            const double cell = (frame.width - 2 * border) / w.maxLength;
+            out += "q " + bc + Num(border) + " w";
+            for (ASInt32 i = 1; i < w.maxLength; ++i) {
+                const double x = border + cell * i;
+                out += " " + Num(x) + " " + Num(border) + " m " + Num(x) + " " + Num(frame.height - border) + " l";
+            }
+            out += " S Q\n";
+        }
     }
     return frame;
 }
 
-// Splits text into the lines a box of `width` holds: at line breaks, then
-// between words, then inside a word that alone is too wide.
-std::vector<std::string> WrapLines(const AppearanceFont& font, const std::string& utf8, double size, double width)
-{
-    std::vector<std::string> paragraphs(1);
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r' || utf8[i] == '\n') {
-            if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                ++i;
-            paragraphs.emplace_back();
-        } else {
-            paragraphs.back() += utf8[i];
+// The characters of a text as a font draws them: each one's bytes (none
+// when the font cannot show it and has no "?") and width at size 1.
+struct MeasuredText {
+    std::vector<char32_t> points;
+    std::vector<std::string> bytes;
+    std::vector<double> widths;
+
+    MeasuredText(const AppearanceFont& font, const std::string& utf8) : points(CodePoints(utf8))
+    {
+        for (const char32_t c : points) {
+            bytes.push_back(IsBreak(c) ? std::string() : font.Encode(Utf8Of(c)));
+            widths.push_back(font.Width(bytes.back()));
         }
     }
-    const auto measure = [&](const std::string& text) { return font.Width(font.Encode(text)) * size; };
-    const double space = measure(" ");
-    std::vector<std::string> lines;
-    for (const std::string& paragraph : paragraphs) {
-        std::string line;
-        double lineWidth = 0;
-        const auto placeWord = [&](const std::string& word) {
-            const double wordWidth = measure(word);
-            if (!line.empty() && lineWidth + space + wordWidth <= width) {
-                line += " " + word;
-                lineWidth += space + wordWidth;
-                return;
+    static bool IsBreak(char32_t c) { return c == U'\r' || c == U'\n'; }
+    double Width(std::size_t first, std::size_t end) const
+    {
+        double total = 0;
+        for (std::size_t i = first; i < end; ++i)
+            total += widths[i];
+        return total;
+    }
+    std::string Bytes(std::size_t first, std::size_t end) const
+    {
+        std::string out;
+        for (std::size_t i = first; i < end; ++i)
+            out += bytes[i];
+        return out;
+    }
+};
+
+// The lines of a multiline text in a box `width` wide at `size`: ranges of
+// characters, broken at line breaks, then after the spaces that end a word,
+// then inside a word that alone is too wide. Spaces stay on the line they
+// end, so every character has its place.
+std::vector<std::pair<std::size_t, std::size_t>> WrapLines(const MeasuredText& text, double size, double width)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    const std::size_t n = text.points.size();
+    std::size_t paragraph = 0;
+    while (paragraph <= n) {
+        std::size_t stop = paragraph;
+        while (stop < n && !MeasuredText::IsBreak(text.points[stop]))
+            ++stop;
+        std::size_t first = paragraph;
+        double used = 0;
+        std::size_t i = paragraph;
+        while (i < stop) {
+            // The next word and the spaces after it.
+            std::size_t wordEnd = i;
+            while (wordEnd < stop && text.points[wordEnd] != U' ')
+                ++wordEnd;
+            std::size_t spaceEnd = wordEnd;
+            while (spaceEnd < stop && text.points[spaceEnd] == U' ')
+                ++spaceEnd;
+            const double word = text.Width(i, wordEnd) * size;
+            if (i > first && used + word > width) {
+                lines.emplace_back(first, i);
+                first = i;
+                used = 0;
             }
-            if (!line.empty())
-                lines.push_back(line);
-            line.clear();
-            lineWidth = 0;
-            if (wordWidth <= width) {
-                line = word;
-                lineWidth = wordWidth;
-                return;
-            }
-            for (const char32_t c : CodePoints(word)) {
-                const std::string one = Utf8Of(c);
-                const double w = measure(one);
-                if (!line.empty() && lineWidth + w > width) {
-                    lines.push_back(line);
-                    line.clear();
-                    lineWidth = 0;
+            if (i == first && word > width) {
+                // Too wide alone: as many characters as fit, at least one.
+                std::size_t k = i;
+                double w = 0;
+                while (k < wordEnd && (k == i || w + text.widths[k] * size <= width))
+                    w += text.widths[k++] * size;
+                if (k < wordEnd) {
+                    lines.emplace_back(first, k);
+                    first = i = k;
+                    used = 0;
+                    continue;
                 }
-                line += one;
-                lineWidth += w;
             }
-        };
-        std::string word;
-        for (const char c : paragraph) {
-            if (c == ' ') {
-                if (!word.empty())
-                    placeWord(word);
-                word.clear();
-            } else {
-                word += c;
-            }
+            used += text.Width(i, spaceEnd) * size;
+            i = spaceEnd;
         }
-        if (!word.empty())
-            placeWord(word);
-        lines.push_back(line);
+        lines.emplace_back(first, stop);
+        // A CR LF pair is one break.
+        std::size_t next = stop + 1;
+        if (stop + 1 < n && text.points[stop] == U'\r' && text.points[stop + 1] == U'\n')
+            ++next;
+        if (stop >= n)
+            break;
+        paragraph = next;
     }
     return lines;
+}
+
+// A text or combo box's value placed in its frame: the lines with their
+// caret stops, and the font size.
+struct PlacedText {
+    double size = 0;
+    FieldTextLayout layout;
+    std::vector<std::string> lineBytes;
+    std::vector<std::pair<double, std::string>> cells;  // a comb's characters: x and bytes
+};
+
+// The text a text or combo box shows for its value.
+std::string ShownText(const FieldWidget& w)
+{
+    std::string shown = w.value;
+    if (w.kind == FieldKind::Combo) {
+        for (const FieldOption& option : w.options)
+            if (option.value == w.value)
+                return option.text;
+    }
+    if (w.password)
+        shown = std::string(CodePoints(shown).size(), '*');
+    return shown;
+}
+
+double AlignedX(const FieldWidget& w, const WidgetFrame& frame, double width)
+{
+    if (w.quadding == 1)
+        return (frame.width - width) / 2;
+    if (w.quadding == 2)
+        return frame.width - frame.border - kTextPadding - width;
+    return frame.border + kTextPadding;
+}
+
+// Places the text in the frame's own space, with its origin at 0 0.
+PlacedText PlaceText(const FieldWidget& w, const WidgetFrame& frame, const AppearanceDA& da,
+                     const AppearanceFont& font)
+{
+    PlacedText placed;
+    FieldTextLayout& layout = placed.layout;
+    const MeasuredText text(font, ShownText(w));
+    const std::size_t n = text.points.size();
+    const double inset = frame.border;
+    const double innerWidth = std::max(0.0, frame.width - 2 * inset);
+    const double innerHeight = std::max(0.0, frame.height - 2 * inset);
+    const double textWidth = std::max(0.0, innerWidth - 2 * kTextPadding);
+    const double lineHeight = (font.ascent - font.descent) / 1000.0;
+    layout.clip = {inset, inset, inset + innerWidth, inset + innerHeight};
+    layout.multiline = w.multiline && w.kind == FieldKind::Text;
+    layout.comb = w.comb && w.maxLength > 0 && w.kind == FieldKind::Text && !layout.multiline;
+
+    if (layout.multiline) {
+        double size = da.fontSize;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        if (size > 0) {
+            ranges = WrapLines(text, size, textWidth);
+        } else {
+            // The largest size up to 12 whose lines all fit the box's height.
+            for (size = kMaxMultilineAutoSize;; size -= 0.5) {
+                ranges = WrapLines(text, size, textWidth);
+                if (size <= kMinAutoSize || ranges.size() * size * kLineSpacing <= innerHeight - 2 * kTextPadding)
+                    break;
+            }
+        }
+        placed.size = size;
+        double baseline = frame.height - inset - kTextPadding - font.ascent / 1000.0 * size;
+        for (const auto& [first, end] : ranges) {
+            // Spaces that end a line take no room in its alignment.
+            std::size_t shown = end;
+            while (shown > first && text.points[shown - 1] == U' ')
+                --shown;
+            FieldTextLine line;
+            line.first = first;
+            line.end = end;
+            line.baseline = baseline;
+            double x = AlignedX(w, frame, text.Width(first, shown) * size);
+            line.stops.push_back(x);
+            for (std::size_t i = first; i < end; ++i)
+                line.stops.push_back(x += text.widths[i] * size);
+            layout.lines.push_back(std::move(line));
+            placed.lineBytes.push_back(text.Bytes(first, shown));
+            baseline -= size * kLineSpacing;
+        }
+    } else {
+        const double unitWidth = text.Width(0, n);
+        double size = da.fontSize;
+        if (size <= 0) {
+            size = std::max(kMinAutoSize, (innerHeight - 2 * kTextPadding) / lineHeight);
+            if (!layout.comb && unitWidth > 0 && unitWidth * size > textWidth)
+                size = std::max(kMinAutoSize, textWidth / unitWidth);
+        }
+        placed.size = size;
+        FieldTextLine line;
+        line.end = n;
+        line.baseline = inset + (innerHeight - lineHeight * size) / 2 - font.descent / 1000.0 * size;
+        if (layout.comb) {
+            const double cell = innerWidth / w.maxLength;
+            for (std::size_t i = 0; i <= n; ++i)
+                line.stops.push_back(inset + cell * static_cast<double>(std::min<std::size_t>(i, w.maxLength)));
+            for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(w.maxLength); ++i)
+                placed.cells.emplace_back(inset + cell * static_cast<double>(i) + (cell - text.widths[i] * size) / 2,
+                                          text.bytes[i]);
+        } else {
+            double x = AlignedX(w, frame, unitWidth * size);
+            line.stops.push_back(x);
+            for (std::size_t i = 0; i < n; ++i)
+                line.stops.push_back(x += text.widths[i] * size);
+            placed.lineBytes.push_back(text.Bytes(0, n));
+        }
+        layout.lines.push_back(std::move(line));
+    }
+    layout.ascent = font.ascent / 1000.0 * placed.size;
+    layout.descent = font.descent / 1000.0 * placed.size;
+    return placed;
 }
 
 std::string TextOps(const AppearanceDA& da, const AppearanceFont& font, double size)
@@ -353,121 +666,72 @@ std::string TextOps(const AppearanceDA& da, const AppearanceFont& font, double s
     return da.otherOps + "/" + font.resourceName + " " + Num(size) + " Tf\n";
 }
 
-// The content of a text, combo or list widget.
-std::string TextContent(const FieldWidget& w, const WidgetFrame& frame, const AppearanceDA& da,
+// The marked section that holds the text: it draws in the frame's own
+// space from 0 0, moved to where a kept drawing's box begins.
+std::string TextSection(const WidgetFrame& frame, const std::string& body)
+{
+    const double inset = frame.border;
+    std::string out = "/Tx BMC\nq\n";
+    if (frame.originX != 0 || frame.originY != 0)
+        out += "1 0 0 1 " + Num(frame.originX) + " " + Num(frame.originY) + " cm\n";
+    out += Num(inset) + " " + Num(inset) + " " + Num(std::max(0.0, frame.width - 2 * inset)) + " " +
+           Num(std::max(0.0, frame.height - 2 * inset)) + " re W n\n";
+    return out + body + "Q\nEMC\n";
+}
+
+std::string PlacedContent(const PlacedText& placed, const WidgetFrame& frame, const AppearanceDA& da,
+                          const AppearanceFont& font, double dx, double dy)
+{
+    std::string text = "BT\n" + TextOps(da, font, placed.size);
+    if (placed.layout.comb) {
+        const double baseline = placed.layout.lines.front().baseline;
+        for (const auto& [x, bytes] : placed.cells)
+            text += "1 0 0 1 " + Num(x + dx) + " " + Num(baseline + dy) + " Tm " + LiteralString(bytes) + " Tj\n";
+    } else {
+        for (std::size_t i = 0; i < placed.layout.lines.size(); ++i) {
+            const FieldTextLine& line = placed.layout.lines[i];
+            text += "1 0 0 1 " + Num(line.stops.front() + dx) + " " + Num(line.baseline + dy) + " Tm " +
+                    LiteralString(placed.lineBytes[i]) + " Tj\n";
+        }
+    }
+    return frame.background + TextSection(frame, text + "ET\n") + frame.foreground;
+}
+
+// The content of a list box: its options from TI down, the chosen ones filled.
+std::string ListContent(const FieldWidget& w, const WidgetFrame& frame, const AppearanceDA& da,
                         const AppearanceFont& font)
 {
     const double inset = frame.border;
     const double innerWidth = std::max(0.0, frame.width - 2 * inset);
-    const double innerHeight = std::max(0.0, frame.height - 2 * inset);
-    const double textWidth = std::max(0.0, innerWidth - 2 * kTextPadding);
     const double lineHeight = (font.ascent - font.descent) / 1000.0;
-    std::string out = frame.background;
-    out += "/Tx BMC\nq\n" + Num(inset) + " " + Num(inset) + " " + Num(innerWidth) + " " + Num(innerHeight) +
-           " re W n\n";
-
-    if (w.kind == FieldKind::List) {
-        const double size = da.fontSize > 0 ? da.fontSize : kMaxMultilineAutoSize;
-        const double row = size * kLineSpacing;
-        const ASInt32 top = std::clamp<ASInt32>(static_cast<ASInt32>(Number(Get(w.field, "TI"))), 0,
-                                                static_cast<ASInt32>(w.options.size()));
-        double y = frame.height - inset;
-        std::string text = "BT\n" + TextOps(da, font, size);
-        for (std::size_t i = static_cast<std::size_t>(top); i < w.options.size() && y > inset; ++i) {
-            const bool chosen =
-                std::find(w.selected.begin(), w.selected.end(), w.options[i].value) != w.selected.end();
-            if (chosen)
-                out += "q " + std::string(kChosenRowFill) + " " + Num(inset) + " " + Num(y - row) + " " +
-                       Num(innerWidth) + " " + Num(row) + " re f Q\n";
-            const std::string bytes = font.Encode(w.options[i].text);
-            const double baseline = y - row + (row - lineHeight * size) / 2 - font.descent / 1000.0 * size;
-            text += "1 0 0 1 " + Num(inset + kTextPadding) + " " + Num(baseline) + " Tm " + LiteralString(bytes) +
-                    " Tj\n";
-            y -= row;
-        }
-        out += text + "ET\nQ\nEMC\n";
-        return out;
-    }
-
-    std::string shown = w.value;
-    if (w.kind == FieldKind::Combo) {
-        for (const FieldOption& option : w.options)
-            if (option.value == w.value) {
-                shown = option.text;
-                break;
-            }
-    }
-    if (w.password)
-        shown = std::string(CodePoints(shown).size(), '*');
-
-    if (w.multiline && w.kind == FieldKind::Text) {
-        double size = da.fontSize;
-        std::vector<std::string> lines;
-        if (size > 0) {
-            lines = WrapLines(font, shown, size, textWidth);
-        } else {
-            // The largest size up to 12 whose lines all fit the box's height.
-            for (size = kMaxMultilineAutoSize;; size -= 0.5) {
-                lines = WrapLines(font, shown, size, textWidth);
-                if (size <= kMinAutoSize || lines.size() * size * kLineSpacing <= innerHeight - 2 * kTextPadding)
-                    break;
-            }
-        }
-        std::string text = "BT\n" + TextOps(da, font, size);
-        double baseline = frame.height - inset - kTextPadding - font.ascent / 1000.0 * size;
-        for (const std::string& line : lines) {
-            const std::string bytes = font.Encode(line);
-            const double width = font.Width(bytes) * size;
-            double x = inset + kTextPadding;
-            if (w.quadding == 1)
-                x = (frame.width - width) / 2;
-            else if (w.quadding == 2)
-                x = frame.width - inset - kTextPadding - width;
-            text += "1 0 0 1 " + Num(x) + " " + Num(baseline) + " Tm " + LiteralString(bytes) + " Tj\n";
-            baseline -= size * kLineSpacing;
-        }
-        out += text + "ET\nQ\nEMC\n";
-        return out;
-    }
-
-    const std::string bytes = font.Encode(shown);
-    const double unitWidth = font.Width(bytes);
-    const bool comb = w.comb && w.maxLength > 0 && w.kind == FieldKind::Text;
-    double size = da.fontSize;
-    if (size <= 0) {
-        size = std::max(kMinAutoSize, (innerHeight - 2 * kTextPadding) / lineHeight);
-        if (!comb && unitWidth > 0 && unitWidth * size > textWidth)
-            size = std::max(kMinAutoSize, textWidth / unitWidth);
-    }
-    const double baseline = inset + (innerHeight - lineHeight * size) / 2 - font.descent / 1000.0 * size;
+    const double size = da.fontSize > 0 ? da.fontSize : kMaxMultilineAutoSize;
+    const double row = size * kLineSpacing;
+    const ASInt32 top = std::clamp<ASInt32>(static_cast<ASInt32>(Number(Get(w.field, "TI"))), 0,
+                                            static_cast<ASInt32>(w.options.size()));
+    double y = frame.height - inset;
+    std::string rows;
     std::string text = "BT\n" + TextOps(da, font, size);
-    if (comb) {
-        const double cell = innerWidth / w.maxLength;
-        for (std::size_t i = 0; i < bytes.size() && i < static_cast<std::size_t>(w.maxLength); ++i) {
-            const std::string one(1, bytes[i]);
-            const double x = inset + cell * static_cast<double>(i) + (cell - font.Width(one) * size) / 2;
-            text += "1 0 0 1 " + Num(x) + " " + Num(baseline) + " Tm " + LiteralString(one) + " Tj\n";
-        }
-    } else {
-        const double width = unitWidth * size;
-        double x = inset + kTextPadding;
-        if (w.quadding == 1)
-            x = (frame.width - width) / 2;
-        else if (w.quadding == 2)
-            x = frame.width - inset - kTextPadding - width;
-        text += "1 0 0 1 " + Num(x) + " " + Num(baseline) + " Tm " + LiteralString(bytes) + " Tj\n";
+    for (std::size_t i = static_cast<std::size_t>(top); i < w.options.size() && y > inset; ++i) {
+        const bool chosen = std::find(w.selected.begin(), w.selected.end(), w.options[i].value) != w.selected.end();
+        if (chosen)
+            rows += "q " + std::string(kChosenRowFill) + " " + Num(inset) + " " + Num(y - row) + " " +
+                    Num(innerWidth) + " " + Num(row) + " re f Q\n";
+        const std::string bytes = font.Encode(w.options[i].text);
+        const double baseline = y - row + (row - lineHeight * size) / 2 - font.descent / 1000.0 * size;
+        text += "1 0 0 1 " + Num(inset + kTextPadding) + " " + Num(baseline) + " Tm " + LiteralString(bytes) + " Tj\n";
+        y -= row;
     }
-    out += text + "ET\nQ\nEMC\n";
-    return out;
+    return frame.background + TextSection(frame, rows + text + "ET\n") + frame.foreground;
 }
 
+// A form XObject in `cos` with the frame's box and turn.
 CosObj NewFormXObject(CosDoc cos, const std::string& content, const WidgetFrame& frame, CosObj resources)
 {
     const CosObj dict = VqCosNewDict(cos, 0, 6);
     VqCosDictPut(dict, Atom("Type"), NewName(cos, "XObject"));
     VqCosDictPut(dict, Atom("Subtype"), NewName(cos, "Form"));
     const CosObj bbox = VqCosNewArray(cos, 0, 4);
-    const double box[4] = {0, 0, frame.width, frame.height};
+    const double box[4] = {frame.originX, frame.originY, frame.originX + frame.width, frame.originY + frame.height};
     for (ASInt32 i = 0; i < 4; ++i)
         VqCosArrayPut(bbox, i, VqCosNewFixed(cos, 0, static_cast<ASFixed>(std::lround(box[i] * 65536.0))));
     VqCosDictPut(dict, Atom("BBox"), bbox);
@@ -497,6 +761,48 @@ CosObj NewFormXObject(CosDoc cos, const std::string& content, const WidgetFrame&
     return stream;
 }
 
+// An object of the form to put into `target`: referred to when it is the
+// form's own indirect object, else copied (a direct object has only one
+// container; another document needs everything it refers to).
+CosObj Placed(CosObj value, CosDoc target)
+{
+    if (VqCosObjGetDoc(value) == target && VqCosObjIsIndirect(value))
+        return value;
+    return VqCosObjCopy(value, target, VqCosObjGetDoc(value) == target ? 0 : 1);
+}
+
+// The resources of a new appearance in `target`: the kept drawing's, with
+// the text's font beside its fonts.
+CosObj AppearanceResources(CosDoc target, const WidgetFrame& frame, const AppearanceFont& font)
+{
+    struct Entries {
+        std::vector<std::pair<std::string, CosObj>> items;
+    };
+    const auto entriesOf = [](CosObj dict) {
+        Entries entries;
+        if (IsDict(dict))
+            VqCosObjEnum(
+                dict,
+                [](CosObj key, CosObj value, void* data) -> ASBool {
+                    static_cast<Entries*>(data)->items.emplace_back(NameOf(key), value);
+                    return 1;
+                },
+                &entries);
+        return entries.items;
+    };
+    const CosObj resources = VqCosNewDict(target, 0, 2);
+    const CosObj fonts = VqCosNewDict(target, 0, 1);
+    for (const auto& [key, value] : entriesOf(frame.keptResources))
+        if (key != "Font" && !key.empty())
+            Put(resources, key, Placed(value, target));
+    for (const auto& [key, value] : entriesOf(Get(frame.keptResources, "Font")))
+        if (key != font.resourceName && !key.empty())
+            Put(fonts, key, Placed(value, target));
+    Put(fonts, font.resourceName, Placed(font.dict, target));
+    VqCosDictPut(resources, Atom("Font"), fonts);
+    return resources;
+}
+
 // Puts `stream` as the normal appearance, dropping the down and rollover
 // ones, which would show the old value.
 void SetNormalAppearance(CosObj widget, CosObj stream)
@@ -507,24 +813,40 @@ void SetNormalAppearance(CosObj widget, CosObj stream)
     VqCosDictPut(widget, Atom("AP"), ap);
 }
 
-void WriteTextWidget(PDDoc doc, const FieldWidget& w)
+// Everything a text, combo or list widget's appearance is made of.
+struct TextAppearance {
+    AppearanceDA da;
+    AppearanceFont font;
+    WidgetFrame frame;
+};
+
+TextAppearance TextAppearanceOf(PDDoc doc, const FieldWidget& w, bool write)
 {
     const CosDoc cos = VqPDDocGetCosDoc(doc);
     const CosObj acroForm = Get(VqCosDocGetRoot(cos), "AcroForm");
     CosObj daObj = Inherited(w.widget, "DA");
     if (TypeOf(daObj) != CosString)
         daObj = Get(acroForm, "DA");
-    const AppearanceDA da = ParseDA(Bytes(daObj));
-    const AppearanceFont font = ResolveFont(doc, w.widget, da.fontName);
-    const WidgetFrame frame = FrameOf(w);
-    const std::string content = TextContent(w, frame, da, font);
+    TextAppearance a;
+    a.da = ParseDA(Bytes(daObj));
+    a.font = ResolveFont(doc, w.widget, a.da.fontName, write);
+    a.frame = FrameOf(w, true);
+    return a;
+}
 
-    const CosObj resources = VqCosNewDict(cos, 0, 1);
-    const CosObj fonts = VqCosNewDict(cos, 0, 1);
-    // A font held directly in DR has only one container: the stream gets a copy.
-    Put(fonts, font.resourceName, VqCosObjIsIndirect(font.dict) ? font.dict : VqCosObjCopy(font.dict, cos, 1));
-    VqCosDictPut(resources, Atom("Font"), fonts);
-    SetNormalAppearance(w.widget, NewFormXObject(cos, content, frame, resources));
+std::string TextWidgetContent(const FieldWidget& w, const TextAppearance& a, double dx, double dy)
+{
+    if (w.kind == FieldKind::List)
+        return ListContent(w, a.frame, a.da, a.font);
+    return PlacedContent(PlaceText(w, a.frame, a.da, a.font), a.frame, a.da, a.font, dx, dy);
+}
+
+void WriteTextWidget(PDDoc doc, const FieldWidget& w)
+{
+    const CosDoc cos = VqPDDocGetCosDoc(doc);
+    const TextAppearance a = TextAppearanceOf(doc, w, true);
+    const std::string content = TextWidgetContent(w, a, 0, 0);
+    SetNormalAppearance(w.widget, NewFormXObject(cos, content, a.frame, AppearanceResources(cos, a.frame, a.font)));
 }
 
 // A check mark or a dot for a button widget that has no appearance of its
@@ -560,7 +882,7 @@ void EnsureButtonAppearances(PDDoc doc, const FieldWidget& w)
     const CosObj normal = Get(ap, "N");
     if (IsDict(normal) && Has(normal, w.onState.c_str()))
         return;
-    const WidgetFrame frame = FrameOf(w);
+    const WidgetFrame frame = FrameOf(w, false);
     const CosObj states = IsDict(normal) ? normal : VqCosNewDict(cos, 0, 2);
     Put(states, w.onState, NewFormXObject(cos, ButtonMark(w, frame, true), frame, CosObj{}));
     if (!Has(states, "Off"))
@@ -620,3 +942,98 @@ void WriteWidgetAppearance(PDDoc doc, const FieldWidget& w)
 }
 
 }  // namespace vq::formfields::detail
+
+namespace vq::formfields {
+
+using namespace vq::hft;
+using namespace detail;
+
+void FieldTextLayout::ToPage(double x, double y, double* px, double* py) const
+{
+    *px = toPage[0] * x + toPage[2] * y + toPage[4];
+    *py = toPage[1] * x + toPage[3] * y + toPage[5];
+}
+
+bool FieldTextLayout::FromPage(double px, double py, double* x, double* y) const
+{
+    const double det = toPage[0] * toPage[3] - toPage[1] * toPage[2];
+    if (!(std::abs(det) > 1e-12))
+        return false;
+    const double u = px - toPage[4], v = py - toPage[5];
+    *x = (toPage[3] * u - toPage[2] * v) / det;
+    *y = (-toPage[1] * u + toPage[0] * v) / det;
+    return true;
+}
+
+FieldScrolledDrawing::~FieldScrolledDrawing()
+{
+    try {
+        VqCosDocClose(mDoc);
+    } catch (...) {
+    }
+}
+
+std::optional<FieldTextLayout> LayOutFieldText(PDDoc doc, const FieldWidget& widget)
+{
+    if (!doc || (widget.kind != FieldKind::Text && widget.kind != FieldKind::Combo))
+        return std::nullopt;
+    try {
+        const TextAppearance a = TextAppearanceOf(doc, widget, false);
+        FieldTextLayout layout = PlaceText(widget, a.frame, a.da, a.font).layout;
+        // From the frame's own space to the appearance's, whose box may
+        // begin elsewhere than 0 0.
+        const double ox = a.frame.originX, oy = a.frame.originY;
+        for (FieldTextLine& line : layout.lines) {
+            line.baseline += oy;
+            for (double& x : line.stops)
+                x += ox;
+        }
+        layout.clip = {layout.clip.left + ox, layout.clip.bottom + oy, layout.clip.right + ox, layout.clip.top + oy};
+        // The box turned by the appearance's matrix, fitted to Rect.
+        const int r = a.frame.rotation;
+        const double ma = r == 0 ? 1 : r == 180 ? -1 : 0, mb = r == 90 ? 1 : r == 270 ? -1 : 0;
+        const double mc = -mb, md = ma;
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const auto& [x, y] : {std::pair{ox, oy}, {ox + a.frame.width, oy}, {ox, oy + a.frame.height},
+                                   {ox + a.frame.width, oy + a.frame.height}}) {
+            const double tx = ma * x + mc * y, ty = mb * x + md * y;
+            x0 = std::min(x0, tx), x1 = std::max(x1, tx);
+            y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+        }
+        if (!(x1 - x0 > 0) || !(y1 - y0 > 0))
+            return std::nullopt;
+        const double sx = widget.rect.Width() / (x1 - x0), sy = widget.rect.Height() / (y1 - y0);
+        const double m[6] = {sx * ma, sy * mb, sx * mc, sy * md, widget.rect.left - sx * x0,
+                             widget.rect.bottom - sy * y0};
+        std::copy(std::begin(m), std::end(m), std::begin(layout.toPage));
+        return layout;
+    } catch (const CVqException&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::unique_ptr<FieldScrolledDrawing> DrawScrolledText(PDDoc doc, const FieldWidget& widget, double dx, double dy)
+{
+    if (!doc || (widget.kind != FieldKind::Text && widget.kind != FieldKind::Combo))
+        return nullptr;
+    CosDoc scratch = nullptr;
+    try {
+        const TextAppearance a = TextAppearanceOf(doc, widget, false);
+        const std::string content = TextWidgetContent(widget, a, dx, dy);
+        scratch = VqCosDocCreate(0);
+        const CosObj form = NewFormXObject(scratch, content, a.frame, AppearanceResources(scratch, a.frame, a.font));
+        return std::make_unique<FieldScrolledDrawing>(std::exchange(scratch, nullptr), form);
+    } catch (...) {
+        if (scratch) {
+            try {
+                VqCosDocClose(scratch);
+            } catch (...) {
+            }
+        }
+        return nullptr;
+    }
+}
+
+}  // namespace vq::formfields

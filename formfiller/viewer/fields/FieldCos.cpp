@@ -41,7 +41,9 @@ bool IsDict(CosObj obj) { return TypeOf(obj) == CosDict; }
 // be longer than an atom holds.
 CosObj Get(CosObj dict, const char* key)
 {
-    return IsDict(dict) ? VqCosDictGetByName(dict, key, static_cast<ASInt32>(std::strlen(key))) : CosObj{};
+    const CosType type = TypeOf(dict);
+    return type == CosDict || type == CosStream ? VqCosDictGetByName(dict, key, static_cast<ASInt32>(std::strlen(key)))
+                                                : CosObj{};
 }
 
 bool Has(CosObj dict, const char* key) { return TypeOf(Get(dict, key)) != CosNull; }

@@ -18,7 +18,9 @@ ASAtom Atom(const char* name);
 CosType TypeOf(CosObj obj);  // CosNull for the null object or a broken one
 bool IsDict(CosObj obj);
 bool Has(CosObj dict, const char* key);
-CosObj Get(CosObj dict, const char* key);  // the null object when missing or not a dictionary
+// The value of a dictionary's or stream's key; the null object when
+// missing, or when dict is neither.
+CosObj Get(CosObj dict, const char* key);
 // Puts value under a key of any length (the null object removes it).
 void Put(CosObj dict, const std::string& key, CosObj value);
 double Number(CosObj obj, double fallback = 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "Libraries/ZURid/Utilities/pdf/BPFdfFile.h"
@@ -524,6 +525,75 @@ void ImportKidValues(PDDoc doc, CosObj entries, const std::string& prefix, int d
     }
 }
 
+// The fields that hold values: the nodes of AcroForm's Fields tree without
+// named kids, then the fields of the pages' widgets that the tree misses.
+std::vector<CosObj> FieldsWithValues(PDDoc doc)
+{
+    std::vector<CosObj> fields;
+    std::set<ASUns32> seen;
+    const auto take = [&](CosObj field) {
+        // Trees from files may name a node twice; indirect nodes are known by number.
+        if (VqCosObjIsIndirect(field) && !seen.insert(VqCosObjGetID(field)).second)
+            return false;
+        fields.push_back(field);
+        return true;
+    };
+    std::vector<std::pair<CosObj, int>> pending;
+    const CosObj top = Get(Get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm"), "Fields");
+    for (ASInt32 i = TypeOf(top) == CosArray ? VqCosArrayLength(top) : 0; i-- > 0;)
+        pending.emplace_back(VqCosArrayGet(top, i), 0);
+    std::set<ASUns32> walked;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!IsDict(node) || depth > kMaxFieldDepth ||
+            (VqCosObjIsIndirect(node) && !walked.insert(VqCosObjGetID(node)).second))
+            continue;
+        const CosObj kids = Get(node, "Kids");
+        std::vector<CosObj> named;
+        for (ASInt32 i = 0, n = TypeOf(kids) == CosArray ? VqCosArrayLength(kids) : 0; i < n; ++i)
+            if (Has(VqCosArrayGet(kids, i), "T"))
+                named.push_back(VqCosArrayGet(kids, i));
+        if (named.empty()) {
+            if (TypeOf(Inherited(node, "FT")) == CosName)
+                take(node);
+            continue;
+        }
+        for (auto kid = named.rbegin(); kid != named.rend(); ++kid)
+            pending.emplace_back(*kid, depth + 1);
+    }
+    for (ASInt32 p = 0, pages = VqPDDocGetNumPages(doc); p < pages; ++p)
+        for (const FieldWidget& w : ReadPage(doc, p))
+            if (!VqCosObjIsIndirect(w.field) || !seen.count(VqCosObjGetID(w.field)))
+                take(w.field);
+    return fields;
+}
+
+// A field back to what the form says it starts with: its DV, else no
+// value; a check box or radio button Off unless DV names its state.
+void ResetField(CosDoc cos, CosObj field)
+{
+    const std::string type = NameOf(Inherited(field, "FT"));
+    const ASInt32 ff = FieldFlags(field);
+    const CosObj dv = Inherited(field, "DV");
+    // A direct default has one container already.
+    const auto defaultValue = [&]() { return VqCosObjIsIndirect(dv) ? dv : VqCosObjCopy(dv, cos, 0); };
+    if (type == "Btn") {
+        if (ff & kFfPushButton)
+            return;
+        VqCosDictPut(field, Atom("V"), TypeOf(dv) == CosName ? defaultValue() : NewName(cos, "Off"));
+    } else if (type == "Tx" || type == "Ch") {
+        if (TypeOf(dv) != CosNull)
+            VqCosDictPut(field, Atom("V"), defaultValue());
+        else if (Has(field, "V"))
+            VqCosDictRemove(field, Atom("V"));
+        // The chosen indices and rich text would contradict the value.
+        for (const char* key : {"I", "RV"})
+            if (Has(field, key))
+                VqCosDictRemove(field, Atom(key));
+    }
+}
+
 }  // namespace
 
 bool DocumentHasFormFields(PDDoc doc)
@@ -810,7 +880,8 @@ bool ResetFormFields(PDDoc doc, std::string* error)
     return Guarded(error, "The form could not be reset.", [&]() {
         if (!DocumentHasFormFields(doc))
             return Fail(error, "The document has no form fields.");
-        VqPDDocResetFields(doc, CosObj{}, 0);
+        for (const CosObj field : FieldsWithValues(doc))
+            ResetField(VqPDDocGetCosDoc(doc), field);
         WriteEveryWidget(doc);
         return true;
     });

@@ -10,6 +10,8 @@
 // `error` and leave the value as it was when they cannot do what was asked;
 // they never let the core's exceptions out.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,9 +119,58 @@ bool WriteAllAppearances(PDDoc doc, std::string* error = nullptr);
 // was written; false only on a failure.
 bool SettleNeedAppearancesNow(PDDoc doc, bool* changed, std::string* error = nullptr);
 
+// Where the characters of a text field (or a combo box that takes typed
+// text) stand in the appearance written for its value: in the appearance's
+// own space, which toPage maps onto the page as readers fit it to Rect.
+// Positions count code points of the value.
+struct FieldTextLine {
+    std::size_t first = 0;  // the line's first character
+    std::size_t end = 0;    // one past its last; a line break belongs to no line
+    double baseline = 0;
+    std::vector<double> stops;  // x of the caret before character first + i: end - first + 1 of them
+};
+
+struct FieldTextLayout {
+    std::vector<FieldTextLine> lines;
+    FieldRect clip;            // the text's area inside the border
+    double ascent = 0;         // above a baseline, at the size the text is drawn in
+    double descent = 0;        // below it (negative)
+    double toPage[6] = {1, 0, 0, 1, 0, 0};
+    bool multiline = false;
+    bool comb = false;
+
+    // The page point of a point of the appearance's space.
+    void ToPage(double x, double y, double* px, double* py) const;
+    // The appearance's point of a page point; false when the field has no area.
+    bool FromPage(double px, double py, double* x, double* y) const;
+};
+
+// The layout of the widget's value as its appearance draws it; nothing for
+// other kinds of field, or when it cannot be read. The document is not
+// changed.
+std::optional<FieldTextLayout> LayOutFieldText(PDDoc doc, const FieldWidget& widget);
+
+// The widget's appearance with its text moved by (dx, dy) in the
+// appearance's space (a field scrolled to its caret), made in a Cos
+// document of its own so nothing is written into the form.
+class FieldScrolledDrawing {
+public:
+    FieldScrolledDrawing(CosDoc doc, CosObj form) : mDoc(doc), mForm(form) {}
+    ~FieldScrolledDrawing();
+    FieldScrolledDrawing(const FieldScrolledDrawing&) = delete;
+    FieldScrolledDrawing& operator=(const FieldScrolledDrawing&) = delete;
+    CosObj Form() const { return mForm; }
+
+private:
+    CosDoc mDoc;
+    CosObj mForm;
+};
+std::unique_ptr<FieldScrolledDrawing> DrawScrolledText(PDDoc doc, const FieldWidget& widget, double dx, double dy);
+
 // Form data as FDF: the values of every field written to a file, read from
-// one (fields found by name), or reset to their defaults; appearances
-// follow the values.
+// one (fields found by name), or reset to their defaults (a field's DV, or
+// no value; check boxes and radio buttons Off); appearances follow the
+// values.
 // formReference, when given, is written as the file the data belongs to
 // ("/F"), first in the FDF dictionary and on the file's third line, where
 // form fillers that read only an FDF's first lines look for it.

@@ -74,6 +74,15 @@ bool CFormViewerControlUi::Create(const std::string&, const std::string& windowN
         Place();
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Place(); });
+    // The page view hands tools no letters typed with Control: Ctrl+A, which
+    // selects a focused field's text, is taken before it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const wxObject* canvas = mPage ? mPage->Canvas() : nullptr;
+        if (canvas && event.GetEventObject() == canvas && event.GetModifiers() == wxMOD_CONTROL &&
+            event.GetKeyCode() == 'A' && mControl.FieldKey('A', kAVModControl))
+            return;
+        event.Skip();
+    });
     return true;
 }
 
