@@ -102,8 +102,10 @@ public:
     std::string GetToolName(std::int16_t index) const;
     bool ExportFormData(const std::string& fdfPath);
     bool ImportFormData(const std::string& fdfPath);
-    void SaveDocumentAs(const std::string& path);
-    void SaveDocument();
+    // False when the file could not be written (LastError says why); the
+    // document keeps its file then.
+    bool SaveDocumentAs(const std::string& path);
+    bool SaveDocument();
     void SetViewSwitch53(std::int16_t) {}
     void SetFormTitleBar(std::int16_t show) { mFormTitleBar = show != 0; }
     std::string RunScript(const std::string& script);
@@ -123,6 +125,11 @@ public:
     const std::string& LastError() const { return mLastError; }
     // The field the field tool edits, and its text while typed.
     const std::optional<vq::formfields::FieldWidget>& FocusField() const { return mFocus; }
+    // Copy Text: the words the select tool was last dragged over, shown
+    // inverted until another drag, another tool or the document's close;
+    // their text as a copy puts it on the clipboard, empty when none are.
+    std::string SelectedText() const;
+    bool HasTextSelection() const { return mTextSelection != nullptr; }
     // Looks for text (a word or a phrase, across lines too) from the page in
     // view on, without regard to case; true when found (the words are
     // marked and shown). A search that finds nothing marks nothing.
@@ -186,6 +193,9 @@ private:
     // After a value changed: the focus field read again and the page drawn.
     void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
     void Repaint();
+    // Takes selection (owned) as the kept text selection, or none.
+    void KeepTextSelection(PDTextSelect selection);
+    static void DrawTextSelection(AVPageView view, AVDevRect* update, void* clientData);
     // No words marked, and the next search starts anew; repaints.
     void ClearFindHits();
     bool Save(const std::string& path, bool full);
@@ -217,6 +227,7 @@ private:
     ASInt32 mLastPage = -1;
 
     std::optional<vq::formfields::FieldWidget> mFocus;
+    PDTextSelect mTextSelection = nullptr;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
     std::string mFindText;
     ASInt32 mFindPage = -1;
