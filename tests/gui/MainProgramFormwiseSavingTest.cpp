@@ -369,7 +369,7 @@ TEST_F(MainProgramFormwiseSaving, CopyTextKeepsTheWordsDraggedOverForCtrlC)
         << "the clipboard holds \"" << clipboard << "\"";
 
     // A click beside the words lets them go; Ctrl+C then copies nothing.
-    run.ClickAt(OnScreen(run, 0, 400, 300));
+    run.ClickAt(OnScreen(run, 0, 400, 708));
     EXPECT_TRUE(WaitWhile([&] { return FsvDarkShare(vqtest::CaptureScreen(words)) > plain + 0.1; }));
     EXPECT_EQ(control.SelectedText(), "");
     ASSERT_TRUE(vq::ui::SetClipboardText("after"));

@@ -171,11 +171,12 @@ public:
     OtherDisplay& operator=(const OtherDisplay&) = delete;
 
     const std::string& Name() const { return mName; }
-    // Whether a window titled title is mapped there.
+    // Whether a window titled title shows there (the toolkit's hidden
+    // windows of a program that is starting do not count).
     bool Shows(const std::string& title) const
     {
-        return vqtest::CommandOutput("xwininfo -display " + mName + " -root -tree").find("\"" + title + "\"") !=
-               std::string::npos;
+        return !vqtest::CommandOutput("DISPLAY=" + mName + " xdotool search --onlyvisible --name '^" + title + "$'")
+                    .empty();
     }
 
 private:

@@ -12,6 +12,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "formfiller/app/CFormFillerApp.h"
 #include "formfiller/ui/CChildFrame.h"
@@ -224,8 +225,11 @@ struct FormwiseRun {
     std::string ChooseFromApplicationMenu(const std::string& row, const std::string& item = "")
     {
         using Row = vq::ui::RibbonAppMenu::Row;
-        vq::ui::RibbonBar* ribbon = ui.Frame()->Ribbon();
-        const auto open = [ribbon] { return ribbon->ApplicationMenu() && ribbon->ApplicationMenu()->IsShown(); };
+        // A choice that ends the program (Exit) takes the ribbon with it.
+        wxWeakRef<vq::ui::RibbonBar> ribbon = ui.Frame()->Ribbon();
+        const auto open = [&ribbon] {
+            return ribbon && ribbon->ApplicationMenu() && ribbon->ApplicationMenu()->IsShown();
+        };
         ClickAt(CentreOf(ribbon->ApplicationButton()));
         if (!WaitWhile([&] { return !open(); }))
             return "the application menu did not open";
