@@ -27,7 +27,6 @@
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/HeldToFilePermissions.h"
-#include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/WindowManager.h"
 
@@ -39,29 +38,6 @@ using guitest::Settle;
 using guitest::WaitWhile;
 
 constexpr unsigned kSavingStepTimer = 83;
-
-// A form of two pages with a text field on each: "who" on the first, under
-// the label "First page", and "where" on the second.
-std::string FsvTwoPageForm()
-{
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
-                "/DR << /Font << /Helv 3 0 R >> >> >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [72 600 272 620] /P 10 0 R /F 4 "
-                "/DA (/Helv 10 Tf 0 g) >>");
-    b.Object(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (where) /Rect [72 600 272 620] /P 11 0 R /F 4 "
-                "/DA (/Helv 10 Tf 0 g) >>");
-    b.Object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] /Resources << /Font << "
-                 "/F1 3 0 R >> >> /Contents 20 0 R >>");
-    b.Object(11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Resources << /Font << "
-                 "/F1 3 0 R >> >> /Contents 21 0 R >>");
-    b.Stream(20, "", "BT /F1 24 Tf 72 700 Td (First page) Tj ET");
-    b.Stream(21, "", "BT /F1 24 Tf 72 700 Td (Second page) Tj ET");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
-}
 
 std::string FsvReadAll(const fs::path& path)
 {
@@ -113,14 +89,8 @@ protected:
     {
         const fs::path path = dir.path() / name;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << FsvTwoPageForm();
+        std::ofstream(path, std::ios::binary) << guitest::FormwiseTwoPageForm(true);
         return path;
-    }
-
-    static bool FrameActive()
-    {
-        const unsigned long frame = vqtest::WindowManager::Titled(CFormFillerApp::kTitle, false);
-        return frame != 0 && vqtest::WindowManager::Active() == frame;
     }
 
     // The forms of run all open, its frame with the keys.
@@ -130,7 +100,7 @@ protected:
             return ::testing::AssertionFailure() << "Formwise did not start";
         if (!WaitWhile([&] { return run.TabCount() < forms || !run.AllOpen(); }))
             return ::testing::AssertionFailure() << run.TabCount() << " tabs, not every form open";
-        if (!WaitWhile([] { return !FrameActive(); }))
+        if (!WaitWhile([] { return !FormwiseRun::FrameActive(); }))
             return ::testing::AssertionFailure() << "the frame never became the active window";
         Settle();
         return ::testing::AssertionSuccess();
@@ -229,7 +199,7 @@ TEST_F(MainProgramFormwiseSaving, EveryWayOfClosingAChangedFormAsksCancelKeepsIt
         EXPECT_EQ(run.FieldValue(0, "who"), "typed");
 
         answers = {vq::ui::kIdNo};
-        ASSERT_TRUE(WaitWhile([] { return !FrameActive(); }));
+        ASSERT_TRUE(WaitWhile([] { return !FormwiseRun::FrameActive(); }));
         ASSERT_EQ(route.close(run), "");
         if (route.endsProgram)
             EXPECT_TRUE(WaitWhile([&] { return run.ui.Frame() != nullptr; })) << "No kept the program running";

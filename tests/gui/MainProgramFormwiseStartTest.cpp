@@ -60,6 +60,22 @@ protected:
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
     fs::path Socket() const { return CFormwiseInstance::SocketPath(); }
 
+    // A whole install in a folder of the test's own: without its renderer
+    // the frame's start would stop at a message that the test does not
+    // answer. The program's path.
+    fs::path InstallFormwise()
+    {
+        const fs::path bin = dir.path() / "bin";
+        fs::create_directories(bin);
+        for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
+            std::error_code ec;
+            fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
+            if (ec)
+                fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
+        }
+        return bin / "Formwise";
+    }
+
     // Exit status of a process that is to end by itself; -1 (killed) when it
     // uses more than its processor time.
     static int EndsWithin(pid_t pid, int cpuMs)
@@ -87,17 +103,7 @@ protected:
 TEST_F(MainProgramFormwiseStart, ASecondStartHandsItsFileToTheFirstWhichComesForward)
 {
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
-    // A whole install: without its renderer the frame's start would stop
-    // at a message that the test does not answer.
-    for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
-        std::error_code ec;
-        fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
-        if (ec)
-            fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
-    }
-    const fs::path program = bin / "Formwise";
+    const fs::path program = InstallFormwise();
     // Forms that open: a file that does not would put its message in front.
     for (const char* name : {"a.pdf", "b c.pdf", "c.pdf"})
         Copy("forms/form.pdf", dir.path() / name);
@@ -203,15 +209,7 @@ TEST_F(MainProgramFormwiseStart, AStartOnAnotherDisplayOpensItsOwnWindowThere)
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
     OtherDisplay other;
     ASSERT_FALSE(other.Name().empty()) << "the second display did not start";
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
-    for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
-        std::error_code ec;
-        fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
-        if (ec)
-            fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
-    }
-    const fs::path program = bin / "Formwise";
+    const fs::path program = InstallFormwise();
     Copy("forms/form.pdf", dir.path() / "here.pdf");
     Copy("forms/form.pdf", dir.path() / "there.pdf");
 
