@@ -39,12 +39,6 @@ using guitest::WaitWhile;
 
 constexpr unsigned kSavingStepTimer = 83;
 
-std::string FsvReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string FsvText(const fs::path& pdf) { return vqtest::CommandOutput("pdftotext '" + pdf.string() + "' -"); }
 
 // The share of dark pixels in a picture: words shown inverted are white on
@@ -183,7 +177,7 @@ TEST_F(MainProgramFormwiseSaving, EveryWayOfClosingAChangedFormAsksCancelKeepsIt
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         const fs::path form = NewForm("route" + std::to_string(++n) + "/form.pdf");
-        const std::string original = FsvReadAll(form);
+        const std::string original = vqtest::ReadFile(form);
         FormwiseRun run({form});
         ASSERT_TRUE(Started(run, 1));
         ASSERT_TRUE(TypeInto(run, 0, "who", "typed"));
@@ -206,14 +200,14 @@ TEST_F(MainProgramFormwiseSaving, EveryWayOfClosingAChangedFormAsksCancelKeepsIt
         else
             EXPECT_TRUE(WaitWhile([&] { return run.TabCount() != 0; })) << "No kept the form";
         EXPECT_EQ(messages.size(), 2u);
-        EXPECT_EQ(FsvReadAll(form), original) << "No wrote the file";
+        EXPECT_EQ(vqtest::ReadFile(form), original) << "No wrote the file";
     }
 }
 
 TEST_F(MainProgramFormwiseSaving, ExitAsksForEachChangedFormInTurnAndYesSavesIt)
 {
     const fs::path a = NewForm("a.pdf"), b = NewForm("b.pdf"), c = NewForm("c.pdf"), d = NewForm("d.pdf");
-    const std::string bBefore = FsvReadAll(b), dBefore = FsvReadAll(d);
+    const std::string bBefore = vqtest::ReadFile(b), dBefore = vqtest::ReadFile(d);
     {
         FormwiseRun run({a, b, c, d});
         ASSERT_TRUE(Started(run, 4));
@@ -234,16 +228,16 @@ TEST_F(MainProgramFormwiseSaving, ExitAsksForEachChangedFormInTurnAndYesSavesIt)
     EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + a.string() + "'"));
     EXPECT_NE(vqtest::CommandOutput("qpdf --json --json-key=acroform '" + a.string() + "'").find("kept by yes"),
               std::string::npos);
-    EXPECT_EQ(FsvReadAll(b), bBefore);
+    EXPECT_EQ(vqtest::ReadFile(b), bBefore);
     EXPECT_NE(FsvText(c).find("saved before"), std::string::npos);
-    EXPECT_EQ(FsvReadAll(d), dBefore);
+    EXPECT_EQ(vqtest::ReadFile(d), dBefore);
 }
 
 TEST_F(MainProgramFormwiseSaving, AFailedSaveSaysWhichFileAndKeepsTheFormAndSaveAsNamesTheTab)
 {
     const fs::path form = NewForm("locked/form.pdf");
     const fs::path locked = form.parent_path();
-    const std::string original = FsvReadAll(form);
+    const std::string original = vqtest::ReadFile(form);
     FormwiseRun run({form});
     ASSERT_TRUE(Started(run, 1));
     ASSERT_TRUE(TypeInto(run, 0, "who", "typed"));
@@ -268,7 +262,7 @@ TEST_F(MainProgramFormwiseSaving, AFailedSaveSaysWhichFileAndKeepsTheFormAndSave
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_NE(messages[0].find("\"" + form.string() + "\""), std::string::npos) << messages[0];
     EXPECT_NE(messages[1].find("\"" + (locked / "copy.pdf").string() + "\""), std::string::npos) << messages[1];
-    EXPECT_EQ(FsvReadAll(form), original);
+    EXPECT_EQ(vqtest::ReadFile(form), original);
     EXPECT_EQ(run.TabText(0), "form.pdf");
     EXPECT_EQ(run.FieldValue(0, "who"), "typed");
     // Still changed: a close asks.
@@ -286,7 +280,7 @@ TEST_F(MainProgramFormwiseSaving, AFailedSaveSaysWhichFileAndKeepsTheFormAndSave
     ASSERT_TRUE(TypeInto(run, 0, "who", " again"));
     PressKey('s', wxMOD_CONTROL);
     EXPECT_TRUE(WaitWhile([&] { return FsvText(dir.path() / "filled.pdf").find("typed again") == std::string::npos; }));
-    EXPECT_EQ(FsvReadAll(form), original);
+    EXPECT_EQ(vqtest::ReadFile(form), original);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
