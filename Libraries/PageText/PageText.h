@@ -29,6 +29,12 @@ WordGap GapBetweenWords(const ASFixedQuad& last, const ASFixedQuad& next);
 // a lone surrogate reads as U+FFFD. Raises the core's errors.
 std::string WordText(PDWord word);
 
+// The text a copy of a text selection puts on the clipboard: the words in
+// page order, those of one line run together as GapBetweenWords parts
+// them, a line break before each word on another line. False, with nothing
+// made, when the words cannot be read or there are none.
+bool SelectionCopyText(PDTextSelect selection, std::u16string& text);
+
 // The find text as Find takes it: trimmed, every run of white space one
 // space, and folded unless the case counts.
 std::string PrepareFindText(std::string_view text, bool caseSensitive);

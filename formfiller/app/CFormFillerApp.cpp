@@ -44,7 +44,7 @@ bool CFormFillerApp::InitInstance(const Options& options)
     }
 
     mLog.Write(kAppSrc, 534, "--->ParseCommandLine( .. )");
-    CMyCommandLineInfo info(mPending, mLog);
+    CMyCommandLineInfo info(mPending, mLog, options.input);
     info.ParseArguments(std::vector<std::string>(options.args.begin() + (options.args.empty() ? 0 : 1), options.args.end()));
     mLog.Write(kAppSrc, 538, "<---ParseCommandLine( .. )");
 
@@ -236,6 +236,22 @@ void CFormFillerApp::RemoveChildEntry(int id)
     }
     if (empty)
         mUi.SetDocumentsPresent(false);
+}
+
+void CFormFillerApp::RenameRequest(int id, const std::string& path, const std::string& fileName)
+{
+    void* child = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mRequestLock);
+        for (OpenRequest& request : mRequests)
+            if (request.id == id) {
+                request.path = path;
+                request.fileName = fileName;
+                child = request.childFrame;
+            }
+    }
+    if (child)
+        mUi.SetChildTitle(child, fileName);
 }
 
 std::vector<OpenRequest> CFormFillerApp::OpenRequests() const

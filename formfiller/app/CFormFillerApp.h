@@ -41,6 +41,8 @@ public:
     // A new form window titled fileName; null when it cannot be made.
     virtual void* CreateChildFrame(const std::string& fileName) = 0;
     virtual void ActivateChildFrame(void* child) = 0;
+    // The window's title (its tab) names fileName now.
+    virtual void SetChildTitle(void* child, const std::string& fileName) = 0;
     // Asks the window to open request id once the event loop runs; false
     // when that cannot be queued.
     virtual bool PostOpenRequest(void* child, int id) = 0;
@@ -64,6 +66,9 @@ public:
     struct Options {
         std::vector<std::string> args;  // the program's name first
         std::string binFolder;          // where the core lies; ends with '/'
+        // What standard input handed over, when the arguments ask for it
+        // (passwords, CMyCommandLineInfo).
+        std::string input;
     };
 
     // Reads the log's settings, as the program's object does when it is made.
@@ -106,6 +111,9 @@ public:
     bool GetOpenFileData(int id, OpenRequest& out) const;
     // The window of request id is gone.
     void RemoveChildEntry(int id);
+    // The form of request id was saved as path: the request, and so the
+    // same-file check and the window's title, follow it.
+    void RenameRequest(int id, const std::string& path, const std::string& fileName);
     std::vector<OpenRequest> OpenRequests() const;
     // Opens the pending-open list (command 1036) and empties it.
     void OnUserGetList();

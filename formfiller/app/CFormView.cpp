@@ -9,7 +9,9 @@
 #include "formfiller/app/CFdfFileCheck.h"
 #include "formfiller/app/CFormwiseFrameRules.h"
 #include "formfiller/app/CFormwiseLog.h"
+#include "formfiller/app/CFormwisePaths.h"
 #include "formfiller/viewer/CFormViewerControl.h"
+#include "formfiller/viewer/fields/FormFields.h"
 #include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVCorePath.h"
 #include "platform/sys/VqSysError.h"
@@ -24,7 +26,6 @@ namespace {
 constexpr const char* kFvViewSrc = "ChildView.cpp";
 constexpr const char* kFvMainProgramValue = "exepath";
 constexpr const char* kFvMainProgramName = "VeltoPDF";
-constexpr int kFvCmdCopy = 57634;
 constexpr ASInt32 kFvPermPrint = 0x04;
 constexpr ASInt32 kFvPermModify = 0x08;
 constexpr ASInt32 kFvPermFill = 0x20;
@@ -78,6 +79,13 @@ constexpr FvNoView kFvNoViewTexts[] = {
 struct FvPassword {
     std::string password;
 };
+
+// A path's last part, the name the form is shown and asked about by.
+std::string FvFileName(const std::string& path)
+{
+    const FormwiseSplitPath parts = SplitFormPath(path);
+    return parts.name + parts.extension;
+}
 
 ASBool FvAuthorize(PDDoc doc, void* clientData)
 {
@@ -196,6 +204,9 @@ void CFormView::ReadControlState()
 
 void CFormView::Open(const OpenRequest& request)
 {
+    // What the person typed into the form shown goes only with their word.
+    if (mDocumentOpen && !MayClose())
+        return;
     mRequestId = request.id;
     mDocumentPath = request.path;
     mFileName = request.fileName;
@@ -228,6 +239,8 @@ void CFormView::Open(const OpenRequest& request)
         mUi.CloseWindow();
         return;
     }
+    // The form as opened, an FDF's values in it: what a change is told from.
+    mSavedValues = FieldValues();
     if (mLog && mLog->IsLogEnabled() && mLog->IsToolNameDumpOn()) {
         mToolCount = mControl.GetToolCount();
         for (int i = 0; i < mToolCount; ++i)
@@ -319,6 +332,46 @@ void CFormView::Close()
         mControl.CloseDocument();
         mDocumentOpen = false;
     }
+    mSavedValues.clear();
+}
+
+std::vector<std::string> CFormView::FieldValues() const
+{
+    std::vector<std::string> values;
+    for (const vq::formfields::FieldWidget& w : vq::formfields::DocumentFieldWidgets(mControl.Document())) {
+        std::string entry = w.name + '\0' + w.value;
+        for (const std::string& chosen : w.selected)
+            entry += '\0' + chosen;
+        values.push_back(std::move(entry));
+    }
+    return values;
+}
+
+bool CFormView::IsModified() const { return mDocumentOpen && FieldValues() != mSavedValues; }
+
+bool CFormView::MayClose()
+{
+    if (!mDocumentOpen)
+        return true;
+    // Named as the file a save writes: an FDF's form is saved as its PDF.
+    const std::string name = FvFileName(mPdfPath);
+    return vq::ui::MayCloseChanged(IsModified(), [&] { return mUi.AskSaveChanges(name); }, [&] { return Save(); });
+}
+
+void CFormView::ReportSaveFailure(const std::string& path)
+{
+    const std::string why = mControl.LastError();
+    mUi.Message("The form could not be saved as \"" + path + "\"" + (why.empty() ? "." : ": " + why));
+}
+
+bool CFormView::Save()
+{
+    if (!mControl.SaveDocument()) {
+        ReportSaveFailure(mPdfPath);
+        return false;
+    }
+    mSavedValues = FieldValues();
+    return true;
 }
 
 bool CFormView::TransferToMainProgram(const std::string& path)
@@ -448,20 +501,24 @@ void CFormView::SaveAs()
     std::string path;
     if (!mUi.ChooseFile(CFormViewUi::FileKind::SaveAsPdf, path) || path.empty())
         return;
-    mControl.SaveDocumentAs(path);
-    if (!mControl.LastError().empty())
-        mUi.Message(mControl.LastError());
+    if (!mControl.SaveDocumentAs(path)) {
+        ReportSaveFailure(path);
+        return;
+    }
+    // The form is that file from now on: Save writes it, and the window
+    // and a later open of either file know it by it.
+    mDocumentPath = mPdfPath = path;
+    mFileName = FvFileName(path);
+    mSavedValues = FieldValues();
+    mUi.DocumentSavedAs(mDocumentPath, mFileName);
 }
 
 void CFormView::OpenForEditing()
 {
     // What the main program opens is the saved file: a save that failed
     // keeps the form here, with its changes.
-    mControl.SaveDocument();
-    if (!mControl.LastError().empty()) {
-        mUi.Message(mControl.LastError());
+    if (!Save())
         return;
-    }
     const std::string path = mPdfPath;
     if (TransferToMainProgram(path))
         mUi.CloseWindow();
@@ -516,9 +573,7 @@ bool CFormView::RunCommand(int command)
         return false;
     switch (command) {
     case kFwCmdSave:
-        mControl.SaveDocument();
-        if (!mControl.LastError().empty())
-            mUi.Message(mControl.LastError());
+        Save();
         return true;
     case kFwCmdSaveAs:
         SaveAs();
@@ -581,6 +636,12 @@ bool CFormView::RunCommand(int command)
     case kFwCmdFind:
         mControl.ShowFindDialog();
         return true;
+    case kFwCmdCopy:
+        // The words Copy Text selected; nothing selected leaves the
+        // clipboard as it is.
+        if (const std::string text = mControl.SelectedText(); !text.empty())
+            mUi.CopyToClipboard(text);
+        return true;
     default:
         break;
     }
@@ -601,7 +662,7 @@ bool CFormView::RunCommand(int command)
         Navigate(command);
         return true;
     }
-    // The edit commands reach the form and do nothing.
+    // The other edit commands reach the form and do nothing.
     return command >= kFwCmdEditFirst && command <= kFwCmdEditLast;
 }
 
@@ -658,7 +719,7 @@ std::optional<FormViewCommandState> CFormView::Update(int command) const
     case kFwCmdHighlightTools:
         return on(FillAllowed() && ToolOffered(mMarkupTool), mCurrentTool >= kFwCmdHighlight &&
                                                                  mCurrentTool <= kFwCmdUnderline);
-    case kFvCmdCopy:
+    case kFwCmdCopy:
         return on(true);
     default:
         break;

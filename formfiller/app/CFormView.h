@@ -11,6 +11,7 @@
 
 #include "core/hft/VqBaseTypes.h"
 #include "formfiller/app/CFormFillerApp.h"
+#include "platform/ui/model/VqUiSaveChanges.h"
 
 class CFormViewerControl;
 class CFormwiseLog;
@@ -38,6 +39,11 @@ public:
     virtual void CloseWindow() = 0;
     // Starts program with args (no shell, not waited for).
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
+    // "Save changes to NAME?" before a changed form goes.
+    virtual vq::ui::SaveAnswer AskSaveChanges(const std::string& name) = 0;
+    // The form is saved as another file now: what names it follows.
+    virtual void DocumentSavedAs(const std::string& path, const std::string& fileName) = 0;
+    virtual void CopyToClipboard(const std::string& text) = 0;
 };
 
 // Values kept for the whole run of the program, shared by every form.
@@ -90,10 +96,20 @@ public:
     CFormView(CFormViewerControl& control, CFormViewUi& ui, const CFormwiseLog* log, FormwiseRunState& run);
 
     // Opens the request's file: a PDF with its permissions, an FDF through
-    // its PDF. A file that does not open closes the window.
+    // its PDF. A file that does not open closes the window. A changed form
+    // shown already asks first, and stays when the person keeps it.
     void Open(const OpenRequest& request);
-    // Closes the control's document (the window is going).
+    // Closes the control's document as it is (the window is going).
     void Close();
+    // Whether the form may go: unchanged, or changed and then saved or let
+    // go at the question; false keeps it (Cancel, or a save that failed).
+    bool MayClose();
+    // The fields hold other values than when the form was opened or last
+    // saved.
+    bool IsModified() const;
+    // Saves the form over its file; a failure is shown, naming the file,
+    // and the form stays as it was.
+    bool Save();
 
     // A command the frame routed to the active form; false for ids the view
     // does not take.
@@ -130,6 +146,10 @@ public:
 
 private:
     bool OpenFormDataFile();
+    // The fields' values as they stand (each widget's name, value and
+    // choices), to tell whether they changed.
+    std::vector<std::string> FieldValues() const;
+    void ReportSaveFailure(const std::string& path);
     void ApplyLayout(int command);
     void SelectTool(int command);
     void Zoom(int command);
@@ -171,4 +191,5 @@ private:
     int mOrigin = 0;
     ASInt32 mPermissions = -1;
     bool mMailOn = false;
+    std::vector<std::string> mSavedValues;
 };

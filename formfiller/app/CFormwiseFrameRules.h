@@ -84,6 +84,7 @@ enum FormwiseCommand : int {
     kFwCmdSaveAs = 57604,
     kFwCmdPrint = 57607,
     kFwCmdEditFirst = 57632,
+    kFwCmdCopy = 57634,
     kFwCmdUndo = 57643,
     kFwCmdEditLast = 57644,
     kFwCmdHelp = 57664,

@@ -67,7 +67,7 @@ std::vector<HandOverToken> DecodeHandOver(std::string_view bytes)
     return tokens;
 }
 
-std::string CFormwiseInstance::SocketPath() { return vq::sys::RuntimeFolder() + kSocketName; }
+std::string CFormwiseInstance::SocketPath() { return vq::sys::InstancePath(kSocketName); }
 
 CFormwiseInstance::Role CFormwiseInstance::Decide()
 {

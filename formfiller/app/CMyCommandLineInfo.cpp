@@ -1,5 +1,7 @@
 #include "formfiller/app/CMyCommandLineInfo.h"
 
+#include <algorithm>
+
 #include "formfiller/app/CFormwiseLog.h"
 #include "formfiller/app/CFormwisePaths.h"
 #include "platform/sys/VqSysError.h"
@@ -12,9 +14,11 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool flag, bool la
     mLog.Write(src, 188, "--->CMyCommandLineInfo::ParseParam( %s, %d, %d )", shown.c_str(), flag ? 1 : 0, last ? 1 : 0);
     if (flag) {
         mLog.Write(src, 238, "    bFlag = TRUE");
+        // Taken in order whether or not a file stands before it.
+        const std::string password = param.empty() ? NextInputPassword() : param;
         if (!mPending.empty()) {
-            mPending.back().password = param;
-            mLog.Write(src, 245, "       GotPassord: '%s'", CFormwiseLog::MaskPassword(param).c_str());
+            mPending.back().password = password;
+            mLog.Write(src, 245, "       GotPassord: '%s'", CFormwiseLog::MaskPassword(password).c_str());
         }
     } else {
         mLog.Write(src, 202, "    bFlag = FALSE");
@@ -44,6 +48,24 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool flag, bool la
         }
     }
     mLog.Write(src, 249, "<---CMyCommandLineInfo::ParseParam( ... )");
+}
+
+bool CMyCommandLineInfo::WantsInput(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        if (arg == "-")
+            return true;
+    return false;
+}
+
+std::string CMyCommandLineInfo::NextInputPassword()
+{
+    if (mInputAt >= mInput.size())
+        return {};
+    const std::size_t end = std::min(mInput.find('\0', mInputAt), mInput.size());
+    std::string password = mInput.substr(mInputAt, end - mInputAt);
+    mInputAt = end + 1;
+    return password;
 }
 
 void CMyCommandLineInfo::ParseArguments(const std::vector<std::string>& args)

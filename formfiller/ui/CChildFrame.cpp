@@ -145,6 +145,18 @@ bool CChildView::StartProgram(const std::string& program, const std::vector<std:
     return vq::ui::StartProgram(program, args);
 }
 
+vq::ui::SaveAnswer CChildView::AskSaveChanges(const std::string& name)
+{
+    return vq::ui::AskSaveChanges(wxGetTopLevelParent(this), name, CFormFillerApp::kTitle);
+}
+
+void CChildView::CopyToClipboard(const std::string& text) { vq::ui::SetClipboardText(text); }
+
+void CChildView::DocumentSavedAs(const std::string& path, const std::string& fileName)
+{
+    mApp.RenameRequest(mRequestId, path, fileName);
+}
+
 void CChildView::GoToPage(int index)
 {
     mCurrentPage = index;

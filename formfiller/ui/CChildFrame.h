@@ -54,6 +54,9 @@ private:
     std::optional<double> AskZoom(double shown) override;
     void CloseWindow() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    vq::ui::SaveAnswer AskSaveChanges(const std::string& name) override;
+    void DocumentSavedAs(const std::string& path, const std::string& fileName) override;
+    void CopyToClipboard(const std::string& text) override;
 
     CFormFillerApp& mApp;
     std::function<void(int)> mChanged;
@@ -71,8 +74,12 @@ public:
     CChildFrame(wxWindow* parent, CFormFillerApp& app, CVqAVRenderer& renderer, std::function<void(int)> changed);
     ~CChildFrame() override;
     CChildView* View() const { return mView; }
+    // The tab is on its way out (its form was let go): it asks no more.
+    bool Going() const { return mGoing; }
+    void SetGoing() { mGoing = true; }
 
 private:
     CFormFillerApp& mApp;
     CChildView* mView = nullptr;
+    bool mGoing = false;
 };

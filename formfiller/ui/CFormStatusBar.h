@@ -41,6 +41,8 @@ public:
     vq::ui::PageBox* PageBoxWindow() const { return mPageBox; }
     vq::ui::ZoomSlider* Slider() const { return mSlider; }
     wxButton* ZoomButton() const { return mZoomButton; }
+    wxButton* LayoutButton() const { return mLayoutButton; }
+    wxButton* FitButton() const { return mFitButton; }
     bool DocumentsPresent() const { return mDocumentsPresent; }
 
 private:

@@ -4,6 +4,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "formfiller/app/CFormView.h"
 #include "formfiller/app/CFormwiseFrameRules.h"
@@ -30,6 +31,8 @@ const vq::ui::KeyBinding kFwKeys[] = {
     {wxMOD_CONTROL, 'P', kFwCmdPrint},
     {wxMOD_CONTROL, 'H', kFwCmdHand},
     {wxMOD_CONTROL, 'T', kFwCmdCopyText},
+    // Copy Text's words, as in the main program; text boxes keep their own.
+    {wxMOD_CONTROL, 'C', kFwCmdCopy},
     {wxMOD_CONTROL, 'J', kFwCmdZoomIn},
     {wxMOD_CONTROL, 'K', kFwCmdZoomOut},
     {wxMOD_CONTROL, 'R', kFwCmdEditFormFields},
@@ -130,14 +133,23 @@ bool CMainFrame::CreateMainFrame()
         if (mStatus)
             mStatus->UpdateStatusBarForView();
     });
-    // A tab's close button closes its form.
+    // A tab's close button closes its form, as Close does.
     tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, [this, tabs](wxAuiNotebookEvent& e) {
         e.Veto();
-        wxWindow* page = tabs->GetPage(static_cast<size_t>(e.GetSelection()));
-        mFrame->CallAfter([page] { page->Close(true); });
+        wxWeakRef<wxWindow> page = tabs->GetPage(static_cast<size_t>(e.GetSelection()));
+        mFrame->CallAfter([page] {
+            if (page)
+                page->Close();
+        });
     });
-    // The forms go before the frame, while the status bar is still there.
-    mFrame->Bind(wxEVT_CLOSE_WINDOW, [tabs](wxCloseEvent& e) {
+    // The forms go before the frame, while the status bar is still there;
+    // a changed one the person keeps keeps the program running. A close
+    // that cannot be refused (the session ends) asks nothing.
+    mFrame->Bind(wxEVT_CLOSE_WINDOW, [this, tabs](wxCloseEvent& e) {
+        if (e.CanVeto() && !MayCloseAllForms()) {
+            e.Veto();
+            return;
+        }
         tabs->DeleteAllPages();
         e.Skip();
     });
@@ -207,9 +219,14 @@ void* CMainFrame::CreateChildFrame(const std::string& fileName)
     CChildView* view = child->View();
     // The tab goes after its close handler has returned: deleting it inside
     // would free the handler while it still runs.
-    child->Bind(wxEVT_CLOSE_WINDOW, [this, child](wxCloseEvent&) {
-        if (!mFrame)
+    child->Bind(wxEVT_CLOSE_WINDOW, [this, child](wxCloseEvent& e) {
+        if (!mFrame || child->Going())
             return;
+        if (e.CanVeto() && !child->View()->Form().MayClose()) {
+            e.Veto();
+            return;
+        }
+        child->SetGoing();
         mFrame->CallAfter([this, child] {
             if (!mFrame)
                 return;
@@ -225,6 +242,32 @@ void* CMainFrame::CreateChildFrame(const std::string& fileName)
     // Events of the form's view reach the status bar.
     view->SetChangedHandler([this, view](int event) { ViewChanged(view, event); });
     return child;
+}
+
+bool CMainFrame::MayCloseAllForms()
+{
+    if (!mFrame)
+        return true;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    for (std::size_t i = 0; i < tabs->GetPageCount(); ++i) {
+        auto* child = dynamic_cast<CChildFrame*>(tabs->GetPage(i));
+        if (!child || child->Going() || !child->View()->Form().IsModified())
+            continue;
+        tabs->SetSelection(i);
+        if (!child->View()->Form().MayClose())
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::SetChildTitle(void* child, const std::string& fileName)
+{
+    if (!mFrame)
+        return;
+    vq::ui::DocumentTabs* tabs = mFrame->Documents();
+    const int index = tabs->GetPageIndex(static_cast<CChildFrame*>(child));
+    if (index != wxNOT_FOUND)
+        tabs->SetPageText(static_cast<size_t>(index), wxString::FromUTF8(fileName));
 }
 
 void CMainFrame::ActivateChildFrame(void* child)
@@ -336,7 +379,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         return;
     }
     if (id == kFwCmdClose) {
-        view->GetParent()->Close(true);
+        view->GetParent()->Close();
         return;
     }
     if (!view->RunCommand(id))

@@ -36,6 +36,7 @@ public:
     void PostOpenPendingList() override;
     void* CreateChildFrame(const std::string& fileName) override;
     void ActivateChildFrame(void* child) override;
+    void SetChildTitle(void* child, const std::string& fileName) override;
     bool PostOpenRequest(void* child, int id) override;
     void SetDocumentsPresent(bool present) override;
     void RecentFilesChanged(const std::vector<std::string>& paths) override;
@@ -54,6 +55,9 @@ private:
     void OnUpdate(wxUpdateUIEvent& event);
     void SetAccelerators();
     void ViewChanged(CChildView* view, int event);
+    // Before the program ends: every changed form asks in turn, in front
+    // while it asks; false when one is kept.
+    bool MayCloseAllForms();
 
     std::string mBinFolder;
     CFormFillerApp* mApp = nullptr;

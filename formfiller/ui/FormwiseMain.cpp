@@ -10,6 +10,7 @@
 #include "formfiller/app/CFormFillerApp.h"
 #include "formfiller/ui/CMainFrame.h"
 #include "platform/ui/VqUiMainFrame.h"
+#include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/ui/VqUiMessageBox.h"
@@ -30,6 +31,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         options.args.emplace_back(argv[i]);
     options.binFolder = vq::sys::ProgramFolder();
+    // Passwords a caller handed on standard input; whatever else is there
+    // (nothing, from a terminal) is left alone.
+    constexpr std::size_t kMaxHandedInput = 64 * 1024;
+    constexpr int kHandedInputWaitMs = 10000;
+    if (CMyCommandLineInfo::WantsInput(options.args) &&
+        !vq::sys::ReadHandedInput(options.input, kMaxHandedInput, kHandedInputWaitMs))
+        options.input.clear();
 
     vq::ui::LogToolkitAssertions();
     int toolkitArgc = 1;  // the toolkit refuses arguments it does not know

@@ -231,10 +231,15 @@ void CFormViewerControl::MakeTools()
                         &pan);
                     return true;
                 }
-                case kSelectTool:
-                    if (PDTextSelect selection = view->TrackText())
-                        VqAVGuardedCall([&] { VqPDTextSelectDestroy(selection); });
+                case kSelectTool: {
+                    // The words dragged over stay selected for Copy, as in
+                    // the main program; a click elsewhere lets them go.
+                    self->owner->KeepTextSelection(nullptr);
+                    PDTextSelect selection = nullptr;
+                    VqAVGuardedCall([&] { selection = view->TrackText(); });
+                    self->owner->KeepTextSelection(selection);
                     return true;
+                }
                 case kZoomInTool:
                 case kZoomOutTool: {
                     const double factor = self->kind == kZoomInTool ? kZoomStep : 1 / kZoomStep;
@@ -290,6 +295,7 @@ bool CFormViewerControl::OpenDocument(const std::string& path, const std::string
 
 void CFormViewerControl::CloseDocument()
 {
+    KeepTextSelection(nullptr);
     mFocus.reset();
     mLayout.reset();
     mScrolled.reset();
@@ -331,17 +337,18 @@ bool CFormViewerControl::Save(const std::string& path, bool overItself)
     }
     if (mView)
         mView->OnDocDidSave();
-    if (!ok && mWindow)
-        mWindow->Message(mLastError);
     return ok;
 }
 
-void CFormViewerControl::SaveDocumentAs(const std::string& path) { Save(path, false); }
+bool CFormViewerControl::SaveDocumentAs(const std::string& path) { return Save(path, false); }
 
-void CFormViewerControl::SaveDocument()
+bool CFormViewerControl::SaveDocument()
 {
-    if (!mPath.empty())
-        Save(mPath, true);
+    if (mPath.empty()) {
+        mLastError = "No document is open.";
+        return false;
+    }
+    return Save(mPath, true);
 }
 
 CFormDocumentInfo CFormViewerControl::GetDocumentInfo() const
@@ -531,6 +538,8 @@ bool CFormViewerControl::SetCurrentTool(const std::string& name)
         if (name == kViewerToolNames[i]) {
             if (i != kAnnotTool)
                 Focus(std::nullopt);
+            if (i != kSelectTool)
+                KeepTextSelection(nullptr);
             mToolName = name;
             return true;
         }
@@ -566,7 +575,8 @@ std::vector<PageViewProc> CFormViewerControl::ViewProcs(PageViewProcKind kind)
 {
     if (kind != PageViewProcKind::Drawing)
         return {};
-    return {PageViewProc{reinterpret_cast<AVRecordProc>(&CFormViewerControl::DrawFocus), this}};
+    return {PageViewProc{reinterpret_cast<AVRecordProc>(&CFormViewerControl::DrawFocus), this},
+            PageViewProc{reinterpret_cast<AVRecordProc>(&CFormViewerControl::DrawTextSelection), this}};
 }
 
 void CFormViewerControl::SetHighlightAlpha(std::int16_t alpha)
@@ -777,6 +787,46 @@ void CFormViewerControl::Repaint()
 {
     if (mView && mView->Window())
         mView->Window()->RedrawNow();
+}
+
+// --- Copy Text ---
+
+void CFormViewerControl::KeepTextSelection(PDTextSelect selection)
+{
+    // A drag over no words selects nothing.
+    std::u16string words;
+    if (selection && !vq::pagetext::SelectionCopyText(selection, words)) {
+        VqAVGuardedCall([&] { VqPDTextSelectDestroy(selection); });
+        selection = nullptr;
+    }
+    if (!selection && !mTextSelection)
+        return;
+    if (mTextSelection)
+        VqAVGuardedCall([&] { VqPDTextSelectDestroy(mTextSelection); });
+    mTextSelection = selection;
+    Repaint();
+}
+
+std::string CFormViewerControl::SelectedText() const
+{
+    std::u16string words;
+    std::string text;
+    if (mTextSelection && vq::pagetext::SelectionCopyText(mTextSelection, words))
+        vq::sys::Utf16ToUtf8(words, text);
+    return text;
+}
+
+void CFormViewerControl::DrawTextSelection(AVPageView handle, AVDevRect*, void* clientData)
+{
+    auto* self = static_cast<CFormViewerControl*>(clientData);
+    CVqAVPageView* view = CVqAVPageView::Find(handle);
+    if (!view || !self->mTextSelection)
+        return;
+    // Drawn with the page it lies on, as each page is painted.
+    VqAVGuardedCall([&] {
+        if (VqPDTextSelectGetPageNumber(self->mTextSelection) == view->GetPageNum())
+            view->HighlightText(self->mTextSelection);
+    });
 }
 
 // --- the field tool ---

@@ -103,8 +103,10 @@ public:
     std::string GetToolName(std::int16_t index) const;
     bool ExportFormData(const std::string& fdfPath);
     bool ImportFormData(const std::string& fdfPath);
-    void SaveDocumentAs(const std::string& path);
-    void SaveDocument();
+    // False when the file could not be written (LastError says why); the
+    // document keeps its file then.
+    bool SaveDocumentAs(const std::string& path);
+    bool SaveDocument();
     void SetViewSwitch53(std::int16_t) {}
     void SetFormTitleBar(std::int16_t show) { mFormTitleBar = show != 0; }
     std::string RunScript(const std::string& script);
@@ -127,6 +129,11 @@ public:
     // The caret and selection of the focused text field; null when no text
     // field has the focus.
     const vq::formfields::FieldTextEdit* FieldEditing() const { return EditingText() ? &mEdit : nullptr; }
+    // Copy Text: the words the select tool was last dragged over, shown
+    // inverted until another drag, another tool or the document's close;
+    // their text as a copy puts it on the clipboard, empty when none are.
+    std::string SelectedText() const;
+    bool HasTextSelection() const { return mTextSelection != nullptr; }
     // Looks for text (a word or a phrase, across lines too) from the page in
     // view on, without regard to case; true when found (the words are
     // marked and shown). A search that finds nothing marks nothing.
@@ -210,6 +217,9 @@ private:
     // The caret's point in the appearance's space, before scrolling.
     bool CaretPoint(std::size_t stop, double* x, std::size_t* line) const;
     void Repaint();
+    // Takes selection (owned) as the kept text selection, or none.
+    void KeepTextSelection(PDTextSelect selection);
+    static void DrawTextSelection(AVPageView view, AVDevRect* update, void* clientData);
     // No words marked, and the next search starts anew; repaints.
     void ClearFindHits();
     bool Save(const std::string& path, bool full);
@@ -251,6 +261,7 @@ private:
     bool mCaretLeans = false;  // the caret stands at the end of a wrapped line
     std::unique_ptr<vq::formfields::FieldScrolledDrawing> mScrolled;
     bool mScrolledStale = true;
+    PDTextSelect mTextSelection = nullptr;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
     std::string mFindText;
     ASInt32 mFindPage = -1;

@@ -30,6 +30,7 @@
 #include "host/viewer/ViewHistory.h"
 #include "platform/print/VqPrinters.h"
 #include "platform/ui/model/VqUiRecentFiles.h"
+#include "platform/ui/model/VqUiSaveChanges.h"
 
 class CVqAVDoc;
 class CVqASProgressMonitor;
@@ -37,7 +38,7 @@ class CVqObjPropsSheetWindow;
 struct AVAlertRequest;
 
 // Answers of the question asked before a modified document closes.
-enum class AVSaveAnswer { Save, Discard, Cancel };
+using AVSaveAnswer = vq::ui::SaveAnswer;
 
 class CVqAVAppUi {
 public:
@@ -126,6 +127,13 @@ public:
     // Starts another program with an argument vector, without a shell and
     // without waiting; false when it cannot be started.
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) { return false; }
+    // The same, the program reading input on its standard input (a secret
+    // that must stand in no argument list), and never left as a zombie.
+    virtual bool StartProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                       const std::string& input)
+    {
+        return false;
+    }
     // Opens a file or an address with the desktop's handler, without a
     // shell; false when no handler could be started.
     virtual bool OpenWithDesktop(const std::string& target) { return false; }

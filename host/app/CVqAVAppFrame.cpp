@@ -294,15 +294,14 @@ std::string CVqAVAppFrame::FormProgramPath(const std::string& binFolder)
     return binFolder + kFormProgramName;
 }
 
-std::vector<std::string> CVqAVAppFrame::FormProgramArguments(const std::string& path, const std::string& password)
+CVqAVAppFrame::FormProgramStart CVqAVAppFrame::FormProgramHandOver(const std::string& path, const std::string& password)
 {
-    std::vector<std::string> args{path};
-    // The form program takes an argument that starts with '-' or '/' as the
-    // password of the file before it; paths here start with '/', so '-'
-    // is the one that cannot be mistaken for a file.
-    if (!password.empty())
-        args.push_back("-" + password);
-    return args;
+    FormProgramStart start{{path}, {}};
+    if (!password.empty()) {
+        start.args.push_back("-");
+        start.input = password + '\0';
+    }
+    return start;
 }
 
 void CVqAVAppFrame::FillOutForm()
@@ -333,7 +332,8 @@ void CVqAVAppFrame::FillOutForm()
     // document open here (Cancel at the save question) keeps it.
     if (!mApp.DocTemplate().CloseDocumentAsked(*doc))
         return;
-    if (!mApp.Ui().StartProgram(program, FormProgramArguments(path, password)))
+    const FormProgramStart start = FormProgramHandOver(path, password);
+    if (!mApp.Ui().StartProgramWithInput(program, start.args, start.input))
         mApp.Ui().AlertNote(kFormProgramFailed);
 }
 

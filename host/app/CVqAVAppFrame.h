@@ -163,10 +163,16 @@ public:
     // The form program: the machine setting "formexepath" when it is set,
     // else Formwise beside this program (binFolder ends with '/').
     static std::string FormProgramPath(const std::string& binFolder);
-    // Its arguments: the document's path, then the password as an option
-    // when there is one. Each is one argument: no character of either is
-    // interpreted.
-    static std::vector<std::string> FormProgramArguments(const std::string& path, const std::string& password);
+    // How it starts on a document: the arguments are the document's path
+    // (one argument: no character of it is interpreted), then "-" when there
+    // is a password, which the program reads on its standard input, ended
+    // by a NUL. The argument list is every local user's to read: the
+    // password never stands in it.
+    struct FormProgramStart {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    static FormProgramStart FormProgramHandOver(const std::string& path, const std::string& password);
 
     // The frame's one key table: the keys of its own commands, then those
     // the tools, the status bar's menus, menu items and ribbon elements (the

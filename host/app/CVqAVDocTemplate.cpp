@@ -7,6 +7,7 @@
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/ui/model/VqUiSaveChanges.h"
 
 bool SameDocumentPath(const std::string& a, const std::string& b)
 {
@@ -82,17 +83,8 @@ void CVqAVDocTemplate::CloseDocument(CVqAVDoc& doc)
 
 bool CVqAVDocTemplate::SaveModified(CVqAVDoc& doc)
 {
-    if (!doc.IsModified())
-        return true;
-    switch (mApp.Ui().AskSaveChanges(doc.GetTitle())) {
-    case AVSaveAnswer::Save:
-        return doc.OnFileSave();
-    case AVSaveAnswer::Discard:
-        return true;
-    case AVSaveAnswer::Cancel:
-        break;
-    }
-    return false;
+    return vq::ui::MayCloseChanged(
+        doc.IsModified(), [&] { return mApp.Ui().AskSaveChanges(doc.GetTitle()); }, [&] { return doc.OnFileSave(); });
 }
 
 bool CVqAVDocTemplate::CloseDocumentAsked(CVqAVDoc& doc)

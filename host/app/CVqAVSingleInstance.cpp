@@ -1,6 +1,6 @@
 #include "host/app/CVqAVSingleInstance.h"
 
-std::string SingleInstanceChannel::SocketPath() { return vq::sys::RuntimeFolder() + kSocketName; }
+std::string SingleInstanceChannel::SocketPath() { return vq::sys::InstancePath(kSocketName); }
 
 SingleInstanceChannel::Outcome SingleInstanceChannel::StartAsFirst(bool gaveUp)
 {

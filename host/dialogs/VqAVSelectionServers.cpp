@@ -151,7 +151,7 @@ void TextCopy(AVDoc handle, void* data)
     VqAVGuardedCall([&] {
         CVqAVDoc* doc = DocOf(handle);
         std::u16string text;
-        if (!doc || !data || !TextSelectionCopyText(static_cast<PDTextSelect>(data), text))
+        if (!doc || !data || !vq::pagetext::SelectionCopyText(static_cast<PDTextSelect>(data), text))
             return;
         std::string utf8;
         if (vq::sys::Utf16ToUtf8(text, utf8))
@@ -273,58 +273,7 @@ void PopupPaste(AVDoc handle)
     });
 }
 
-struct CopyAccumulator {
-    std::u16string text;
-    bool any = false;
-    ASFixedQuad last{};
-};
-
-ASBool AppendWord(void* clientData, PDWord word)
-{
-    auto& acc = *static_cast<CopyAccumulator*>(clientData);
-    // UTF-16 bytes, low byte first; an odd last byte is half a character.
-    const ASInt32 bytes = VqPDWordGetLength(word);
-    std::string raw(static_cast<std::size_t>(bytes) + 2, '\0');
-    VqPDWordGetString(word, raw.data(), bytes);
-    std::u16string text;
-    for (ASInt32 i = 0; i + 1 < bytes; i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
-                                             static_cast<unsigned char>(raw[i + 1]) << 8));
-    // The word finder ends a word with the space after it as a no-break
-    // space; pasted elsewhere, words so joined would not be found by a
-    // search for the words with ordinary spaces.
-    if (!text.empty() && text.back() == u'\u00A0')
-        text.back() = u' ';
-    ASFixedQuad quad{};
-    VqPDWordGetNthQuad(word, 0, &quad);
-    const vq::pagetext::WordGap gap = acc.any ? vq::pagetext::GapBetweenWords(acc.last, quad) : vq::pagetext::WordGap::None;
-    if (gap == vq::pagetext::WordGap::NewLine)
-        acc.text += u"\n";
-    else if (gap == vq::pagetext::WordGap::Space && !acc.text.empty() && acc.text.back() != u' ')
-        acc.text += u' ';
-    acc.text += text;
-    acc.any = true;
-    acc.last = quad;
-    return 1;
-}
-
 }  // namespace
-
-bool TextSelectionCopyText(PDTextSelect selection, std::u16string& text)
-{
-    if (!selection)
-        return false;
-    CopyAccumulator acc;
-    try {
-        VqPDTextSelectEnumWords(selection, &AppendWord, &acc);
-    } catch (...) {
-        return false;
-    }
-    if (!acc.any)
-        return false;
-    text = std::move(acc.text);
-    return true;
-}
 
 void RegisterTextSelectionServer(CVqAVApp& app)
 {

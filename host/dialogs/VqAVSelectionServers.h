@@ -42,10 +42,3 @@ void RegisterTextSelectionServer(CVqAVApp& app);
 void RegisterPopupTextSelectionServer(CVqAVApp& app);
 AVSelectionServer TextSelectionServer();
 AVSelectionServer PopupTextSelectionServer();
-
-// The text a copy of the selection puts on the clipboard: the words in page
-// order, those of one line run together as they are, a line break before
-// each word whose line (its first quad's bottom edge, to the nearest point)
-// differs from the word's before. False, with nothing made, when the words
-// cannot be read or there are none.
-bool TextSelectionCopyText(PDTextSelect selection, std::u16string& text);

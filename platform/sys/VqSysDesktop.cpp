@@ -308,10 +308,24 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment)
+                   const std::vector<std::string>& environment, const std::string* input)
 {
-    if (!IsExecutableFile(program))
+    if (!IsExecutableFile(program) || (input && input->size() > kMaxStartInput))
         return false;
+    // The input waits in the pipe before the program starts: at most
+    // PIPE_BUF bytes always fit an empty pipe, so the write never waits for
+    // a reader, and the pipe's end comes right after it.
+    int in[2] = {-1, -1};
+    if (input) {
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return false;
+        const ssize_t put = input->empty() ? 0 : RetryEintr([&] { return ::write(in[1], input->data(), input->size()); });
+        ::close(in[1]);
+        if (put != static_cast<ssize_t>(input->size())) {
+            ::close(in[0]);
+            return false;
+        }
+    }
     // Everything the children need is made before the fork: between fork and
     // exec only async-signal-safe calls are allowed (the toolkit runs threads).
     std::vector<char*> argv = ArgumentVector(program, args);
@@ -319,12 +333,17 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     // The grandchild writes its errno here when exec fails; a successful exec
     // closes it, so the parent reads the end of the pipe.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        if (in[0] >= 0)
+            ::close(in[0]);
         return false;
+    }
     const pid_t middle = ::fork();
     if (middle < 0) {
         ::close(report[0]);
         ::close(report[1]);
+        if (in[0] >= 0)
+            ::close(in[0]);
         return false;
     }
     if (middle == 0) {
@@ -338,7 +357,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
             ::signal(SIGPIPE, SIG_DFL);
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
-                ::dup2(null, 0);
+                ::dup2(in[0] >= 0 ? in[0] : null, 0);
                 ::dup2(null, 1);
                 ::dup2(null, 2);
                 if (null > 2)
@@ -356,12 +375,41 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         ::_exit(0);
     }
     ::close(report[1]);
+    if (in[0] >= 0)
+        ::close(in[0]);
     int status = 0;
     RetryEintr([&] { return ::waitpid(middle, &status, 0); });
     int err = 0;
     const ssize_t got = RetryEintr([&] { return ::read(report[0], &err, sizeof err); });
     ::close(report[0]);
     return got == 0;
+}
+
+bool ReadHandedInput(std::string& out, std::size_t maxBytes, int timeoutMs)
+{
+    out.clear();
+    if (::isatty(0))
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        struct pollfd in = {0, POLLIN, 0};
+        const int ready = ::poll(&in, 1, static_cast<int>(std::max<long long>(0, left)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (in.revents & POLLNVAL))
+            return false;
+        const ssize_t got = RetryEintr([&] { return ::read(0, buffer, sizeof buffer); });
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (out.size() + static_cast<std::size_t>(got) > maxBytes)
+            return false;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 std::string LastLine(const std::string& text)

@@ -2,6 +2,7 @@
 // The desktop's folders (the XDG base directories) and running a helper
 // program of the desktop to its end with its output, without a shell.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,10 +59,21 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // what they opened (a mail client's compose window). The child leads a
 // process group of its own, its standard streams are /dev/null, and it is
 // the child of a short-lived intermediate process, so it is never left as
-// this process's zombie. environment as for RunProgram. False when it could
-// not be started (the program missing or not executable).
+// this process's zombie. environment as for RunProgram. input, when given,
+// is what the program reads on its standard input, through a pipe: a secret
+// handed so stands in no argument list, environment or file that another
+// user could read. False when it could not be started (the program missing
+// or not executable, or an input longer than kMaxStartInput).
+inline constexpr std::size_t kMaxStartInput = 4096;
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {}, const std::string* input = nullptr);
+
+// What a caller handed this process on its standard input (StartDetached's
+// input): read to its end, at most maxBytes, waiting at most timeoutMs in
+// all. Nothing is read from a terminal: a person types there, and nothing
+// was handed. False when nothing could be read that way (a terminal, an
+// input that did not end in time, or one longer than maxBytes).
+bool ReadHandedInput(std::string& out, std::size_t maxBytes, int timeoutMs);
 
 // The last line of a program's error output that holds more than blanks;
 // empty when there is none.

@@ -53,12 +53,39 @@ std::string RuntimeFolder()
     return folder;
 }
 
+std::string DisplayKey()
+{
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        return wayland ? wayland : "";
+    }
+    // host:number.screen; the screens of one server are one desktop, and a
+    // local server is the same whether named "unix" or not at all.
+    const std::string display = x;
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return display;
+    std::string host = display.substr(0, colon);
+    if (host == "unix")
+        host.clear();
+    std::string number = display.substr(colon + 1);
+    if (const std::size_t dot = number.find('.'); dot != std::string::npos)
+        number.erase(dot);
+    return host + ":" + number;
+}
+
+std::string InstancePath(const std::string& name)
+{
+    const std::string display = DisplayKey();
+    return RuntimeFolder() + FileNameOf(display.empty() ? name : name + "@" + display);
+}
+
 bool InstanceChannel::Open(const std::string& name, const std::string& lockName, std::size_t size)
 {
     Close();
-    const std::string folder = RuntimeFolder();
-    mBlockFd = detail::RetryEintr([&] { return ::open((folder + FileNameOf(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
-    mLockFd = detail::RetryEintr([&] { return ::open((folder + FileNameOf(lockName)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+    mBlockFd = detail::RetryEintr([&] { return ::open(InstancePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+    mLockFd = detail::RetryEintr([&] { return ::open(InstancePath(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
     struct stat st {};
     if (mBlockFd < 0 || mLockFd < 0 || ::fstat(mBlockFd, &st) != 0) {
         Close();

@@ -1,9 +1,11 @@
 #pragma once
-// What a program needs to run as one instance per user: a named shared block
-// of fixed size, a named lock with bounded waits, and a mark that tells
-// whether the process that owns the block is still running. All three live
-// as files in the user's runtime folder ($XDG_RUNTIME_DIR, else a private
-// folder under the temporary folder), so a test that points
+// What a program needs to run as one instance per user and display: a named
+// shared block of fixed size, a named lock with bounded waits, and a mark
+// that tells whether the process that owns the block is still running. All
+// three live as files in the user's runtime folder ($XDG_RUNTIME_DIR, else a
+// private folder under the temporary folder), named for the display the
+// process shows its windows on, so a start on another display (a second
+// seat, a remote session) runs on its own; a test that points
 // XDG_RUNTIME_DIR elsewhere gets channels of its own. A process's lock and
 // ownership end with the process, however it ends.
 
@@ -14,6 +16,14 @@ namespace vq::sys {
 
 // The runtime folder, made when missing (mode 0700); ends with '/'.
 std::string RuntimeFolder();
+
+// The display this process shows its windows on, as one name for every
+// spelling of it: $DISPLAY without its screen number (":1.0" and "unix:1"
+// are ":1"), else $WAYLAND_DISPLAY; empty when neither is set.
+std::string DisplayKey();
+// Where the instance object name (a block, a lock, a socket) of this user
+// and display lies: in the runtime folder, the name followed by the display.
+std::string InstancePath(const std::string& name);
 
 class InstanceChannel {
 public:

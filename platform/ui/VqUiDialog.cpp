@@ -358,6 +358,15 @@ void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
 
 bool MessageBoxHookSet() { return static_cast<bool>(MessageHook()); }
 
+SaveAnswer AskSaveChanges(wxWindow* parent, const std::string& name, const std::string& caption)
+{
+    switch (MessageBox(parent, SaveChangesQuestion(name), caption, kMbYesNoCancel | kMbIconWarning)) {
+    case kIdYes: return SaveAnswer::Save;
+    case kIdNo: return SaveAnswer::Discard;
+    default: return SaveAnswer::Cancel;
+    }
+}
+
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
 {
     if (MessageHook())

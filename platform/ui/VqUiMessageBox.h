@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/model/VqUiSaveChanges.h"
+
 class wxWindow;
 
 namespace vq::ui {
@@ -31,6 +33,10 @@ enum MessageBoxType : unsigned {
 // Shows text with the buttons of type, modal to parent (null: the active
 // window); the result is one of kIdOk ... kIdNo of the pressed button.
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type);
+
+// "Save changes to NAME?" with Yes, No and Cancel, as a box of MessageBox;
+// closing the box is Cancel.
+SaveAnswer AskSaveChanges(wxWindow* parent, const std::string& name, const std::string& caption);
 
 // The window a modal dialog or message box belongs to: parent when one is
 // given, else the active top-level window when it has a title bar (not a

@@ -155,11 +155,14 @@ wxButton* StatusMenuButton(wxWindow* parent, int command, const wxString& label,
             } else {
                 const wxString label =
                     MenuLabelWithKey(wxString::FromUTF8(row.text), FrameKeyText(button, row.command));
-                wxMenuItem* item = menu.Append(WxId(row.command), label);
-                if (row.icon) {
+                // The picture goes on before the item joins the menu: the
+                // toolkit makes an item that can show one only then.
+                auto* item = new wxMenuItem(&menu, WxId(row.command), label);
+                if (row.icon)
                     item->SetBitmap(IconBundle(row.icon));
+                menu.Append(item);
+                if (row.icon)
                     ShowMenuImage(item);
-                }
             }
         }
         button->PopupMenu(&menu, 0, button->GetSize().y);

@@ -9,11 +9,11 @@ namespace {
 
 using formwisetest::FormwiseTest;
 
-std::vector<PendingOpen> ParsedLine(const std::vector<std::string>& args)
+std::vector<PendingOpen> ParsedLine(const std::vector<std::string>& args, const std::string& input = {})
 {
     std::vector<PendingOpen> pending;
     CFormwiseLog log;  // off
-    CMyCommandLineInfo(pending, log).ParseArguments(args);
+    CMyCommandLineInfo(pending, log, input).ParseArguments(args);
     return pending;
 }
 
@@ -51,6 +51,37 @@ TEST(FormwiseCommandLine, FormFilesAndTheirPasswordsBecomeThePendingList)
     }
 }
 
+TEST(FormwiseCommandLine, ADashAloneTakesTheNextPasswordOfTheInput)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<PendingOpen> expected;
+    };
+    const Case cases[] = {
+        {"one file", {"a.pdf", "-"}, "open123\0"s, {Entry("a.pdf", "a.pdf", "open123")}},
+        {"the input's end ends the last password", {"a.pdf", "-"}, "open123", {Entry("a.pdf", "a.pdf", "open123")}},
+        {"one password for each dash, in order",
+         {"a.pdf", "-", "b.pdf", "-typed", "c.pdf", "-"},
+         "first\0third\0"s,
+         {Entry("a.pdf", "a.pdf", "first"), Entry("b.pdf", "b.pdf", "typed"), Entry("c.pdf", "c.pdf", "third")}},
+        {"a dash before any file uses its password up",
+         {"-", "a.pdf", "-"},
+         "dropped\0kept\0"s,
+         {Entry("a.pdf", "a.pdf", "kept")}},
+        {"every byte but NUL stays", {"a.pdf", "-"}, "pa ss\n\"/-x\0"s, {Entry("a.pdf", "a.pdf", "pa ss\n\"/-x")}},
+        {"no input: no password", {"a.pdf", "-"}, "", {Entry("a.pdf", "a.pdf", "")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParsedLine(c.args, c.input), c.expected);
+    }
+    EXPECT_TRUE(CMyCommandLineInfo::WantsInput({"Formwise", "a.pdf", "-"}));
+    EXPECT_FALSE(CMyCommandLineInfo::WantsInput({"Formwise", "a.pdf", "-pw", "-/"}));
+}
+
 TEST(FormwiseCommandLine, FillOutFormsArgumentsReadBackAsThePathAndPassword)
 {
     struct Case {
@@ -65,8 +96,11 @@ TEST(FormwiseCommandLine, FillOutFormsArgumentsReadBackAsThePathAndPassword)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParsedLine(CVqAVAppFrame::FormProgramArguments(c.path, c.password)),
+        const CVqAVAppFrame::FormProgramStart start = CVqAVAppFrame::FormProgramHandOver(c.path, c.password);
+        EXPECT_EQ(ParsedLine(start.args, start.input),
                   (std::vector<PendingOpen>{Entry(c.path, std::filesystem::path(c.path).filename().string(), c.password)}));
+        for (const std::string& arg : start.args)
+            EXPECT_TRUE(c.password.empty() || arg.find(c.password) == std::string::npos) << arg;
     }
 }
 

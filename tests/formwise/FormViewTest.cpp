@@ -25,6 +25,7 @@
 #include "platform/sys/VqSysSettings.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/HeldToFilePermissions.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -166,6 +167,16 @@ public:
         events.push_back("start");
         return vq::sys::RunProgram(program, args, nullptr, 20000) == 0;
     }
+    vq::ui::SaveAnswer AskSaveChanges(const std::string& name) override
+    {
+        questions.push_back("Save changes to " + name + "?");
+        return saveAnswer;
+    }
+    void DocumentSavedAs(const std::string& path, const std::string& fileName) override
+    {
+        events.push_back("saved as " + fileName + " at " + path);
+    }
+    void CopyToClipboard(const std::string& text) override { clipboard = text; }
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
@@ -176,6 +187,8 @@ public:
     std::string chosen;
     bool yes = true;
     int notFormAsked = 0;
+    vq::ui::SaveAnswer saveAnswer = vq::ui::SaveAnswer::Cancel;
+    std::string clipboard;
 };
 
 class FormViewTest : public vqtest::CoreTablesTest {
@@ -232,6 +245,21 @@ protected:
     std::string Values(const std::string& pdf)
     {
         return vqtest::CommandOutput("qpdf --json --json-key=acroform " + FvtQuote(pdf));
+    }
+    // Text typed into the open form's one field, as the field tool sets it.
+    void Type(const std::string& text)
+    {
+        const std::vector<vq::formfields::FieldWidget> widgets =
+            vq::formfields::DocumentFieldWidgets(control->Document());
+        ASSERT_EQ(widgets.size(), 1u);
+        std::string error;
+        ASSERT_TRUE(vq::formfields::SetTextValue(control->Document(), widgets[0], text, &error)) << error;
+    }
+    std::string Typed() const
+    {
+        const std::vector<vq::formfields::FieldWidget> widgets =
+            vq::formfields::DocumentFieldWidgets(control->Document());
+        return widgets.empty() ? "(no field)" : widgets[0].value;
     }
 
     vqtest::TempDir dir{"vqtest-form-view"};
@@ -600,6 +628,122 @@ TEST_F(FormViewTest, TheMainProgramGetsThePathAsOneArgumentAndTheWindowGoesOnlyW
     EXPECT_NE(ui.messages[0].find("cannot be started"), std::string::npos);
     EXPECT_TRUE(ui.events.empty());
     EXPECT_TRUE(view->DocumentOpen());
+}
+
+TEST_F(FormViewTest, AChangedFormAsksBeforeItGoesAndEachAnswerDoesWhatItSays)
+{
+    using vq::ui::SaveAnswer;
+    const fs::path form = dir.path() / "form.pdf";
+    std::ofstream(form, std::ios::binary) << FvtPdf(2, true);
+    const std::string original = FvtReadFile(form);
+    Open(form.string());
+    ASSERT_TRUE(view->DocumentOpen());
+    EXPECT_TRUE(view->MayClose()) << "opened and untouched";
+    EXPECT_TRUE(ui.questions.empty());
+
+    Type("Jane");
+    ui.saveAnswer = SaveAnswer::Cancel;
+    EXPECT_FALSE(view->MayClose());
+    EXPECT_EQ(ui.questions, std::vector<std::string>{"Save changes to form.pdf?"});
+    ui.saveAnswer = SaveAnswer::Discard;
+    EXPECT_TRUE(view->MayClose());
+    EXPECT_EQ(FvtReadFile(form), original) << "No wrote the file";
+    // Typed back to what it was, the form has not changed.
+    Type("");
+    EXPECT_FALSE(view->IsModified());
+
+    Type("Jane");
+    ui.saveAnswer = SaveAnswer::Save;
+    EXPECT_TRUE(view->MayClose());
+    EXPECT_NE(Values(form.string()).find("Jane"), std::string::npos);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + FvtQuote(form.string())));
+    const std::size_t asked = ui.questions.size();
+    EXPECT_TRUE(view->MayClose()) << "saved and not changed since";
+    EXPECT_EQ(ui.questions.size(), asked);
+
+    // Another file opened into the view replaces the form only with the
+    // person's word.
+    Type("Joe");
+    const fs::path other = dir.path() / "other.pdf";
+    std::ofstream(other, std::ios::binary) << FvtPdf(1, true);
+    ui.saveAnswer = SaveAnswer::Cancel;
+    Open(other.string());
+    EXPECT_EQ(ui.questions.size(), asked + 1);
+    EXPECT_EQ(view->DocumentPath(), form.string());
+    EXPECT_EQ(Typed(), "Joe");
+    ui.saveAnswer = SaveAnswer::Discard;
+    Open(other.string());
+    EXPECT_EQ(view->DocumentPath(), other.string());
+    EXPECT_EQ(Values(form.string()).find("Joe"), std::string::npos);
+}
+
+TEST_F(FormViewTest, ASaveThatFailsSaysWhichFileAndKeepsTheForm)
+{
+    using vq::ui::SaveAnswer;
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    const fs::path form = locked / "form.pdf";
+    std::ofstream(form, std::ios::binary) << FvtPdf(1, true);
+    const std::string original = FvtReadFile(form);
+    Open(form.string());
+    ASSERT_TRUE(view->DocumentOpen());
+    Type("Jane");
+
+    const fs::path copy = locked / "copy.pdf";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        vqtest::HeldToFilePermissions held;
+        view->RunCommand(kFwCmdSave);
+        ui.chosen = copy.string();
+        view->RunCommand(kFwCmdSaveAs);
+        // Yes at the question, and the save fails: the form stays.
+        ui.saveAnswer = SaveAnswer::Save;
+        EXPECT_FALSE(view->MayClose());
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+
+    ASSERT_EQ(ui.messages.size(), 3u);
+    for (std::size_t i : {0u, 2u})
+        EXPECT_NE(ui.messages[i].find("\"" + form.string() + "\""), std::string::npos) << ui.messages[i];
+    EXPECT_NE(ui.messages[1].find("\"" + copy.string() + "\""), std::string::npos) << ui.messages[1];
+    EXPECT_EQ(FvtReadFile(form), original);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(ui.events.empty()) << "a failed Save As renamed the form";
+    EXPECT_EQ(view->DocumentPath(), form.string());
+    EXPECT_EQ(Typed(), "Jane");
+    EXPECT_TRUE(view->IsModified());
+
+    // Writable again: the same save goes through, to the same file.
+    view->RunCommand(kFwCmdSave);
+    EXPECT_EQ(ui.messages.size(), 3u);
+    EXPECT_NE(Values(form.string()).find("Jane"), std::string::npos);
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(FormViewTest, SaveAsMakesTheFormTheNewFileForSaveAndItsName)
+{
+    const fs::path form = dir.path() / "form.pdf";
+    std::ofstream(form, std::ios::binary) << FvtPdf(1, true);
+    const std::string original = FvtReadFile(form);
+    Open(form.string());
+    ASSERT_TRUE(view->DocumentOpen());
+    Type("Jane");
+    const fs::path copy = dir.path() / "filled copy.pdf";
+    ui.chosen = copy.string();
+    view->RunCommand(kFwCmdSaveAs);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.events, std::vector<std::string>{"saved as filled copy.pdf at " + copy.string()});
+    EXPECT_EQ(view->FileName(), "filled copy.pdf");
+    EXPECT_FALSE(view->IsModified());
+
+    Type("Joe");
+    view->RunCommand(kFwCmdSave);
+    EXPECT_NE(Values(copy.string()).find("Joe"), std::string::npos);
+    EXPECT_EQ(FvtReadFile(form), original);
+    ui.saveAnswer = vq::ui::SaveAnswer::Cancel;
+    Type("Ann");
+    EXPECT_FALSE(view->MayClose());
+    EXPECT_EQ(ui.questions, std::vector<std::string>{"Save changes to filled copy.pdf?"});
 }
 
 TEST_F(FormViewTest, ImportExportAndResetReportWhatFailed)

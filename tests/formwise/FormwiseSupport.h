@@ -45,6 +45,10 @@ public:
         return reinterpret_cast<void*>(titles.size());
     }
     void ActivateChildFrame(void* child) override { activated.push_back(reinterpret_cast<std::size_t>(child)); }
+    void SetChildTitle(void* child, const std::string& fileName) override
+    {
+        titles.at(reinterpret_cast<std::size_t>(child) - 1) = fileName;
+    }
     bool PostOpenRequest(void*, int id) override
     {
         posted.push_back(id);

@@ -119,6 +119,32 @@ TEST_F(FormwiseOpenTest, AFileAlreadyOpenComesToTheFrontHoweverItsPathIsSpelt)
     EXPECT_EQ(ui.activated.size(), 4u);
 }
 
+// Save As makes the form another file: its window is named by it, and an
+// open of either file finds the right window.
+TEST_F(FormwiseOpenTest, AFormSavedAsAnotherFileIsFoundAndNamedByIt)
+{
+    const std::string a = Make("a.pdf"), b = Make("b.pdf");
+    RecordingUi ui;
+    CFormFillerApp app(ui);
+    ASSERT_TRUE(app.OpenOrActivateDocument(a, "a.pdf", "", OriginCommandLine));
+    ASSERT_TRUE(app.OpenOrActivateDocument(b, "b.pdf", "", OriginCommandLine));
+    const std::string copy = Make("copy of a.pdf");
+    app.RenameRequest(0, copy, "copy of a.pdf");
+    EXPECT_EQ(ui.titles, (std::vector<std::string>{"copy of a.pdf", "b.pdf"}));
+    OpenRequest renamed;
+    ASSERT_TRUE(app.GetOpenFileData(0, renamed));
+    EXPECT_EQ(renamed.path, copy);
+    EXPECT_EQ(renamed.fileName, "copy of a.pdf");
+
+    app.OpenOrActivateDocument(copy, "copy of a.pdf", "", OriginOpenDialog);
+    EXPECT_EQ(ui.activated, (std::vector<std::size_t>{1}));
+    app.OpenOrActivateDocument(a, "a.pdf", "", OriginOpenDialog);
+    EXPECT_EQ(ui.titles.size(), 3u) << "the first file is no form's file any more";
+    // A request that is gone renames nothing.
+    app.RenameRequest(9, b, "x.pdf");
+    EXPECT_EQ(ui.titles[1], "b.pdf");
+}
+
 TEST_F(FormwiseOpenTest, TheStatusBarShowsFromTheFirstFormUntilTheLastCloses)
 {
     RecordingUi ui;

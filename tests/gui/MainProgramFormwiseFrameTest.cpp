@@ -38,26 +38,6 @@ using guitest::WaitWhile;
 
 constexpr unsigned kFrameScriptTimer = 81;
 
-// A form of two pages, its text field "who" on the first.
-std::string FwfTwoPageForm()
-{
-    vqtest::PdfBuilder b;
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 10 Tf 0 g) "
-                "/DR << /Font << /Helv 3 0 R >> >> >> >>");
-    b.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
-    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [72 600 272 620] /P 10 0 R /F 4 "
-                "/DA (/Helv 10 Tf 0 g) >>");
-    b.Object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] /Resources << /Font << "
-                 "/F1 3 0 R >> >> /Contents 20 0 R >>");
-    b.Object(11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                 "/Contents 21 0 R >>");
-    b.Stream(20, "", "BT /F1 24 Tf 72 700 Td (First page) Tj ET");
-    b.Stream(21, "", "BT /F1 24 Tf 72 700 Td (Second page) Tj ET");
-    b.Section("/Root 1 0 R");
-    return b.Bytes();
-}
-
 // The middle of the slider's thumb on the screen; (-1, -1) when the
 // toolkit does not tell.
 wxPoint FwfThumbOnScreen(wxSlider* slider)
@@ -107,13 +87,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The frame has the keys: the window manager made it the active window.
-    static bool FrameActive()
-    {
-        const unsigned long frame = vqtest::WindowManager::Titled(CFormFillerApp::kTitle, false);
-        return frame != 0 && vqtest::WindowManager::Active() == frame;
-    }
-
     guitest::ScopedEnvironment env;
     vqtest::WindowManager wm;
 };
@@ -121,7 +94,7 @@ protected:
 TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndASavedField)
 {
     const fs::path two = dir.path() / "two pages.pdf";
-    std::ofstream(two, std::ios::binary) << FwfTwoPageForm();
+    std::ofstream(two, std::ios::binary) << guitest::FormwiseTwoPageForm();
     const fs::path writer = Copy("forms/writer-form.pdf", dir.path() / "writer.pdf");
     const fs::path third = Copy("forms/form.pdf", dir.path() / "dropped.pdf");
     wxUIActionSimulator person;
@@ -135,7 +108,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         EXPECT_EQ(run.TabText(1), "writer.pdf");
         CFormStatusBar& status = *run.ui.StatusBar();
         EXPECT_TRUE(run.ui.Frame()->GetStatusBar()->IsShown());
-        ASSERT_TRUE(WaitWhile([] { return !FrameActive(); })) << "the frame never became the active window";
+        ASSERT_TRUE(WaitWhile([] { return !FormwiseRun::FrameActive(); })) << "the frame never became the active window";
 
         // The first tab, clicked, comes to the front with its page count.
         ASSERT_TRUE(ClickTab(run, 0));
@@ -255,7 +228,7 @@ TEST_F(MainProgramFormwiseFrame, TabsPageBoxSliderDropOpenDialogRecentFilesAndAS
         std::sort(opened.begin(), opened.end());
         EXPECT_EQ(recent, opened);
         EXPECT_FALSE(run.ui.Frame()->GetStatusBar()->IsShown()) << "the status bar shows with no form open";
-        ASSERT_TRUE(WaitWhile([] { return !FrameActive(); }));
+        ASSERT_TRUE(WaitWhile([] { return !FormwiseRun::FrameActive(); }));
         ASSERT_EQ(run.ChooseFromApplicationMenu(writer.string()), "");
         ASSERT_TRUE(WaitWhile([&] { return run.TabCount() < 1 || !run.AllOpen(); })) << "the recent file did not open";
         EXPECT_EQ(run.TabText(0), "writer.pdf");

@@ -1,8 +1,10 @@
 // The form filler as real processes on the run's display: a second start
 // hands its file to the first and ends, the first comes forward (kept as
 // build-asan/screenshots/Formwise-start.png), a first instance killed leaves
-// nothing that stops the next start; and the main program's Fill Out Form
-// starts it with the document's path and password, which its log masks.
+// nothing that stops the next start, and a start on another display opens
+// its own window there; and the main program's Fill Out Form starts it with
+// the document's path, its password handed where no other user reads it
+// (no argument list, no environment) and masked in the log.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include <wx/textctrl.h>
 
+#include "formfiller/app/CFormwiseHandOver.h"
 #include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/dialogs/ui/CPasswordDlg.h"
@@ -55,7 +58,23 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
-    fs::path Socket() const { return dir.path() / "XDG_RUNTIME_DIR" / "V5FF_Pipe"; }
+    fs::path Socket() const { return CFormwiseInstance::SocketPath(); }
+
+    // A whole install in a folder of the test's own: without its renderer
+    // the frame's start would stop at a message that the test does not
+    // answer. The program's path.
+    fs::path InstallFormwise()
+    {
+        const fs::path bin = dir.path() / "bin";
+        fs::create_directories(bin);
+        for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
+            std::error_code ec;
+            fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
+            if (ec)
+                fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
+        }
+        return bin / "Formwise";
+    }
 
     // Exit status of a process that is to end by itself; -1 (killed) when it
     // uses more than its processor time.
@@ -84,17 +103,7 @@ protected:
 TEST_F(MainProgramFormwiseStart, ASecondStartHandsItsFileToTheFirstWhichComesForward)
 {
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
-    // A whole install: without its renderer the frame's start would stop
-    // at a message that the test does not answer.
-    for (const char* name : {"Formwise", "libvpdf.so", "libvprender.so"}) {
-        std::error_code ec;
-        fs::create_hard_link(fs::path(VQ_TEST_BIN_DIR) / name, bin / name, ec);
-        if (ec)
-            fs::copy_file(fs::path(VQ_TEST_BIN_DIR) / name, bin / name);
-    }
-    const fs::path program = bin / "Formwise";
+    const fs::path program = InstallFormwise();
     // Forms that open: a file that does not would put its message in front.
     for (const char* name : {"a.pdf", "b c.pdf", "c.pdf"})
         Copy("forms/form.pdf", dir.path() / name);
@@ -144,6 +153,90 @@ TEST_F(MainProgramFormwiseStart, ASecondStartHandsItsFileToTheFirstWhichComesFor
     EXPECT_FALSE(fs::exists(Socket())) << "the socket stays after an orderly end";
 }
 
+// A second display of its own, started for the test and stopped with it.
+class OtherDisplay {
+public:
+    OtherDisplay()
+    {
+        const std::string started = vqtest::CommandOutput(std::string(VQ_TEST_FIXTURES) +
+                                                          "/../tools/StartDisplay.sh " + std::to_string(getpid()));
+        const std::size_t blank = started.find(' ');
+        if (blank == std::string::npos)
+            return;
+        mServer = static_cast<pid_t>(std::stol(started.substr(0, blank)));
+        mName = started.substr(blank + 1);
+        while (!mName.empty() && (mName.back() == '\n' || mName.back() == ' '))
+            mName.pop_back();
+    }
+    ~OtherDisplay()
+    {
+        if (mServer > 0)
+            kill(mServer, SIGTERM);
+    }
+    OtherDisplay(const OtherDisplay&) = delete;
+    OtherDisplay& operator=(const OtherDisplay&) = delete;
+
+    const std::string& Name() const { return mName; }
+    // Whether a window titled title shows there (the toolkit's hidden
+    // windows of a program that is starting do not count).
+    bool Shows(const std::string& title) const
+    {
+        return !vqtest::CommandOutput("DISPLAY=" + mName + " xdotool search --onlyvisible --name '^" + title + "$'")
+                    .empty();
+    }
+
+private:
+    pid_t mServer = -1;
+    std::string mName;
+};
+
+// Whether some process's argument list or environment holds text.
+std::string FwsProcessHolding(const std::string& text)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        for (const char* part : {"cmdline", "environ"}) {
+            std::ifstream in(entry.path() / part, std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            if (bytes.find(text) != std::string::npos)
+                return entry.path().string() + "/" + part;
+        }
+    }
+    return {};
+}
+
+TEST_F(MainProgramFormwiseStart, AStartOnAnotherDisplayOpensItsOwnWindowThere)
+{
+    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    OtherDisplay other;
+    ASSERT_FALSE(other.Name().empty()) << "the second display did not start";
+    const fs::path program = InstallFormwise();
+    Copy("forms/form.pdf", dir.path() / "here.pdf");
+    Copy("forms/form.pdf", dir.path() / "there.pdf");
+
+    const pid_t first = guitest::SpawnProgram(program, {(dir.path() / "here.pdf").string()});
+    ASSERT_GT(first, 0);
+    guitest::ProgramReaper firstReaper{first};
+    ASSERT_TRUE(guitest::WaitWhile([&] { return vqtest::WindowManager::OfProcess(first) == 0; }));
+
+    // The same program started for the person at the other display.
+    const std::string here = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", other.Name().c_str(), 1);
+    const pid_t second = guitest::SpawnProgram(program, {(dir.path() / "there.pdf").string()});
+    setenv("DISPLAY", here.c_str(), 1);
+    ASSERT_GT(second, 0);
+    guitest::ProgramReaper secondReaper{second};
+    EXPECT_TRUE(guitest::WaitWhile([&] { return waitpid(second, nullptr, WNOHANG) == 0 && !other.Shows("Formwise"); }))
+        << "nothing shows on the other display";
+    EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0) << "the start on the other display ended";
+    EXPECT_FALSE(Logged(" --- NOT 1st Instance - invoke pipe")) << Log();
+    EXPECT_FALSE(Logged(" ... >> pipe in File: ")) << Log();
+
+    kill(second, SIGTERM);
+    EXPECT_EQ(EndsWithin(second, 20000), 0);
+    kill(first, SIGTERM);
+    EXPECT_EQ(EndsWithin(first, 20000), 0);
+}
+
 TEST_F(MainProgramFormwiseStart, FillOutFormHandsThePathAndTheMaskedPasswordToFormwise)
 {
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
@@ -169,11 +262,17 @@ TEST_F(MainProgramFormwiseStart, FillOutFormHandsThePathAndTheMaskedPasswordToFo
         ASSERT_NE(run.app.ActiveDocument(), nullptr);
         run.Send(CVqAVAppFrame::kCmdFillOutForm);
         ASSERT_TRUE(guitest::WaitWhile([&] { return !Logged("<---ParseCommandLine( .. )"); })) << Log();
+        // No process shows the password to other users while Formwise runs.
+        EXPECT_EQ(FwsProcessHolding("usersecret"), "");
     }
+    // It opened the form with the password handed over.
+    ASSERT_TRUE(guitest::WaitWhile([&] { return !Logged(" .... Using Alpha Color: "); })) << Log();
     const std::string log = Log();
     EXPECT_NE(log.find("       path : '" + form.string() + "'"), std::string::npos) << log;
     EXPECT_NE(log.find("GotPassord: '********'"), std::string::npos) << log;
+    EXPECT_NE(log.find("OnFileOpen( '" + form.string() + "', '********' )"), std::string::npos) << log;
     EXPECT_EQ(log.find("usersecret"), std::string::npos) << log;
+    EXPECT_EQ(FwsProcessHolding("usersecret"), "");
     EXPECT_TRUE(messages.empty()) << messages.front();
 
     unsigned long window = 0;

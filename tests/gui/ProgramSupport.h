@@ -12,6 +12,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "formfiller/app/CFormFillerApp.h"
 #include "formfiller/ui/CChildFrame.h"
@@ -30,7 +31,9 @@
 #include "platform/ui/VqUiRibbonMenu.h"
 #include "platform/ui/VqUiServices.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 
 namespace guitest {
 
@@ -89,6 +92,33 @@ struct ProgramRun {
     bool started = false;
 };
 
+// A form of two pages under the labels "First page" and "Second page" (24
+// points at the baseline 700): its text field "who" on the first page and,
+// when asked, "where" on the second, both at [72 600 272 620].
+inline std::string FormwiseTwoPageForm(bool fieldOnSecondPage = false)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R") +
+                    (fieldOnSecondPage ? " 5 0 R" : "") +
+                    "] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [72 600 272 620] /P 10 0 R /F 4 "
+                "/DA (/Helv 10 Tf 0 g) >>");
+    if (fieldOnSecondPage)
+        b.Object(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (where) /Rect [72 600 272 620] /P 11 0 R /F 4 "
+                    "/DA (/Helv 10 Tf 0 g) >>");
+    b.Object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] /Resources << /Font << "
+                 "/F1 3 0 R >> >> /Contents 20 0 R >>");
+    b.Object(11, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                     (fieldOnSecondPage ? "/Annots [5 0 R] " : "") +
+                     "/Resources << /Font << /F1 3 0 R >> >> /Contents 21 0 R >>");
+    b.Stream(20, "", "BT /F1 24 Tf 72 700 Td (First page) Tj ET");
+    b.Stream(21, "", "BT /F1 24 Tf 72 700 Td (Second page) Tj ET");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
 // One run of Formwise: its frame and application object as its main makes
 // them, started on files; later starts' hand-overs are taken as the
 // program's timer takes them.
@@ -126,6 +156,12 @@ struct FormwiseRun {
 
     vq::ui::DocumentTabs* Tabs() const { return ui.Frame()->Documents(); }
     std::size_t TabCount() const { return ui.Frame() ? Tabs()->GetPageCount() : 0; }
+    // The frame has the keys: the window manager made it the active window.
+    static bool FrameActive()
+    {
+        const unsigned long frame = vqtest::WindowManager::Titled(CFormFillerApp::kTitle, false);
+        return frame != 0 && vqtest::WindowManager::Active() == frame;
+    }
     // The form view of tab index; null when there is none.
     CChildView* ViewOf(std::size_t index) const
     {
@@ -224,8 +260,11 @@ struct FormwiseRun {
     std::string ChooseFromApplicationMenu(const std::string& row, const std::string& item = "")
     {
         using Row = vq::ui::RibbonAppMenu::Row;
-        vq::ui::RibbonBar* ribbon = ui.Frame()->Ribbon();
-        const auto open = [ribbon] { return ribbon->ApplicationMenu() && ribbon->ApplicationMenu()->IsShown(); };
+        // A choice that ends the program (Exit) takes the ribbon with it.
+        wxWeakRef<vq::ui::RibbonBar> ribbon = ui.Frame()->Ribbon();
+        const auto open = [&ribbon] {
+            return ribbon && ribbon->ApplicationMenu() && ribbon->ApplicationMenu()->IsShown();
+        };
         ClickAt(CentreOf(ribbon->ApplicationButton()));
         if (!WaitWhile([&] { return !open(); }))
             return "the application menu did not open";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqBookmarkServices.h"
 #include "host/app/CVqAVAppFrame.h"
 #include "host/dialogs/VqAVSelectionServers.h"
@@ -279,7 +280,7 @@ TEST_F(BuiltInTools, SelectToolSelectsWordsOrAnAreaAndOffersItsTwoMenus)
     auto selection = static_cast<PDTextSelect>(doc->GetSelection());
     ASSERT_NE(selection, nullptr);
     std::u16string text;
-    ASSERT_TRUE(TextSelectionCopyText(selection, text));
+    ASSERT_TRUE(vq::pagetext::SelectionCopyText(selection, text));
     EXPECT_EQ(text, u"aaa bbb");
 
     // A band of no width selects nothing.
@@ -386,7 +387,7 @@ TEST_F(BuiltInTools, ABandSelectsTheWordsItTouchesOnEveryLine)
         auto selection = static_cast<PDTextSelect>(doc->GetSelection());
         ASSERT_NE(selection, nullptr);
         std::u16string text;
-        ASSERT_TRUE(TextSelectionCopyText(selection, text));
+        ASSERT_TRUE(vq::pagetext::SelectionCopyText(selection, text));
         EXPECT_EQ(text, u"delta epsilon zeta\ntheta iota kappa");
         doc->ClearSelection(1);
         app.DocTemplate().CloseAllDocuments();
@@ -445,7 +446,7 @@ TEST_F(BuiltInTools, ABandOverAParagraphSelectsTheWordsPdftotextPlacesInIt)
     auto selection = static_cast<PDTextSelect>(doc->GetSelection());
     ASSERT_NE(selection, nullptr);
     std::u16string text;
-    ASSERT_TRUE(TextSelectionCopyText(selection, text));
+    ASSERT_TRUE(vq::pagetext::SelectionCopyText(selection, text));
     std::vector<std::string> ours;
     std::string word;
     for (char16_t c : text + u" ") {

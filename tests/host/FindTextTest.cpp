@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Libraries/PageText/PageText.h"
 #include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/CVqAVStatusBar.h"
@@ -267,7 +268,7 @@ TEST_F(FindTextTest, PhrasesAreFoundAcrossWordsLinesAndHyphens)
             std::u16string selected;
             find().RunSearch(c.find, true);
             ASSERT_NE(find().HitSelection(), nullptr);
-            ASSERT_TRUE(TextSelectionCopyText(find().HitSelection(), selected));
+            ASSERT_TRUE(vq::pagetext::SelectionCopyText(find().HitSelection(), selected));
             std::string utf8;
             ASSERT_TRUE(vq::sys::Utf16ToUtf8(selected, utf8));
             // The copy keeps line ends and a hyphen at one.

@@ -197,24 +197,28 @@ TEST_F(FrameCommands, LookCommandsApplyAndStoreTheColourStyle)
     EXPECT_EQ(ui.colorStyle, 0);
 }
 
-TEST_F(FrameCommands, FormProgramArgumentsAreAVectorThatKeepsEveryCharacter)
+TEST_F(FrameCommands, FormProgramGetsThePathAsOneArgumentAndThePasswordOnItsInput)
 {
     struct Case {
         const char* name;
         std::string path;
         std::string password;
         Args args;
+        std::string input;
     };
+    using namespace std::string_literals;
     const Case cases[] = {
-        {"no password", "/forms/a.pdf", "", {"/forms/a.pdf"}},
-        {"a password", "/forms/a.pdf", "user", {"/forms/a.pdf", "-user"}},
-        {"a password with quotes", "/forms/a.pdf", "pa\"ss\" /x", {"/forms/a.pdf", "-pa\"ss\" /x"}},
-        {"a path with spaces and quotes", "/my forms/\"tax\" 2024.pdf", "", {"/my forms/\"tax\" 2024.pdf"}},
-        {"a password that starts like an option", "/f.pdf", "-/x", {"/f.pdf", "--/x"}},
+        {"no password", "/forms/a.pdf", "", {"/forms/a.pdf"}, ""},
+        {"a password", "/forms/a.pdf", "user", {"/forms/a.pdf", "-"}, "user\0"s},
+        {"a password with quotes", "/forms/a.pdf", "pa\"ss\" /x", {"/forms/a.pdf", "-"}, "pa\"ss\" /x\0"s},
+        {"a path with spaces and quotes", "/my forms/\"tax\" 2024.pdf", "", {"/my forms/\"tax\" 2024.pdf"}, ""},
+        {"a password that starts like an option", "/f.pdf", "-/x", {"/f.pdf", "-"}, "-/x\0"s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CVqAVAppFrame::FormProgramArguments(c.path, c.password), c.args);
+        const CVqAVAppFrame::FormProgramStart start = CVqAVAppFrame::FormProgramHandOver(c.path, c.password);
+        EXPECT_EQ(start.args, c.args);
+        EXPECT_EQ(start.input, c.input);
     }
 
     // The install location: the machine's "formexepath", else beside us.
@@ -248,7 +252,8 @@ TEST_F(FrameCommands, FillOutFormHandsTheFileAndPasswordToTheFormProgram)
     ASSERT_TRUE(Commands().Execute(319));
     ASSERT_EQ(ui.started.size(), 1u);
     EXPECT_EQ(ui.started[0].first, formProgram.string());
-    EXPECT_EQ(ui.started[0].second, (Args{secured.string(), "-user"}));
+    EXPECT_EQ(ui.started[0].second, (Args{secured.string(), "-"}));
+    EXPECT_EQ(ui.startedInput[0], std::string("user", 5));
     EXPECT_EQ(app.DocTemplate().Count(), 0u) << "the document closed here first";
     EXPECT_EQ(ui.infoBar, 0);
     EXPECT_TRUE(ui.alerts.empty());
@@ -260,6 +265,7 @@ TEST_F(FrameCommands, FillOutFormHandsTheFileAndPasswordToTheFormProgram)
     ASSERT_TRUE(Commands().Execute(319));
     ASSERT_EQ(ui.started.size(), 2u);
     EXPECT_EQ(ui.started[1].second, (Args{plain.string()}));
+    EXPECT_EQ(ui.startedInput[1], "");
     EXPECT_EQ(ui.alerts, (Args{"Failed to open the FormFiller..."}));
     ui.startSucceeds = true;
     ui.alerts.clear();

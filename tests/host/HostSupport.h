@@ -143,6 +143,14 @@ public:
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override
     {
         started.emplace_back(program, args);
+        startedInput.emplace_back();
+        return startSucceeds;
+    }
+    bool StartProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input) override
+    {
+        started.emplace_back(program, args);
+        startedInput.push_back(input);
         return startSucceeds;
     }
     bool OpenWithDesktop(const std::string& target) override
@@ -290,6 +298,7 @@ public:
     unsigned allowedGroups = 0;
     std::vector<ASInt32> groupCommands;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    std::vector<std::string> startedInput;  // what each start read on its standard input
     std::vector<std::string> opened;  // what went to the desktop's handler
     bool openSucceeds = true;
     // The action dialogs: what the user does in them (none: Cancel).

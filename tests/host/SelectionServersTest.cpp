@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/PageText/PageText.h"
 #include "host/dialogs/VqAVSelectionServers.h"
 #include "platform/sys/VqSysText.h"
 #include "tests/host/PageViewSupport.h"
@@ -136,7 +137,7 @@ TEST_F(SelectionServersTest, CopyPartsTheWordsOfALineAndBreaksBetweenLines)
     PDTextSelect all = WholePage(doc);
     ASSERT_NE(all, nullptr);
     std::u16string text;
-    ASSERT_TRUE(TextSelectionCopyText(all, text));
+    ASSERT_TRUE(vq::pagetext::SelectionCopyText(all, text));
     EXPECT_EQ(text, u"aaa bbb\n\u03B1\u03B2\nddd");
 
     // Through the server the clipboard gets it as UTF-8, Greek and all.
@@ -149,7 +150,7 @@ TEST_F(SelectionServersTest, CopyPartsTheWordsOfALineAndBreaksBetweenLines)
     // Nothing to copy: no text, and the clipboard is left alone.
     ui.clipboard = "kept";
     PDTextSelect none = nullptr;
-    EXPECT_FALSE(TextSelectionCopyText(none, text));
+    EXPECT_FALSE(vq::pagetext::SelectionCopyText(none, text));
     EXPECT_FALSE(Text()->CanCopy(doc->Handle(), nullptr));
     Text()->Copy(doc->Handle(), nullptr);
     EXPECT_EQ(ui.clipboard, "kept");
@@ -174,7 +175,7 @@ TEST_F(SelectionServersTest, CopyPutsASpaceWhereTypesetWordsArePartedByAGap)
     PDTextSelect all = WholePage(doc);
     ASSERT_NE(all, nullptr);
     std::u16string text;
-    const bool copied = TextSelectionCopyText(all, text);
+    const bool copied = vq::pagetext::SelectionCopyText(all, text);
     VqPDTextSelectDestroy(all);
     ASSERT_TRUE(copied);
     EXPECT_EQ(Utf8(text), "Trace-based Just-in-Time Type\nSpecialization (a,b) end.");

@@ -238,6 +238,66 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
     EXPECT_EQ(ran, std::vector<std::string>{"VeltoPDF c.pdf"});
 }
 
+// A start on another display (a second seat, a remote session) runs there
+// as a first instance of its own; the same display however it is spelt
+// hands its line over.
+TEST_F(SingleInstance, EachDisplayHasAFirstInstanceOfItsOwn)
+{
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        saved.push_back({name, std::getenv(name) ? std::getenv(name) : "", std::getenv(name) != nullptr});
+    const auto show = [](const char* x, const char* wayland) {
+        x ? setenv("DISPLAY", x, 1) : unsetenv("DISPLAY");
+        wayland ? setenv("WAYLAND_DISPLAY", wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    };
+    struct Case {
+        const char* x;
+        const char* wayland;
+        const char* key;
+    };
+    const Case cases[] = {
+        {":1", nullptr, ":1"},
+        {":1.0", nullptr, ":1"},
+        {"unix:1.2", nullptr, ":1"},
+        {"localhost:10.0", nullptr, "localhost:10"},
+        {":1", "wayland-0", ":1"},
+        {nullptr, "wayland-0", "wayland-0"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x ? c.x : "no X display") + ", " + (c.wayland ? c.wayland : "no Wayland"));
+        show(c.x, c.wayland);
+        EXPECT_EQ(vq::sys::DisplayKey(), c.key);
+    }
+
+    const fs::path first = dir.path() / "first.txt", other = dir.path() / "other.txt", same = dir.path() / "same.txt";
+    show(":7", nullptr);
+    const pid_t a = Start(first, 3000, 0, {});
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(WaitForReport(first));
+    show(":8", nullptr);
+    const pid_t b = Start(other, 0, 0, {"b.pdf"});
+    show(":7.0", nullptr);
+    const pid_t c = Start(same, 0, 0, {"c.pdf"});
+    for (const Saved& v : saved)
+        v.set ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(Wait(b, kPatienceMs), 0);
+    EXPECT_EQ(Wait(c, kPatienceMs), 0);
+    EXPECT_EQ(ReadLines(other), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(ReadLines(same), (std::vector<std::string>{"forwarded"}));
+    EXPECT_EQ(Wait(a, kPatienceMs), 0);
+    const std::vector<std::string> lines = ReadLines(first);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(SplitCommandLine(lines[1].substr(5)), (std::vector<std::string>{VQ_HOST_PROBE, "c.pdf"}));
+}
+
 // The first instance ends after a later one wrote its line: the later one
 // stops waiting for the answer at once instead of after its whole wait.
 TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)

@@ -29,6 +29,7 @@ public:
     void PostOpenPendingList() override { Say("posted"); }
     void* CreateChildFrame(const std::string&) override { return nullptr; }
     void ActivateChildFrame(void*) override {}
+    void SetChildTitle(void*, const std::string&) override {}
     bool PostOpenRequest(void*, int) override { return false; }
     void SetDocumentsPresent(bool) override {}
     void RecentFilesChanged(const std::vector<std::string>&) override {}

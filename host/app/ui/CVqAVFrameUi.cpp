@@ -31,6 +31,8 @@
 #include "host/viewer/CVqAVAlert.h"
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/CVqAVPageViewWindow.h"
+#include "platform/sys/VqSysDesktop.h"
+#include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysStartTrace.h"
 #include "host/dialogs/VqAVActionHandlers.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
@@ -654,12 +656,7 @@ bool CVqAVFrameUi::ChooseSavePath(const std::string& suggested, std::string& pat
 
 AVSaveAnswer CVqAVFrameUi::AskSaveChanges(const std::string& name)
 {
-    switch (vq::ui::MessageBox(mFrame, "Save changes to " + name + "?", ProductName(),
-                               vq::ui::kMbYesNoCancel | vq::ui::kMbIconWarning)) {
-    case vq::ui::kIdYes: return AVSaveAnswer::Save;
-    case vq::ui::kIdNo: return AVSaveAnswer::Discard;
-    default: return AVSaveAnswer::Cancel;
-    }
+    return vq::ui::AskSaveChanges(mFrame, name, ProductName());
 }
 
 void CVqAVFrameUi::UpdateProgress(const CVqASProgressMonitor& state)
@@ -885,6 +882,13 @@ bool CVqAVFrameUi::RunTabGroupCommand(ASInt32 command)
 bool CVqAVFrameUi::StartProgram(const std::string& program, const std::vector<std::string>& args)
 {
     return vq::ui::StartProgram(program, args);
+}
+
+bool CVqAVFrameUi::StartProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                         const std::string& input)
+{
+    std::string file;
+    return vq::sys::FindProgram(program, file) && vq::sys::StartDetached(file, args, {}, &input);
 }
 
 bool CVqAVFrameUi::OpenWithDesktop(const std::string& target)

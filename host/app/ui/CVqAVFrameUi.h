@@ -130,6 +130,8 @@ public:
     unsigned AllowedTabGroupCommands() override;
     bool RunTabGroupCommand(ASInt32 command) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool StartProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input) override;
     bool OpenWithDesktop(const std::string& target) override;
     bool RunGoToDialog(ASCab cab) override;
     bool RunWebLinkDialog(ASCab cab) override;
