@@ -140,6 +140,12 @@ DocumentTabs::DocumentTabs(wxWindow* parent)
                     wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
 {
     Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &DocumentTabs::OnTabRightUp, this);
+    // The grey area left without documents takes the keys when clicked.
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        if (GetPageCount() == 0)
+            SetFocus();
+        e.Skip();
+    });
 }
 
 unsigned DocumentTabs::AllowedGroupCommands(wxWindow* document)
@@ -521,6 +527,12 @@ void MainFrame::TakeKeysOf(wxWindow* window)
         if (!frame || !frame->HandleKey(e))
             e.Skip();
     });
+}
+
+void MainFrame::KeepKeys()
+{
+    if (!FindFocus())
+        mDocuments->SetFocus();
 }
 
 std::string MainFrame::KeyTextOf(int command) const
