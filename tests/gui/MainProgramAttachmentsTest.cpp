@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/framemanager.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
 #include "platform/sys/VqSysShell.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "tests/gui/CommentToolCheck.h"
@@ -204,6 +208,50 @@ bool QpdfClean(const fs::path& pdf)
 {
     return vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors") !=
            std::string::npos;
+}
+
+// Home's Attachments and Comments boxes clicked with the mouse: each shows
+// its own pane at the first click and hides it at the next, and its tick
+// says whether the pane is shown.
+TEST_F(MainProgramAttachments, EachShowHideBoxShowsItsPaneAtTheFirstClick)
+{
+    const fs::path a = dir.path() / "a.pdf";
+    std::ofstream(a, std::ios::binary) << TwoPagesWithAFileAnnotation();
+    guitest::InstallPlugIns(dir.path(), {"V5Attachments", "V5Annots"});
+    CommentSession s(dir.path(), a);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    vq::ui::MainFrame* frame = s.run.ui.Frame();
+    const auto box = [&](const char* name) {
+        return dynamic_cast<wxCheckBox*>(
+            frame->Ribbon()->WindowOf(s.KitOf("AVRibbon:Panel:ShowHide", name, "AVRibbon:Categories:Home")));
+    };
+    // A pane is shown when its window is on the screen with room to show
+    // its list.
+    const auto shown = [&](wxCheckBox* check) {
+        wxAuiPaneInfoArray& panes = frame->Docking().GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (panes.Item(i).caption == check->GetLabel())
+                return panes.Item(i).IsShown() && panes.Item(i).window->IsShownOnScreen() &&
+                       panes.Item(i).window->GetSize().y > 40;
+        return false;
+    };
+    wxUIActionSimulator person;
+    for (const char* name : {"VqAttachments", "VqComments"}) {
+        SCOPED_TRACE(name);
+        wxCheckBox* check = box(name);
+        ASSERT_NE(check, nullptr);
+        ASSERT_FALSE(shown(check));
+        for (const bool show : {true, false}) {
+            person.MouseMove(check->ClientToScreen(wxPoint(8, check->GetSize().y / 2)));
+            guitest::Settle();
+            person.MouseClick();
+            EXPECT_TRUE(guitest::WaitWhile([&] { return shown(check) != show; })) << "the pane did not follow";
+            guitest::Settle();
+            frame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            EXPECT_EQ(check->GetValue(), show) << "the tick is out of step";
+        }
+    }
 }
 
 TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
