@@ -176,6 +176,7 @@ TEST_F(FindTextTest, TheRunWrapsAroundAndStopsBeforeItsStartPage)
 // find keeps the hit itself or hands it to the program's text selection.
 TEST_F(FindTextTest, DeletingTheFoundWordsPageLeavesNoMark)
 {
+    find().RegisterDrawing(true);
     for (const bool server : {false, true}) {
         SCOPED_TRACE(server ? "as the document's text selection" : "as the find's own mark");
         if (server)
@@ -207,6 +208,7 @@ TEST_F(FindTextTest, DeletingTheFoundWordsPageLeavesNoMark)
         EXPECT_NE(doc->GetSelectionType(), VqASAtomFromString("Text"));
         app.DocTemplate().CloseAllDocuments();
     }
+    find().RegisterDrawing(false);
 }
 
 TEST_F(FindTextTest, CommentsOfAPageFollowItsWordsAndBookmarksComeLast)
