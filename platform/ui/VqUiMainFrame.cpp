@@ -140,12 +140,6 @@ DocumentTabs::DocumentTabs(wxWindow* parent)
                     wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_WINDOWLIST_BUTTON)
 {
     Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &DocumentTabs::OnTabRightUp, this);
-    // The grey area left without documents takes the keys when clicked.
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        if (GetPageCount() == 0)
-            SetFocus();
-        e.Skip();
-    });
 }
 
 unsigned DocumentTabs::AllowedGroupCommands(wxWindow* document)
@@ -482,6 +476,15 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
         if (!HandleKey(e))
             e.Skip();
     });
+    // The toolkit hands keys only to a window that has the focus. When the
+    // window that had it goes (the last document's, its tab closed), no
+    // window of the active frame has it: the frame gives it to its first
+    // window that takes it, so the frame's keys work with no document too.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        if (IsActive() && !IsBeingDeleted() && !FindFocus())
+            SetFocus();
+        e.Skip();
+    });
     // Key tips belong to the window that has the keys.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         if (!e.GetActive())
@@ -527,12 +530,6 @@ void MainFrame::TakeKeysOf(wxWindow* window)
         if (!frame || !frame->HandleKey(e))
             e.Skip();
     });
-}
-
-void MainFrame::KeepKeys()
-{
-    if (!FindFocus())
-        mDocuments->SetFocus();
 }
 
 std::string MainFrame::KeyTextOf(int command) const

@@ -195,10 +195,6 @@ public:
     // pane, a ribbon panel opened over the bar), go the way of the frame's:
     // the ribbon's keys, the key filter, the key table.
     void TakeKeysOf(wxWindow* window);
-    // The toolkit hands keys only to a window that has the focus: when no
-    // window has it (the window that had it went with its document), the
-    // documents' area takes it, so the frame's keys work with no document.
-    void KeepKeys();
 
 private:
     // A key pressed in the frame or a window it took the keys of: true when

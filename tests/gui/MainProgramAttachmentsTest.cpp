@@ -228,28 +228,32 @@ TEST_F(MainProgramAttachments, EachShowHideBoxShowsItsPaneAtTheFirstClick)
     };
     // A pane is shown when its window is on the screen with room to show
     // its list.
-    const auto shown = [&](wxCheckBox* check) {
+    const auto shown = [&](const wxString& caption) {
         wxAuiPaneInfoArray& panes = frame->Docking().GetAllPanes();
         for (size_t i = 0; i < panes.GetCount(); ++i)
-            if (panes.Item(i).caption == check->GetLabel())
+            if (panes.Item(i).caption == caption)
                 return panes.Item(i).IsShown() && panes.Item(i).window->IsShownOnScreen() &&
                        panes.Item(i).window->GetSize().y > 40;
         return false;
     };
     wxUIActionSimulator person;
+    // The ribbon may make its controls again: each look finds the box anew.
     for (const char* name : {"VqAttachments", "VqComments"}) {
         SCOPED_TRACE(name);
-        wxCheckBox* check = box(name);
-        ASSERT_NE(check, nullptr);
-        ASSERT_FALSE(shown(check));
+        ASSERT_NE(box(name), nullptr);
+        const wxString label = box(name)->GetLabel();
+        ASSERT_FALSE(shown(label));
         for (const bool show : {true, false}) {
+            wxCheckBox* check = box(name);
             person.MouseMove(check->ClientToScreen(wxPoint(8, check->GetSize().y / 2)));
             guitest::Settle();
             person.MouseClick();
-            EXPECT_TRUE(guitest::WaitWhile([&] { return shown(check) != show; })) << "the pane did not follow";
+            EXPECT_TRUE(guitest::WaitWhile([&] { return shown(label) != show; })) << "the pane did not follow";
             guitest::Settle();
             frame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-            EXPECT_EQ(check->GetValue(), show) << "the tick is out of step";
+            guitest::Settle();
+            ASSERT_NE(box(name), nullptr);
+            EXPECT_EQ(box(name)->GetValue(), show) << "the tick is out of step";
         }
     }
 }

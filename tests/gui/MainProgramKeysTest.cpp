@@ -628,7 +628,6 @@ TEST_F(MainProgramKeys, CtrlOOpensAfterTheLastTabIsClosedByItsCloseButton)
     person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return run.app.ActiveDocument() != nullptr; })) << "the tab did not close";
     guitest::Settle();
-
     int opened = 0;
     vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>&) {
         opened += o.title == "Open";

@@ -277,11 +277,8 @@ void CVqAVFrameUi::FocusActiveView(bool fromRibbon)
 {
     CVqAVDoc* doc = mApp ? mApp->ActiveDocument() : nullptr;
     CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
-    if (!view || !view->Window()) {
-        if (!doc)
-            mFrame->KeepKeys();
+    if (!view || !view->Window())
         return;
-    }
     if (fromRibbon) {
         wxWindow* focus = wxWindow::FindFocus();
         wxWindow* ribbon = mFrame->Ribbon();
@@ -485,9 +482,6 @@ void CVqAVFrameUi::DestroyDocumentFrame(CVqAVDoc& doc)
     if (index != wxNOT_FOUND)
         tabs->DeletePage(static_cast<size_t>(index));
     SyncActiveFrame();
-    // The focus went with the tab's window: the next document's view, or
-    // the frame when none is left, takes the keys.
-    mFrame->CallAfter([this] { FocusActiveView(false); });
 }
 
 void CVqAVFrameUi::DocumentTitleChanged(CVqAVDoc& doc)
