@@ -212,7 +212,8 @@ bool QpdfClean(const fs::path& pdf)
 
 // Home's Attachments and Comments boxes clicked with the mouse: each shows
 // its own pane at the first click and hides it at the next, and its tick
-// says whether the pane is shown.
+// says whether the pane is shown, also after a click on the pane's caption
+// where a close button would stand.
 TEST_F(MainProgramAttachments, EachShowHideBoxShowsItsPaneAtTheFirstClick)
 {
     const fs::path a = dir.path() / "a.pdf";
@@ -254,6 +255,33 @@ TEST_F(MainProgramAttachments, EachShowHideBoxShowsItsPaneAtTheFirstClick)
             guitest::Settle();
             ASSERT_NE(box(name), nullptr);
             EXPECT_EQ(box(name)->GetValue(), show) << "the tick is out of step";
+            if (!show)
+                continue;
+            // A click where the docking kit puts a pane's close button, at
+            // the right end of its caption, leaves the pane and its box in
+            // step: the box alone shows and hides the pane.
+            wxWindow* pane = nullptr;
+            wxAuiPaneInfoArray& panes = frame->Docking().GetAllPanes();
+            for (size_t i = 0; i < panes.GetCount(); ++i)
+                if (panes.Item(i).caption == label)
+                    pane = panes.Item(i).window;
+            ASSERT_NE(pane, nullptr);
+            person.MouseMove(pane->ClientToScreen(wxPoint(pane->GetSize().x - 9, -9)));
+            guitest::Settle();
+            person.MouseClick();
+            guitest::Settle();
+            frame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            guitest::Settle();
+            ASSERT_NE(box(name), nullptr);
+            EXPECT_EQ(box(name)->GetValue(), shown(label)) << "the pane went behind its box's back";
+            if (!shown(label)) {
+                // Put back in step for the next click.
+                wxCheckBox* check = box(name);
+                person.MouseMove(check->ClientToScreen(wxPoint(8, check->GetSize().y / 2)));
+                guitest::Settle();
+                person.MouseClick();
+                guitest::WaitWhile([&] { return !shown(label); });
+            }
         }
     }
 }
