@@ -25,9 +25,6 @@ using namespace vq::hft;
 constexpr ASInt32 kMaxPoints = 100000;
 constexpr ASInt32 kMaxInkStrokes = 10000;
 constexpr ASInt32 kMaxDashes = 32;
-// The note's icon: 20 by 18 units.
-constexpr double kIconWidth = 20;
-constexpr double kIconHeight = 18;
 
 ASAtom Key(const char* name) { return VqASAtomFromString(name); }
 
@@ -508,7 +505,12 @@ bool Ink(CosObj annot, std::string& text, Bounds& bounds)
     return true;
 }
 
-bool NoteIcon(CosObj annot, std::string& text, Bounds& bounds)
+// The icon of a note or a file attachment at the upper left corner of
+// Rect, in C (yellow without C), as the annotations plug-in draws the
+// icons of its own: the note's balloon is the colour lightened, its lines
+// and outline the colour; the attachment is its paper clip, whatever icon
+// its Name asks for, since that is the one attachment icon there is.
+bool Icon(CosObj annot, bool note, std::string& text, Bounds& bounds)
 {
     double r[4];
     if (!ReadRect(annot, r))
@@ -520,15 +522,17 @@ bool NoteIcon(CosObj annot, std::string& text, Bounds& bounds)
         return false;
     double rgb[3];
     ToRgb(c, rgb);
-    // The balloon is the colour lightened; its lines and outline the colour.
     auto light = [](double x) { return x + (1 - x) * 4 / 5; };
     const double x = r[0], y = r[3] - kIconHeight;
     text += FormatContent("q\n1 0 0 1 %f %f cm\n", {x, y});
-    text += FormatContent(IconTemplate(kNoteIconTemplateId),
-                          {light(rgb[0]), light(rgb[1]), light(rgb[2]), rgb[0], rgb[1], rgb[2]});
+    if (note)
+        text += FormatContent(IconTemplate(kNoteIconTemplateId),
+                              {light(rgb[0]), light(rgb[1]), light(rgb[2]), rgb[0], rgb[1], rgb[2]});
+    else
+        text += FormatContent(IconTemplate(kAttachmentIconTemplateId), {rgb[0], rgb[1], rgb[2]});
     text += "Q\n";
     bounds.Add(x, y, 0);
-    bounds.Add(x + kIconWidth, y + kIconHeight, 0);
+    bounds.Add(x + (note ? kNoteIconWidth : kAttachmentIconWidth), y + kIconHeight, 0);
     return true;
 }
 
@@ -692,8 +696,8 @@ std::optional<SynthesizedAppearance> SynthesizeAppearance(CosObj annot)
             drawn = Poly(annot, kind == "Polygon", drawing, bounds);
         else if (kind == "Ink")
             drawn = Ink(annot, drawing, bounds);
-        else if (kind == "Text")
-            drawn = NoteIcon(annot, drawing, bounds);
+        else if (kind == "Text" || kind == "FileAttachment")
+            drawn = Icon(annot, kind == "Text", drawing, bounds);
         else if (kind == "Highlight" || kind == "Underline" || kind == "StrikeOut" || kind == "Squiggly")
             drawn = Markup(annot, kind, drawing, bounds);
         if (!drawn || bounds.Empty())

@@ -47,11 +47,11 @@ struct SynthesizedAppearance {
     bool multiply = false;
 };
 
-// The drawing of a Square, Circle, Polygon, PolyLine, Line, Ink, Text (the
-// note's icon at the upper left corner of Rect), Highlight, Underline,
-// StrikeOut or Squiggly annotation from its entries: colour C (none with an
-// empty C; black without C for shapes and lines, yellow for notes and text
-// markup), interior colour IC, border width and dashes (BS, else Border),
+// The drawing of a Square, Circle, Polygon, PolyLine, Line, Ink, Text or
+// FileAttachment (the note's or the attachment's icon at the upper left
+// corner of Rect), Highlight, Underline, StrikeOut or Squiggly annotation
+// from its entries: colour C (none with an empty C; black without C for
+// shapes and lines, yellow for icons and text markup), interior colour IC, border width and dashes (BS, else Border),
 // cloudy borders (BE), RD, line endings (LE), leader lines (LL, LLE),
 // vertices, ink lists and quadrilaterals. Nothing for another subtype, or
 // when the entries leave nothing to draw. Entries that cannot be read

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 #include "core/as/CVqASTimeSpan.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/hft/VqServices.h"
+#include "platform/sys/VqSysLocalTime.h"
 
 namespace {
 
@@ -248,21 +248,9 @@ ASCalendarTimeSpan CalendarSpanOfSeconds(ASInt64 seconds)
     return span;
 }
 
-ASInt16 LocalStandardOffset()
+ASInt16 LocalOffset(ASInt64 instant)
 {
-    // The UTC fields of now, read back as local standard time (tm_isdst 0),
-    // lie exactly one standard offset away from now.
-    const std::time_t now = std::time(nullptr);
-    const std::tm* utc = std::gmtime(&now);
-    if (!utc)
-        return 0;
-    std::tm asLocal = *utc;
-    asLocal.tm_isdst = 0;
-    const std::time_t shifted = std::mktime(&asLocal);
-    if (shifted == static_cast<std::time_t>(-1))
-        return 0;
-    const ASInt64 east = static_cast<ASInt64>(now) - static_cast<ASInt64>(shifted);
-    return static_cast<ASInt16>(east / kSecondsPerHalfHour);
+    return static_cast<ASInt16>(vq::sys::LocalOffsetAt(instant) / kSecondsPerHalfHour);
 }
 
 }  // namespace vq::date
@@ -435,7 +423,7 @@ void VqASDateSetToCurrentLocalTime(ASDate date)
             VQ_BAD_PARAM("VqASDateSetToCurrentLocalTime");
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         date->SetInstant(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-        date->SetOffset(vq::date::LocalStandardOffset());
+        date->SetOffset(vq::date::LocalOffset(date->Instant()));
     });
 }
 
@@ -444,7 +432,7 @@ void VqASDateSetLocalTimeOffset(ASDate date)
     VQ_SERVICE("VqASDateSetLocalTimeOffset", [&]() {
         if (!date)
             VQ_BAD_PARAM("VqASDateSetLocalTimeOffset");
-        date->SetOffset(vq::date::LocalStandardOffset());
+        date->SetOffset(vq::date::LocalOffset(date->Instant()));
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A date: an instant (seconds since 1970-01-01 00:00:00 UTC, 64-bit, so
 // dates after 2038 are plain dates) with its own zone offset in half hours
-// east of UTC. Local time is the instant plus the offset; no daylight-saving
-// rule applies. Only the broken-down fields cross the tables.
+// east of UTC. Local time is the instant plus the offset; the machine's
+// offset given to a date is the one in force at its instant, daylight
+// saving included. Only the broken-down fields cross the tables.
 
 #include <string>
 
@@ -38,9 +39,9 @@ ASInt64 CalendarSpanSeconds(const ASCalendarTimeSpan& span);
 // its magnitude, negated.
 ASCalendarTimeSpan CalendarSpanOfSeconds(ASInt64 seconds);
 
-// The machine's zone offset without daylight saving, in half hours east of
-// UTC, truncated toward zero.
-ASInt16 LocalStandardOffset();
+// The machine's zone offset in force at an instant (daylight saving of
+// that date included), in half hours east of UTC, truncated toward zero.
+ASInt16 LocalOffset(ASInt64 instant);
 
 }  // namespace vq::date
 

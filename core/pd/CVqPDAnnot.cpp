@@ -232,8 +232,13 @@ ASBool VqPDAnnotGetDate(PDAnnot annot, ASTimeRec* date)
         try {
             parsed = VqASDateNew();
             ok = VqASDateSetTimeFromString(parsed, text, kASTimePDF);
-            if (ok)
+            // M in the machine's local time, not in the zone it was written
+            // in: the record keeps its offset, so written back it is the
+            // same instant.
+            if (ok) {
+                VqASDateSetLocalTimeOffset(parsed);
                 VqASDateGetLocalTime(parsed, date);
+            }
         } catch (const CVqException&) {
             ok = 0;
         }

@@ -325,6 +325,15 @@ ASBool CVqAVDoc::ClearSelection(ASBool highlight)
     return true;
 }
 
+void CVqAVDoc::DropPageTextMarks()
+{
+    CVqAVFindText& find = mApp.AppFrame().Find();
+    if (find.SearchedDocument() == Handle())
+        find.Reset();
+    if (mSelectionServer && GetSelectionType() == VqASAtomFromString("Text"))
+        ClearSelection(1);
+}
+
 void CVqAVDoc::CopySelection()
 {
     if (!mSelectionData)

@@ -80,6 +80,11 @@ public:
     ASBool ClearSelection(ASBool highlight);
     // Edit > Copy (command 57634) through the selection's server.
     void CopySelection();
+    // After a change of the document's pages (inserted, deleted, moved,
+    // replaced, turned or cropped): the find bar's search of it ends and a
+    // selection of page text goes, as both name their words by page number
+    // and place and would now mark other words.
+    void DropPageTextMarks();
     AVTool GetActiveTool() const { return mActiveTool; }
     AVTool GetPrevTool() const { return mPrevTool; }
     ASBool SetActiveTool(AVTool tool, ASBool persistent);

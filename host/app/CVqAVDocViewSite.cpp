@@ -22,8 +22,8 @@ using namespace vq::hft;
 
 namespace {
 
-// The view showing a core document, null when none.
-CVqAVPageView* ViewOfDoc(PDDoc pd)
+// The program's document of a core document, null when none.
+CVqAVDoc* DocOf(PDDoc pd)
 {
     CVqAVApp* app = CVqAVApp::Current();
     if (!app || !pd)
@@ -31,9 +31,16 @@ CVqAVPageView* ViewOfDoc(PDDoc pd)
     for (AVDoc handle : app->Documents()) {
         CVqAVDoc* doc = app->DocTemplate().Find(handle);
         if (doc && doc->GetPDDoc() == pd)
-            return doc->GetPageView();
+            return doc;
     }
     return nullptr;
+}
+
+// The view showing a core document, null when none.
+CVqAVPageView* ViewOfDoc(PDDoc pd)
+{
+    CVqAVDoc* doc = DocOf(pd);
+    return doc ? doc->GetPageView() : nullptr;
 }
 
 CVqAVPageView* ViewOfPage(PDPage page)
@@ -67,6 +74,8 @@ void OnDidChange(PDDoc pd, ASUns16 code, ASInt32 first, ASInt32 last, ASErrorCod
 {
     if (CVqAVPageView* view = ViewOfDoc(pd))
         VqAVGuardedCall([&] { view->OnPagesDidChange(code, first, last, error); });
+    if (CVqAVDoc* doc = DocOf(pd))
+        VqAVGuardedCall([&] { doc->DropPageTextMarks(); });
 }
 
 void OnWillSave(PDDoc pd, void*)

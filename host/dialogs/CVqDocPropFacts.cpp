@@ -14,7 +14,7 @@ constexpr const char* kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 
-// The core's dates and spans, destroyed however the formatting ends.
+// The core's dates, destroyed however the formatting ends.
 struct DateGuard {
     ASDate date = nullptr;
     ~DateGuard()
@@ -22,17 +22,6 @@ struct DateGuard {
         if (date)
             try {
                 VqASDateDestroy(date);
-            } catch (...) {
-            }
-    }
-};
-struct SpanGuard {
-    ASTimeSpan span = nullptr;
-    ~SpanGuard()
-    {
-        if (span)
-            try {
-                VqASTimeSpanDestroy(span);
             } catch (...) {
             }
     }
@@ -119,6 +108,8 @@ std::string FormatDocDate(const std::string& text, const ASTimeRec* now)
         // parser left behind.
         if (!VqASDateSetTimeFromString(date.date, repaired.c_str(), kASTimePDF))
             return {};
+        // The document's date in the viewer's zone as it was on that date.
+        VqASDateSetLocalTimeOffset(date.date);
         ASTimeRec t{};
         VqASDateGetLocalTime(date.date, &t);
 
@@ -129,16 +120,8 @@ std::string FormatDocDate(const std::string& text, const ASTimeRec* now)
             DateGuard current;
             current.date = VqASDateNew();
             VqASDateSetToCurrentLocalTime(current.date);
-            VqASDateSetLocalTimeOffset(current.date);
             VqASDateGetLocalTime(current.date, &n);
         }
-        // The document's date moved into the viewer's zone. The current
-        // time already reads as local time, so it is compared as it is.
-        SpanGuard span;
-        span.span = VqASTimeSpanNew();
-        VqASTimeSpanSetFromASInt32(span.span, (static_cast<ASInt32>(n.gmtOffset) - t.gmtOffset) * 1800);
-        VqASDateAdd(date.date, span.span);
-        VqASDateGetLocalTime(date.date, &t);
 
         if (t.dayOfWeek < 0 || t.dayOfWeek > 6 || t.month < 1 || t.month > 12)
             return {};

@@ -10,11 +10,11 @@
 #include "core/hft/VqASExtraTypes.h"
 #include "core/hft/VqTypes.h"
 
-// A PDF date ("D:20240305140309+01'00'") in the viewer's local time, as
-// "Tuesday, March 5 2024, 14:03:09"; "Today" or "Yesterday" stand for the
-// weekday when the date is in the month of now. now is the local time record
-// to compare with (with its zone offset); null reads the clock. Empty for an
-// empty or unreadable text.
+// A PDF date ("D:20240305140309+01'00'") in the viewer's local time of that
+// date (daylight saving as it was then), as "Tuesday, March 5 2024,
+// 14:03:09"; "Today" or "Yesterday" stand for the weekday when the date is
+// in the month of now. now is the local time record to compare the day
+// with; null reads the clock. Empty for an empty or unreadable text.
 std::string FormatDocDate(const std::string& text, const ASTimeRec* now = nullptr);
 // A date whose year 2000 was written as "19100" (an odd count of digits
 // after "D:") becomes "D:2000" and the rest; every other text stays as it is.

@@ -96,6 +96,8 @@ public:
     ASInt32 StartPage() const { return mStartPage; }
     ASInt32 CurrentPage() const { return mCurPage; }
     bool Searching() const { return mFinder != nullptr; }
+    // The document the run searches, null between runs.
+    AVDoc SearchedDocument() const { return mDoc; }
     // The word found, while the find engine keeps it highlighted itself.
     PDTextSelect HitSelection() const { return mHitSelect; }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/crypto/VqCryptoDigest.h"
+#include "platform/sys/VqSysLocalTime.h"
 
 namespace vq::crypto {
 
@@ -16,13 +16,12 @@ std::string CertificateVersionText(const Certificate& cert)
 
 std::string CertificateTimeText(std::int64_t seconds)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local))
+    vq::sys::LocalTime local;
+    if (!vq::sys::LocalTimeAt(seconds, local))
         return std::string();
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(local.year),
+                  local.month, local.day, local.hour, local.minute, local.second);
     return text;
 }
 

@@ -476,6 +476,15 @@ MainFrame::MainFrame(const std::string& title, const wxSize& size)
         if (!HandleKey(e))
             e.Skip();
     });
+    // The toolkit hands keys only to a window that has the focus. When the
+    // window that had it goes (the last document's, its tab closed), no
+    // window of the active frame has it: the frame gives it to its first
+    // window that takes it, so the frame's keys work with no document too.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        if (IsActive() && !IsBeingDeleted() && !FindFocus())
+            SetFocus();
+        e.Skip();
+    });
     // Key tips belong to the window that has the keys.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         if (!e.GetActive())

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <utility>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"
+#include "platform/sys/VqSysLocalTime.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/sys/VqSysPdfText.h"
 #include "platform/sys/VqSysShell.h"
@@ -85,14 +85,14 @@ bool FileDigest(const std::string& path, ASUns8 digest[kMD5DigestLength])
 
 std::string LocalPdfDate(double seconds)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm))
+    vq::sys::LocalTime local;
+    if (!vq::sys::LocalTimeAt(static_cast<std::int64_t>(seconds), local))
         return {};
-    char text[40];
-    std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "D:%04lld%02d%02d%02d%02d%02d", static_cast<long long>(local.year), local.month,
+                  local.day, local.hour, local.minute, local.second);
     std::string date = text;
-    const long offset = tm.tm_gmtoff;
+    const long offset = local.offset;
     if (offset == 0)
         return date + "Z";
     const long minutes = (offset < 0 ? -offset : offset) / 60;
@@ -100,7 +100,7 @@ std::string LocalPdfDate(double seconds)
     return date + text;
 }
 
-bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local)
+bool LocalTimeOfPdfDate(const std::string& pdfDate, vq::sys::LocalTime& local)
 {
     std::size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;
     auto digits = [&](std::size_t count, int& value) {
@@ -124,13 +124,13 @@ bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local)
                 return false;
             break;
         }
-    local = std::tm{};
-    local.tm_year = fields[0] - 1900;
-    local.tm_mon = fields[1] - 1;
-    local.tm_mday = fields[2];
-    local.tm_hour = fields[3];
-    local.tm_min = fields[4];
-    local.tm_sec = fields[5];
+    local = vq::sys::LocalTime{};
+    local.year = fields[0];
+    local.month = fields[1];
+    local.day = fields[2];
+    local.hour = fields[3];
+    local.minute = fields[4];
+    local.second = fields[5];
     // The zone, where the date gives one.
     long offset = 0;
     if (at < pdfDate.size() && (pdfDate[at] == '+' || pdfDate[at] == '-')) {
@@ -155,12 +155,10 @@ bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local)
     const long long doy = (153 * mp + 2) / 5 + fields[2] - 1;
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const long long days = era * 146097 + doe - 719468;
-    const std::time_t instant =
-        static_cast<std::time_t>(days * 86400 + fields[3] * 3600LL + fields[4] * 60LL + fields[5] - offset);
-    std::tm moved{};
-    if (!localtime_r(&instant, &moved))
-        return true;
-    local = moved;
+    const std::int64_t instant = days * 86400 + fields[3] * 3600LL + fields[4] * 60LL + fields[5] - offset;
+    vq::sys::LocalTime moved;
+    if (vq::sys::LocalTimeAt(instant, moved))
+        local = moved;
     return true;
 }
 

@@ -7,12 +7,12 @@
 // a file's MIME type, the UTF-8 text of a Cos string, and the permission
 // tests before an annotation or attachment is changed.
 
-#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "core/cos/security/VqMD5.h"
 #include "core/hft/VqTypes.h"
+#include "platform/sys/VqSysLocalTime.h"
 
 namespace attachsvc {
 
@@ -40,7 +40,7 @@ std::string LocalPdfDate(double seconds);
 // ("Z", "+HH'mm'", "-HH'mm'") is moved into the local zone of that instant,
 // daylight saving included; one without a zone is taken as it stands.
 // False when the text does not begin with a year.
-bool LocalTimeOfPdfDate(const std::string& pdfDate, std::tm& local);
+bool LocalTimeOfPdfDate(const std::string& pdfDate, vq::sys::LocalTime& local);
 
 // The decoded data of a stream; false when it is no stream or its data
 // cannot be read whole.

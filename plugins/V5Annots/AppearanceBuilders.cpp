@@ -340,7 +340,7 @@ bool AnnotBuildIconAppearance(CosObj annot, ASAtom key, std::optional<double> op
     std::string down;
     if (!BuildIconAppearanceContent(annot, normal, down))
         return false;
-    const ASFixedRect box{0, 18 * ASFixedOne, (note ? 20 : 9) * ASFixedOne, 0};
+    const ASFixedRect box{0, FloatToFixed(kIconHeight), FloatToFixed(note ? kNoteIconWidth : kAttachmentIconWidth), 0};
     return AnnotBuildOpacityForm(ap, key, box, kIdentityMatrix, key == Atom("D") ? down : normal, true, opacity);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/AnnotAppearance/IconTemplates.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotHandlers.h"
@@ -305,7 +306,10 @@ bool RefreshIconAppearance(CosObj annot, ASAtom key)
         std::string normal, down;
         if (BuildIconAppearanceContent(annot, normal, down)) {
             const bool attachment = VqPDAnnotGetSubtype(annot) == Atom("FileAttachment");
-            const ASFixedRect bbox{0, FloatToFixed(18), FloatToFixed(attachment ? 9 : 20), 0};
+            const ASFixedRect bbox{0, FloatToFixed(vq::appearance::kIconHeight),
+                                   FloatToFixed(attachment ? vq::appearance::kAttachmentIconWidth
+                                                           : vq::appearance::kNoteIconWidth),
+                                   0};
             if (!normal.empty())
                 AnnotBuildOpacityForm(ap, n, bbox, kIdentityMatrix, normal, true, opacity);
             if (!down.empty())

@@ -123,12 +123,12 @@ std::string SizeText(ASUns32 bytes)
 
 std::string DateText(const std::string& pdfDate)
 {
-    std::tm local{};
+    vq::sys::LocalTime local;
     if (!attachsvc::LocalTimeOfPdfDate(pdfDate, local))
         return "-";
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(local.year), local.month,
+                  local.day, local.hour, local.minute, local.second);
     return text;
 }
 

@@ -56,8 +56,11 @@ std::string FileNameOf(const std::string& path)
 
 std::string SizeText(unsigned long long bytes)
 {
+    // Whole kilobytes, but a file with any bytes in it never reads "0 KB",
+    // which would say it is empty.
+    const unsigned long long kb = bytes > 0 && bytes < 1024 ? 1 : bytes / 1024;
     char text[32];
-    std::snprintf(text, sizeof text, "%d KB", static_cast<int>(static_cast<unsigned>((bytes / 1024) & 0xFFFFFFFFu)));
+    std::snprintf(text, sizeof text, "%d KB", static_cast<int>(static_cast<unsigned>(kb & 0xFFFFFFFFu)));
     return text;
 }
 

@@ -433,9 +433,13 @@ void CPdf2WordConverter::Finish(const char* path)
         show = false;
     }
     PumpMessages();
-    // A file that was not saved cannot be shown.
-    if (show)
-        mBuilder.ShowWord(true);
+    // A file that was not saved cannot be shown; one the desktop has no
+    // program for is named, so the person knows where the result went.
+    if (show && !mBuilder.ShowWord(true)) {
+        std::string text = Pdf2WordText(kStrNotOpened);
+        text.replace(text.find("%s"), 2, mOutputPath);
+        Alert(text.c_str());
+    }
     mBuilder.QuitWord();
     DestroyWordFinder();
     mProgress.End();

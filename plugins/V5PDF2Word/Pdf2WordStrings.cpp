@@ -18,6 +18,7 @@ constexpr BPStringEntry kPdf2WordStrings[] = {
     {5, "Preparing the Word document..."},
     {6, "Unable to create a Word document."},
     {7, "Finalizing..."},
+    {8, "The Word document was saved as %s, but no program could open it."},
     {1028, "Word Document (.docx)"},
     {1029, "Create a Microsoft Word version of the PDF file."},
     {1030, "PDF to Word"},

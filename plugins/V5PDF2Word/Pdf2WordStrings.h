@@ -11,6 +11,7 @@ enum Pdf2WordStringId : ASUns32 {
     kStrStarting = 5,
     kStrCannotCreate = 6,
     kStrFinalizing = 7,
+    kStrNotOpened = 8,
     kStrConvertingPage = 1032,
     kStrConvertingImages = 1033,
     kStrWordDocument = 1028,

@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/framemanager.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
 #include "platform/sys/VqSysShell.h"
+#include "platform/ui/VqUiMainFrame.h"
+#include "platform/ui/VqUiRibbon.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "tests/gui/CommentToolCheck.h"
@@ -204,6 +208,82 @@ bool QpdfClean(const fs::path& pdf)
 {
     return vqtest::CommandOutput("qpdf --check " + Q(pdf) + " 2>&1").find("No syntax or stream encoding errors") !=
            std::string::npos;
+}
+
+// Home's Attachments and Comments boxes clicked with the mouse: each shows
+// its own pane at the first click and hides it at the next, and its tick
+// says whether the pane is shown, also after a click on the pane's caption
+// where a close button would stand.
+TEST_F(MainProgramAttachments, EachShowHideBoxShowsItsPaneAtTheFirstClick)
+{
+    const fs::path a = dir.path() / "a.pdf";
+    std::ofstream(a, std::ios::binary) << TwoPagesWithAFileAnnotation();
+    guitest::InstallPlugIns(dir.path(), {"V5Attachments", "V5Annots"});
+    CommentSession s(dir.path(), a);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    vq::ui::MainFrame* frame = s.run.ui.Frame();
+    const auto box = [&](const char* name) {
+        return dynamic_cast<wxCheckBox*>(
+            frame->Ribbon()->WindowOf(s.KitOf("AVRibbon:Panel:ShowHide", name, "AVRibbon:Categories:Home")));
+    };
+    // A pane is shown when its window is on the screen with room to show
+    // its list.
+    const auto shown = [&](const wxString& caption) {
+        wxAuiPaneInfoArray& panes = frame->Docking().GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (panes.Item(i).caption == caption)
+                return panes.Item(i).IsShown() && panes.Item(i).window->IsShownOnScreen() &&
+                       panes.Item(i).window->GetSize().y > 40;
+        return false;
+    };
+    wxUIActionSimulator person;
+    // The ribbon may make its controls again: each look finds the box anew.
+    for (const char* name : {"VqAttachments", "VqComments"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(box(name), nullptr);
+        const wxString label = box(name)->GetLabel();
+        ASSERT_FALSE(shown(label));
+        for (const bool show : {true, false}) {
+            wxCheckBox* check = box(name);
+            person.MouseMove(check->ClientToScreen(wxPoint(8, check->GetSize().y / 2)));
+            guitest::Settle();
+            person.MouseClick();
+            EXPECT_TRUE(guitest::WaitWhile([&] { return shown(label) != show; })) << "the pane did not follow";
+            guitest::Settle();
+            frame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            guitest::Settle();
+            ASSERT_NE(box(name), nullptr);
+            EXPECT_EQ(box(name)->GetValue(), show) << "the tick is out of step";
+            if (!show)
+                continue;
+            // A click where the docking kit puts a pane's close button, at
+            // the right end of its caption, leaves the pane and its box in
+            // step: the box alone shows and hides the pane.
+            wxWindow* pane = nullptr;
+            wxAuiPaneInfoArray& panes = frame->Docking().GetAllPanes();
+            for (size_t i = 0; i < panes.GetCount(); ++i)
+                if (panes.Item(i).caption == label)
+                    pane = panes.Item(i).window;
+            ASSERT_NE(pane, nullptr);
+            person.MouseMove(pane->ClientToScreen(wxPoint(pane->GetSize().x - 9, -9)));
+            guitest::Settle();
+            person.MouseClick();
+            guitest::Settle();
+            frame->Ribbon()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            guitest::Settle();
+            ASSERT_NE(box(name), nullptr);
+            EXPECT_EQ(box(name)->GetValue(), shown(label)) << "the pane went behind its box's back";
+            if (!shown(label)) {
+                // Put back in step for the next click.
+                wxCheckBox* check = box(name);
+                person.MouseMove(check->ClientToScreen(wxPoint(8, check->GetSize().y / 2)));
+                guitest::Settle();
+                person.MouseClick();
+                guitest::WaitWhile([&] { return !shown(label); });
+            }
+        }
+    }
 }
 
 TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)

@@ -20,6 +20,7 @@
 
 
 #include <wx/checkbox.h>
+#include <wx/aui/auibook.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/slider.h>
@@ -580,6 +581,70 @@ TEST_F(MainProgramKeys, CtrlOOpensBesideTheDocumentAndCtrlZYUndoAndRedoFromThePa
         EXPECT_TRUE(guitest::WaitWhile([&] { return laidOut() != step.edited; })) << "the key went nowhere";
         EXPECT_EQ(wxWindow::FindFocus(), window->Canvas()) << "the page lost the keys";
     }
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+// The screen point of the close button of the document's tab; none when
+// the tab row shows no close button for it.
+std::optional<wxPoint> TabCloseButton(vq::ui::DocumentTabs* tabs, wxWindow* document)
+{
+    for (wxWindow* child : tabs->GetChildren()) {
+        auto* row = dynamic_cast<wxAuiTabCtrl*>(child);
+        if (!row || !row->IsShown() || row->GetIdxFromWindow(document) == wxNOT_FOUND)
+            continue;
+        const wxSize size = row->GetClientSize();
+        for (int x = size.x - 1; x >= 0; --x) {
+            wxAuiTabContainerButton* hit = nullptr;
+            wxWindow* tab = nullptr;
+            if (row->ButtonHitTest(x, size.y / 2, &hit) && hit && hit->id == wxAUI_BUTTON_CLOSE &&
+                row->TabHitTest(x, size.y / 2, &tab) && tab == document)
+                return row->ClientToScreen(wxPoint(x - 2, size.y / 2));
+        }
+    }
+    return std::nullopt;
+}
+
+// The frame's keys with no document left: the last tab closed with the
+// mouse on its close button, Ctrl+O still opens the Open dialog, and so it
+// does after a click in the empty grey area.
+TEST_F(MainProgramKeys, CtrlOOpensAfterTheLastTabIsClosedByItsCloseButton)
+{
+    const fs::path pdf = dir.path() / "only.pdf";
+    std::ofstream(pdf, std::ios::binary) << ThreePagesPdf();
+    ProgramRun run(dir.path(), {pdf});
+    ASSERT_TRUE(run.started);
+    CVqAVDoc* doc = run.app.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* window = dynamic_cast<CVqAVPageViewUi*>(run.ui.TabOf(*doc));
+    ASSERT_NE(window, nullptr);
+    run.ui.Frame()->Raise();
+    ASSERT_TRUE(FocusOn(window->Canvas()));
+    guitest::Settle();
+    const std::optional<wxPoint> close = TabCloseButton(run.ui.Frame()->Documents(), window);
+    ASSERT_TRUE(close) << "no close button on the tab";
+    wxUIActionSimulator person;
+    person.MouseMove(*close);
+    guitest::Settle();
+    person.MouseClick();
+    ASSERT_TRUE(guitest::WaitWhile([&] { return run.app.ActiveDocument() != nullptr; })) << "the tab did not close";
+    guitest::Settle();
+    int opened = 0;
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>&) {
+        opened += o.title == "Open";
+        return false;
+    });
+    person.Char('o', wxMOD_CONTROL);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return opened == 0; }, 100)) << "Ctrl+O went nowhere after the close";
+
+    // A click in the grey area where documents show keeps the keys there.
+    wxWindow* area = run.ui.Frame()->Documents();
+    person.MouseMove(area->ClientToScreen(wxPoint(area->GetClientSize().x / 2, area->GetClientSize().y / 2)));
+    guitest::Settle();
+    person.MouseClick();
+    guitest::Settle();
+    person.Char('o', wxMOD_CONTROL);
+    EXPECT_TRUE(guitest::WaitWhile([&] { return opened < 2; }, 100)) << "Ctrl+O went nowhere after the click";
+    vq::ui::SetFileDialogHook({});
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }
 

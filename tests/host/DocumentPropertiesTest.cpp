@@ -16,6 +16,7 @@
 #include "host/dialogs/VqDocPropText.h"
 #include "host/app/VqAVStrings.h"
 #include "tests/host/DocumentSupport.h"
+#include "tests/support/LocalDates.h"
 
 namespace {
 
@@ -443,6 +444,7 @@ TEST_F(DocumentProperties, DatesShowInWordsAndTheYear19100IsRepaired)
 {
     // Now: Wednesday, March 6 2024, 10:00 in UTC.
     const ASTimeRec now{2024, 3, 6, 10, 0, 0, 0, 3, 0};
+    const vqtest::ScopedTimeZone utc("UTC");
     struct Case {
         const char* name;
         const char* text;
@@ -472,6 +474,18 @@ TEST_F(DocumentProperties, DatesShowInWordsAndTheYear19100IsRepaired)
     EXPECT_EQ(RepairDateText("D:20001231"), "D:20001231");
     // The clock is read when no time is given.
     EXPECT_NE(FormatDocDate("D:20240305140309Z"), "");
+
+    // In the viewer's zone as it was on the date's day, summer time or not.
+    const char* const months[] = {"January", "February", "March", "April", "May", "June", "July"};
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        SCOPED_TRACE(c.name);
+        const vqtest::ScopedTimeZone zone(c.zone);
+        const std::string shown = FormatDocDate(c.pdfDate, &now);
+        const std::string tail = std::string(months[c.month - 1]) + " " + std::to_string(c.day) + " " +
+                                 std::to_string(c.year) + ", " + c.Clock();
+        EXPECT_TRUE(shown.size() > tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0)
+            << shown << " is not ..." << tail;
+    }
 }
 
 TEST_F(DocumentProperties, FileSizePageSizeAndLocationTexts)

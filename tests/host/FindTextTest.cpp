@@ -172,6 +172,46 @@ TEST_F(FindTextTest, TheRunWrapsAroundAndStopsBeforeItsStartPage)
     EXPECT_NE(find().HitSelection(), nullptr);
 }
 
+// A hit names its page by number and its words by place: once the page is
+// deleted, the page that took its number must show no mark, whether the
+// find keeps the hit itself or hands it to the program's text selection.
+TEST_F(FindTextTest, DeletingTheFoundWordsPageLeavesNoMark)
+{
+    find().RegisterDrawing(true);
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "as the document's text selection" : "as the find's own mark");
+        if (server)
+            RegisterTextSelectionServer(app);
+        CVqAVPageView& view = OpenView(CairoPdf({"Languages of the world", "other words stand here"}),
+                                       server ? "selected.pdf" : "own.pdf");
+        // Pixels of the first page that differ from its flat colour: the
+        // renderer of the tests paints a page in one colour, so any other
+        // is an inverted mark.
+        const auto marks = [&] {
+            window.Fire(CVqAVPageView::kRepaintTimer);
+            window.Paint();
+            const PageViewPage* r = view.Record(0);
+            const AVDevPoint scroll = view.GetScrollPosition();
+            const std::uint32_t ground = window.Pixel(r->x - scroll.x + 1, r->y - scroll.y + 1);
+            int count = 0;
+            for (int y = 0; y < r->cy; ++y)
+                for (int x = 0; x < r->cx; ++x)
+                    count += window.Pixel(r->x - scroll.x + x, r->y - scroll.y + y) != ground;
+            return count;
+        };
+        find().RunSearch("Languages", true);
+        ASSERT_EQ(find().LastHit().page, 0);
+        ASSERT_GT(marks(), 0) << "the hit is marked";
+        VqPDDocDeletePages(doc->GetPDDoc(), 0, 0, nullptr, nullptr);
+        ASSERT_EQ(view.PageCount(), 1);
+        EXPECT_EQ(marks(), 0) << "no mark on the page that is now the first";
+        EXPECT_FALSE(find().Searching());
+        EXPECT_NE(doc->GetSelectionType(), VqASAtomFromString("Text"));
+        app.DocTemplate().CloseAllDocuments();
+    }
+    find().RegisterDrawing(false);
+}
+
 TEST_F(FindTextTest, CommentsOfAPageFollowItsWordsAndBookmarksComeLast)
 {
     const std::string text = "BT /F1 12 Tf 72 150 Td (alpha beta) Tj ET";

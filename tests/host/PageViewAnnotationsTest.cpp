@@ -263,6 +263,42 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
     }
 }
 
+// A file attachment whose appearance was taken away (AP null, as a file
+// made by one program and edited by another has it) shows the attachment
+// icon inside its Rect, where poppler draws its own icon; nothing is drawn
+// outside it.
+TEST_F(PageViewAnnotations, AnAttachmentWithoutAnAppearanceShowsItsIcon)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    CVqAVPageView& v = OpenView(AnnotPagePdf({{"<< /Type /Annot /Subtype /FileAttachment /Rect [80 80 100 100] "
+                                               "/Name /PushPin /C [0 0 1] /Contents (hello.txt) /AP null "
+                                               "/FS << /Type /Filespec /F (hello.txt) >> >>"}}),
+                                "attachment.pdf");
+    Arrange(v, kAVLayoutSinglePage);
+    const fs::path file = dir.path() / "attachment.pdf";
+    const vqtest::RgbImage ours = Shown(v), theirs = Poppler(file), bare = Poppler(file, "-hide-annotations");
+    ASSERT_EQ(ours.width, bare.width);
+    ASSERT_EQ(ours.height, bare.height);
+    // The Rect in pixels of the 200-point page at 72 dpi.
+    const AVDevRect rect{80, 100, 100, 120};
+    const auto changed = [&](const vqtest::RgbImage& image, bool inside) {
+        int count = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const bool in = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                const unsigned char *p = image.At(x, y), *q = bare.At(x, y);
+                if (in == inside && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(changed(theirs, true), 20) << "poppler draws an icon there";
+    EXPECT_GT(changed(ours, true), 20) << "ours draws the attachment icon there";
+    EXPECT_EQ(changed(ours, false), 0);
+    EXPECT_FALSE(doc->IsModified()) << "drawing writes nothing into the document";
+}
+
 TEST_F(PageViewAnnotations, ADrawingFromEntriesLeavesTheAnnotationAsItWas)
 {
     CVqAVPageView& v = OpenView(AnnotPagePdf({{"<< /Type /Annot /Subtype /Circle /Rect [30 30 150 120] "

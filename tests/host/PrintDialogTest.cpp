@@ -451,9 +451,9 @@ TEST_F(PrintJobFileTest, PrintedPagesLookLikeTheDocument)
     EXPECT_EQ(marked.At(ax, ay)[1], 255);
 }
 
-// On paper: a square without an appearance is drawn from its entries, an
-// annotation that does not ask to be printed stays off, and so does a
-// hidden one that asks.
+// On paper: a square and a file attachment without appearances are drawn
+// from their entries, an annotation that does not ask to be printed stays
+// off, and so does a hidden one that asks.
 TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
 {
     if (!vqtest::HavePdftoppm())
@@ -461,12 +461,14 @@ TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R 6 0 R 7 0 R] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>");
     b.Stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 0 0 rg 0 0 20 20 re f");
     b.Object(5, "<< /Type /Annot /Subtype /Square /Rect [100 600 300 800] /F 4 /C [0 0 1] /IC [0 1 0] "
                 "/BS << /W 10 >> >>");
     b.Object(6, "<< /Type /Annot /Subtype /Square /Rect [100 100 300 300] /AP << /N 4 0 R >> >>");
     b.Object(7, "<< /Type /Annot /Subtype /Square /Rect [350 100 550 300] /F 6 /AP << /N 4 0 R >> >>");
+    b.Object(8, "<< /Type /Annot /Subtype /FileAttachment /Rect [400 600 420 620] /F 4 /C [1 0 0] /Name /Paperclip "
+                "/FS << /Type /Filespec /F (hello.txt) >> >>");
     b.Section("/Root 1 0 R");
     CVqAVDoc* d = Open(Write("flags.pdf", b.Bytes()));
     ASSERT_NE(d, nullptr);
@@ -485,6 +487,14 @@ TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
     EXPECT_EQ(drawn[0], 0);
     EXPECT_EQ(at(200, 200)[1], 255) << "no Print flag: not on paper";
     EXPECT_EQ(at(450, 200)[1], 255) << "hidden: not on paper";
+    // The attachment's paper clip, red, in its Rect.
+    vqtest::RgbImage fine;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs[0].file, 1, 72, (dir.path() / "fine").string(), &fine));
+    int red = 0;
+    for (int y = 842 - 620; y < 842 - 600; ++y)
+        for (int x = 400; x < 420; ++x)
+            red += fine.At(x, y)[0] > 200 && fine.At(x, y)[1] < 100;
+    EXPECT_GT(red, 10) << "the attachment's icon on paper";
     EXPECT_FALSE(d->IsModified()) << "printing writes nothing into the document";
 }
 

@@ -22,6 +22,7 @@
 #include "platform/crypto/VqCryptoTexts.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/CryptoTestSupport.h"
+#include "tests/support/LocalDates.h"
 
 namespace {
 
@@ -336,15 +337,15 @@ TEST(CertificateTexts, FormatsOfTheDialogs)
         EXPECT_EQ(UsageText(u.hasKeyUsage, u.bits, u.extended), u.text) << u.text;
     EXPECT_EQ(ThumbprintText({0x05, 0xAB, 0x00, 0x10, 0x0B}), "05 AB 00 10 0B");
     // Year, month, day as the program shows dates, in local time.
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ(CertificateTimeText(1204898709), "2008/03/07 14:05:09");
-    EXPECT_EQ(CertificateTimeText(1797292800), "2026/12/15 00:00:00");
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    EXPECT_EQ(CertificateTimeText(1797292800), "2026/12/15 01:00:00");
-    unsetenv("TZ");
-    tzset();
+    {
+        const vqtest::ScopedTimeZone utc("UTC");
+        EXPECT_EQ(CertificateTimeText(1204898709), "2008/03/07 14:05:09");
+        EXPECT_EQ(CertificateTimeText(1797292800), "2026/12/15 00:00:00");
+    }
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        const vqtest::ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(CertificateTimeText(c.instant), c.Slashed()) << c.name;
+    }
     for (auto* text : {&CertificateVersionText, &CertificateIssuerText, &CertificateUsageText, &CertificateMd5Text,
                        &CertificateSha1Text, &CertificateValidFromText})
         EXPECT_EQ(text(Certificate()), "");

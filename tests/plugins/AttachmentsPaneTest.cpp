@@ -33,6 +33,7 @@
 #include "tests/plugins/StartedPlugIn.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/LocalDates.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -124,30 +125,7 @@ bool QpdfClean(const std::string& pdf)
            std::string::npos;
 }
 
-// The process's time zone for a scope, for texts shown in local time.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            mOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (mOld)
-            setenv("TZ", mOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> mOld;
-};
+using vqtest::ScopedTimeZone;
 
 // A document of `pages` pages; page p's annotations and the catalog's extra
 // entries as bodies, objects 100 and up free for the test's own.
@@ -345,6 +323,11 @@ TEST_F(AttachmentsPaneTest, RowsShowEmbeddedFilesFirstThenPagesWithTheirTexts)
     }
     const ScopedTimeZone utc("UTC");
     EXPECT_EQ(v5attach::DateText("D:20070504204036+02'00'"), "2007/05/04 18:40:36");
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(v5attach::DateText(c.pdfDate), c.Slashed());
+    }
 }
 
 // ---- Add and the keys ----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/CommentsPaneState.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/support/LocalDates.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -145,6 +147,22 @@ TEST_F(CommentsList, FillGroupsByEachOrderInFirstSeenOrder)
     EXPECT_TRUE(a1.editable);
     EXPECT_EQ(list.RowOf(doc.Obj(102)), kNoRow) << "a Marked state is left out";
     EXPECT_EQ(list.RowOf(doc.Obj(103)), kNoRow) << "so is a reply to it";
+}
+
+// The Modified column shows M in the machine's local time of M's day.
+TEST_F(CommentsList, DatesShowInLocalTimeOfTheirDay)
+{
+    CommentsDoc doc({{Note("a1", "/T (ann)")}});
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        SCOPED_TRACE(c.name);
+        const vqtest::ScopedTimeZone zone(c.zone);
+        VqCosDictPut(doc.Obj(100), Atom("M"), VqCosNewString(VqPDDocGetCosDoc(doc.pd), 0, c.pdfDate,
+                                                              static_cast<ASInt32>(std::strlen(c.pdfDate))));
+        CVqCommentsList list(kSortByAuthor);
+        list.Fill(doc.pd);
+        ASSERT_NE(list.RowOf(doc.Obj(100)), kNoRow);
+        EXPECT_EQ(list.Row(list.RowOf(doc.Obj(100))).text[kColumnModified], c.Slashed());
+    }
 }
 
 TEST_F(CommentsList, NoCommentsGivesNoGroupsAndDisablesEverything)

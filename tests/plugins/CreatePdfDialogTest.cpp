@@ -185,7 +185,7 @@ TEST_F(CreatePdfDialog, AddFilesListsEveryChosenFileWithItsSize)
         m.OnAddFiles();
         ASSERT_EQ(m.Rows().size(), 2u);
         EXPECT_EQ(m.Rows()[0].name, "small.jpeg");
-        EXPECT_EQ(m.Rows()[0].size, "0 KB");
+        EXPECT_EQ(m.Rows()[0].size, "1 KB") << "a file with bytes in it never shows 0";
         EXPECT_EQ(m.Rows()[0].path, small);
         EXPECT_EQ(m.Rows()[1].size, "1024 KB");
         EXPECT_EQ(Alerts(), (std::vector<std::string>{"Cannot open the file " + missing + "."}));
@@ -196,6 +196,15 @@ TEST_F(CreatePdfDialog, AddFilesListsEveryChosenFileWithItsSize)
         EXPECT_NE(o.filter.find("|*.jpg;*.jpeg;*.jpe|"), std::string::npos);
         EXPECT_EQ(o.filter.find("PDF Files (*.pdf)|*.pdf|") != std::string::npos, combine);
     }
+}
+
+// Whole kilobytes, and only an empty file shows none.
+TEST(CreatePdfSizeText, AFileWithBytesNeverShowsZero)
+{
+    const std::pair<unsigned long long, const char*> sizes[] = {
+        {0, "0 KB"}, {1, "1 KB"}, {979, "1 KB"}, {1024, "1 KB"}, {1025, "1 KB"}, {2048, "2 KB"}, {1 << 20, "1024 KB"}};
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(v5createpdf::SizeText(bytes), text) << bytes << " bytes";
 }
 
 // ---- The ribbon entries ---------------------------------------------------

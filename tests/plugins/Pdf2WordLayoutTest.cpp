@@ -379,6 +379,9 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
         {"not saved", "save", true, {"alert An error occurred while saving the Word document."}, 1},
         // Words found and none written: a failure, however much else went in.
         {"text not written", "text", false, {"alert The text of page 1 could not be written to the Word document."}, 1},
+        // Saved, but the desktop has no program for it: said, naming the file.
+        {"not opened", "show", true,
+         {"alert The Word document was saved as " + doc.Path("out.docx") + ", but no program could open it."}, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -394,7 +397,7 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
         EXPECT_EQ(State().progressBegun, State().progressEnded);
         EXPECT_EQ(Calls("save").size(), k.saves);
         // Only a saved document is shown; every document is closed.
-        EXPECT_EQ(Calls("show").size(), k.failing.empty() ? 1u : 0u);
+        EXPECT_EQ(Calls("show").size(), k.failing.empty() || k.failing == "show" ? 1u : 0u);
         EXPECT_EQ(Calls("quit").size(), 1u);
         EXPECT_FALSE(CPdf2WordConverter::IsRunning());
     }

@@ -76,6 +76,10 @@ bool CVqAVBarsUi::DockReviewPane(void* window, const std::string& caption, AVIco
         .Row(1)
         .BestSize(400, 180)
         .MinSize(100, 80)
+        // Whether a review pane shows is its owner's to say, through its
+        // check box and menu item: a close button of the docking kit would
+        // hide it behind the owner's back and leave its box ticked.
+        .CloseButton(false)
         .Hide();
     // Beside the first pane, in its row.
     if (firstWindow)

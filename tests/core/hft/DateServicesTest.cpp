@@ -11,6 +11,7 @@
 
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/core/hft/ReportCapture.h"
+#include "tests/support/LocalDates.h"
 
 namespace {
 
@@ -353,36 +354,51 @@ TEST_F(DateServices, TimeSpans)
     VqASDateDestroy(nullptr);
 }
 
-// The local offset is the zone's standard one, whatever the season.
-TEST_F(DateServices, LocalOffsetIsTheStandardOffsetOfTheZone)
+// The machine's offset given to a date is the one in force at its instant:
+// summer time in summer, whatever the season is now. Written back, the
+// date is the same instant.
+TEST_F(DateServices, LocalTimeTakesDaylightSavingOfTheDate)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    struct Case {
-        const char* zone;
-        ASInt16 offset;
-    };
-    const Case cases[] = {{"UTC0", 0}, {"<+0545>-5:45", 11}, {"PST8PDT,M3.2.0,M11.1.0", -16}, {"CET-1CEST,M3.5.0,M10.5.0/3", 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.zone);
-        setenv("TZ", c.zone, 1);
-        tzset();
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        SCOPED_TRACE(c.name);
+        const vqtest::ScopedTimeZone zone(c.zone);
+        DateHolder d;
+        ASSERT_TRUE(VqASDateSetTimeFromString(d, c.pdfDate, kASTimePDF));
+        DateHolder written;
+        VqASDateCopy(d, written);
+        VqASDateSetLocalTimeOffset(d);
+        ASTimeRec r{};
+        VqASDateGetLocalTime(d, &r);
+        ASTimeRec expected = Rec(c.year, c.month, c.day, c.hour, c.minute, c.second, c.offsetMinutes / 30);
+        expected.dayOfWeek = r.dayOfWeek;
+        EXPECT_EQ(Fields(r), Fields(expected));
+        DateHolder back;
+        ASSERT_TRUE(VqASDateSetTimeFromString(back, VqASDateGetTimeString(d, kASTimePDF), kASTimePDF));
+        EXPECT_EQ(VqASDateCompare(back, written), 0) << VqASDateGetTimeString(d, kASTimePDF);
+    }
+
+    // Now: the offset the C library gives this moment, also in zones that
+    // keep summer time (Lord Howe's by half an hour); the quarter hours of
+    // +05:45 are cut to half hours.
+    const char* zones[] = {"UTC0", "<+0545>-5:45", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe"};
+    for (const char* name : zones) {
+        SCOPED_TRACE(name);
+        const vqtest::ScopedTimeZone zone(name);
         DateHolder d;
         VqASDateSetToCurrentLocalTime(d);
         ASTimeRec r{};
         VqASDateGetLocalTime(d, &r);
-        EXPECT_EQ(r.gmtOffset, c.offset);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ASSERT_NE(localtime_r(&now, &local), nullptr);
+        EXPECT_EQ(r.gmtOffset, local.tm_gmtoff / 1800);
+        EXPECT_EQ(r.hour, local.tm_hour);
         DateHolder utc;
         VqASDateSetToCurrentUTCTime(utc);
         VqASDateSetLocalTimeOffset(utc);
         VqASDateGetLocalTime(utc, &r);
-        EXPECT_EQ(r.gmtOffset, c.offset);
+        EXPECT_EQ(r.gmtOffset, local.tm_gmtoff / 1800);
     }
-    if (old)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/pd/CVqPDAnnot.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/OutlineSupport.h"
+#include "tests/support/LocalDates.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
@@ -164,6 +165,34 @@ TEST_F(Annots, ValidityDatesAndSubtypes)
     VqCosDictPut(bare, VqASAtomFromString("M"), VqCosNewInteger(cos, 0, 5));
     ASTimeRec rec{};
     EXPECT_EQ(RaisedCode([&] { VqPDAnnotGetDate(bare, &rec); }), kVqErrSys4BadAnnot);
+}
+
+// M is read in the machine's local time of its instant, summer time
+// included, and written back as the same instant.
+TEST_F(Annots, DatesReadInLocalTimeOfTheirDay)
+{
+    PDDoc doc = Open(AnnotFile());
+    const CosObj note = Obj(doc, 10);
+    for (const vqtest::LocalDateCase& c : vqtest::kLocalDateCases) {
+        SCOPED_TRACE(c.name);
+        const vqtest::ScopedTimeZone zone(c.zone);
+        VqCosDictPut(note, VqASAtomFromString("M"), Str(doc, c.pdfDate));
+        ASTimeRec rec{};
+        ASSERT_TRUE(VqPDAnnotGetDate(note, &rec));
+        EXPECT_EQ((std::vector<int>{rec.year, rec.month, rec.date, rec.hour, rec.minute, rec.second}),
+                  (std::vector<int>{c.year, c.month, c.day, c.hour, c.minute, c.second}));
+        VqPDAnnotSetDate(note, &rec);
+        ASInt32 length = 0;
+        const char* bytes = VqCosStringValue(VqCosDictGet(note, VqASAtomFromString("M")), &length);
+        const std::string m(bytes, static_cast<std::size_t>(length));
+        ASDate written = VqASDateNew();
+        ASDate original = VqASDateNew();
+        EXPECT_TRUE(VqASDateSetTimeFromString(written, m.c_str(), kASTimePDF));
+        VqASDateSetTimeFromString(original, c.pdfDate, kASTimePDF);
+        EXPECT_EQ(VqASDateCompare(written, original), 0) << m;
+        VqASDateDestroy(written);
+        VqASDateDestroy(original);
+    }
 }
 
 TEST_F(Annots, LinkWithADestinationTakesAnAction)
