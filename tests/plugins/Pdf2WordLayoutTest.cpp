@@ -428,19 +428,34 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
     EXPECT_FALSE(CPdf2WordConverter::IsRunning());
 }
 
-// The form is drawn 100 points to the right of where its own space puts
-// the picture. Pictures stand where the page shows them, from the crop
-// box's top-left corner, as the text does.
-TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
+// The page's figures: a picture, a picture in a form drawn 100 points to
+// the right of where its own space puts it, and a drawing of paths; a lone
+// rule is none. With text boxes each lies behind the text where the page
+// shows it, from the crop box's top-left corner; flowing, each takes its
+// own line where it stands in the reading order.
+TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
 {
-    TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S q 1 0 0 1 100 0 cm /Fm1 Do Q " +
-                  Text(1, 10, 72, 500, "text")}},
+    TextDoc doc({TextPage{Text(1, 10, 72, 700, "above") + "q 100 0 0 50 50 600 cm /Im1 Do Q " +
+                  Text(1, 10, 72, 500, "between") + "q 1 0 0 1 100 0 cm /Fm1 Do Q 72 200 m 540 200 l S " +
+                  Text(1, 10, 72, 250, "below") + "300 100 m 350 150 l 400 100 l f"}},
                 true);
+    State().drawForms = true;
     auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    EXPECT_EQ(Calls("picture"),
+              (std::vector<std::string>{"picture 50 142 100 50", "picture 400 452 40 40", "picture 300 642 100 50"}));
+
+    word->lines.clear();
+    c = Converter();
     c->SetOptions(false, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
-    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 400 452 40 40", "picture 50 142 100 50"}));
-    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"text\""}));
+    std::vector<std::string> order;
+    for (const std::string& line : word->lines)
+        if (line.rfind("text", 0) == 0 || line.rfind("inline picture", 0) == 0 || line.rfind("picture", 0) == 0)
+            order.push_back(line);
+    EXPECT_EQ(order, (std::vector<std::string>{"text \"above\"", "inline picture 100 50", "text \"between\"",
+                                               "inline picture 40 40", "text \"below\"", "inline picture 100 50"}));
 }
 
 }  // namespace

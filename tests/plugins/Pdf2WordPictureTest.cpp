@@ -291,7 +291,8 @@ protected:
     {
         CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
         c.SetPump([] {});
-        c.SetOptions(false, true, true, false, false);
+        // Text boxes: the picture stands where the page has it.
+        c.SetOptions(true, true, true, false, false);
         return c.Run(pd, -1, out.c_str());
     }
 
