@@ -405,7 +405,9 @@ private:
             if (name == VqASAtomFromString("Length") || name == VqASAtomFromString("Filter") ||
                 name == VqASAtomFromString("DecodeParms") || name == VqASAtomFromString("Resources"))
                 continue;
-            VqCosDictPut(dict, name, value);
+            // A direct object belongs to one container: the new form takes
+            // a copy.
+            VqCosDictPut(dict, name, VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, doc_, 0));
         }
         VqCosDictPut(dict, VqASAtomFromString("Resources"), made);
         return stream;
