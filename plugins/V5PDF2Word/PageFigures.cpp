@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PDF2Word/PagePicture.h"
@@ -104,7 +105,7 @@ public:
         if (!content || depth > kMaxContentDepth)
             return;
         const ASInt32 count = VqPDEContentGetNumElems(content);
-        for (ASInt32 i = 0; i < count && marks_.size() <= kMaxMarks; ++i) {
+        for (ASInt32 i = 0; i < count; ++i) {
             PDEElement element = VqPDEContentGetElem(content, i);
             if (!element)
                 continue;
@@ -142,7 +143,12 @@ public:
         }
     }
 
-    std::vector<DrawnMark> Take() { return std::move(marks_); }
+    std::vector<DrawnMark> Take()
+    {
+        if (overflow_)
+            marks_.push_back(std::move(*overflow_));
+        return std::move(marks_);
+    }
 
 private:
     // The box an element's clip leaves (page space); the crop box when it
@@ -172,7 +178,21 @@ private:
         if (box.Width() < 0 || box.Height() < 0)
             return;
         mark.box = box.Fixed();
-        marks_.push_back(std::move(mark));
+        if (marks_.size() < kMaxMarks) {
+            marks_.push_back(std::move(mark));
+            return;
+        }
+        // Past the bound, what is drawn only widens one mark more, which
+        // holds a drawing when any of them does.
+        if (!overflow_) {
+            overflow_ = std::move(mark);
+            overflow_->parts.clear();
+            return;
+        }
+        overflow_->box = Box::Of(overflow_->box).Joined(box).Fixed();
+        if (Makes(mark.kind))
+            overflow_->kind = DrawnMark::Kind::kShape;
+        overflow_->scale = std::max(overflow_->scale, mark.scale);
     }
 
     void Image(PDEImage image, const PageMatrix& m)
@@ -324,6 +344,7 @@ private:
     const Box crop_;
     const HoldsText& holdsText_;
     std::vector<DrawnMark> marks_;
+    std::optional<DrawnMark> overflow_;
 };
 
 }  // namespace

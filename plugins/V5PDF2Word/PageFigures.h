@@ -50,7 +50,8 @@ inline constexpr double kPageGroundShare = 0.5;
 // at 150 per inch.
 inline constexpr double kDrawingScale = 150.0 / 72.0;
 // A page with more marks (or rule lines) than this is read as one figure
-// of everything it draws: the grouping compares marks pairwise.
+// of everything it draws: the grouping compares marks pairwise, and the
+// walk keeps this many apart and the rest as one.
 inline constexpr std::size_t kMaxMarks = 20000;
 
 // The figures the marks make within the crop box, top to bottom.

@@ -119,6 +119,13 @@ TEST(Pdf2WordFigures, DrawingsTheirShadowsAndTheLinesTheyTouchAreOneFigure)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Boxes(GroupFigures(c.marks, page)), c.figures);
     }
+    // Past the bound on marks (a page of many thousands of strokes) all that
+    // is drawn is one figure, found without comparing the marks pairwise.
+    std::vector<DrawnMark> many;
+    for (std::size_t i = 0; i <= v5pdf2word::kMaxMarks; ++i)
+        many.push_back(FigureMark(Kind::kShape, 10 + (i % 150) * 4, 10 + (i / 150) * 4, 11 + (i % 150) * 4,
+                                  11 + (i / 150) * 4));
+    EXPECT_EQ(Boxes(GroupFigures(many, page)), "[10 10 607 543]");
 }
 
 // Drawings are drawn finer than the screen; pictures alone keep their own

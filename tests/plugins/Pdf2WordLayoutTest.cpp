@@ -533,5 +533,27 @@ TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
                                                "inline picture 40 40", "text \"below\"", "inline picture 100 50"}));
 }
 
+// Past the bound on marks kept apart, the page's drawing is one figure as
+// large as all it draws: squares a few points apart, more than the bound,
+// and one past it far above them.
+TEST_F(Pdf2WordRun, APageOfManyThousandsOfDrawingsIsOneFigure)
+{
+    std::string content;
+    char square[48];
+    for (std::size_t i = 0; i < v5pdf2word::kMaxMarks + 100; ++i) {
+        std::snprintf(square, sizeof square, "%zu %zu 3 3 re f\n", 10 + (i % 150) * 4, 10 + (i / 150) * 4);
+        content += square;
+    }
+    content += "500 700 3 3 re f\n";
+    TextDoc doc({TextPage{content}});
+    State().drawForms = true;
+    auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    // From (10, 10) to (609, 703): 599 wide, 693 high, 89 points from the
+    // top of the page.
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 10 89 599 693"}));
+}
+
 }  // namespace
 }  // namespace plugintest

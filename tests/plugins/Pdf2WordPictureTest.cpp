@@ -378,6 +378,26 @@ TEST_F(Pdf2WordPictures, EveryKindIsWrittenAsThePageShowsItWhereItStands)
     }
 }
 
+// A form that draws itself, with text in it: the walk of the page and the
+// rewriting of the form without its text both end, and the drawing shows.
+TEST_F(Pdf2WordPictures, AFormThatDrawsItselfEndsAndItsDrawingShows)
+{
+    const PictureCase c{"a form drawing itself", "/Fm Do",
+                        {{11,
+                          "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /Fm 11 0 R >> "
+                          "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                          "0 0 1 RG 4 w 52 52 m 148 148 l S BT /F 20 Tf 70 90 Td (label) Tj ET /Fm Do"}},
+                        50, 50, 100, 100};
+    PDDoc pd = Open(c, "itself.pdf");
+    ASSERT_NE(pd, nullptr);
+    const std::string docx = dir_.str() + "/itself.docx";
+    const bool converted = Convert(pd, docx);
+    vq::hft::VqPDDocClose(pd);
+    EXPECT_TRUE(converted);
+    vqtest::RgbImage ours;
+    EXPECT_TRUE(ReadPicture(vqtest::CommandOutput("unzip -p " + Quote(docx) + " word/media/image1.png"), &ours));
+}
+
 // A page whose fonts, images, forms and other resources are named beyond
 // what an atom holds: its words reach the document, the form's too, and
 // what it draws becomes pictures, as with short names.
