@@ -358,7 +358,8 @@ def correlation(a, b):
 
 
 def words(pdf):
-    out = run(["pdftotext", "-q", "-f", "1", "-l", "1", pdf, "-"]).stdout.decode("utf-8", "replace")
+    """Every page's words: flowing text may run on to a second page."""
+    out = run(["pdftotext", "-q", pdf, "-"]).stdout.decode("utf-8", "replace")
     return [t.strip(".,;:()[]") for t in out.split() if t.strip(".,;:()[]")]
 
 
