@@ -32,11 +32,15 @@ import sys
 import tempfile
 import zlib
 
+from CorpusSupport import write_pdf
+from Pdf2WordOrder import f1, run
+
 PAGE_W, PAGE_H = 612, 792
 
 
 class Pdf:
-    """A PDF written from object bodies, with the offsets computed."""
+    """Objects by number, written by the corpus writer (numbers left out are
+    null objects)."""
 
     def __init__(self):
         self.objects = {}
@@ -50,22 +54,10 @@ class Pdf:
         if compress:
             data = zlib.compress(data)
             entries += " /Filter /FlateDecode"
-        self.obj(number, b"<< " + entries.encode("latin-1") + b" /Length %d >>\nstream\n" % len(data) + data +
-                 b"\nendstream")
+        self.objects[number] = (entries.encode("latin-1"), data)
 
-    def bytes(self):
-        out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-        size = max(self.objects) + 1
-        offsets = {}
-        for n in sorted(self.objects):
-            offsets[n] = len(out)
-            out += b"%d 0 obj\n" % n + self.objects[n] + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-        for n in range(1, size):
-            out += b"%010d 00000 n \n" % offsets[n] if n in offsets else b"0000000000 65535 f \n"
-        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-        return bytes(out)
+    def write(self, path):
+        write_pdf(path, [self.objects.get(n, b"null") for n in range(1, max(self.objects) + 1)])
 
 
 def text(font, size, x, y, s):
@@ -258,8 +250,7 @@ def made_pages(work):
         pdf.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
         figures = make(pdf, 3)
         path = os.path.join(work, name + ".pdf")
-        with open(path, "wb") as f:
-            f.write(pdf.bytes())
+        pdf.write(path)
         out.append((path, figures))
     return out
 
@@ -305,10 +296,6 @@ def ghostscript_copy(path):
     out = path[:-4] + "-gs.pdf"
     run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + out, path])
     return out
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
 def read_pgm(path):
@@ -361,21 +348,6 @@ def words(pdf):
     """Every page's words: flowing text may run on to a second page."""
     out = run(["pdftotext", "-q", pdf, "-"]).stdout.decode("utf-8", "replace")
     return [t.strip(".,;:()[]") for t in out.split() if t.strip(".,;:()[]")]
-
-
-def f1(source, back):
-    counts = {}
-    for w in source:
-        counts[w] = counts.get(w, 0) + 1
-    common = 0
-    for w in back:
-        if counts.get(w, 0) > 0:
-            counts[w] -= 1
-            common += 1
-    if not common:
-        return 0.0
-    p, r = common / len(back), common / len(source)
-    return 2 * p * r / (p + r)
 
 
 def timed(cmd, repeat):

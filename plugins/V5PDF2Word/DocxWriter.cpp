@@ -194,6 +194,23 @@ struct DocxWriter::Document {
         story.paragraphs.push_back(std::move(next));
     }
 
+    // A floating picture anchors in the main text, never inside a box; one in
+    // line stands at the insertion point.
+    bool AddPicture(const std::string& file, float left, float top, float width, float height, bool inLine)
+    {
+        std::string bytes;
+        const char* extension = ReadPicture(file, bytes);
+        if (!extension)
+            return false;
+        pictures.push_back(PictureFile{std::move(bytes), extension, left, top, width, height, inLine});
+        Run run;
+        run.kind = Run::Picture;
+        run.index = pictures.size() - 1;
+        run.props = font;
+        (inLine ? CurrentParagraph() : body.paragraphs.back()).runs.push_back(std::move(run));
+        return true;
+    }
+
     void AppendText(const std::string& text)
     {
         Paragraph& p = CurrentParagraph();
@@ -667,37 +684,12 @@ bool DocxWriter::AddTextBox(float left, float top, float width, float height)
 
 bool DocxWriter::InsertPicture(const std::string& file, float left, float top, float width, float height)
 {
-    if (!mDoc)
-        return false;
-    std::string bytes;
-    const char* extension = ReadPicture(file, bytes);
-    if (!extension)
-        return false;
-    mDoc->pictures.push_back(PictureFile{std::move(bytes), extension, left, top, width, height});
-    Run anchor;
-    anchor.kind = Run::Picture;
-    anchor.index = mDoc->pictures.size() - 1;
-    mDoc->body.paragraphs.back().runs.push_back(std::move(anchor));
-    return true;
+    return mDoc && mDoc->AddPicture(file, left, top, width, height, false);
 }
 
 bool DocxWriter::InsertInlinePicture(const std::string& file, float width, float height)
 {
-    if (!mDoc)
-        return false;
-    std::string bytes;
-    const char* extension = ReadPicture(file, bytes);
-    if (!extension)
-        return false;
-    PictureFile picture{std::move(bytes), extension, 0, 0, width, height};
-    picture.inLine = true;
-    mDoc->pictures.push_back(std::move(picture));
-    Run run;
-    run.kind = Run::Picture;
-    run.index = mDoc->pictures.size() - 1;
-    run.props = mDoc->font;
-    mDoc->CurrentParagraph().runs.push_back(std::move(run));
-    return true;
+    return mDoc && mDoc->AddPicture(file, 0, 0, width, height, true);
 }
 
 bool DocxWriter::LeaveTextBox()

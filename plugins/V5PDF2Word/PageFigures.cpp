@@ -14,15 +14,6 @@ using namespace vq::hft;
 
 namespace {
 
-// Content element types the walk tells apart.
-constexpr ASInt32 kPDEText = 1;
-constexpr ASInt32 kPDEPath = 2;
-constexpr ASInt32 kPDEImage = 3;
-constexpr ASInt32 kPDEForm = 4;
-constexpr ASInt32 kPDEContainer = 12;
-constexpr ASInt32 kPDEShading = 16;
-constexpr ASInt32 kPDEGroup = 17;
-
 // Path segment codes and the operands each takes.
 constexpr ASInt32 kMoveTo = 0, kLineTo = 1, kCurveTo = 2, kCurveToV = 3, kCurveToY = 4, kRect = 5;
 constexpr int kOperands[] = {2, 2, 6, 4, 4, 4, 0};
@@ -102,16 +93,8 @@ public:
 
     void Walk(PDEContent content, int depth, const PageMatrix& m)
     {
-        if (!content || depth > kMaxContentDepth)
-            return;
-        const ASInt32 count = VqPDEContentGetNumElems(content);
-        for (ASInt32 i = 0; i < count; ++i) {
-            PDEElement element = VqPDEContentGetElem(content, i);
-            if (!element)
-                continue;
-            switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
-            case kPDEText:
-                break;
+        ForEachElement(content, depth, [&](PDEElement element, ASInt32 type) {
+            switch (type) {
             case kPDEPath:
                 Path(reinterpret_cast<PDEPath>(element), m);
                 break;
@@ -131,16 +114,11 @@ public:
                      FormMatrix(reinterpret_cast<PDEForm>(element)).Then(PageMatrix::From(f)).Then(m));
                 break;
             }
-            case kPDEContainer:
-                Walk(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, m);
-                break;
-            case kPDEGroup:
-                Walk(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, m);
-                break;
             default:
                 break;
             }
-        }
+            return true;
+        });
     }
 
     std::vector<DrawnMark> Take()

@@ -15,15 +15,6 @@ using namespace vq::hft;
 
 namespace {
 
-// Content element types the drawing tells apart.
-constexpr ASInt32 kPDEText = 1;
-constexpr ASInt32 kPDEPath = 2;
-constexpr ASInt32 kPDEImage = 3;
-constexpr ASInt32 kPDEForm = 4;
-constexpr ASInt32 kPDEContainer = 12;
-constexpr ASInt32 kPDEShading = 16;
-constexpr ASInt32 kPDEGroup = 17;
-
 // Strokes reach this far (points) past the boxes of their paths' points.
 constexpr double kStrokeReach = 8;
 
@@ -216,6 +207,29 @@ void PictureSize(double boxWidth, double boxHeight, int samplesWide, int samples
     PictureSize(boxWidth, boxHeight, scale, width, height);
 }
 
+bool ForEachElement(PDEContent content, int depth, const std::function<bool(PDEElement, ASInt32)>& visit)
+{
+    if (!content || depth > kMaxContentDepth)
+        return true;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i) {
+        PDEElement element = VqPDEContentGetElem(content, i);
+        if (!element)
+            continue;
+        const ASInt32 type = VqPDEGetType(reinterpret_cast<PDEObject>(element));
+        bool on = true;
+        if (type == kPDEContainer)
+            on = ForEachElement(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, visit);
+        else if (type == kPDEGroup)
+            on = ForEachElement(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, visit);
+        else
+            on = visit(element, type);
+        if (!on)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Adds the element after the content's last (an index of -1 puts it first).
@@ -231,96 +245,45 @@ bool Meets(const ASFixedRect& a, const ASFixedRect& b, ASFixed slack)
 }
 
 // The elements of content (page space) that may draw into region, added to
-// into: text left out, the members of containers and groups taken one by
-// one, forms whole.
-void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& region, int depth)
+// into: text left out, forms whole.
+void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& region)
 {
-    if (!content || depth > kMaxContentDepth)
-        return;
     const ASFixed slack = static_cast<ASFixed>(kStrokeReach * 65536);
-    const ASInt32 count = VqPDEContentGetNumElems(content);
-    for (ASInt32 i = 0; i < count; ++i) {
-        PDEElement element = VqPDEContentGetElem(content, i);
-        if (!element)
-            continue;
-        switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
-        case kPDEContainer:
-            SelectElements(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), into, region, depth + 1);
-            break;
-        case kPDEGroup:
-            SelectElements(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), into, region, depth + 1);
-            break;
+    ForEachElement(content, 0, [&](PDEElement element, ASInt32 type) {
+        ASFixedRect box{};
+        switch (type) {
         case kPDEShading:
             // A shading fills its clip: the figure's box cuts it.
             Append(into, element);
             break;
         case kPDEPath:
         case kPDEImage:
-        case kPDEForm: {
-            ASFixedRect box{};
+        case kPDEForm:
             VqPDEElementGetBBox(element, &box);
             if (Meets(box, region, slack))
                 Append(into, element);
             break;
-        }
         default:
             break;
         }
-    }
+        return true;
+    });
 }
 
 // Whether the content draws text itself (not counting its forms').
-bool HasOwnText(PDEContent content, int depth)
+bool HasOwnText(PDEContent content)
 {
-    if (!content || depth > kMaxContentDepth)
-        return false;
-    const ASInt32 count = VqPDEContentGetNumElems(content);
-    for (ASInt32 i = 0; i < count; ++i) {
-        PDEElement element = VqPDEContentGetElem(content, i);
-        if (!element)
-            continue;
-        switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
-        case kPDEText:
-            return true;
-        case kPDEContainer:
-            if (HasOwnText(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1))
-                return true;
-            break;
-        case kPDEGroup:
-            if (HasOwnText(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
+    return !ForEachElement(content, 0, [](PDEElement, ASInt32 type) { return type != kPDEText; });
 }
 
 // The content's elements but its text, added to into.
-void CopyWithoutText(PDEContent content, PDEContent into, int depth)
+void CopyWithoutText(PDEContent content, PDEContent into)
 {
-    if (!content || depth > kMaxContentDepth)
-        return;
-    const ASInt32 count = VqPDEContentGetNumElems(content);
-    for (ASInt32 i = 0; i < count; ++i) {
-        PDEElement element = VqPDEContentGetElem(content, i);
-        if (!element)
-            continue;
-        switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
-        case kPDEText:
-            break;
-        case kPDEContainer:
-            CopyWithoutText(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), into, depth + 1);
-            break;
-        case kPDEGroup:
-            CopyWithoutText(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), into, depth + 1);
-            break;
-        default:
+    ForEachElement(content, 0, [&](PDEElement element, ASInt32 type) {
+        if (type != kPDEText)
             Append(into, element);
-            break;
-        }
-    }
+        return true;
+    });
 }
 
 ASBool CollectEntry(CosObj key, CosObj value, void* clientData)
@@ -388,10 +351,10 @@ private:
     CosObj WithoutText(CosObj form, CosObj resources)
     {
         ContentHold parsed(VqPDEContentCreateFromCosObj(&form, &resources));
-        if (!HasOwnText(parsed.Get(), 0))
+        if (!HasOwnText(parsed.Get()))
             return form;
         ContentHold kept;
-        CopyWithoutText(parsed.Get(), kept.Get(), 0);
+        CopyWithoutText(parsed.Get(), kept.Get());
         CosObj stream{};
         CosObj made{};
         if (!VqPDEContentToCosObj(kept.Get(), 0, nullptr, 0, doc_, nullptr, &stream, &made))
@@ -437,7 +400,7 @@ PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double
     CosObj resources{};
     {
         ContentHold selected;
-        SelectElements(content, selected.Get(), region, 0);
+        SelectElements(content, selected.Get(), region);
         if (VqPDEContentGetNumElems(selected.Get()) == 0)
             return picture;
         if (!VqPDEContentToCosObj(selected.Get(), 0, nullptr, 0, cos, nullptr, &form, &resources))

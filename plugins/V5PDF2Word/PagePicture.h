@@ -8,6 +8,7 @@
 // written as PNG. Every picture and figure takes this one road, so what the
 // renderer can draw, the document shows.
 
+#include <functional>
 #include <string>
 
 #include "core/hft/VqTypes.h"
@@ -26,6 +27,21 @@ struct PageMatrix {
 
 // Forms and containers nest at most this deep when content is walked.
 inline constexpr int kMaxContentDepth = 32;
+
+// Content element types (VqPDEGetType) the walks tell apart.
+inline constexpr ASInt32 kPDEText = 1;
+inline constexpr ASInt32 kPDEPath = 2;
+inline constexpr ASInt32 kPDEImage = 3;
+inline constexpr ASInt32 kPDEForm = 4;
+inline constexpr ASInt32 kPDEContainer = 12;
+inline constexpr ASInt32 kPDEShading = 16;
+inline constexpr ASInt32 kPDEGroup = 17;
+
+// Hands visit each element of content with its type, in order, the members
+// of its containers and groups in their place (depth counting the levels,
+// kMaxContentDepth at most); forms are handed over whole. Stops when visit
+// answers false, and answers whether it went to the end.
+bool ForEachElement(PDEContent content, int depth, const std::function<bool(PDEElement, ASInt32)>& visit);
 
 // A form XObject's Matrix; the identity when it has none or it cannot be
 // read.
