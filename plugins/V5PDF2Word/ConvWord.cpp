@@ -20,6 +20,7 @@ ASInt32 Scale(double value) { return static_cast<ASInt32>(static_cast<ASInt64>(v
 double Unit(ASFixed value) { return value / 65536.0; }
 
 // Font descriptor flags.
+constexpr ASUns32 kFixedPitchFlag = 1u << 0;
 constexpr ASUns32 kItalicFlag = 1u << 6;
 constexpr ASUns32 kForceBoldFlag = 1u << 18;
 
@@ -28,19 +29,35 @@ void PutWord(PDEFontAttributes& attrs, std::size_t offset, ASUns16 value)
     std::memcpy(reinterpret_cast<unsigned char*>(&attrs) + offset, &value, sizeof value);
 }
 
-// The width of code 32, which the word finder takes for the font's space;
-// 0 when the font has none or its widths cannot be read.
-ASInt32 SpaceWidth(PDFont font)
+// A font's widths by code; all 0 when it has none or they cannot be read.
+void FontWidths(PDFont font, ASInt16 (&widths)[256])
 {
     if (!font)
-        return 0;
-    ASInt16 widths[256] = {};
+        return;
     try {
         VqPDFontGetWidths(font, widths);
     } catch (const CVqException&) {
-        return 0;
+        std::fill(std::begin(widths), std::end(widths), ASInt16{0});
     }
-    return widths[32] > 0 ? widths[32] : 0;
+}
+
+// A font whose printable ASCII characters (this many at least) all take one
+// width is set in fixed pitch, whatever its descriptor says.
+constexpr int kMinPitchCodes = 10;
+
+bool SameWidths(const ASInt16 (&widths)[256])
+{
+    int count = 0;
+    ASInt16 first = 0;
+    for (int code = 33; code < 127; ++code) {
+        if (widths[code] <= 0)
+            continue;
+        if (count++ == 0)
+            first = widths[code];
+        else if (widths[code] != first)
+            return false;
+    }
+    return count >= kMinPitchCodes;
 }
 
 bool HasWordNoCase(const std::string& text, const char* word)
@@ -55,7 +72,7 @@ bool HasWordNoCase(const std::string& text, const char* word)
 // its name ("Times-Bold", "Arial,BoldItalic", "Helvetica-Oblique"), the
 // weight, flags and italic angle of its descriptor. An unembedded font that
 // no installed font matches by name is known by these alone.
-void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic)
+void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic, bool& fixedPitch)
 {
     const std::string name(base);
     const std::size_t cut = name.find_first_of("-,");
@@ -86,6 +103,7 @@ void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic)
             return 0.0;
         };
         const auto flags = static_cast<ASUns32>(number("Flags"));
+        fixedPitch = fixedPitch || (flags & kFixedPitchFlag) != 0;
         bold = bold || number("FontWeight") >= 600 || (flags & kForceBoldFlag) != 0;
         italic = italic || (flags & kItalicFlag) != 0 || number("ItalicAngle") != 0;
     } catch (const CVqException&) {
@@ -192,7 +210,7 @@ void CConvWord::ReadFont(PDFont font)
         VqPDSysFontReleasePlatformData(data);
     }
     if (font)
-        DescribedStyle(font, base, bold, italic);
+        DescribedStyle(font, base, bold, italic, fixedPitch);
 }
 
 void CConvWord::Fill(FontMatches* matches)
@@ -200,6 +218,7 @@ void CConvWord::Fill(FontMatches* matches)
     text.clear();
     bold = false;
     italic = false;
+    fixedPitch = false;
     ReadText();
     if (unicode) {
         // Private-use characters have no meaning outside the font that drew them.
@@ -235,18 +254,27 @@ void CConvWord::Fill(FontMatches* matches)
     VqPDStyleGetColor(style, &colour);
     ColourComponents(colour, red, green, blue);
     const PDFont font = VqPDStyleGetFont(style);
-    if (!matches) {
-        ReadFont(font);
-        spaceWidth = SpaceWidth(font);
-    } else if (const auto known = matches->find(font); known != matches->end()) {
-        fontName = known->second.face;
-        bold = known->second.bold;
-        italic = known->second.italic;
-        spaceWidth = known->second.spaceWidth;
+    const FontMatch* known = nullptr;
+    if (matches) {
+        const auto found = matches->find(font);
+        if (found != matches->end())
+            known = &found->second;
+    }
+    if (known) {
+        fontName = known->face;
+        bold = known->bold;
+        italic = known->italic;
+        spaceWidth = known->spaceWidth;
+        fixedPitch = known->fixedPitch;
     } else {
         ReadFont(font);
-        spaceWidth = SpaceWidth(font);
-        (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth};
+        // The word finder takes code 32 for the font's space.
+        ASInt16 widths[256] = {};
+        FontWidths(font, widths);
+        spaceWidth = widths[32] > 0 ? widths[32] : 0;
+        fixedPitch = fixedPitch || SameWidths(widths);
+        if (matches)
+            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch};
     }
     size = VqPDStyleGetFontSize(style);
 }

@@ -19,6 +19,7 @@ struct FontMatch {
     bool bold = false;
     bool italic = false;
     ASInt32 spaceWidth = 0;
+    bool fixedPitch = false;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
 
@@ -52,6 +53,8 @@ public:
     // The width of the font's space in thousandths of the size, as the word
     // finder reads it (the glyph of code 32); 0 when the font has none.
     ASInt32 spaceWidth = 0;
+    // The font sets every character in the same width (a listing's).
+    bool fixedPitch = false;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;

@@ -123,6 +123,7 @@ struct PictureFile {
     std::string bytes;
     std::string extension;
     float left, top, width, height;
+    bool inLine = false;
 };
 
 struct Section {
@@ -159,6 +160,19 @@ const char* ImageExtension(const std::string& bytes)
     return nullptr;
 }
 
+// The file's bytes and its picture type's extension; null when it cannot be
+// read or is no picture a package carries.
+const char* ReadPicture(const std::string& file, std::string& bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return nullptr;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return nullptr;
+    return ImageExtension(bytes);
+}
+
 }  // namespace
 
 struct DocxWriter::Document {
@@ -178,6 +192,23 @@ struct DocxWriter::Document {
         next.format = story.paragraphs.back().format;
         next.mark = font;
         story.paragraphs.push_back(std::move(next));
+    }
+
+    // A floating picture anchors in the main text, never inside a box; one in
+    // line stands at the insertion point.
+    bool AddPicture(const std::string& file, float left, float top, float width, float height, bool inLine)
+    {
+        std::string bytes;
+        const char* extension = ReadPicture(file, bytes);
+        if (!extension)
+            return false;
+        pictures.push_back(PictureFile{std::move(bytes), extension, left, top, width, height, inLine});
+        Run run;
+        run.kind = Run::Picture;
+        run.index = pictures.size() - 1;
+        run.props = font;
+        (inLine ? CurrentParagraph() : body.paragraphs.back()).runs.push_back(std::move(run));
+        return true;
     }
 
     void AppendText(const std::string& text)
@@ -292,7 +323,15 @@ private:
                 out_ += "<w:tab w:val=\"left\" w:pos=\"" + Num(Twips(pos)) + "\"/>";
             out_ += "</w:tabs>";
         }
-        if (p.format.spacingSet) {
+        // A picture in line needs a line as high as itself: exact spacing
+        // would cut it.
+        const bool picture = std::any_of(p.runs.begin(), p.runs.end(), [&](const Run& r) {
+            return r.kind == Run::Picture && doc_.pictures[r.index].inLine;
+        });
+        if (picture) {
+            out_ += "<w:spacing w:before=\"" + Num(Twips(p.format.before)) +
+                    "\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>";
+        } else if (p.format.spacingSet) {
             out_ += "<w:spacing w:before=\"" + Num(Twips(p.format.before)) + "\" w:after=\"0\" w:line=\"" +
                     Num(std::max(1L, Twips(p.format.spacing))) + "\" w:lineRule=\"exact\"/>";
         } else if (Twips(p.format.before) > 0) {
@@ -381,7 +420,15 @@ private:
     {
         const PictureFile& pic = doc_.pictures[index];
         out_ += "<w:drawing>";
-        Anchor(pic.left, pic.top, pic.width, pic.height, "Picture", true);
+        if (pic.inLine) {
+            const std::string id = Num(++shapeId_);
+            out_ += "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" +
+                    Num(Emu(std::max(pic.width, 0.0f))) + "\" cy=\"" + Num(Emu(std::max(pic.height, 0.0f))) +
+                    "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" + id +
+                    "\" name=\"Picture " + id + "\"/>";
+        } else {
+            Anchor(pic.left, pic.top, pic.width, pic.height, "Picture", true);
+        }
         out_ += "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic>"
                 "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
                 "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image" +
@@ -389,7 +436,8 @@ private:
                 "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImage" +
                 Num(static_cast<long long>(index + 1)) +
                 "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>" + Extent(pic.width, pic.height) +
-                "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+                "</pic:spPr></pic:pic></a:graphicData></a:graphic>" + (pic.inLine ? "</wp:inline>" : "</wp:anchor>") +
+               "</w:drawing>";
     }
 
     const DocxWriter::Document& doc_;
@@ -636,23 +684,12 @@ bool DocxWriter::AddTextBox(float left, float top, float width, float height)
 
 bool DocxWriter::InsertPicture(const std::string& file, float left, float top, float width, float height)
 {
-    if (!mDoc)
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    const char* extension = ImageExtension(bytes);
-    if (!extension)
-        return false;
-    mDoc->pictures.push_back(PictureFile{std::move(bytes), extension, left, top, width, height});
-    Run anchor;
-    anchor.kind = Run::Picture;
-    anchor.index = mDoc->pictures.size() - 1;
-    mDoc->body.paragraphs.back().runs.push_back(std::move(anchor));
-    return true;
+    return mDoc && mDoc->AddPicture(file, left, top, width, height, false);
+}
+
+bool DocxWriter::InsertInlinePicture(const std::string& file, float width, float height)
+{
+    return mDoc && mDoc->AddPicture(file, 0, 0, width, height, true);
 }
 
 bool DocxWriter::LeaveTextBox()

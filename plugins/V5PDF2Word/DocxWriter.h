@@ -43,6 +43,7 @@ public:
     bool ClearTabStops() override;
     bool AddTextBox(float left, float top, float width, float height) override;
     bool InsertPicture(const std::string& file, float left, float top, float width, float height) override;
+    bool InsertInlinePicture(const std::string& file, float width, float height) override;
     bool LeaveTextBox() override;
     bool InsertSectionBreak() override;
     bool SaveAs(const std::string& path) override;

@@ -25,6 +25,16 @@ constexpr int kMaxBlockDepth = 16;
 // of the lines that go on to another line of their paragraph do.
 constexpr double kFlushEms = 0.3;
 constexpr double kFlushShare = 0.75;
+// A line that ends this far short of its block's right edge (this many
+// times its size, and this share of the block's width) ends its paragraph,
+// whatever the next line begins with.
+constexpr double kShortEms = 4.0;
+constexpr double kShortShare = 0.3;
+// A block of lines at one indent reads as a listing (every line a
+// paragraph) when more than this share of its lines stop where the next
+// line's first word would have fitted.
+constexpr double kRaggedShare = 0.5;
+constexpr std::size_t kMinListingLines = 3;
 // A word's middle half of its height: where its letters stand, so the boxes
 // of the lines above and below, which the font's box makes tall, never
 // reach into it.
@@ -330,6 +340,7 @@ struct LineShape {
     double firstWidth = 0;  // of its first word
     bool tabbed = false;
     bool hyphenated = false;  // ends with a word broken by a hyphen
+    bool fixedPitch = true;   // every word in a fixed-pitch font
 };
 
 // Whether the text's last character (host bytes, or UTF-16 little-endian
@@ -435,6 +446,7 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
             const CConvWord& w = *words[static_cast<std::size_t>(j)];
             s.left = std::min(s.left, Pt(w.box.left));
             s.right = std::max(s.right, Pt(w.box.right));
+            s.fixedPitch = s.fixedPitch && w.fixedPitch;
             if (j > line.first && JointBetween(*words[static_cast<std::size_t>(j - 1)], w) == WordJoint::kTab)
                 s.tabbed = true;
         }
@@ -456,6 +468,29 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
     }
     const double pitch = Median(std::move(steps), 0);
 
+    // The line above ended where the first word of the next would not have
+    // fitted after it. A word broken by a hyphen goes on whatever room the
+    // line left; a line well short of the edge ends its paragraph.
+    std::vector<bool> full(shapes.size(), false);
+    std::size_t ragged = 0;
+    bool oneIndent = true;
+    for (std::size_t k = 0; k + 1 < shapes.size(); ++k) {
+        const LineShape& a = shapes[k];
+        const LineShape& b = shapes[k + 1];
+        const double em = std::max(a.em, b.em);
+        const double tolerance = 0.5 * em;
+        const bool short_ = blockRight - a.right > std::max(kShortEms * em, kShortShare * (blockRight - blockLeft));
+        full[k] = a.hyphenated || (!short_ && a.right + 0.25 * em + b.firstWidth >= blockRight - tolerance);
+        if (!full[k])
+            ++ragged;
+        oneIndent = oneIndent && std::fabs(a.left - b.left) <= tolerance;
+    }
+    // Lines that begin as a listing's do, each at the block's one indent and
+    // most of them stopping short, or all in a fixed-pitch font, are
+    // paragraphs of their own.
+    const bool listing = shapes.size() >= kMinListingLines && oneIndent &&
+                         static_cast<double>(ragged) > kRaggedShare * static_cast<double>(shapes.size() - 1);
+
     lines[static_cast<std::size_t>(first)].paragraph = true;
     bool previousBegins = true;
     for (std::size_t k = 1; k < shapes.size(); ++k) {
@@ -471,11 +506,8 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
         const bool edge = std::fabs(a.left - b.left) <= tolerance ||
                           (previousBegins && a.left > b.left && a.left - b.left <= 4 * em &&
                            b.left - blockLeft <= tolerance);
-        // The line above ended where the first word of this one would not
-        // have fitted after it.
-        // A word broken by a hyphen goes on whatever room the line left.
-        const bool full = a.right + 0.25 * em + b.firstWidth >= blockRight - tolerance || a.hyphenated;
-        const bool goesOn = !a.tabbed && !b.tabbed && sameSize && spaced && edge && full;
+        const bool prose = !listing && !a.fixedPitch && !b.fixedPitch;
+        const bool goesOn = prose && !a.tabbed && !b.tabbed && sameSize && spaced && edge && full[k - 1];
         lines[static_cast<std::size_t>(first) + k].paragraph = !goesOn;
         previousBegins = !goesOn;
     }

@@ -24,8 +24,10 @@ std::vector<WordList> SplitIntoBlocks(WordList words);
 // words) begin a paragraph: a line goes on its paragraph when it has the
 // paragraph's left edge (or the first line was indented), follows at the
 // block's line spacing in the same size, and the line before it was full
-// (its next word would not have fitted after it). Lines with a tab stand
-// alone.
+// (its next word would not have fitted after it, and it did not end well
+// short of the block's right edge). Lines with a tab stand alone, and so do
+// the lines of a listing: lines in a fixed-pitch font, or a block of lines
+// at one indent most of which stop short.
 void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last);
 
 // What the conversion writes between two words of a line.

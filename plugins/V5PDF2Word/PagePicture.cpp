@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Libraries/ZURid/Utilities/pdf/CBPCosStream.h"
 #include "core/hft/VqHFTCall.h"
 
 namespace v5pdf2word {
@@ -16,11 +15,12 @@ using namespace vq::hft;
 
 namespace {
 
-constexpr ASInt32 kPDEImageType = 3;
+// Strokes reach this far (points) past the boxes of their paths' points.
+constexpr double kStrokeReach = 8;
 
 // A document of the core's own for the drawing, never saved: the content
-// writer copies the image and what it refers to into it, so the document
-// being converted is not changed.
+// writer copies what is drawn and what it refers to into it, so the
+// document being converted is not changed.
 class ScratchDoc {
 public:
     ScratchDoc() : doc_(VqPDDocCreate()) {}
@@ -42,10 +42,12 @@ private:
 class ContentHold {
 public:
     ContentHold() : content_(VqPDEContentCreate()) {}
+    explicit ContentHold(PDEContent content) : content_(content) {}
     ~ContentHold()
     {
         try {
-            VqPDERelease(reinterpret_cast<PDEObject>(content_));
+            if (content_)
+                VqPDERelease(reinterpret_cast<PDEObject>(content_));
         } catch (const CVqException&) {
         }
     }
@@ -105,25 +107,6 @@ void MaskSamples(PDEImage image, int& wide, int& high)
     }
 }
 
-// The bytes of a stream the content writer made (not encoded).
-std::string StreamText(CosObj stream)
-{
-    std::string text;
-    VqASStm stm = VqCosStreamOpenStm(stream, 0);
-    if (!stm)
-        return text;
-    try {
-        char buffer[4096];
-        for (ASUns32 n; (n = VqASStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
-            text.append(buffer, n);
-    } catch (...) {
-        VqASStmClose(stm);
-        throw;
-    }
-    VqASStmClose(stm);
-    return text;
-}
-
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -161,37 +144,30 @@ ASFixedRect PageMatrix::Bounds(const ASFixedRect& box) const
     return {fixed(left), fixed(top), fixed(right), fixed(bottom)};
 }
 
-void PictureSize(double boxWidth, double boxHeight, int samplesWide, int samplesHigh, double sideU, double sideV,
-                 int& width, int& height)
+PageMatrix FormMatrix(PDEForm form)
 {
-    double scale = kMinPictureScale;
-    if (sideU > 0)
-        scale = std::max(scale, samplesWide / sideU);
-    if (sideV > 0)
-        scale = std::max(scale, samplesHigh / sideV);
-    scale = std::min(scale, kMaxPictureScale);
-    const double area = std::max(boxWidth, 0.0) * std::max(boxHeight, 0.0);
-    if (area * scale * scale > kMaxPicturePixels)
-        scale = std::sqrt(kMaxPicturePixels / area);
-    width = std::max(1, static_cast<int>(std::ceil(boxWidth * scale - 0.01)));
-    height = std::max(1, static_cast<int>(std::ceil(boxHeight * scale - 0.01)));
+    CosObj xobject{};
+    if (!VqPDEFormGetCosObj(form, &xobject) || VqCosObjGetType(xobject) != CosStream)
+        return {};
+    const CosObj array = VqCosDictGet(VqCosStreamDict(xobject), VqASAtomFromString("Matrix"));
+    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) != 6)
+        return {};
+    double v[6] = {};
+    for (ASInt32 i = 0; i < 6; ++i) {
+        const CosObj n = VqCosArrayGet(array, i);
+        if (VqCosObjGetType(n) == CosInteger)
+            v[i] = VqCosIntegerValue(n);
+        else if (VqCosObjGetType(n) == CosFixed)
+            v[i] = VqCosFixedValue(n) / 65536.0;
+        else
+            return {};
+    }
+    return {v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
-PagePicture DrawPagePicture(PDEElement element, const PageMatrix& toPage)
+double ImageScale(PDEElement element, const PageMatrix& toPage)
 {
-    PagePicture picture;
-    if (!element || VqPDEGetType(reinterpret_cast<PDEObject>(element)) != kPDEImageType)
-        return picture;
     const auto image = reinterpret_cast<PDEImage>(element);
-
-    ASFixedRect box{};
-    VqPDEElementGetBBox(element, &box);
-    const ASFixedRect onPage = toPage.Bounds(box);
-    const double boxWidth = (static_cast<double>(onPage.right) - onPage.left) / 65536.0;
-    const double boxHeight = (static_cast<double>(onPage.top) - onPage.bottom) / 65536.0;
-    if (!(boxWidth > 0) || !(boxHeight > 0))
-        return picture;
-
     PDEImageAttrs attrs{};
     VqPDEImageGetAttrs(image, &attrs, static_cast<ASInt32>(sizeof attrs));
     int wide = std::max<ASInt32>(attrs.width, 1);
@@ -200,43 +176,244 @@ PagePicture DrawPagePicture(PDEElement element, const PageMatrix& toPage)
     ASFixedMatrix placed{};
     VqPDEElementGetMatrix(element, &placed);
     const PageMatrix m = PageMatrix::From(placed).Then(toPage);
-    PictureSize(boxWidth, boxHeight, wide, high, std::hypot(m.a, m.b), std::hypot(m.c, m.d), picture.width,
-                picture.height);
+    const double sideU = std::hypot(m.a, m.b);
+    const double sideV = std::hypot(m.c, m.d);
+    double scale = 0;
+    if (sideU > 0)
+        scale = std::max(scale, wide / sideU);
+    if (sideV > 0)
+        scale = std::max(scale, high / sideV);
+    return scale;
+}
 
-    // The element alone, with its graphics state and clip, as the content
-    // of a form whose box is the picture's place on the page; what maps
-    // the element's space onto the page comes first in that content.
+void PictureSize(double boxWidth, double boxHeight, double scale, int& width, int& height)
+{
+    scale = std::clamp(scale, kMinPictureScale, kMaxPictureScale);
+    const double area = std::max(boxWidth, 0.0) * std::max(boxHeight, 0.0);
+    if (area * scale * scale > kMaxPicturePixels)
+        scale = std::sqrt(kMaxPicturePixels / area);
+    width = std::max(1, static_cast<int>(std::ceil(boxWidth * scale - 0.01)));
+    height = std::max(1, static_cast<int>(std::ceil(boxHeight * scale - 0.01)));
+}
+
+void PictureSize(double boxWidth, double boxHeight, int samplesWide, int samplesHigh, double sideU, double sideV,
+                 int& width, int& height)
+{
+    double scale = 0;
+    if (sideU > 0)
+        scale = std::max(scale, samplesWide / sideU);
+    if (sideV > 0)
+        scale = std::max(scale, samplesHigh / sideV);
+    PictureSize(boxWidth, boxHeight, scale, width, height);
+}
+
+bool ForEachElement(PDEContent content, int depth, const std::function<bool(PDEElement, ASInt32)>& visit)
+{
+    if (!content || depth > kMaxContentDepth)
+        return true;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count; ++i) {
+        PDEElement element = VqPDEContentGetElem(content, i);
+        if (!element)
+            continue;
+        const ASInt32 type = VqPDEGetType(reinterpret_cast<PDEObject>(element));
+        bool on = true;
+        if (type == kPDEContainer)
+            on = ForEachElement(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, visit);
+        else if (type == kPDEGroup)
+            on = ForEachElement(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, visit);
+        else
+            on = visit(element, type);
+        if (!on)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Adds the element after the content's last (an index of -1 puts it first).
+void Append(PDEContent content, PDEElement element)
+{
+    VqPDEContentAddElem(content, VqPDEContentGetNumElems(content) - 1, element);
+}
+
+bool Meets(const ASFixedRect& a, const ASFixedRect& b, ASFixed slack)
+{
+    return a.left <= b.right + slack && b.left <= a.right + slack && a.bottom <= b.top + slack &&
+           b.bottom <= a.top + slack;
+}
+
+// The elements of content (page space) that may draw into region, added to
+// into: text left out, forms whole.
+void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& region)
+{
+    const ASFixed slack = static_cast<ASFixed>(kStrokeReach * 65536);
+    ForEachElement(content, 0, [&](PDEElement element, ASInt32 type) {
+        ASFixedRect box{};
+        switch (type) {
+        case kPDEShading:
+            // A shading fills its clip: the figure's box cuts it.
+            Append(into, element);
+            break;
+        case kPDEPath:
+        case kPDEImage:
+        case kPDEForm:
+            VqPDEElementGetBBox(element, &box);
+            if (Meets(box, region, slack))
+                Append(into, element);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+// Whether the content draws text itself (not counting its forms').
+bool HasOwnText(PDEContent content)
+{
+    return !ForEachElement(content, 0, [](PDEElement, ASInt32 type) { return type != kPDEText; });
+}
+
+// The content's elements but its text, added to into.
+void CopyWithoutText(PDEContent content, PDEContent into)
+{
+    ForEachElement(content, 0, [&](PDEElement element, ASInt32 type) {
+        if (type != kPDEText)
+            Append(into, element);
+        return true;
+    });
+}
+
+ASBool CollectEntry(CosObj key, CosObj value, void* clientData)
+{
+    static_cast<std::vector<std::pair<CosObj, CosObj>>*>(clientData)->emplace_back(key, value);
+    return true;
+}
+
+std::vector<std::pair<CosObj, CosObj>> Entries(CosObj dict)
+{
+    std::vector<std::pair<CosObj, CosObj>> entries;
+    if (VqCosObjGetType(dict) == CosDict)
+        VqCosObjEnum(dict, CollectEntry, &entries);
+    return entries;
+}
+
+// Forms in the scratch document drawn through resources, rewritten without
+// their text: each form that shows text itself is replaced by a copy that
+// draws the rest, and their forms in turn. A form met twice is rewritten
+// once.
+class FormTextStripper {
+public:
+    explicit FormTextStripper(CosDoc doc) : doc_(doc) {}
+
+    void Strip(CosObj resources, int depth)
+    {
+        if (depth > kMaxContentDepth || VqCosObjGetType(resources) != CosDict)
+            return;
+        const CosObj xobjects = VqCosDictGet(resources, VqASAtomFromString("XObject"));
+        for (const auto& [key, form] : Entries(xobjects)) {
+            if (VqCosObjGetType(key) != CosName || VqCosObjGetType(form) != CosStream)
+                continue;
+            const CosObj dict = VqCosStreamDict(form);
+            const CosObj subtype = VqCosDictGet(dict, VqASAtomFromString("Subtype"));
+            if (VqCosObjGetType(subtype) != CosName || VqCosNameValue(subtype) != VqASAtomFromString("Form"))
+                continue;
+            if (const CosObj* done = Done(form)) {
+                VqCosDictPut(xobjects, VqCosNameValue(key), *done);
+                continue;
+            }
+            CosObj own = VqCosDictGet(dict, VqASAtomFromString("Resources"));
+            // A form without resources of its own takes those it is drawn
+            // with.
+            if (VqCosObjGetType(own) != CosDict)
+                own = resources;
+            const CosObj made = WithoutText(form, own);
+            done_.emplace_back(form, made);
+            if (!VqCosObjEqual(made, form))
+                VqCosDictPut(xobjects, VqCosNameValue(key), made);
+            const CosObj next = VqCosDictGet(VqCosStreamDict(made), VqASAtomFromString("Resources"));
+            Strip(VqCosObjGetType(next) == CosDict ? next : own, depth + 1);
+        }
+    }
+
+private:
+    const CosObj* Done(CosObj form) const
+    {
+        for (const auto& [from, to] : done_)
+            if (VqCosObjEqual(from, form))
+                return &to;
+        return nullptr;
+    }
+
+    // The form itself when it shows no text, else a new form without it.
+    CosObj WithoutText(CosObj form, CosObj resources)
+    {
+        ContentHold parsed(VqPDEContentCreateFromCosObj(&form, &resources));
+        if (!HasOwnText(parsed.Get()))
+            return form;
+        ContentHold kept;
+        CopyWithoutText(parsed.Get(), kept.Get());
+        CosObj stream{};
+        CosObj made{};
+        if (!VqPDEContentToCosObj(kept.Get(), 0, nullptr, 0, doc_, nullptr, &stream, &made))
+            return form;
+        const CosObj dict = VqCosStreamDict(stream);
+        for (const auto& [key, value] : Entries(VqCosStreamDict(form))) {
+            if (VqCosObjGetType(key) != CosName)
+                continue;
+            const ASAtom name = VqCosNameValue(key);
+            // The new bytes are stored plain, with the resources they name.
+            if (name == VqASAtomFromString("Length") || name == VqASAtomFromString("Filter") ||
+                name == VqASAtomFromString("DecodeParms") || name == VqASAtomFromString("Resources"))
+                continue;
+            // A direct object belongs to one container: the new form takes
+            // a copy.
+            VqCosDictPut(dict, name, VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, doc_, 0));
+        }
+        VqCosDictPut(dict, VqASAtomFromString("Resources"), made);
+        return stream;
+    }
+
+    CosDoc doc_;
+    std::vector<std::pair<CosObj, CosObj>> done_;
+};
+
+}  // namespace
+
+PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale)
+{
+    PagePicture picture;
+    const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
+    const double boxHeight = (static_cast<double>(region.top) - region.bottom) / 65536.0;
+    if (!content || !(boxWidth > 0) || !(boxHeight > 0))
+        return picture;
+    PictureSize(boxWidth, boxHeight, scale, picture.width, picture.height);
+
+    // What draws there, as the content of a form whose box is the region:
+    // the content writer copies it and what it refers to into a document of
+    // the core's own, whose forms then lose their text.
     ScratchDoc scratch;
     const CosDoc cos = scratch.Cos();
-    CosObj written{};
+    CosObj form{};
     CosObj resources{};
     {
-        ContentHold content;
-        VqPDEContentAddElem(content.Get(), -1, element);
-        if (!VqPDEContentToCosObj(content.Get(), 0, nullptr, 0, cos, nullptr, &written, &resources))
+        ContentHold selected;
+        SelectElements(content, selected.Get(), region);
+        if (VqPDEContentGetNumElems(selected.Get()) == 0)
+            return picture;
+        if (!VqPDEContentToCosObj(selected.Get(), 0, nullptr, 0, cos, nullptr, &form, &resources))
             return picture;
     }
-    char cm[200];
-    std::snprintf(cm, sizeof cm, "q %.6f %.6f %.6f %.6f %.6f %.6f cm\n", toPage.a, toPage.b, toPage.c, toPage.d,
-                  toPage.h, toPage.v);
-    const std::string text = cm + StreamText(written) + "\nQ\n";
-    const CosObj dict = VqCosNewDict(cos, 0, 4);
+    FormTextStripper(cos).Strip(resources, 0);
+    const CosObj dict = VqCosStreamDict(form);
     VqCosDictPut(dict, VqASAtomFromString("Type"), VqCosNewName(cos, 0, VqASAtomFromString("XObject")));
     VqCosDictPut(dict, VqASAtomFromString("Subtype"), VqCosNewName(cos, 0, VqASAtomFromString("Form")));
     VqCosDictPut(dict, VqASAtomFromString("BBox"),
-                 FixedArray(cos, {onPage.left / 65536.0, onPage.bottom / 65536.0, onPage.right / 65536.0,
-                                  onPage.top / 65536.0}));
+                 FixedArray(cos, {region.left / 65536.0, region.bottom / 65536.0, region.right / 65536.0,
+                                  region.top / 65536.0}));
     VqCosDictPut(dict, VqASAtomFromString("Resources"), resources);
-    VqASStm source = VqASMemStmOpen(text.data(), static_cast<ASInt32>(text.size()));
-    if (!source)
-        return picture;
-    CBPCosStream made;
-    made.SetDoc(cos);
-    const bool created = made.Create(source, 0, false, dict, VqCosNewNull(), static_cast<ASInt32>(text.size()));
-    VqASStmClose(source);
-    if (!created)
-        return picture;
-    const CosObj form = made.GetObj();
 
     Surface surface;
     surface.s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);

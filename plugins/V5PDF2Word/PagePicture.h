@@ -1,12 +1,14 @@
 #pragma once
-// A picture of one image of a page as the page shows it, for the Word
-// document: the host draws the image element alone through the program's
-// renderer (its samples through its colour space, Decode array, filters and
-// masks; an image mask in its fill colour; the clip and transparency of its
-// graphics state), turned and sized as placed, on a transparent ground, and
-// the drawing is written as PNG. Every kind of image takes this one road,
-// so what the renderer can draw, the document shows.
+// A picture of a region of a page as the page shows it, for the Word
+// document: the host draws what the page's content draws there (images
+// through their colour spaces, Decode arrays, filters and masks; paths and
+// shadings; the clips, opacity and soft masks of their graphics states)
+// through the program's renderer, with the text left out, which the
+// document keeps as text, on a transparent ground, and the drawing is
+// written as PNG. Every picture and figure takes this one road, so what the
+// renderer can draw, the document shows.
 
+#include <functional>
 #include <string>
 
 #include "core/hft/VqTypes.h"
@@ -23,6 +25,28 @@ struct PageMatrix {
     ASFixedRect Bounds(const ASFixedRect& box) const;
 };
 
+// Forms and containers nest at most this deep when content is walked.
+inline constexpr int kMaxContentDepth = 32;
+
+// Content element types (VqPDEGetType) the walks tell apart.
+inline constexpr ASInt32 kPDEText = 1;
+inline constexpr ASInt32 kPDEPath = 2;
+inline constexpr ASInt32 kPDEImage = 3;
+inline constexpr ASInt32 kPDEForm = 4;
+inline constexpr ASInt32 kPDEContainer = 12;
+inline constexpr ASInt32 kPDEShading = 16;
+inline constexpr ASInt32 kPDEGroup = 17;
+
+// Hands visit each element of content with its type, in order, the members
+// of its containers and groups in their place (depth counting the levels,
+// kMaxContentDepth at most); forms are handed over whole. Stops when visit
+// answers false, and answers whether it went to the end.
+bool ForEachElement(PDEContent content, int depth, const std::function<bool(PDEElement, ASInt32)>& visit);
+
+// A form XObject's Matrix; the identity when it has none or it cannot be
+// read.
+PageMatrix FormMatrix(PDEForm form);
+
 // A picture's pixels per point: the image's own resolution as placed, but
 // no coarser than the screen's 72 per inch and no finer than print's 300,
 // and never more than kMaxPicturePixels in all.
@@ -30,9 +54,15 @@ inline constexpr double kMinPictureScale = 1.0;
 inline constexpr double kMaxPictureScale = 300.0 / 72.0;
 inline constexpr double kMaxPicturePixels = 16.0 * 1024 * 1024;
 
-// The pixel size of a picture of a box (points) for an image of
-// samplesWide x samplesHigh samples whose unit square maps to sides of
-// sideU and sideV points.
+// The pixels per point an image element's samples (or its mask's, when
+// finer) ask for where toPage places it.
+double ImageScale(PDEElement image, const PageMatrix& toPage);
+
+// The pixel size of a picture of a box (points) at scale pixels per point,
+// within the bounds above.
+void PictureSize(double boxWidth, double boxHeight, double scale, int& width, int& height);
+// The same for an image of samplesWide x samplesHigh samples whose unit
+// square maps to sides of sideU and sideV points.
 void PictureSize(double boxWidth, double boxHeight, int samplesWide, int samplesHigh, double sideU, double sideV,
                  int& width, int& height);
 
@@ -42,10 +72,10 @@ struct PagePicture {
     std::string png;  // the file's bytes; empty when nothing shows
 };
 
-// The image element (in content that toPage maps onto the page) drawn into
-// its box on the page. An image the page does not show (wholly transparent,
-// or not drawn) gives an empty picture. Raises what the core's services
-// raise.
-PagePicture DrawPagePicture(PDEElement image, const PageMatrix& toPage);
+// What the page content draws in region (page space, y up) at scale pixels
+// per point, its text left out. A region where nothing shows gives an empty
+// picture. The document of the content is not changed. Raises what the
+// core's services raise.
+PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale);
 
 }  // namespace v5pdf2word

@@ -18,34 +18,9 @@ using namespace vq::hft;
 
 namespace {
 
-// Content element types the image walk tells apart.
-constexpr ASInt32 kPDEImage = 3;
-constexpr ASInt32 kPDEForm = 4;
-constexpr ASInt32 kPDEContainer = 12;
-constexpr ASInt32 kPDEGroup = 17;
-
-// A form XObject's Matrix; the identity when it has none or it cannot be
-// read.
-PageMatrix FormMatrix(PDEForm form)
-{
-    CosObj xobject{};
-    if (!VqPDEFormGetCosObj(form, &xobject) || VqCosObjGetType(xobject) != CosStream)
-        return {};
-    const CosObj array = VqCosDictGet(VqCosStreamDict(xobject), VqASAtomFromString("Matrix"));
-    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) != 6)
-        return {};
-    double v[6] = {};
-    for (ASInt32 i = 0; i < 6; ++i) {
-        const CosObj n = VqCosArrayGet(array, i);
-        if (VqCosObjGetType(n) == CosInteger)
-            v[i] = VqCosIntegerValue(n);
-        else if (VqCosObjGetType(n) == CosFixed)
-            v[i] = VqCosFixedValue(n) / 65536.0;
-        else
-            return {};
-    }
-    return {v[0], v[1], v[2], v[3], v[4], v[5]};
-}
+// A figure's labels stand this many times their size from its drawing at
+// most.
+constexpr ASInt32 kLabelReachEms = 3;
 
 // The owner under which this plug-in acquires page content.
 const char kContentOwner = 0;
@@ -463,6 +438,7 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
         {
             c.FreeWords();
             c.FreeLines();
+            c.mFigures.clear();
             c.mPending.clear();
             if (listAcquired) {
                 try {
@@ -486,11 +462,15 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
     if (mIncludeImages) {
         mProgress.SetText(Pdf2WordText(kStrConvertingImages));
         try {
-            ConvertImages();
+            ConvertFigures();
         } catch (...) {
             // The page's text is converted all the same.
         }
         ShowPageText();
+        // Text boxes float over the figures, which lie behind them.
+        if (mUseWordTextBox)
+            for (std::size_t i = 0; i < mFigures.size(); ++i)
+                PlaceFigure(i);
     }
     mTyped = 0;
     TypeLines();
@@ -555,30 +535,89 @@ ASInt32 CPdf2WordConverter::RoomRight(std::size_t index, const std::vector<PageR
 void CPdf2WordConverter::TypeLines()
 {
     mPrevious = nullptr;
-    mLineBefore = nullptr;
+    mBottomBefore.reset();
     std::vector<PageRect> boxes;
     for (const ConvBlock& block : mBlocks)
         boxes.push_back(GetBlockBox(block));
     bool firstOnPage = true;
+    if (mUseWordTextBox || mFigures.empty()) {
+        for (std::size_t b = 0; b < mBlocks.size(); ++b)
+            TypeBlock(b, boxes, firstOnPage);
+        return;
+    }
+
+    // Flowing text: a figure goes before the first block that begins below
+    // its top and shares its width (or, with none in its column, before the
+    // first below it), the blocks inside it (its labels) after it; a figure
+    // below all text goes last.
+    const std::size_t none = mFigures.size();
+    std::vector<std::size_t> labelOf(mBlocks.size(), none);
+    std::vector<PageRect> figures;
+    for (const FigurePicture& f : mFigures)
+        figures.push_back(FigureRect(f.figure));
     for (std::size_t b = 0; b < mBlocks.size(); ++b) {
-        const ConvBlock& block = mBlocks[b];
-        if (mUseWordTextBox) {
-            mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, RoomRight(b, boxes));
-            // A text box's text begins in a paragraph of its own format.
-            mSpaceBefore = 0;
-            mFirstLineIndent = 0;
-            mJustified = false;
+        const CConvWord& w = *mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(mBlocks[b].firstLine)].first)];
+        // Labels stand beside or under the figure's drawing, within three
+        // of their sizes (the numbers of an axis, the names under a chart);
+        // a title over it keeps its place before it.
+        const ASInt32 size = std::max(w.GetRoundedSize(), 1);
+        const ASInt32 reach = kLabelReachEms * size;
+        for (std::size_t f = 0; f < figures.size() && labelOf[b] == none; ++f) {
+            const PageRect& r = figures[f];
+            if (boxes[b].left >= r.left - reach && boxes[b].right <= r.right + reach && boxes[b].top >= r.top - size / 2 &&
+                boxes[b].bottom <= r.bottom + reach)
+                labelOf[b] = f;
         }
-        bool firstInStory = mUseWordTextBox || firstOnPage;
-        for (ASInt32 p = block.firstLine; p <= block.lastLine;) {
-            ASInt32 q = p;
-            while (q < block.lastLine && !mLines[static_cast<std::size_t>(q + 1)].paragraph)
-                ++q;
-            TypeParagraph(p, q, boxes[b], firstInStory);
-            firstInStory = false;
+    }
+    std::vector<std::vector<std::size_t>> before(mBlocks.size() + 1);
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+        const PageRect& r = figures[f];
+        std::size_t below = mBlocks.size();
+        std::size_t column = mBlocks.size();
+        for (std::size_t b = 0; b < mBlocks.size() && column == mBlocks.size(); ++b) {
+            if (labelOf[b] != none || boxes[b].top < r.top)
+                continue;
+            below = std::min(below, b);
+            if (boxes[b].left < r.right && boxes[b].right > r.left)
+                column = b;
+        }
+        before[column < mBlocks.size() ? column : below].push_back(f);
+    }
+    for (std::size_t b = 0; b <= mBlocks.size(); ++b) {
+        for (std::size_t f : before[b]) {
+            TypeFigure(f, firstOnPage);
             firstOnPage = false;
-            p = q + 1;
+            const ASFixed figureBottom = *mBottomBefore;
+            for (std::size_t k = 0; k < mBlocks.size(); ++k)
+                if (labelOf[k] == f)
+                    TypeBlock(k, boxes, firstOnPage);
+            // What follows stands below the figure and its labels both.
+            mBottomBefore = std::min(figureBottom, *mBottomBefore);
         }
+        if (b < mBlocks.size() && labelOf[b] == none)
+            TypeBlock(b, boxes, firstOnPage);
+    }
+}
+
+void CPdf2WordConverter::TypeBlock(std::size_t b, const std::vector<PageRect>& boxes, bool& firstOnPage)
+{
+    const ConvBlock& block = mBlocks[b];
+    if (mUseWordTextBox) {
+        mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, RoomRight(b, boxes));
+        // A text box's text begins in a paragraph of its own format.
+        mSpaceBefore = 0;
+        mFirstLineIndent = 0;
+        mJustified = false;
+    }
+    bool firstInStory = mUseWordTextBox || firstOnPage;
+    for (ASInt32 p = block.firstLine; p <= block.lastLine;) {
+        ASInt32 q = p;
+        while (q < block.lastLine && !mLines[static_cast<std::size_t>(q + 1)].paragraph)
+            ++q;
+        TypeParagraph(p, q, boxes[b], firstInStory);
+        firstInStory = false;
+        firstOnPage = false;
+        p = q + 1;
     }
 }
 
@@ -601,8 +640,7 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRe
     const double pitch = Pitch(mWords, mLines, first, last);
     const int size = f.GetRoundedSize();
     // Points from the last line typed down to this paragraph's first.
-    const double down =
-        mLineBefore ? Points(static_cast<ASInt64>(mLineBefore->box.bottom) - f.box.bottom) : 0;
+    const double down = mBottomBefore ? Points(static_cast<ASInt64>(*mBottomBefore) - f.box.bottom) : 0;
 
     if (!mUseWordTextBox) {
         if (firstInStory) {
@@ -706,7 +744,7 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRe
         }
     }
     FlushText();
-    mLineBefore = mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(last)].last)].get();
+    mBottomBefore = mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(last)].last)]->box.bottom;
 }
 
 void CPdf2WordConverter::FlushText()
@@ -718,9 +756,9 @@ void CPdf2WordConverter::FlushText()
     mPending.clear();
 }
 
-// Images.
+// Figures.
 
-void CPdf2WordConverter::ConvertImages()
+void CPdf2WordConverter::ConvertFigures()
 {
     void* owner = const_cast<char*>(&kContentOwner);
     PDEContent content = VqPDPageAcquirePDEContent(mPage, owner);
@@ -735,82 +773,108 @@ void CPdf2WordConverter::ConvertImages()
             }
         }
     } release{mPage, owner};
-    if (content)
-        CollectImages(content, 0, PageMatrix{});
-}
-
-void CPdf2WordConverter::CollectImages(PDEContent content, int depth, const PageMatrix& m)
-{
-    if (!mIncludeImages || !content || depth > kMaxContentDepth)
+    if (!content)
         return;
-    std::vector<PDEElement> images;
-    const ASInt32 count = VqPDEContentGetNumElems(content);
-    for (ASInt32 i = 0; i < count; ++i) {
-        PDEElement element = VqPDEContentGetElem(content, i);
-        if (!element)
-            continue;
-        switch (VqPDEGetType(reinterpret_cast<PDEObject>(element))) {
-        case kPDEImage:
-            images.push_back(element);
-            break;
-        case kPDEForm: {
-            // A form's elements lie in its own space, which the form's
-            // Matrix maps into the space it is drawn in, and the element's
-            // matrix onto the page.
-            ASFixedMatrix f{};
-            VqPDEElementGetMatrix(element, &f);
-            CollectImages(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1,
-                          FormMatrix(reinterpret_cast<PDEForm>(element)).Then(PageMatrix::From(f)).Then(m));
-            break;
-        }
-        case kPDEContainer:
-            CollectImages(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), depth + 1, m);
-            break;
-        case kPDEGroup:
-            CollectImages(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), depth + 1, m);
-            break;
-        default:
-            break;
+    // The page's own crop box: what the content draws is not turned.
+    ASFixedRect crop{};
+    VqPDPageGetCropBox(mPage, &crop);
+    const HoldsText holdsText = [&](const ASFixedRect& box) {
+        return std::any_of(mWords.begin(), mWords.end(), [&](const std::unique_ptr<CConvWord>& w) {
+            const ASInt64 x = (static_cast<ASInt64>(w->box.left) + w->box.right) / 2;
+            const ASInt64 y = (static_cast<ASInt64>(w->box.top) + w->box.bottom) / 2;
+            return x > box.left && x < box.right && y > box.bottom && y < box.top;
+        });
+    };
+    for (const PageFigure& figure : GroupFigures(CollectMarks(content, crop, holdsText), crop)) {
+        try {
+            PagePicture picture = DrawPageRegion(content, figure.box, figure.scale);
+            if (!picture.png.empty())
+                mFigures.push_back({figure, std::move(picture)});
+        } catch (...) {
+            // A figure that cannot be drawn is left out.
         }
     }
-    for (PDEElement image : images)
-        PlaceImage(image, m);
 }
 
-void CPdf2WordConverter::PlaceImage(PDEElement element, const PageMatrix& m)
+PageRect CPdf2WordConverter::FigureRect(const PageFigure& figure) const
 {
-    if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) != kPDEImage || !mIncludeImages)
-        return;
-    ASFixedRect box{};
-    VqPDEElementGetBBox(element, &box);
-    box = m.Bounds(box);
-    // Where the page shows the picture, as the text boxes are placed: from
+    const ASFixedRect b = RotateWordBox(figure.box, mRotation, mCropBox);
+    return {Round(static_cast<ASInt64>(b.left) - mCropBox.left), Round(static_cast<ASInt64>(mCropBox.top) - b.top),
+            Round(static_cast<ASInt64>(b.right) - mCropBox.left),
+            Round(static_cast<ASInt64>(mCropBox.top) - b.bottom)};
+}
+
+namespace {
+
+// A picture's bytes in a file of the temporary folder for the builder, which
+// reads it at once; removed on the way out.
+class TempPicture {
+public:
+    explicit TempPicture(const std::string& png)
+    {
+        static unsigned counter = 0;
+        const std::string folder = vq::sys::TempDir();
+        if (folder.empty())
+            return;
+        path_ = folder + "pdf2word-" + std::to_string(++counter) + ".png";
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), static_cast<std::streamsize>(png.size()));
+        if (!out)
+            path_.clear();
+    }
+    ~TempPicture()
+    {
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
+    TempPicture(const TempPicture&) = delete;
+    TempPicture& operator=(const TempPicture&) = delete;
+    // Empty when the file could not be written.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+void CPdf2WordConverter::PlaceFigure(std::size_t index)
+{
+    const ASFixedRect& box = mFigures[index].figure.box;
+    // Where the page shows the figure, as the text boxes are placed: from
     // the crop box's top-left corner.
     const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left));
     const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top));
     const float width = static_cast<float>(Points(static_cast<ASInt64>(box.right) - box.left));
     const float height = static_cast<float>(Points(static_cast<ASInt64>(box.top) - box.bottom));
+    const TempPicture file(mFigures[index].picture.png);
+    if (!file.Path().empty())
+        mBuilder.InsertPicture(file.Path(), left, top, width, height);
+}
 
-    static unsigned counter = 0;
-    const std::string folder = vq::sys::TempDir();
-    if (folder.empty())
-        return;
-    const std::string path = folder + "pdf2word-" + std::to_string(++counter) + ".png";
-    try {
-        const PagePicture picture = DrawPagePicture(element, m);
-        if (picture.png.empty())
-            return;
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(picture.png.data(), static_cast<std::streamsize>(picture.png.size()));
-            if (!out)
-                throw std::ios_base::failure("picture not written");
-        }
-        mBuilder.InsertPicture(path, left, top, width, height);
-    } catch (...) {
-        // An image that cannot be drawn or written is left out.
-    }
-    std::remove(path.c_str());
+void CPdf2WordConverter::TypeFigure(std::size_t index, bool firstOnPage)
+{
+    const PageFigure& figure = mFigures[index].figure;
+    const PageRect r = FigureRect(figure);
+    const ASFixedRect upright = RotateWordBox(figure.box, mRotation, mCropBox);
+    if (!firstOnPage)
+        mBuilder.TypeParagraphs(1);
+    // The room above it: from what was typed last, or from the top margin.
+    const double above = mBottomBefore ? Points(static_cast<ASInt64>(*mBottomBefore) - upright.top)
+                                       : static_cast<double>(r.top - mMargins.top);
+    SetSpaceBefore(static_cast<float>(std::max(0.0, std::round(above * 10) / 10)));
+    mBuilder.SetLeftIndent(static_cast<float>(r.left - mMargins.left));
+    SetFirstLineIndent(0);
+    SetJustified(false);
+    mBuilder.ClearTabStops();
+    const TempPicture file(mFigures[index].picture.png);
+    // The picture is drawn as the page's content has it, unturned.
+    if (!file.Path().empty())
+        mBuilder.InsertInlinePicture(file.Path(),
+                                     static_cast<float>(Points(static_cast<ASInt64>(figure.box.right) - figure.box.left)),
+                                     static_cast<float>(Points(static_cast<ASInt64>(figure.box.top) - figure.box.bottom)));
+    mBottomBefore = upright.bottom;
+    mPrevious = nullptr;
 }
 
 }  // namespace v5pdf2word

@@ -3,21 +3,26 @@
 // page. For each page it reads the words, cuts them into blocks of text
 // (columns, headings, captions, footnotes) in reading order, groups each
 // block's words in lines and its lines in paragraphs, gives the Word page
-// the PDF page's size and margins, places the page's images, and types each
-// block either as flowing paragraphs (blank lines, exact spacing, indents,
-// tab stops) or as one text box at the block's place; pages are separated
-// by next-page sections. Progress shows on the
+// the PDF page's size and margins, draws the page's figures (its pictures
+// and drawings apart from the text) as pictures, and types each block
+// either as flowing paragraphs (blank lines, exact spacing, indents, tab
+// stops), each figure a picture in line where it stands in the reading
+// order, its labels after it, or as one text box at the block's place over
+// the figures, which lie behind the text; pages are separated by next-page
+// sections. Progress shows on the
 // host's status bar; waiting events are handled between steps, with the
 // program's windows taking no input while a conversion runs.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqTypes.h"
 #include "plugins/V5PDF2Word/ConvWord.h"
+#include "plugins/V5PDF2Word/PageFigures.h"
 #include "plugins/V5PDF2Word/PageLayout.h"
 #include "plugins/V5PDF2Word/PagePicture.h"
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
@@ -35,9 +40,6 @@ struct PageRect {
 
 // Text margins start here, and never exceed it.
 inline constexpr ASInt32 kMaxMargin = 70;
-
-// Forms and containers nest at most this deep when images are collected.
-inline constexpr int kMaxContentDepth = 32;
 
 class CPdf2WordConverter {
 public:
@@ -122,9 +124,16 @@ private:
     void SetSpaceBefore(float points);
     void SetFirstLineIndent(float points);
     void SetJustified(bool justified);
-    void ConvertImages();
-    void CollectImages(PDEContent content, int depth, const PageMatrix& m);
-    void PlaceImage(PDEElement element, const PageMatrix& m);
+    // The page's figures drawn into mFigures.
+    void ConvertFigures();
+    // A figure's picture into the document: behind the text at its place,
+    // or in line in a paragraph of its own.
+    void PlaceFigure(std::size_t index);
+    void TypeFigure(std::size_t index, bool firstOnPage);
+    void TypeBlock(std::size_t index, const std::vector<PageRect>& boxes, bool& firstOnPage);
+    // A figure's box as the words' boxes are kept (upright), in whole points
+    // from the crop box's top-left corner.
+    PageRect FigureRect(const PageFigure& figure) const;
     static void InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into, std::unique_ptr<CConvWord> word);
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();
@@ -156,10 +165,17 @@ private:
     bool mSupportUnicode = false;
     bool mOpenInWord = true;
     std::string mOutputPath;
-    // While typing a page: the last word typed, and the paragraph format the
-    // next paragraph takes over from the one before it.
+    // The page's figures and their pictures.
+    struct FigurePicture {
+        PageFigure figure;
+        PagePicture picture;
+    };
+    std::vector<FigurePicture> mFigures;
+    // While typing a page: the last word typed, the bottom (upright page
+    // space) of what was typed last, and the paragraph format the next
+    // paragraph takes over from the one before it.
     const CConvWord* mPrevious = nullptr;
-    const CConvWord* mLineBefore = nullptr;
+    std::optional<ASFixed> mBottomBefore;
     float mSpaceBefore = 0;
     float mFirstLineIndent = 0;
     bool mJustified = false;

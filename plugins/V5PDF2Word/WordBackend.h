@@ -57,6 +57,9 @@ public:
     // The picture in the file, floating behind the text at that place
     // of the page.
     virtual bool InsertPicture(const std::string& file, float left, float top, float width, float height) = 0;
+    // The picture in the file, in line at the insertion point: it takes its
+    // own room in the text, its line as high as the picture.
+    virtual bool InsertInlinePicture(const std::string& file, float width, float height) = 0;
     // Back from a text box to the main text, at its end.
     virtual bool LeaveTextBox() = 0;
     // A section break that starts a new page; the new section takes over the

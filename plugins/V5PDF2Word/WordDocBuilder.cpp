@@ -118,6 +118,11 @@ bool CWordDocBuilder::InsertPicture(const std::string& file, float left, float t
     return mBackend->InsertPicture(file, left, top, width, height);
 }
 
+bool CWordDocBuilder::InsertInlinePicture(const std::string& file, float width, float height)
+{
+    return mBackend->InsertInlinePicture(file, width, height);
+}
+
 bool CWordDocBuilder::NewPage(bool leaveTextBox)
 {
     if (leaveTextBox && !mBackend->LeaveTextBox())

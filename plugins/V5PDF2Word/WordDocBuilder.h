@@ -1,7 +1,8 @@
 #pragma once
 // The Word document builder: the small set of editing steps the conversion
 // engine makes (text, Unicode characters, paragraph ends, fonts, indents,
-// exact line spacing, tab stops, text boxes, pictures, page size and margins,
+// exact line spacing, tab stops, text boxes, pictures behind the text or in
+// line, page size and margins,
 // next-page sections), each applying its rules before handing the values to
 // a WordBackend. Every step answers whether the backend took it.
 
@@ -51,6 +52,7 @@ public:
     bool AddTextBox(int left, int top, int right, int bottom, int limit = kNoLimit);
     static constexpr int kNoLimit = 1 << 30;
     bool InsertPicture(const std::string& file, float left, float top, float width, float height);
+    bool InsertInlinePicture(const std::string& file, float width, float height);
     // A next-page section; leaves the text box being filled first when asked.
     bool NewPage(bool leaveTextBox);
     bool SaveAs(const std::string& path);

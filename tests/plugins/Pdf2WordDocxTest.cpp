@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "tests/plugins/Pdf2WordFixture.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ProcessEnd.h"
+#include "tests/support/RenderCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace plugintest {
@@ -386,6 +389,228 @@ TEST_F(Pdf2WordOffice, MadeDocumentsReadBackInOrderWithEverySpace)
             SCOPED_TRACE(std::string(name) + layout);
             EXPECT_EQ(RawWords(folder + "/back/" + name + layout + ".pdf"), source);
         }
+    }
+}
+
+// Grey pixels of a page drawn by pdftoppm at 72 dpi: one pixel a point.
+struct GreyPage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> grey;
+    unsigned At(int x, int y) const { return grey[static_cast<std::size_t>(y) * width + x]; }
+};
+
+GreyPage DrawGrey(const std::string& pdf, int page)
+{
+    vqtest::RgbImage rgb;
+    GreyPage out;
+    const std::string prefix = pdf + "-" + std::to_string(page) + "-drawn";
+    if (!vqtest::RenderPage(pdf, page, 72, prefix, &rgb))
+        return out;
+    out.width = rgb.width;
+    out.height = rgb.height;
+    for (std::size_t i = 0; i + 2 < rgb.pixels.size(); i += 3)
+        out.grey.push_back(static_cast<unsigned char>((rgb.pixels[i] * 3 + rgb.pixels[i + 1] * 6 + rgb.pixels[i + 2]) / 10));
+    return out;
+}
+
+// Word boxes of one page as pdftotext -bbox gives them: points, y down.
+struct WordBox {
+    double left, top, right, bottom;
+};
+
+std::vector<WordBox> WordBoxes(const std::string& pdf, int page)
+{
+    const std::string n = std::to_string(page);
+    const std::string html = vqtest::CommandOutput("pdftotext -q -bbox -f " + n + " -l " + n + " " + Quote(pdf) + " -");
+    std::vector<WordBox> out;
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return out;
+}
+
+// Three pages in Helvetica: a figure of boxes over their soft shadows with
+// arrows between them and labels in them; a picture that its form draws at
+// half opacity; and text in a narrow face, which the office suite sets
+// wider than the page does, over a green picture.
+std::string FigurePagesPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+    const std::string fonts = "/Font << /F1 10 0 R /F2 11 0 R >>";
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string narrow;
+    for (int c = 32; c <= 255; ++c)
+        narrow += c == 'i' || c == 'l' ? "150 " : "300 ";
+    b.Object(11, "<< /Type /Font /Subtype /Type1 /BaseFont /NarrowTestFace /FirstChar 32 /LastChar 255 /Widths [" +
+                     narrow + "] /Encoding /WinAnsiEncoding >>");
+    // A black sample shown through a soft shadow, opaque in its middle.
+    std::string mask;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            mask += static_cast<char>(std::min({x, y, 15 - x, 15 - y, 4}) * 50);
+    b.Stream(20, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                 "/SMask 21 0 R",
+             std::string(1, '\0'));
+    b.Stream(21, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
+             mask);
+    std::string figure = Text(1, 10, 72, 740, "A figure of boxes and arrows over their shadows follows.");
+    const char* const labels[] = {"Interpret", "Monitor", "Record"};
+    for (int i = 0; i < 3; ++i)
+        figure += "q 100 0 0 40 " + std::to_string(105 + 150 * i) + " 493 cm /Sh Do Q\n";
+    for (int i = 0; i < 3; ++i) {
+        const int x = 100 + 150 * i;
+        figure += "0.9 0.93 1 rg 0.1 0.2 0.5 RG 1.5 w " + std::to_string(x) + " 500 100 40 re B\n";
+        figure += "0 0 0 rg " + Text(1, 10, x + 20, 516, labels[i]);
+        if (i < 2)
+            figure += "0 0 0 RG 1 w " + std::to_string(x + 100) + " 520 m " + std::to_string(x + 142) + " 520 l S " +
+                      std::to_string(x + 150) + " 520 m " + std::to_string(x + 141) + " 524 l " +
+                      std::to_string(x + 141) + " 516 l f\n";
+    }
+    figure += "0 0 0 rg " + Text(1, 10, 200, 470, "Linked") + Text(1, 10, 245, 470, "Linked") +
+              Text(1, 10, 72, 420, "The text goes on under the figure.");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << " + fonts +
+                    " /XObject << /Sh 20 0 R >> >> >>");
+    b.Stream(4, "", figure);
+
+    b.Stream(22, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\0\0\x80\0\0\x80\0\0\x80\0\0\x80", 12));
+    b.Stream(23, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /Im 22 0 R >> >>",
+             "q 200 0 0 200 200 400 cm /Im Do Q");
+    b.Object(24, "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>");
+    b.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << " + fonts +
+                    " /XObject << /Fm 23 0 R >> /ExtGState << /Half 24 0 R >> >> >>");
+    b.Stream(6, "", Text(1, 10, 72, 740, "A picture at half opacity.") + "q /Half gs /Fm Do Q");
+
+    std::string flowing;
+    for (int i = 0; i < 14; ++i) {
+        std::string line;
+        while (line.size() < 150)
+            line += std::string(i % 2 ? "paragraphs flow over the page " : "words of the text above it ");
+        flowing += Text(2, 10, 72, 740 - 12 * i, line.substr(0, 150));
+    }
+    b.Stream(25, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\0\xC8\0\0\xC8\0\0\xC8\0\0\xC8\0", 12));
+    flowing += "q 240 0 0 150 186 400 cm /Green Do Q\n" + Text(1, 10, 72, 370, "And a line below the picture.");
+    b.Object(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R /Resources << " + fonts +
+                    " /XObject << /Green 25 0 R >> >> >>");
+    b.Stream(8, "", flowing);
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// The figures of the pages read back through LibreOffice: the boxes and
+// arrows drawn by paths show with their shadows under them (the dark pixels
+// of the figure's region, its words aside, are the source's), two labels
+// apart stay two words, the picture at its form's half opacity reads back
+// half as strong, and flowing text leaves the picture its own room: no word
+// of the office suite's page lies on it.
+TEST_F(Pdf2WordOffice, FiguresReadBackAsThePageDrawsThemAndFlowingTextLeavesThemRoom)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    vqtest::TempDir dir("pdf2word-figures");
+    const std::string folder = dir.str();
+    const std::string pdf = dir.write("figures.pdf", FigurePagesPdf()).string();
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), pdf.c_str(), nullptr);
+    PDDoc pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(pd, nullptr);
+    State().drawForms = true;
+    for (bool boxes : {true, false}) {
+        CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
+        c.SetPump([] {});
+        c.SetOptions(boxes, true, true, false, false);
+        EXPECT_TRUE(c.Run(pd, -1, (folder + (boxes ? "/boxes.docx" : "/flow.docx")).c_str()));
+    }
+    vq::hft::VqPDDocClose(pd);
+    ASSERT_TRUE(vqtest::CommandSucceeds(vqtest::OfficeCommand(folder) + " --convert-to pdf --outdir " +
+                                        Quote(folder + "/back") + " " + Quote(folder + "/boxes.docx") + " " +
+                                        Quote(folder + "/flow.docx")));
+
+    {
+        SCOPED_TRACE("boxes and arrows over their shadows");
+        const GreyPage source = DrawGrey(pdf, 1);
+        const GreyPage back = DrawGrey(folder + "/back/boxes.pdf", 1);
+        ASSERT_EQ(source.width, back.width);
+        ASSERT_EQ(source.height, back.height);
+        // The region of the figure, the words in it left aside: the office
+        // suite sets them in its own face.
+        std::vector<WordBox> words = WordBoxes(pdf, 1);
+        const auto compared = [&](int x, int y) {
+            for (const WordBox& w : words)
+                if (x >= w.left - 2 && x <= w.right + 2 && y >= w.top - 2 && y <= w.bottom + 2)
+                    return false;
+            return true;
+        };
+        const auto dark = [](const GreyPage& p, int x, int y) { return p.At(x, y) < 110; };
+        // Dark pixels of one with no dark pixel of the other a pixel away.
+        const auto unmatched = [&](const GreyPage& a, const GreyPage& b, int* count) {
+            int alone = 0;
+            for (int y = 232; y < 312; ++y)
+                for (int x = 90; x < 515; ++x) {
+                    if (!compared(x, y) || !dark(a, x, y))
+                        continue;
+                    ++*count;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx)
+                            near = dark(b, x + dx, y + dy);
+                    alone += near ? 0 : 1;
+                }
+            return alone;
+        };
+        int sourceDark = 0, backDark = 0;
+        const int missing = unmatched(source, back, &sourceDark);
+        const int extra = unmatched(back, source, &backDark);
+        ASSERT_GT(sourceDark, 1000);
+        EXPECT_LE(missing + extra, sourceDark / 10) << sourceDark << " dark pixels, " << backDark << " read back";
+    }
+    // Two labels on one line, as far apart as a word gap and more, stay two
+    // words.
+    for (const char* back : {"/back/boxes.pdf", "/back/flow.pdf"}) {
+        const std::vector<std::string> read =
+            Words(vqtest::CommandOutput("pdftotext -q -f 1 -l 1 " + Quote(folder + back) + " -"));
+        EXPECT_EQ(std::count(read.begin(), read.end(), "Linked"), 2) << back;
+    }
+    {
+        SCOPED_TRACE("a picture at its form's half opacity");
+        for (const char* back : {"/back/boxes.pdf", "/back/flow.pdf"}) {
+            vqtest::RgbImage rgb;
+            ASSERT_TRUE(vqtest::RenderPage(folder + back, 2, 72, folder + "/half", &rgb));
+            // (0, 0, 128) at half strength over white.
+            const unsigned char* p = rgb.At(300, 292);
+            EXPECT_NEAR(p[0], 128, 20) << back;
+            EXPECT_NEAR(p[1], 128, 20) << back;
+            EXPECT_NEAR(p[2], 191, 20) << back;
+        }
+    }
+    {
+        SCOPED_TRACE("flowing text beside a picture");
+        const std::string back = folder + "/back/flow.pdf";
+        vqtest::RgbImage rgb;
+        ASSERT_TRUE(vqtest::RenderPage(back, 3, 72, folder + "/flow", &rgb));
+        int left = rgb.width, top = rgb.height, right = -1, bottom = -1;
+        for (int y = 0; y < rgb.height; ++y)
+            for (int x = 0; x < rgb.width; ++x) {
+                const unsigned char* p = rgb.At(x, y);
+                if (p[1] > 150 && p[0] < 80 && p[2] < 80) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GT(right - left, 200) << "the picture is not on the page";
+        ASSERT_GT(bottom - top, 120);
+        const std::vector<WordBox> words = WordBoxes(back, 3);
+        ASSERT_GT(words.size(), 100u);
+        for (const WordBox& w : words)
+            EXPECT_FALSE(w.right > left + 1 && w.left < right - 1 && w.bottom > top + 1 && w.top < bottom - 1)
+                << "a word at " << w.left << ", " << w.top << " lies on the picture at " << left << ", " << top;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures of the PDF-to-Word engine: documents of text pages written in the
 // test (fonts F1 to F4 are installed faces, not embedded, every character 500
-// units wide, words reaching 0.8 of the size above the baseline and 0.2
+// units wide but '~', words reaching 0.8 of the size above the baseline and 0.2
 // below; Im1 a small JPEG picture when asked), opened through the core's
 // tables over the recording host, and a converter over the recording Word
 // backend.
@@ -51,9 +51,11 @@ public:
             kids += std::to_string(100 + 2 * i) + " 0 R ";
         b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+        // The faces are proportional, as their names say: '~', which no
+        // fixture shows, is narrower than the rest.
         std::string widths;
         for (int c = 32; c <= 255; ++c)
-            widths += "500 ";
+            widths += c == '~' ? "250 " : "500 ";
         std::string fontRes;
         for (int f = 0; f < 4; ++f) {
             b.Object(10 + f, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") + fonts[f] +

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "plugins/V5PDF2Word/DocxWriter.h"
 #include "plugins/V5PDF2Word/Pdf2WordStrings.h"
 #include "tests/plugins/Pdf2WordFixture.h"
 
@@ -16,6 +18,7 @@ namespace {
 using v5pdf2word::CConvWord;
 using v5pdf2word::CPdf2WordConverter;
 using v5pdf2word::CWordDocBuilder;
+using v5pdf2word::DocxWriter;
 
 ASFixed F(double points) { return static_cast<ASFixed>(std::lround(points * 65536)); }
 
@@ -206,7 +209,8 @@ TEST_F(Pdf2WordLayout, EachBlockIsOneTextBoxOfParagraphs)
 
 // Justified text keeps both its edges in the flowing layout: the lines
 // that go on to another line of their paragraph end at the block's right
-// edge. Ragged text reaches that edge with its longest line only.
+// edge. Ragged text reaches that edge with its longest line only. Read in
+// the document written.
 TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
 {
     // Lines from 72 to each right edge, 12 points apart, of words 20 wide
@@ -222,18 +226,89 @@ TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
         }
         return words;
     };
-    Layout(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}));
-    EXPECT_EQ(Calls("justified"), (std::vector<std::string>{"justified on"}));
-    EXPECT_EQ(Calls("text \"").size(), 1u);
-
-    word->lines.clear();
-    Layout(block({{9, 300}, {8, 275}, {9, 285}, {5, 200}}));
-    EXPECT_TRUE(Calls("justified").empty());
-
+    // How many paragraphs of word/document.xml are set justified.
+    const auto justified = [](std::vector<std::unique_ptr<CConvWord>> words, bool textBoxes) {
+        auto writer = std::make_unique<DocxWriter>([](const std::string&) { return true; });
+        DocxWriter* docx = writer.get();
+        CPdf2WordConverter c(std::move(writer));
+        c.SetOptions(textBoxes, false, true, false, false);
+        c.Builder().NewDocument();
+        c.SetCropBox(ASFixedRect{0, F(792), F(612), 0});
+        c.SetPageWords(std::move(words));
+        c.TypeLines();
+        const std::string xml = docx->DocumentXml();
+        std::size_t count = 0;
+        for (std::size_t at = xml.find("<w:jc w:val=\"both\"/>"); at != std::string::npos;
+             at = xml.find("<w:jc w:val=\"both\"/>", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(justified(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), false), 1u);
+    EXPECT_EQ(justified(block({{9, 300}, {8, 275}, {9, 285}, {5, 200}}), false), 0u);
     // A text box keeps its lines as the page has them.
-    word->lines.clear();
-    Layout(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), true);
-    EXPECT_TRUE(Calls("justified").empty());
+    EXPECT_EQ(justified(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), true), 0u);
+}
+
+// Lines of a listing stay lines: in a fixed-pitch font, or ragged at one
+// indent, each is a paragraph, even where a line reaches the block's edge
+// and the next one's first word would not have fitted after it. A line well
+// short of the edge ends its paragraph whatever follows; full lines of prose
+// still join.
+TEST_F(Pdf2WordLayout, ListingsAndLinesWellShortOfTheEdgeEndTheirParagraphs)
+{
+    // Lines from 72, 12 points apart, words 5 points a character and 5
+    // apart.
+    const auto lines = [](std::initializer_list<const char*> texts, bool fixedPitch) {
+        std::vector<std::unique_ptr<CConvWord>> words;
+        double bottom = 700;
+        for (const char* text : texts) {
+            double x = 72;
+            std::istringstream in(text);
+            for (std::string w; in >> w;) {
+                auto word = W(w, x, bottom, 5.0 * w.size());
+                word->fixedPitch = fixedPitch;
+                words.push_back(std::move(word));
+                x += 5.0 * w.size() + 5;
+            }
+            bottom -= 12;
+        }
+        return words;
+    };
+    const std::initializer_list<const char*> listing = {"st sp[0], v0", "v1 := ld state[764]", "v2 := i2f(v1)",
+                                                        "st sp[8], v2", "v3 := ld sp[8]"};
+    struct Case {
+        const char* name;
+        std::vector<std::unique_ptr<CConvWord>> words;
+        std::vector<std::string> texts;
+    };
+    Case cases[] = {
+        {"a listing in a fixed-pitch font, its lines as long as each other",
+         lines({"v1 := ld sp[0]", "v2 := ld sp[8]", "v3 := i2f(v01)", "v4 := i2f(v02)", "st sp[16], v04"}, true),
+         {"text \"v1 := ld sp[0]\"", "text \"v2 := ld sp[8]\"", "text \"v3 := i2f(v01)\"",
+          "text \"v4 := i2f(v02)\"", "text \"st sp[16], v04\""}},
+        {"ragged lines at one indent",
+         lines(listing, false),
+         {"text \"st sp[0], v0\"", "text \"v1 := ld state[764]\"", "text \"v2 := i2f(v1)\"",
+          "text \"st sp[8], v2\"", "text \"v3 := ld sp[8]\""}},
+        {"a line well short of the edge, before a long word",
+         lines({"the first line of prose runs right to the edge", "then a line that is shorter",
+                "internationalization and so on"},
+               false),
+         {"text \"the first line of prose runs right to the edge then a line that is shorter\"",
+          "text \"internationalization and so on\""}},
+        {"full lines of prose",
+         lines({"the first line of prose runs right to the edge", "and the second line of prose runs on to it",
+                "till the last"},
+               false),
+         {"text \"the first line of prose runs right to the edge and the second line of prose runs on to it till "
+          "the last\""}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        word->lines.clear();
+        Layout(std::move(c.words));
+        EXPECT_EQ(Calls("text \""), c.texts);
+    }
 }
 
 // A line that ends in a word broken by a hyphen goes on to the next line's
@@ -431,19 +506,56 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
     EXPECT_FALSE(CPdf2WordConverter::IsRunning());
 }
 
-// The form is drawn 100 points to the right of where its own space puts
-// the picture. Pictures stand where the page shows them, from the crop
-// box's top-left corner, as the text does.
-TEST_F(Pdf2WordRun, ImagesInFormsArePlacedFirstWhereTheyShowAndPathsNever)
+// The page's figures: a picture, a picture in a form drawn 100 points to
+// the right of where its own space puts it, and a drawing of paths; a lone
+// rule is none. With text boxes each lies behind the text where the page
+// shows it, from the crop box's top-left corner; flowing, each takes its
+// own line where it stands in the reading order.
+TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
 {
-    TextDoc doc({TextPage{"q 100 0 0 50 50 600 cm /Im1 Do Q 0 0 m 100 100 l S q 1 0 0 1 100 0 cm /Fm1 Do Q " +
-                  Text(1, 10, 72, 500, "text")}},
+    TextDoc doc({TextPage{Text(1, 10, 72, 700, "above") + "q 100 0 0 50 50 600 cm /Im1 Do Q " +
+                  Text(1, 10, 72, 500, "between") + "q 1 0 0 1 100 0 cm /Fm1 Do Q 72 200 m 540 200 l S " +
+                  Text(1, 10, 72, 250, "below") + "300 100 m 350 150 l 400 100 l f"}},
                 true);
+    State().drawForms = true;
     auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    EXPECT_EQ(Calls("picture"),
+              (std::vector<std::string>{"picture 50 142 100 50", "picture 400 452 40 40", "picture 300 642 100 50"}));
+
+    word->lines.clear();
+    c = Converter();
     c->SetOptions(false, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
-    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 400 452 40 40", "picture 50 142 100 50"}));
-    EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"text\""}));
+    std::vector<std::string> order;
+    for (const std::string& line : word->lines)
+        if (line.rfind("text", 0) == 0 || line.rfind("inline picture", 0) == 0 || line.rfind("picture", 0) == 0)
+            order.push_back(line);
+    EXPECT_EQ(order, (std::vector<std::string>{"text \"above\"", "inline picture 100 50", "text \"between\"",
+                                               "inline picture 40 40", "text \"below\"", "inline picture 100 50"}));
+}
+
+// Past the bound on marks kept apart, the page's drawing is one figure as
+// large as all it draws: squares a few points apart, more than the bound,
+// and one past it far above them.
+TEST_F(Pdf2WordRun, APageOfManyThousandsOfDrawingsIsOneFigure)
+{
+    std::string content;
+    char square[48];
+    for (std::size_t i = 0; i < v5pdf2word::kMaxMarks + 100; ++i) {
+        std::snprintf(square, sizeof square, "%zu %zu 3 3 re f\n", 10 + (i % 150) * 4, 10 + (i / 150) * 4);
+        content += square;
+    }
+    content += "500 700 3 3 re f\n";
+    TextDoc doc({TextPage{content}});
+    State().drawForms = true;
+    auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    // From (10, 10) to (609, 703): 599 wide, 693 high, 89 points from the
+    // top of the page.
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 10 89 599 693"}));
 }
 
 }  // namespace

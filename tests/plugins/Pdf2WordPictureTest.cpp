@@ -1,8 +1,9 @@
 // Pictures in the .docx as the page shows them: every kind of image (masks
 // of each sort, Decode arrays, deep samples, the colour spaces, JPEG 2000
-// and JBIG2 data; turned, in a form, inline) on a page made here, converted,
-// its picture read back from word/media and held against poppler's drawing
-// of the same area of the page.
+// and JBIG2 data; turned, in a form, inline, at the opacity of the form
+// around it) and a drawing of paths, its text left out, on a page made
+// here, converted, its picture read back from word/media and held against
+// poppler's drawing of the same area of the page.
 
 #include <cairo.h>
 #include <lcms2.h>
@@ -107,6 +108,11 @@ struct PictureCase {
     // The share of pixels that may differ: edges cairo smooths and poppler
     // does not.
     double slack = 0.005;
+    // Further entries of the page's resources.
+    std::string resources = "";
+    // The form's content as the picture shows it, its text left to the
+    // document; empty when it is the form's own.
+    std::string drawn = "";
 };
 
 const char* const kImage = "/Type /XObject /Subtype /Image ";
@@ -203,6 +209,21 @@ std::vector<PictureCase> Cases()
          76, 86, 48, 48},
         {"an inline image", "q 96 0 0 96 52 52 cm BI /W 8 /H 8 /CS /RGB /BPC 8 ID\n" + quadrants + "\nEI Q", {},
          52, 52, 96, 96},
+        {"at half opacity, set by the form it is drawn in", "q /Half gs /Fm Do Q",
+         {{10, rgb8, quadrants},
+          {11, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /Im 10 0 R >> >>",
+           kPlace}},
+         52, 52, 96, 96, 0.005, "/ExtGState << /Half << /ca 0.5 >> >>"},
+        {"a drawing of paths in a form, its label left to the text", "/Fm Do",
+         {{11,
+           "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F << /Type /Font "
+           "/Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+           "0 0 1 RG 4 w 52 52 96 96 re S 52 52 m 148 148 l S BT /F 20 Tf 70 90 Td (label) Tj ET"}},
+         50, 50, 100, 100, 0.005, "", "0 0 1 RG 4 w 52 52 96 96 re S 52 52 m 148 148 l S"},
+        {"a drawing of paths on the page, its label left to the text",
+         "0 0 1 RG 4 w 52 52 96 96 re S 52 52 m 148 148 l S BT /F 20 Tf 70 90 Td (label) Tj ET", {}, 50, 50, 100, 100,
+         0.005, "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+         "0 0 1 RG 4 w 52 52 96 96 re S 52 52 m 148 148 l S"},
     };
     return cases;
 }
@@ -259,8 +280,9 @@ protected:
         State().drawForms = true;
     }
 
-    // The page of the case written and opened.
-    PDDoc Open(const PictureCase& c, const std::string& file)
+    // The page of the case written and opened; with textless, the page as
+    // its picture shows it, written only.
+    PDDoc Open(const PictureCase& c, const std::string& file, bool textless = false)
     {
         vqtest::PdfBuilder b;
         b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -273,12 +295,17 @@ protected:
                 xobjects += "/Fm 11 0 R ";
         }
         b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << " +
-                        xobjects + ">> >> >>");
-        b.Stream(4, "", c.content);
+                        xobjects + ">> " + c.resources + " >> >>");
+        // What the picture shows stands for the form's content, or for the
+        // page's when there is no form.
+        const bool inForm = std::any_of(c.objects.begin(), c.objects.end(), [](const Obj& o) { return o.number == 11; });
+        b.Stream(4, "", textless && !inForm ? c.drawn : c.content);
         for (const Obj& o : c.objects)
-            b.Stream(o.number, o.dict, o.data);
+            b.Stream(o.number, o.dict, textless && o.number == 11 ? c.drawn : o.data);
         b.Section("/Root 1 0 R");
         dir_.write(file, b.Bytes());
+        if (textless)
+            return nullptr;
         const std::string path = dir_.str() + "/" + file;
         const VqASPathName name =
             vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
@@ -291,7 +318,8 @@ protected:
     {
         CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
         c.SetPump([] {});
-        c.SetOptions(false, true, true, false, false);
+        // Text boxes: the picture stands where the page has it.
+        c.SetOptions(true, true, true, false, false);
         return c.Run(pd, -1, out.c_str());
     }
 
@@ -332,16 +360,42 @@ TEST_F(Pdf2WordPictures, EveryKindIsWrittenAsThePageShowsItWhereItStands)
         const int dpi = static_cast<int>(std::lround(72.0 * ours.width / c.width));
         const auto px = [&](double points) { return static_cast<int>(std::lround(points * dpi / 72.0)); };
         vqtest::RgbImage theirs;
-        ASSERT_TRUE(vqtest::RenderPage(dir_.str() + "/" + stem + ".pdf", 1, dpi, dir_.str() + "/" + stem + "-poppler",
+        const std::string shown = c.drawn.empty() ? stem + ".pdf" : stem + "-drawn.pdf";
+        if (!c.drawn.empty())
+            Open(c, shown, true);
+        ASSERT_TRUE(vqtest::RenderPage(dir_.str() + "/" + shown, 1, dpi, dir_.str() + "/" + stem + "-poppler",
                                        &theirs,
                                        "-x " + std::to_string(px(c.left)) + " -y " + std::to_string(px(c.top)) +
                                            " -W " + std::to_string(ours.width) + " -H " +
                                            std::to_string(ours.height)));
         ASSERT_EQ(theirs.width, ours.width);
         ASSERT_EQ(theirs.height, ours.height);
+        // The edges of paths each renderer smooths its own way.
+        if (!c.drawn.empty())
+            vqtest::EqualPartlyCovered(&ours, &theirs);
         EXPECT_LE(vqtest::DifferingPixels(ours, theirs), c.slack * ours.width * ours.height)
             << ours.width << " x " << ours.height << " at " << dpi << " dpi";
     }
+}
+
+// A form that draws itself, with text in it: the walk of the page and the
+// rewriting of the form without its text both end, and the drawing shows.
+TEST_F(Pdf2WordPictures, AFormThatDrawsItselfEndsAndItsDrawingShows)
+{
+    const PictureCase c{"a form drawing itself", "/Fm Do",
+                        {{11,
+                          "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /Fm 11 0 R >> "
+                          "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                          "0 0 1 RG 4 w 52 52 m 148 148 l S BT /F 20 Tf 70 90 Td (label) Tj ET /Fm Do"}},
+                        50, 50, 100, 100};
+    PDDoc pd = Open(c, "itself.pdf");
+    ASSERT_NE(pd, nullptr);
+    const std::string docx = dir_.str() + "/itself.docx";
+    const bool converted = Convert(pd, docx);
+    vq::hft::VqPDDocClose(pd);
+    EXPECT_TRUE(converted);
+    vqtest::RgbImage ours;
+    EXPECT_TRUE(ReadPicture(vqtest::CommandOutput("unzip -p " + Quote(docx) + " word/media/image1.png"), &ours));
 }
 
 // A page whose fonts, images, forms and other resources are named beyond

@@ -56,6 +56,10 @@ public:
     {
         return Add("picture", N(l) + " " + N(t) + " " + N(w) + " " + N(h));
     }
+    bool InsertInlinePicture(const std::string&, float w, float h) override
+    {
+        return Add("inline picture", N(w) + " " + N(h));
+    }
     bool LeaveTextBox() override { return Add("leave text box", ""); }
     bool InsertSectionBreak() override { return Add("section break", ""); }
     bool SaveAs(const std::string& path) override { return Add("save", path); }

@@ -1,0 +1,69 @@
+#pragma once
+// The figures of a page: regions where the page draws pictures and shapes
+// apart from its running text (a diagram of boxes and arrows over their
+// shadows, a chart with its axes, a picture with what is drawn around it).
+// What the page draws is read as marks, each with its place and the kind of
+// drawing it is; marks that touch make one group, and a group that holds a
+// picture or a shape is a figure. Straight lines along the page's axes
+// (rules, frames, the lines of a table) and the grounds under text make no
+// figure of their own: they belong to one only where they touch its drawing.
+
+#include <functional>
+#include <vector>
+
+#include "core/hft/VqTypes.h"
+
+namespace v5pdf2word {
+
+struct DrawnMark {
+    enum class Kind {
+        kPicture,  // an image or a shading
+        kShape,    // a path with curves or slanted lines, or a filled area
+        kRule,     // straight lines along the axes, stroked or thin
+        kGround,   // a filled area under text, or of the page's own white
+    };
+    Kind kind = Kind::kShape;
+    ASFixedRect box{};  // page space, y up
+    // A rule's lines, each its own box: a frame touches what its lines
+    // touch, not what lies inside it. Empty: the box is the mark.
+    std::vector<ASFixedRect> parts;
+    // Pixels per point the picture's samples ask for; 0 for drawings.
+    double scale = 0;
+};
+
+struct PageFigure {
+    ASFixedRect box{};  // page space, y up, within the crop box
+    double scale = 0;   // pixels per point of its picture
+    bool drawn = false; // holds more than pictures
+};
+
+// Marks whose boxes come this close (points) touch.
+inline constexpr double kTouchPoints = 2.0;
+// Figures this close (points) are one: a legend beside its chart.
+inline constexpr double kFigureGapPoints = 6.0;
+// A group of drawings alone (no picture) smaller than this either way (a
+// bullet, a sign among the words) is left to the text.
+inline constexpr double kMinFigureSide = 12.0;
+// A ground covering this share of the crop box is the page's own.
+inline constexpr double kPageGroundShare = 0.5;
+// Pixels per point of a figure that holds drawings: lines stay sharp
+// at 150 per inch.
+inline constexpr double kDrawingScale = 150.0 / 72.0;
+// A page with more marks (or rule lines) than this is read as one figure
+// of everything it draws: the grouping compares marks pairwise, and the
+// walk keeps this many apart and the rest as one.
+inline constexpr std::size_t kMaxMarks = 20000;
+
+// The figures the marks make within the crop box, top to bottom.
+std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect& crop);
+
+// Whether text lies inside a box of the page (page space): a filled area
+// holding words is the ground under them.
+using HoldsText = std::function<bool(const ASFixedRect& box)>;
+
+// The marks of a page's content, forms, containers and groups walked
+// (kMaxContentDepth deep at most), text left out. Raises what the core's
+// services raise.
+std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText);
+
+}  // namespace v5pdf2word
