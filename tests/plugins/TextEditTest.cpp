@@ -241,21 +241,29 @@ TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
         ASSERT_EQ(texts, (std::vector<std::string>{"loop", "header", "on", "next"}));
         EXPECT_NEAR(words[3].second.first - words[2].second.second, 3.33, 0.05);
     }
-    // Backspace takes typed gaps back one at a time, as it would spaces.
+    // Backspace takes typed gaps back one at a time, as it would spaces;
+    // gaps typed one after another are each the line's word gap (a line of
+    // one word has none of its own: a third of its size).
+    const std::string oneWord = OneFontPagePdf("BT /F1 10 Tf 72 700 Td (loop) Tj ET",
+                                               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                                               "/Type /Encoding /Differences [32 /lslash] >> >>");
     const struct {
+        bool oneWord;
         int spaces, backspaces;
         double apart;
-    } backs[] = {{1, 1, 0}, {2, 1, 3.33}, {3, 2, 3.33}};
+    } backs[] = {{false, 1, 1, 0}, {false, 2, 1, 3.33}, {false, 3, 2, 3.33}, {true, 3, 0, 10}};
     for (const auto& b : backs) {
-        SCOPED_TRACE(testing::Message() << b.spaces << " spaces, " << b.backspaces << " backspaces");
-        ObjectToolDoc doc(NoSpaceFontPdf());
-        CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+        SCOPED_TRACE(testing::Message() << (b.oneWord ? "one word, " : "") << b.spaces << " spaces, "
+                                        << b.backspaces << " backspaces");
+        ObjectToolDoc doc(b.oneWord ? oneWord : NoSpaceFontPdf());
+        const std::string line = b.oneWord ? "loop" : "loopheaderon";
+        CVqTextSelection* edit = TeEdit(doc, line.c_str(), static_cast<ASInt32>(line.size()));
         ASSERT_NE(edit, nullptr);
         for (int i = 0; i < b.spaces; ++i)
             edit->InsertText(" ");
         for (int i = 0; i < b.backspaces; ++i)
             EXPECT_TRUE(edit->DeleteWordGapAtEnd());
-        EXPECT_EQ(edit->NumBytes(), 12) << "the words stay";
+        EXPECT_EQ(edit->NumBytes(), static_cast<ASInt32>(line.size())) << "the words stay";
         edit->InsertText("next");
         TeEndEdit();
         const auto words = TeWords(doc.Save("back.pdf"));
@@ -263,8 +271,10 @@ TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
         if (b.apart == 0) {
             EXPECT_EQ(words.back().first, "onnext");
         } else {
-            ASSERT_EQ(words.size(), 4u);
-            EXPECT_NEAR(words[3].second.first - words[2].second.second, b.apart, 0.05);
+            ASSERT_GE(words.size(), 2u);
+            EXPECT_EQ(words.back().first, "next");
+            const auto& before = words[words.size() - 2];
+            EXPECT_NEAR(words.back().second.first - before.second.second, b.apart, 0.05);
         }
     }
     // A line left with gaps and no word leaves nothing behind, whether its
