@@ -277,22 +277,29 @@ TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
             EXPECT_NEAR(words.back().second.first - before.second.second, b.apart, 0.05);
         }
     }
-    // A line left with gaps and no word leaves nothing behind, whether its
-    // words went after the gap was typed or before.
-    for (const bool spaceFirst : {true, false}) {
-        SCOPED_TRACE(spaceFirst ? "space, then the words deleted" : "words deleted, then a space");
+    // A gap goes with the words when every one is deleted: what is typed
+    // next begins the line.
+    {
         ObjectToolDoc doc(NoSpaceFontPdf());
         CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
         ASSERT_NE(edit, nullptr);
-        if (spaceFirst)
-            edit->InsertText(" ");
+        edit->InsertText(" ");
         edit->DeleteText(0, 12);
-        if (!spaceFirst)
-            edit->InsertText(" ");
+        edit->InsertText("next");
         TeEndEdit();
-        ASSERT_TRUE(doc.Build());
-        EXPECT_EQ(doc.First(kTextLine), nullptr);
+        const auto words = TeWords(doc.Save("emptied.pdf"));
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NEAR(words[0].second.first, 72, 0.05);
     }
+    // A line that took gaps and no word leaves nothing behind.
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+    ASSERT_NE(edit, nullptr);
+    edit->DeleteText(0, 12);
+    edit->InsertText(" ");
+    TeEndEdit();
+    ASSERT_TRUE(doc.Build());
+    EXPECT_EQ(doc.First(kTextLine), nullptr);
 }
 
 TEST_F(TextEditTest, TypingMovesTheLaterRunsOnByTheAdvanceOfTheNewText)
