@@ -142,11 +142,16 @@ ASInt32 PasteClipboardInto(AVPageView view, PDEContent target, ASInt32 position)
     if (!c || !c->content)
         return 0;
     ASInt32 added = 0;
+    // Clips move with what they clip, each member once.
+    std::vector<const void*> movedClips;
+    const DMatrix offset{1, 0, 0, 1, ToDouble(kPasteOffset), -ToDouble(kPasteOffset)};
     try {
         const ASInt32 count = VqPDEContentGetNumElems(c->content);
         for (ASInt32 i = 0; i < count; ++i) {
             const PDEElement element = VqPDEContentGetElem(c->content, i);
             if (view) {
+                if (const PDEClip clip = VqPDEElementGetClip(element))
+                    PlaceClip(clip, offset, movedClips);
                 if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) == kTextElement) {
                     const auto text = reinterpret_cast<PDEText>(element);
                     for (ASInt32 run = 0, runs = VqPDETextGetNumRuns(text); run < runs; ++run) {
@@ -324,17 +329,18 @@ bool CopySelectedObjects(AVDoc doc)
         return false;
     try {
         bool result = true;
+        const CosDoc into = VqPDDocGetCosDoc(gClipboard->doc);
         if (objects) {
             for (ASInt32 i = 0; i < objects->GetSize(); ++i) {
                 CVqPageObject* entry = objects->GetAt(i);
                 if (!entry)
                     VqASRaiseError(0);
-                result = entry->CopyTo(gClipboard->content) && result;
+                result = entry->CopyTo(gClipboard->content, into) && result;
             }
         } else if (image && image->entry) {
-            result = image->entry->CopyTo(gClipboard->content);
+            result = image->entry->CopyTo(gClipboard->content, into);
         } else if (path && path->entry) {
-            result = path->entry->CopyTo(gClipboard->content);
+            result = path->entry->CopyTo(gClipboard->content, into);
         } else {
             result = false;
         }

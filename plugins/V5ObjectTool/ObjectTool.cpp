@@ -478,6 +478,8 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
         if (key == 8) {
             if (n > 0)
                 edit->DeleteText(start, n);
+            else if (edit->DeleteWordGapAtEnd())
+                return 1;
             else if (start - 1 < 0)
                 VqAVSysBeep(0);
             else

@@ -306,6 +306,51 @@ void RemoveLineRuns(const std::vector<TextRunRef>& runs)
     renumber();
 }
 
+// A copy of an image or path drawn in a form, where and as large as the
+// page shows it: written with its clip and state into doc and read back,
+// so that it shares nothing with the form, then placed by the form's
+// matrices, its clip with it. The caller releases it; raises.
+PDEElement PlacedCopy(PDEElement element, const Placement& place, CosDoc doc)
+{
+    CosObj stream{}, resources{};
+    const PDEContent alone = VqPDEContentCreate();
+    try {
+        VqPDEContentAddElem(alone, kToFront, element);
+        VqPDEContentToCosObj(alone, 0, nullptr, 0, doc, nullptr, &stream, &resources);
+    } catch (...) {
+        plugshell::Quietly([&] { VqPDERelease(AsObject(alone)); });
+        throw;
+    }
+    VqPDERelease(AsObject(alone));
+    const PDEContent read = VqPDEContentCreateFromCosObj(&stream, &resources);
+    PDEElement copy = nullptr;
+    try {
+        if (VqPDEContentGetNumElems(read) != 1)
+            VqASRaiseError(0);
+        copy = VqPDEContentGetElem(read, 0);
+        if (VqPDEGetType(AsObject(copy)) != VqPDEGetType(AsObject(element)))
+            VqASRaiseError(0);
+        VqPDEAcquire(AsObject(copy));
+    } catch (...) {
+        plugshell::Quietly([&] { VqPDERelease(AsObject(read)); });
+        throw;
+    }
+    VqPDERelease(AsObject(read));
+    try {
+        ASFixedMatrix m{};
+        VqPDEElementGetMatrix(copy, &m);
+        const ASFixedMatrix onPage = DMatrix::Of(m).Then(place.toPage).Fixed();
+        VqPDEElementSetMatrix(copy, &onPage);
+        std::vector<const void*> placed;
+        if (const PDEClip clip = VqPDEElementGetClip(copy))
+            PlaceClip(clip, place.toPage, placed);
+    } catch (...) {
+        plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
+        throw;
+    }
+    return copy;
+}
+
 bool WriteTextToClipboard(const std::string& utf8)
 {
     if (gTextClipboardWriter)
@@ -335,6 +380,32 @@ void WritePlacedForms(const Placement* place)
     for (const PDEForm form : place->forms)
         if (!VqPDEFormSetContent(form, VqPDEFormGetContent(form)))
             VqASRaiseError(0);
+}
+
+void PlaceClip(PDEClip clip, const DMatrix& m, std::vector<const void*>& placed)
+{
+    const ASInt32 count = VqPDEClipGetNumElems(clip);
+    for (ASInt32 i = 0; i < count; ++i) {
+        const PDEElement member = VqPDEClipGetElem(clip, i);
+        if (std::find(placed.begin(), placed.end(), member) != placed.end())
+            continue;
+        placed.push_back(member);
+        const ASInt32 type = VqPDEGetType(AsObject(member));
+        if (type == kPathElem) {
+            ASFixedMatrix mm{};
+            VqPDEElementGetMatrix(member, &mm);
+            const ASFixedMatrix moved = DMatrix::Of(mm).Then(m).Fixed();
+            VqPDEElementSetMatrix(member, &moved);
+        } else if (type == kTextElem) {
+            const auto text = reinterpret_cast<PDEText>(member);
+            for (ASInt32 r = 0, runs = VqPDETextGetNumRuns(text); r < runs; ++r) {
+                ASFixedMatrix rm{};
+                VqPDETextGetMatrix(text, kPDETextRun, r, &rm);
+                const ASFixedMatrix moved = DMatrix::Of(rm).Then(m).Fixed();
+                VqPDETextRunSetMatrix(text, r, &moved);
+            }
+        }
+    }
 }
 
 PageObjectList& PageObjects()
@@ -530,15 +601,33 @@ PDEText CVqPageObject::CopyLine() const
         VqPDEElementSetClip(reinterpret_cast<PDEElement>(copy), nullptr);
         ASInt32 i = 0;
         for (const TextRunRef& r : runs ? *runs : std::vector<TextRunRef>{}) {
-            VqPDETextAddItem(copy, i, VqPDETextGetItem(r.text, r.runIndex));
-            if (r.place) {
-                // A run drawn by a form goes to the page where it was seen.
-                ASFixedMatrix m{};
-                VqPDETextGetMatrix(r.text, kPDETextRun, r.runIndex, &m);
-                const ASFixedMatrix onPage = DMatrix::Of(m).Then(r.place->toPage).Fixed();
-                VqPDETextRunSetMatrix(copy, i, &onPage);
+            const PDETextItem item = VqPDETextGetItem(r.text, r.runIndex);
+            if (!r.place) {
+                VqPDETextAddItem(copy, i++, item);
+                continue;
             }
-            ++i;
+            // A run drawn by a form goes to the page where it was seen as a
+            // run of its own: runs are shared, and the form's must stay.
+            ASFixedMatrix m{};
+            VqPDETextGetMatrix(r.text, kPDETextRun, r.runIndex, &m);
+            const ASFixedMatrix onPage = DMatrix::Of(m).Then(r.place->toPage).Fixed();
+            const ASInt32 length = VqPDETextItemGetTextLen(item);
+            std::vector<ASUns8> bytes(static_cast<std::size_t>(std::max(length, 1)));
+            const ASInt32 got = length > 0 ? VqPDETextItemCopyText(item, bytes.data(), length) : 0;
+            PDEGState gstate{};
+            VqPDETextItemGetGState(item, &gstate, sizeof gstate);
+            PDETextStateRecord state{};
+            VqPDETextItemGetTextState(item, &state, sizeof state);
+            const PDETextItem placed = VqPDETextItemCreate(bytes.data(), std::clamp(got, 0, length),
+                                                           VqPDETextItemGetFont(item), &gstate, sizeof gstate,
+                                                           &state, sizeof state, &onPage);
+            try {
+                VqPDETextAddItem(copy, i++, placed);
+            } catch (...) {
+                plugshell::Quietly([&] { VqPDERelease(AsObject(placed)); });
+                throw;
+            }
+            VqPDERelease(AsObject(placed));
         }
         return copy;
     } catch (const CVqException&) {
@@ -548,12 +637,26 @@ PDEText CVqPageObject::CopyLine() const
     }
 }
 
-bool CVqPageObject::CopyTo(PDEContent clipboard)
+bool CVqPageObject::CopyTo(PDEContent clipboard, CosDoc doc)
 {
     if (kind == kImageObject || kind == kPathObject) {
+        if (!clipboard)
+            return true;
+        if (place && !doc)
+            return false;
         try {
-            if (clipboard)
+            if (!place) {
                 VqPDEContentAddElem(clipboard, kToFront, element);
+                return true;
+            }
+            const PDEElement copy = PlacedCopy(element, *place, doc);
+            try {
+                VqPDEContentAddElem(clipboard, kToFront, copy);
+            } catch (...) {
+                plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
+                throw;
+            }
+            VqPDERelease(AsObject(copy));
             return true;
         } catch (const CVqException&) {
             return false;

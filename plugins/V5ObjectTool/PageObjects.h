@@ -43,6 +43,10 @@ ASFixedRect PlacedRect(const Placement* place, const ASFixedRect& r);
 // Writes the forms of a placement again, innermost first, so that what
 // changed inside them reaches the page; raises.
 void WritePlacedForms(const Placement* place);
+// Places the members of a clip (paths by their matrices, text by its
+// runs') by m, skipping those in placed and adding the others to it, so a
+// member shared by several clips moves once; raises.
+void PlaceClip(PDEClip clip, const DMatrix& m, std::vector<const void*>& placed);
 
 // One run of a text line: its box in page space, the content that holds
 // its text element, the element (not acquired), the run's index there and
@@ -80,15 +84,20 @@ public:
     // objects inside forms and containers come to the page's top level.
     bool Reorder(PDEContent pageContent, ASInt32 position);
     // Appends the object to the object clipboard's content (when given);
-    // a line also puts its text on the system clipboard as UTF-8.
-    bool CopyTo(PDEContent clipboard);
+    // a line also puts its text on the system clipboard as UTF-8. An image
+    // or path of a form goes as a copy where and as large as the page
+    // shows it, clip included, written into the clipboard's document doc
+    // and read back so that it shares nothing with the form (false
+    // without doc).
+    bool CopyTo(PDEContent clipboard, CosDoc doc = nullptr);
     // The line's bytes (font encodings, one byte a character): with a null
     // buffer their count, else the bytes copied and their count. 0 for
     // other kinds.
     ASInt32 GetText(ASUns8* buffer) const;
     // The line's text as UTF-8, each run read through its font.
     std::string GetUtf8Text() const;
-    // A new text element holding the line's runs at their page places; the
+    // A new text element holding the line's runs at their page places (a
+    // run of a form as a run of its own, the form's left as it is); the
     // caller releases it. Null for other kinds or when the core raises.
     PDEText CopyLine() const;
     // Images and paths: the element's matrix to page space, and setting it

@@ -360,6 +360,11 @@ bool CVqTextSelection::EndEditing()
     bool ended = true;
     try {
         const PDEText text = Text();
+        // Word gaps typed into a line that took no word leave nothing.
+        if (text && VqPDETextGetNumBytes(text) == 0 && VqPDETextGetNumRuns(text) > 0) {
+            VqPDETextRemoveItems(text, 0, VqPDETextGetNumRuns(text));
+            WriteEditingForm();
+        }
         const ASFixedRect box = GetTextBBox(0, -1);
         PageObjectList& list = PageObjects();
         const ASInt32 at = mLine ? FindPageObject(mLine) : -1;
@@ -594,7 +599,12 @@ void CVqTextSelection::BuildQuads(ASInt32 start, ASInt32 end)
         if (n == 0)
             return;
         ASFixedQuad q{};
-        if (start == n) {
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        if (start == n && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0) {
+            // After a word gap typed at the end: where the next word begins.
+            VqPDETextGetQuad(text, kPDETextRun, runs - 1, &q);
+            mQuads.push_back(ASFixedQuad{q.tl, q.tl, q.bl, q.bl});
+        } else if (start == n) {
             VqPDETextGetQuad(text, kPDETextChar, n - 1, &q);
             mQuads.push_back(ASFixedQuad{q.tr, q.tr, q.br, q.br});
         } else if (start == end) {
@@ -667,11 +677,8 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
         plugshell::Quietly([] { VqAVSysBeep(0); });
     if (a == mStart && b == mEnd && !force)
         return;
-    if (!mInserting) {
+    if (!mInserting)
         mTypingRun = false;
-        mGapAt = -1;
-        mGap = 0;
-    }
     // What was chosen for the next typed characters holds until the caret
     // moves; typed ones carry it on as the style of the character before.
     mAttributes.changes = 0;
@@ -948,19 +955,17 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
     const PDEText text = Text();
     PDETextStateRecord state = style.state;
     const ASInt32 n = VqPDETextGetNumBytes(text);
+    ASInt32 runs = VqPDETextGetNumRuns(text);
     ASFixedMatrix m{};
-    if (n == 0) {
+    if (runs == 0) {
         m = mLineMatrix;
     } else if (at >= n) {
-        const PDETextItem last = VqPDETextGetItem(text, VqPDETextGetNumRuns(text) - 1);
+        const PDETextItem last = VqPDETextGetItem(text, runs - 1);
         VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &m);
-        if (mGapAt == at && mGap > 0) {
-            const double along = std::hypot(EditD(m.a), EditD(m.b));
-            if (along > 0) {
-                m.h = EditF(EditD(m.h) + mGap * EditD(m.a) / along);
-                m.v = EditF(EditD(m.v) + mGap * EditD(m.b) / along);
-            }
-        }
+        // Text typed after word gaps at the end begins where they end,
+        // and takes their place.
+        while (runs > 0 && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0)
+            VqPDETextRemoveItems(text, --runs, 1);
     } else {
         VqPDETextGetMatrix(text, kPDETextChar, at, &m);
     }
@@ -977,7 +982,7 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
     ASFixedQuad quad{};
     VqPDETextGetQuad(text, kPDETextRun, run, &quad);
     const ASFixed dh = quad.br.h - quad.bl.h, dv = quad.br.v - quad.bl.v;
-    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    runs = VqPDETextGetNumRuns(text);
     for (ASInt32 r = run + 1; r < runs; ++r) {
         ASFixedMatrix rm{};
         VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
@@ -993,6 +998,9 @@ double CVqTextSelection::LineWordGap(double size) const
     const PDEText text = Text();
     const ASInt32 runs = text ? VqPDETextGetNumRuns(text) : 0;
     for (ASInt32 r = 0; r + 1 < runs; ++r) {
+        // Gaps typed at the end stand for no gap of the line's own.
+        if (VqPDETextItemGetTextLen(VqPDETextGetItem(text, r + 1)) == 0)
+            continue;
         ASFixedQuad q{}, next{};
         VqPDETextGetQuad(text, kPDETextRun, r, &q);
         VqPDETextGetQuad(text, kPDETextRun, r + 1, &next);
@@ -1011,14 +1019,39 @@ double CVqTextSelection::LineWordGap(double size) const
     return gaps[gaps.size() / 2];
 }
 
-void CVqTextSelection::AddWordGap(ASInt32 at, double size)
+void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style)
 {
     const PDEText text = Text();
     const ASInt32 n = VqPDETextGetNumBytes(text);
-    const double gap = LineWordGap(size);
+    const double gap = LineWordGap(style.size);
     if (at >= n) {
-        mGapAt = at;
-        mGap += gap;
+        // At the end the gap is a run without text where the next word
+        // begins: it draws nothing, yet stays with the line through moves
+        // of the caret and the end of the edit, so what is typed there
+        // later stands apart. A gap after a gap moves that run on.
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        ASFixedMatrix m = mLineMatrix;
+        ASInt32 length = -1;
+        if (runs > 0) {
+            const PDETextItem last = VqPDETextGetItem(text, runs - 1);
+            length = VqPDETextItemGetTextLen(last);
+            VqPDETextItemGetMatrix(last, length, &m);
+        }
+        const double along = std::hypot(EditD(m.a), EditD(m.b));
+        if (along > 0) {
+            m.h = EditF(EditD(m.h) + gap * EditD(m.a) / along);
+            m.v = EditF(EditD(m.v) + gap * EditD(m.b) / along);
+        }
+        if (length == 0) {
+            VqPDETextRunSetMatrix(text, runs - 1, &m);
+            return;
+        }
+        PDETextStateRecord state = style.state;
+        const double scale = FixedMatrixYScale(m);
+        state.fontSize = EditF(scale > 0 ? style.size / scale : style.size);
+        const ASUns8 none = 0;
+        VqPDETextAdd(text, kPDETextChar, n, &none, 0, font, &style.gstate, sizeof style.gstate, &state,
+                     sizeof state, &m, nullptr);
         return;
     }
     // The character at `at` begins a run of its own, which moves on with
@@ -1147,14 +1180,10 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         }
         for (const Piece& piece : pieces) {
             if (piece.gap) {
-                AddWordGap(start + length, style.size);
+                AddWordGap(start + length, piece.font, style);
                 continue;
             }
             AddRun(start + length, piece.font, piece.bytes, style);
-            if (mGapAt == start + length) {
-                mGapAt = -1;
-                mGap = 0;
-            }
             length += static_cast<ASInt32>(piece.bytes.size());
         }
 
@@ -1166,7 +1195,19 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         const bool sameHeight = std::lround(EditD(before.top - before.bottom)) == std::lround(EditD(after.top - after.bottom));
         InvalidatePageRect(sameHeight ? GetTextBBox(start, -1) : after);
         mInserting = true;
-        SetSelection(start + length, start + length, -1, false);
+        if (length > 0) {
+            SetSelection(start + length, start + length, -1, false);
+        } else {
+            // Word gaps alone: the caret stays at its character, which moved
+            // on, and what was chosen for the next characters still holds.
+            mCaretSuppressed = true;
+            BlinkCaret();
+            BuildQuads(mStart, mEnd);
+            if (mEnd == mStart) {
+                mCaretSuppressed = false;
+                BlinkCaret();
+            }
+        }
         mInserting = false;
         inserted = true;
         RecordTextStep(kTypingTitle, true, formBefore, after);
@@ -1227,6 +1268,63 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
     return true;
 }
 
+bool CVqTextSelection::DeleteWordGapAtEnd()
+{
+    const PDEText text = Text();
+    if (!IsValid() || !text || mStart != mEnd || mEnd < NumBytes())
+        return false;
+    try {
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        if (runs == 0 || VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) != 0)
+            return false;
+    } catch (const CVqException&) {
+        return false;
+    }
+    if (!Lift()) {
+        plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
+        return true;
+    }
+    const PDEText lifted = Text();
+    const CosObj formBefore = FormObj();
+    const ASFixedRect old = GetTextBBox(0, -1);
+    try {
+        const ASInt32 runs = VqPDETextGetNumRuns(lifted);
+        const PDETextItem gapRun = VqPDETextGetItem(lifted, runs - 1);
+        ASFixedMatrix m{};
+        VqPDETextItemGetMatrix(gapRun, 0, &m);
+        // Where the words end: the gaps are counted from there.
+        ASFixedMatrix from = mLineMatrix;
+        if (runs > 1) {
+            const PDETextItem last = VqPDETextGetItem(lifted, runs - 2);
+            VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &from);
+        }
+        const double along = std::hypot(EditD(m.a), EditD(m.b));
+        const double typed = along > 0 ? ((EditD(m.h) - EditD(from.h)) * EditD(m.a) +
+                                          (EditD(m.v) - EditD(from.v)) * EditD(m.b)) / along
+                                       : 0;
+        PDETextStateRecord state{};
+        VqPDETextItemGetTextState(gapRun, &state, sizeof state);
+        const double gap = LineWordGap(EditD(state.fontSize) * FixedMatrixYScale(m));
+        if (along <= 0 || typed <= gap * 1.5) {
+            VqPDETextRemoveItems(lifted, runs - 1, 1);
+        } else {
+            m.h = EditF(EditD(m.h) - gap * EditD(m.a) / along);
+            m.v = EditF(EditD(m.v) - gap * EditD(m.b) / along);
+            VqPDETextRunSetMatrix(lifted, runs - 1, &m);
+        }
+        WriteEditingForm();
+        mInserting = true;
+        SetSelection(mStart, mEnd, -1, true);
+        mInserting = false;
+        plugshell::Quietly([&] { InvalidatePageRect(old); });
+        RecordTextStep(kDeleteTextTitle, true, formBefore, old);
+    } catch (const CVqException&) {
+        mInserting = false;
+        plugshell::ReportLastError("It's not possible to remove the selection.", kEditSource, 1443);
+    }
+    return true;
+}
+
 bool CVqTextSelection::DeleteChars(ASInt32 a, ASInt32 count, bool record)
 {
     const PDEText text = Text();
@@ -1265,6 +1363,10 @@ bool CVqTextSelection::DeleteChars(ASInt32 a, ASInt32 count, bool record)
                 VqPDETextRunSetMatrix(text, r, &m);
             }
         }
+        // Word gaps left without a word go with the words: an emptied
+        // text holds nothing.
+        if (VqPDETextGetNumBytes(text) == 0 && VqPDETextGetNumRuns(text) > 0)
+            VqPDETextRemoveItems(text, 0, VqPDETextGetNumRuns(text));
         if (!VqPDEFormSetContent(mForm, mContent))
             VqASRaiseError(0);
         deleted = true;

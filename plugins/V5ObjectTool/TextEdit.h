@@ -97,6 +97,9 @@ public:
     // keystrokes ("Typing", or "Delete Text" for a run of deletions).
     bool InsertText(const std::string& utf8);
     bool DeleteText(ASInt32 position, ASInt32 count);
+    // Backspace with the caret after word gaps typed at the end: the last
+    // gap goes, as a typed space would. False when there is none.
+    bool DeleteWordGapAtEnd();
     // Typing over a range: count characters from position deleted and
     // utf8 inserted in their place, one "Typing" step.
     bool ReplaceText(ASInt32 position, ASInt32 count, const std::string& utf8);
@@ -153,9 +156,9 @@ private:
     // colours, moving the rest of the line on. Raises.
     void AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style);
     // A typed space the font has no glyph for: the text from at on moves
-    // on by the line's word gap, or, at the end, the next run typed there
-    // begins after it. Raises.
-    void AddWordGap(ASInt32 at, double size);
+    // on by the line's word gap, or, at the end, a run without text in
+    // font marks where the next word begins. Raises.
+    void AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style);
     // The gap between words of the line in page units: the middle one of
     // the gaps between its runs that are wider than kerning and narrower
     // than an em, else a third of an em of size.
@@ -211,11 +214,6 @@ private:
     std::uint64_t mKeptFrom = 0;
     // Whether a change of the text (characters or formatting) was made.
     bool mChanged = false;
-
-    // A word gap typed at the end of the text, which the next run typed at
-    // mGapAt begins after; none once the caret moves.
-    ASInt32 mGapAt = -1;
-    double mGap = 0;
 
     // Keystrokes inserted one after another share one undo group.
     bool mInserting = false;

@@ -306,15 +306,14 @@ TEST_F(ObjectEditsTest, CopiedObjectsPasteTenUnitsFurtherEachTimeIntoAnyDocument
     EXPECT_FALSE(std::filesystem::exists(clipboardFile)) << "unload takes the clipboard's file away";
 }
 
-// An image of 100 by 100 at (72, 500): a press on a handle dragged by
-// (dx, dy) device pixels gives the matrix [a b c d h v].
 // A figure drawn by a form placed scaled and moved, with a form of its
 // own inside (nested once): FmA has a Matrix moving it by (10, 20) and is
 // drawn at half size from (300, 400); inside it FmB is drawn twice its
 // size from (100, 100) and draws the image at nestedImage. FmA also
-// draws a path and a label.
-std::string FormFigurePdf(const std::string& nestedImage)
+// draws a path (under pathClip, when given) and a label.
+std::string FormFigurePdf(const std::string& nestedImage, const std::string& pathClip = "")
 {
+    const std::string path = "0 0 1 rg 0 0 200 100 re f";
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -326,7 +325,8 @@ std::string FormFigurePdf(const std::string& nestedImage)
              std::string("\xff\0\0\xff\0\0\xff\0\0\xff\0\0", 12));
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 600 600] /Matrix [1 0 0 1 10 20] "
                 "/Resources << /XObject << /FmB 8 0 R >> /Font << /F1 5 0 R >> >>",
-             "0 0 1 rg 0 0 200 100 re f q 2 0 0 2 100 100 cm /FmB Do Q BT /F1 20 Tf 30 230 Td (Figure 2) Tj ET");
+             (pathClip.empty() ? path : "q " + pathClip + " " + path + " Q") +
+                 " q 2 0 0 2 100 100 cm /FmB Do Q BT /F1 20 Tf 30 230 Td (Figure 2) Tj ET");
     b.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im0 6 0 R >> >>",
              "q " + nestedImage + " cm /Im0 Do Q");
     b.Section("/Root 1 0 R");
@@ -397,6 +397,62 @@ TEST_F(ObjectEditsTest, ObjectsInsideScaledAndNestedFormsAreWhereThePageDrawsThe
     EXPECT_EQ(boxOf(doc.First(kPathObject)), (std::vector<double>{300, 410, 400, 460}));
 }
 
+std::string gCopiedLine;
+bool KeepCopiedLine(const std::string& utf8)
+{
+    gCopiedLine = utf8;
+    return true;
+}
+
+// A copy keeps the place and size the page shows the object at: pasted
+// into another document, it draws as the page drew it (its clip with it),
+// 10 points further right and down. The form it came from keeps what it
+// draws where it was when it is written again.
+TEST_F(ObjectEditsTest, CopiedObjectsPasteWhereAndAsLargeAsThePageDrewThem)
+{
+    SetTextClipboardWriter(&KeepCopiedLine);
+    const AVDoc av = State().activeDoc;
+    const struct {
+        const char* name;
+        std::string source;
+        std::string pasted;  // the copies as the pasted page draws them
+    } cases[] = {
+        // The path's clip cuts it at 150 of its 200 units: 75 on the page.
+        {"inside a scaled, nested form", FormFigurePdf("40 0 0 40 0 0", "0 0 150 100 re W n"),
+         "q 0 0 1 rg 315 400 75 50 re f Q q 40 0 0 40 365 450 cm /Im0 Do Q BT /F1 10 Tf 330 515 Td (Figure 2) Tj ET\n"},
+        {"on the page under a clip", ObjectPagePdf(std::string(kRedImage) + "q 300 500 75 80 re W n " + kBluePath + "Q\n"),
+         "q 100 0 0 100 82 490 cm /Im0 Do Q 0 0 1 rg 310 490 75 80 re f\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ObjectToolDoc doc(c.source);
+            ASSERT_TRUE(doc.Build());
+            auto* selection = new CVqObjectSelection(av, 0);
+            for (auto& e : doc.Entries())
+                selection->Add(e.get());
+            ASSERT_TRUE(SetObjectSelection(selection));
+            ASSERT_TRUE(CopySelectedObjects(av));
+            VqAVDocClearSelection(av, 1);
+            // The forms written again draw what they drew.
+            for (auto& e : doc.Entries())
+                ASSERT_TRUE(e->kind == kTextLine || e->WriteForms());
+            CommitPageContent("Drag Objects");
+            EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "copied.pdf"), doc.Path()), 0);
+        }
+        ObjectToolDoc other(ObjectPagePdf(kHelloLine));
+        ASSERT_TRUE(PasteObjects(av));
+        EXPECT_EQ(other.DifferingPixels(SaveChecked(other, "pasted.pdf"),
+                                        other.Write("wanted.pdf", ObjectPagePdf(kHelloLine + c.pasted))),
+                  0);
+        ReleasePageObjectList();
+        FreeObjectClipboard();
+    }
+    SetTextClipboardWriter(nullptr);
+}
+
+// An image of 100 by 100 at (72, 500): a press on a handle dragged by
+// (dx, dy) device pixels gives the matrix [a b c d h v].
 TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
 {
     const struct {

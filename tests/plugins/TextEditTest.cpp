@@ -196,6 +196,112 @@ TEST_F(TextEditTest, ASpaceInAFontWithoutOneIsAWordGapInTheLinesOwnFont)
     EXPECT_NEAR(words[4].second.first - words[3].second.second, 3.33, 0.05);
 }
 
+// A space typed at the end of such a line is kept: what is typed there
+// after the caret went elsewhere and came back, or in a later edit, stands
+// one word gap after the line's last word.
+TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
+{
+    const struct {
+        const char* name;
+        CVqTextSelection* (*between)(ObjectToolDoc&, CVqTextSelection*);
+    } cases[] = {
+        {"the caret moved away and back",
+         [](ObjectToolDoc&, CVqTextSelection* e) {
+             e->SetSelection(4, 4);
+             e->SetSelection(12, 12);
+             return e;
+         }},
+        {"the edit ended and another began",
+         [](ObjectToolDoc& doc, CVqTextSelection*) {
+             TeEndEdit();
+             const std::string saved = doc.Save("ended.pdf");
+             std::string said;
+             EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+             EXPECT_EQ(TeWords(saved).size(), 3u) << "the gap draws nothing";
+             return TeEdit(doc, "loopheaderon", 12);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(NoSpaceFontPdf());
+        CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+        ASSERT_NE(edit, nullptr);
+        const double end = TeFx(edit->GetTextBBox(12).left);
+        edit->InsertText(" ");
+        ASSERT_EQ(edit->Quads().size(), 1u);
+        EXPECT_NEAR(TeFx(edit->Quads().front().bl.h) - end, 3.33, 0.05) << "the caret stands after the gap";
+        edit = c.between(doc, edit);
+        ASSERT_NE(edit, nullptr);
+        edit->InsertText("next");
+        TeEndEdit();
+        const auto words = TeWords(doc.Save("typed.pdf"));
+        std::vector<std::string> texts;
+        for (const auto& w : words)
+            texts.push_back(w.first);
+        ASSERT_EQ(texts, (std::vector<std::string>{"loop", "header", "on", "next"}));
+        EXPECT_NEAR(words[3].second.first - words[2].second.second, 3.33, 0.05);
+    }
+    // Backspace takes typed gaps back one at a time, as it would spaces;
+    // gaps typed one after another are each the line's word gap (a line of
+    // one word has none of its own: a third of its size).
+    const std::string oneWord = OneFontPagePdf("BT /F1 10 Tf 72 700 Td (loop) Tj ET",
+                                               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                                               "/Type /Encoding /Differences [32 /lslash] >> >>");
+    const struct {
+        bool oneWord;
+        int spaces, backspaces;
+        double apart;
+    } backs[] = {{false, 1, 1, 0}, {false, 2, 1, 3.33}, {false, 3, 2, 3.33}, {true, 3, 0, 10}};
+    for (const auto& b : backs) {
+        SCOPED_TRACE(testing::Message() << (b.oneWord ? "one word, " : "") << b.spaces << " spaces, "
+                                        << b.backspaces << " backspaces");
+        ObjectToolDoc doc(b.oneWord ? oneWord : NoSpaceFontPdf());
+        const std::string line = b.oneWord ? "loop" : "loopheaderon";
+        CVqTextSelection* edit = TeEdit(doc, line.c_str(), static_cast<ASInt32>(line.size()));
+        ASSERT_NE(edit, nullptr);
+        for (int i = 0; i < b.spaces; ++i)
+            edit->InsertText(" ");
+        for (int i = 0; i < b.backspaces; ++i)
+            EXPECT_TRUE(edit->DeleteWordGapAtEnd());
+        EXPECT_EQ(edit->NumBytes(), static_cast<ASInt32>(line.size())) << "the words stay";
+        edit->InsertText("next");
+        TeEndEdit();
+        const auto words = TeWords(doc.Save("back.pdf"));
+        ASSERT_FALSE(words.empty());
+        if (b.apart == 0) {
+            EXPECT_EQ(words.back().first, "onnext");
+        } else {
+            ASSERT_GE(words.size(), 2u);
+            EXPECT_EQ(words.back().first, "next");
+            const auto& before = words[words.size() - 2];
+            EXPECT_NEAR(words.back().second.first - before.second.second, b.apart, 0.05);
+        }
+    }
+    // A gap goes with the words when every one is deleted: what is typed
+    // next begins the line.
+    {
+        ObjectToolDoc doc(NoSpaceFontPdf());
+        CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+        ASSERT_NE(edit, nullptr);
+        edit->InsertText(" ");
+        edit->DeleteText(0, 12);
+        edit->InsertText("next");
+        TeEndEdit();
+        const auto words = TeWords(doc.Save("emptied.pdf"));
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NEAR(words[0].second.first, 72, 0.05);
+    }
+    // A line that took gaps and no word leaves nothing behind.
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 12);
+    ASSERT_NE(edit, nullptr);
+    edit->DeleteText(0, 12);
+    edit->InsertText(" ");
+    TeEndEdit();
+    ASSERT_TRUE(doc.Build());
+    EXPECT_EQ(doc.First(kTextLine), nullptr);
+}
+
 TEST_F(TextEditTest, TypingMovesTheLaterRunsOnByTheAdvanceOfTheNewText)
 {
     ObjectToolDoc doc(ObjectPagePdf(kTwoRunLine));
