@@ -669,8 +669,14 @@ void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPage
     }
     const CosObj form = vq::appearance::NormalAppearance(annot);
     try {
-        if (VqCosObjGetType(form) == CosStream)
+        if (VqCosObjGetType(form) == CosStream) {
             view->DrawCosObj(form, &rect);
+        } else if (const std::unique_ptr<vq::appearance::ScratchForm> made =
+                       vq::appearance::MakeScratchAppearance(annot)) {
+            // A widget without an appearance shows its value all the same,
+            // drawn outside the form so that looking changes nothing.
+            view->DrawCosObj(made->Form(), &rect);
+        }
     } catch (...) {
     }
 }
