@@ -874,6 +874,35 @@ TEST_F(FieldEditingTest, HomeEndAndArrowsStayInTheFieldAndLeaveThePageAsItWas)
     EXPECT_EQ(View().CurrentPage(), 1);
 }
 
+// Return in a single-line field leaves it with its value as a click beside
+// it does, and the page stays where it was; in a field of several lines it
+// breaks the line.
+TEST_F(FieldEditingTest, ReturnLeavesASingleLineFieldAndBreaksTheLineOfAMultilineOne)
+{
+    const AVDevPoint scroll = View().GetScrollPosition();
+    const auto stayed = [&] {
+        window_.Pump();
+        EXPECT_EQ(View().CurrentPage(), 0);
+        EXPECT_EQ(View().GetScrollPosition().x, scroll.x);
+        EXPECT_EQ(View().GetScrollPosition().y, scroll.y);
+    };
+    ASSERT_TRUE(ClickIn("formy"));
+    ASSERT_TRUE(Key(kVKEnd));
+    Type("!");
+    EXPECT_TRUE(Key(kVKReturn));
+    stayed();
+    EXPECT_FALSE(control_->FocusField());
+    EXPECT_EQ(Field("formy").value, "Formy field!");
+
+    ASSERT_TRUE(ClickIn("lines"));
+    ASSERT_TRUE(Key(kVKEnd, kAVModControl));
+    EXPECT_TRUE(Key(kVKReturn));
+    Type("x");
+    stayed();
+    ASSERT_TRUE(control_->FocusField());
+    EXPECT_EQ(Field("lines").value, "one two three four five six seven eight nine ten eleven twelve\nx");
+}
+
 // A value longer than its single-line field is wide scrolls so the caret
 // and the text before it show while typing; the form keeps its start in
 // the appearance it saves, and shows it again when the field is left.
