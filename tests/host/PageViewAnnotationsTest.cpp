@@ -220,7 +220,8 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
          {{"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Hello field) /Rect [40 130 160 150] /F 4 "
            "/DA (/Helv 12 Tf 0 g) >>",
            "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (c) /Opt [(One) (Two)] /V (Two) "
-           "/Rect [40 60 160 80] /F 4 /DA (/Helv 12 Tf 0 0 1 rg) >>"}},
+           "/Rect [40 60 160 80] /F 4 /DA (/Helv 12 Tf 0 0 1 rg) >>"},
+          {}},
          0.35},
         {"signature field",
          {{"<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [40 90 160 110] /F 4 "
