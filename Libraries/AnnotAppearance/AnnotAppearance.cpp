@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Libraries/AnnotAppearance/AppearanceNumbers.h"
@@ -12,6 +14,7 @@
 #include "Libraries/AnnotAppearance/IconTemplates.h"
 #include "Libraries/AnnotAppearance/LineEndings.h"
 #include "Libraries/AnnotAppearance/TextMarkupGeometry.h"
+#include "Libraries/FieldAppearance/FieldAppearance.h"
 #include "core/hft/VqHFTCall.h"
 
 namespace vq::appearance {
@@ -765,12 +768,34 @@ ScratchForm::ScratchForm(const SynthesizedAppearance& drawing) : box_(drawing.bo
     }
 }
 
+ScratchForm::ScratchForm(std::unique_ptr<vq::formfields::FieldDrawing> field, const ASFixedRect& rect)
+    : field_(std::move(field)), form_(field_ ? field_->Form() : CosObj{}), box_(rect)
+{
+}
+
 ScratchForm::~ScratchForm()
 {
+    if (!doc_)
+        return;
     try {
         vq::hft::VqCosDocClose(doc_);
     } catch (...) {
     }
+}
+
+std::unique_ptr<ScratchForm> MakeScratchAppearance(CosObj annot)
+{
+    using namespace synth;
+    if (IsName(Entry(annot, "Subtype"), "Widget")) {
+        std::unique_ptr<vq::formfields::FieldDrawing> field = vq::formfields::DrawWidgetValue(annot);
+        if (!field)
+            return nullptr;
+        ASFixedRect rect{};
+        VqPDAnnotGetRect(annot, &rect);
+        return std::make_unique<ScratchForm>(std::move(field), rect);
+    }
+    const std::optional<SynthesizedAppearance> drawing = SynthesizeAppearance(annot);
+    return drawing ? std::make_unique<ScratchForm>(*drawing) : nullptr;
 }
 
 bool ReadFormBox(CosObj form, ASDoubleRect& box, ASDoubleMatrix& matrix)
@@ -888,11 +913,8 @@ bool DrawAnnotAppearance(const FormRenderer& renderer, VFRDocument rdoc, CosObj 
         VqPDAnnotGetRect(annot, &rect);
         return DrawFormInRect(renderer, rdoc, normal, rect, cr, pageToDevice);
     }
-    const std::optional<SynthesizedAppearance> drawing = SynthesizeAppearance(annot);
-    if (!drawing)
-        return false;
-    const ScratchForm scratch(*drawing);
-    return DrawFormInRect(renderer, nullptr, scratch.Form(), scratch.Box(), cr, pageToDevice);
+    const std::unique_ptr<ScratchForm> scratch = MakeScratchAppearance(annot);
+    return scratch && DrawFormInRect(renderer, nullptr, scratch->Form(), scratch->Box(), cr, pageToDevice);
 }
 
 }  // namespace vq::appearance

@@ -4,18 +4,25 @@
 // print job, the form filler): whether its flags let it show on the screen
 // or on paper, its normal appearance (the stream of the state AS names
 // when it has several), and, for the kinds viewers draw from their entries
-// when a file carries no appearance, a drawing made from those entries.
+// when a file carries no appearance, a drawing made from those entries;
+// a form field's widget without one shows its field's value as the form
+// filler draws it (vq::formfields).
 //
 // Nothing is written into the annotation's document: a drawing is put into
 // a Cos document of its own (ScratchForm) for the renderer to draw. Every
 // call goes through the core's tables, so any module that has bound them
 // can use it; none needs a window.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/hft/VqTypes.h"
 #include "render/VqRenderApi.h"
+
+namespace vq::formfields {
+class FieldDrawing;
+}
 
 namespace vq::appearance {
 
@@ -60,23 +67,33 @@ std::optional<SynthesizedAppearance> SynthesizeAppearance(CosObj annot);
 
 // A form XObject of a drawing (BBox its box, identity Matrix, the opacity
 // and blend mode as the ExtGState R0) in a Cos document made for it and
-// closed with this object.
+// closed with this object; or a field widget's drawing, which fills the
+// widget's Rect.
 class ScratchForm {
 public:
     // Raises the core's errors.
     explicit ScratchForm(const SynthesizedAppearance& drawing);
+    ScratchForm(std::unique_ptr<vq::formfields::FieldDrawing> field, const ASFixedRect& rect);
     ~ScratchForm();
     ScratchForm(const ScratchForm&) = delete;
     ScratchForm& operator=(const ScratchForm&) = delete;
 
     CosObj Form() const { return form_; }
+    // The page rectangle the form fills.
     const ASFixedRect& Box() const { return box_; }
 
 private:
     CosDoc doc_ = nullptr;
+    std::unique_ptr<vq::formfields::FieldDrawing> field_;
     CosObj form_{};
     ASFixedRect box_{};
 };
+
+// What an annotation without a normal appearance shows, in a document of
+// its own: a field's widget its value (vq::formfields::DrawWidgetValue),
+// another kind its drawing from its entries (SynthesizeAppearance). Null
+// when there is nothing to draw. Raises the core's errors.
+std::unique_ptr<ScratchForm> MakeScratchAppearance(CosObj annot);
 
 // The renderer's entry points that draw forms.
 struct FormRenderer {
@@ -105,7 +122,7 @@ bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form,
 
 // Draws an annotation as a viewer without its handler draws it: nothing
 // when its flags keep it off the screen or paper, else its normal
-// appearance in its Rect, else its drawing from its entries. rdoc as
+// appearance in its Rect, else what MakeScratchAppearance makes. rdoc as
 // above, for the annotation's document. Raises the core's and the
 // renderer's errors; false when nothing was drawn.
 bool DrawAnnotAppearance(const FormRenderer& renderer, VFRDocument rdoc, CosObj annot, AnnotShownOn where,

@@ -669,8 +669,14 @@ void CFormViewerControl::DrawWidget(AVAnnotHandler handler, CosObj annot, AVPage
     }
     const CosObj form = vq::appearance::NormalAppearance(annot);
     try {
-        if (VqCosObjGetType(form) == CosStream)
+        if (VqCosObjGetType(form) == CosStream) {
             view->DrawCosObj(form, &rect);
+        } else if (const std::unique_ptr<vq::appearance::ScratchForm> made =
+                       vq::appearance::MakeScratchAppearance(annot)) {
+            // A widget without an appearance shows its value all the same,
+            // drawn outside the form so that looking changes nothing.
+            view->DrawCosObj(made->Form(), &rect);
+        }
     } catch (...) {
     }
 }
@@ -1130,6 +1136,13 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
         Focus(std::nullopt);
         return true;
     }
+    // Return leaves a field as a click beside it does, with the value it
+    // holds, and the page stays where it is; only a text of several lines
+    // takes it as a line break.
+    if (key == kAVKeyReturn && !(EditingText() && mFocus->multiline)) {
+        Focus(std::nullopt);
+        return true;
+    }
     // Keys that move a caret stay with the focused field: they never
     // scroll or turn the pages under it.
     const bool moving = key == kAVKeyHome || key == kAVKeyEnd || key == kAVKeyLeft || key == kAVKeyRight ||
@@ -1198,8 +1211,6 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
         } else if (key == kAVKeyDelete) {
             changed = mEdit.DeleteForward();
         } else if (key == kAVKeyReturn) {
-            if (!w.multiline)
-                return false;
             changed = mEdit.Insert("\n");
         } else if (key >= 0xD800 && key < 0xDC00) {
             mPendingHigh = key;

@@ -259,7 +259,7 @@ private:
     double mScrollX = 0;
     double mScrollY = 0;
     bool mCaretLeans = false;  // the caret stands at the end of a wrapped line
-    std::unique_ptr<vq::formfields::FieldScrolledDrawing> mScrolled;
+    std::unique_ptr<vq::formfields::FieldDrawing> mScrolled;
     bool mScrolledStale = true;
     PDTextSelect mTextSelection = nullptr;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits

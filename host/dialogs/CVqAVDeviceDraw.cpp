@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <memory>
 
 #include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
@@ -127,13 +127,11 @@ void DrawAnnot(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, VFRDocu
         return;
     CosObj form{};
     ASFixedRect fixedRect{};
-    std::optional<vq::appearance::ScratchForm> scratch;
+    std::unique_ptr<vq::appearance::ScratchForm> scratch;
     if (!PrintAppearance(handlers, annot, subtype, form, fixedRect)) {
-        const std::optional<vq::appearance::SynthesizedAppearance> drawing =
-            vq::appearance::SynthesizeAppearance(VqPDAnnotGetCosObj(annot));
-        if (!drawing)
+        scratch = vq::appearance::MakeScratchAppearance(VqPDAnnotGetCosObj(annot));
+        if (!scratch)
             return;
-        scratch.emplace(*drawing);
         form = scratch->Form();
         fixedRect = scratch->Box();
     }

@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 
-#include <optional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -234,15 +234,13 @@ void CVqAVPageView::DrawAnnotAppearance(CosObj annot)
         DrawCosObjEx(normal, &rect, &matrix);
         return;
     }
-    const std::optional<vq::appearance::SynthesizedAppearance> drawing = vq::appearance::SynthesizeAppearance(annot);
-    if (!drawing)
+    const std::unique_ptr<vq::appearance::ScratchForm> scratch = vq::appearance::MakeScratchAppearance(annot);
+    if (!scratch)
         return;
-    // Drawn in page space: the drawing's box is its own rectangle.
-    const vq::appearance::ScratchForm scratch(*drawing);
     AVDevRect rect{};
-    PageRectToDevice(&scratch.Box(), &rect);
+    PageRectToDevice(&scratch->Box(), &rect);
     const ASFixedMatrix identity{ASFixedOne, 0, 0, ASFixedOne, 0, 0};
-    DrawCosObjEx(scratch.Form(), &rect, &identity);
+    DrawCosObjEx(scratch->Form(), &rect, &identity);
 }
 
 void CVqAVPageView::CallDrawingProcs()

@@ -21,6 +21,7 @@
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/CVqAVRenderer.h"
 #include "host/viewer/PageViewTracking.h"
+#include "platform/print/VqPrintDevice.h"
 #include "tests/core/hft/CoreLibrary.h"
 #include "tests/formwise/FieldForms.h"
 #include "tests/support/CommandOutput.h"
@@ -873,6 +874,35 @@ TEST_F(FieldEditingTest, HomeEndAndArrowsStayInTheFieldAndLeaveThePageAsItWas)
     EXPECT_EQ(View().CurrentPage(), 1);
 }
 
+// Return in a single-line field leaves it with its value as a click beside
+// it does, and the page stays where it was; in a field of several lines it
+// breaks the line.
+TEST_F(FieldEditingTest, ReturnLeavesASingleLineFieldAndBreaksTheLineOfAMultilineOne)
+{
+    const AVDevPoint scroll = View().GetScrollPosition();
+    const auto stayed = [&] {
+        window_.Pump();
+        EXPECT_EQ(View().CurrentPage(), 0);
+        EXPECT_EQ(View().GetScrollPosition().x, scroll.x);
+        EXPECT_EQ(View().GetScrollPosition().y, scroll.y);
+    };
+    ASSERT_TRUE(ClickIn("formy"));
+    ASSERT_TRUE(Key(kVKEnd));
+    Type("!");
+    EXPECT_TRUE(Key(kVKReturn));
+    stayed();
+    EXPECT_FALSE(control_->FocusField());
+    EXPECT_EQ(Field("formy").value, "Formy field!");
+
+    ASSERT_TRUE(ClickIn("lines"));
+    ASSERT_TRUE(Key(kVKEnd, kAVModControl));
+    EXPECT_TRUE(Key(kVKReturn));
+    Type("x");
+    stayed();
+    ASSERT_TRUE(control_->FocusField());
+    EXPECT_EQ(Field("lines").value, "one two three four five six seven eight nine ten eleven twelve\nx");
+}
+
 // A value longer than its single-line field is wide scrolls so the caret
 // and the text before it show while typing; the form keeps its start in
 // the appearance it saves, and shows it again when the field is left.
@@ -1021,4 +1051,87 @@ TEST_F(FieldEditingTest, TextFieldsTakeTheEditingKeysOfATextBox)
     EXPECT_EQ(Editing().Caret(), lines->lines[1].first);
     Type("X");
     EXPECT_EQ(Field("lines").value.substr(lines->lines[1].first, 1), "X");
+}
+
+// Fields that carry no appearance, in a form that does not ask readers to
+// draw its fields, show their values as poppler shows them, on the screen
+// and on paper; looking at them leaves the form as it was.
+TEST_F(FormViewerControlTest, FieldsWithoutAppearancesShowTheirValuesAndLookingChangesNothing)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    const std::string pdf = dir_.write("no-appearances.pdf", formwisetest::NoAppearanceFormPdf()).string();
+    ASSERT_TRUE(Open(pdf, ""));
+    // As the form window does at every open: nothing to settle here.
+    EXPECT_FALSE(control_->SettleFieldAppearances());
+    control_->View()->ZoomTo(kAVFitNone, 1.0);
+    Go(0);
+    using namespace vq::hft;
+    const PDDoc doc = control_->Document();
+    const ASUns32 edits = VqCosDocGetEditCount(VqPDDocGetCosDoc(doc));
+
+    const ViewImage ours(*control_->View());
+    ASSERT_TRUE(ours.Drawn());
+    const PageViewPage* record = control_->View()->Record(0);
+    ASSERT_NE(record, nullptr);
+    const AVDevPoint scroll = control_->View()->GetScrollPosition();
+    const int ox = record->x - scroll.x, oy = record->y - scroll.y;
+    vqtest::RgbImage theirs;
+    ASSERT_TRUE(vqtest::RenderPage(pdf, 1, 72, (dir_.path() / "poppler").string(), &theirs));
+    ASSERT_EQ(theirs.width, record->cx);
+    // Poppler leaves out a value in a font the form lacks (ours is in
+    // Helvetica) and a widget whose AP has no N.
+    enum class Shows { AsPoppler, Mark, OursOnly, Nothing };
+    const auto Expected = [](const std::string& name) {
+        if (name == "city" || name == "stale")
+            return Shows::OursOnly;
+        if (name == "agree" || name == "sure")
+            return Shows::Mark;
+        return name == "blank" ? Shows::Nothing : Shows::AsPoppler;
+    };
+    constexpr double kPageHeight = 300;
+    for (const formwisetest::NoAppearanceField& f : formwisetest::kNoAppearanceFields) {
+        SCOPED_TRACE(f.name);
+        // The ink inside the field's box, two pixels in from its edges.
+        const int x0 = static_cast<int>(f.rect[0]) + 2, x1 = static_cast<int>(f.rect[2]) - 2;
+        const int y0 = static_cast<int>(kPageHeight - f.rect[3]) + 2, y1 = static_cast<int>(kPageHeight - f.rect[1]) - 2;
+        const int mine = ours.DarkIn(ox + x0, oy + y0, ox + x1, oy + y1);
+        int poppler = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = theirs.At(x, y);
+                poppler += p[0] < 110 && p[1] < 110 && p[2] < 110;
+            }
+        switch (Expected(f.name)) {
+        case Shows::AsPoppler:
+            EXPECT_GT(poppler, 5) << "poppler shows the value";
+            EXPECT_GT(mine * 2, poppler) << "ours " << mine << ", poppler's " << poppler;
+            EXPECT_LT(mine, poppler * 2) << "ours " << mine << ", poppler's " << poppler;
+            break;
+        case Shows::Mark:
+            // Poppler's tick is a thin glyph, ours a stroke.
+            EXPECT_GT(poppler, 5) << "poppler shows the tick";
+            EXPECT_GT(mine, poppler / 2) << "ours " << mine << ", poppler's " << poppler;
+            break;
+        case Shows::OursOnly:
+            EXPECT_GT(mine, 20);
+            break;
+        case Shows::Nothing:
+            EXPECT_EQ(poppler, 0);
+            EXPECT_EQ(mine, 0);
+            break;
+        }
+    }
+
+    // On paper too.
+    const fs::path printed = dir_.path() / "printed.pdf";
+    vq::print::FileDevice device(printed.string());
+    EXPECT_EQ(control_->PrintTo(device), "");
+    const std::string text = vqtest::CommandOutput("pdftotext '" + printed.string() + "' -");
+    for (const char* value : {"Ada Lovelace", "Paris", "Kept", "Green"})
+        EXPECT_NE(text.find(value), std::string::npos) << value << " in: " << text;
+
+    // Nothing was written: no appearance, no font, not even an edit.
+    EXPECT_EQ(VqCosDocGetEditCount(VqPDDocGetCosDoc(doc)), edits);
+    EXPECT_EQ(VqPDDocGetFlags(doc) & 1, 0) << "the document needs no save";
 }

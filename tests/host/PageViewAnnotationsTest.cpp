@@ -214,6 +214,15 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
            "/AP << /N 40 0 R >> >>"},
           {{40, field}}},
          0.05},
+        // Without appearances, in a form that does not ask readers to draw
+        // its fields, the values show as the form filler would draw them.
+        {"text field and combo box without appearances",
+         {{"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Hello field) /Rect [40 130 160 150] /F 4 "
+           "/DA (/Helv 12 Tf 0 g) >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (c) /Opt [(One) (Two)] /V (Two) "
+           "/Rect [40 60 160 80] /F 4 /DA (/Helv 12 Tf 0 0 1 rg) >>"},
+          {}},
+         0.35},
         {"signature field",
          {{"<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [40 90 160 110] /F 4 "
            "/AP << /N 40 0 R >> >>"},
@@ -232,6 +241,7 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
         CVqAVPageView& v = OpenView(AnnotPagePdf(c.page), name);
         const fs::path file = dir.path() / name;
         Arrange(v, kAVLayoutSinglePage);
+        const ASUns32 edits = VqCosDocGetEditCount(VqPDDocGetCosDoc(doc->GetPDDoc()));
         const vqtest::RgbImage ours = Shown(v);
         const vqtest::RgbImage theirs = Poppler(file);
         const vqtest::RgbImage bare = Poppler(file, "-hide-annotations");
@@ -259,6 +269,8 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
             EXPECT_LE(differing, c.budget * footprint + 20) << "of " << footprint << " pixels the annotations change";
         }
         EXPECT_FALSE(doc->IsModified()) << "drawing writes nothing into the document";
+        // Nor does it move the edit count, which the undo history reads.
+        EXPECT_EQ(VqCosDocGetEditCount(VqPDDocGetCosDoc(doc->GetPDDoc())), edits);
         app.DocTemplate().CloseAllDocuments();
     }
 }

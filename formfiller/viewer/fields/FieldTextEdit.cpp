@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "formfiller/viewer/fields/FieldCos.h"
+#include "Libraries/FieldAppearance/FieldCos.h"
 
 namespace vq::formfields {
 

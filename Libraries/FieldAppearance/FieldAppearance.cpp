@@ -1,4 +1,4 @@
-#include "formfiller/viewer/fields/FieldAppearance.h"
+#include "Libraries/FieldAppearance/FieldAppearance.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "Libraries/FieldAppearance/FieldCos.h"
 #include "core/hft/VqHFTCall.h"
-#include "formfiller/viewer/fields/FieldCos.h"
 #include "syntax/CVqContentLexer.h"
 
 namespace vq::formfields::detail {
@@ -169,10 +170,61 @@ bool LoadFont(CosObj dict, const std::string& resourceName, AppearanceFont* font
     return true;
 }
 
+// Where a drawing made only to be looked at keeps its objects, so that the
+// form's document stays as it was (not even its edit count moves): a Cos
+// document of its own, or a PD document when a font had to be made, since
+// the core measures only fonts of PD documents. Closed with this object
+// unless handed on.
+class ScratchHome {
+public:
+    ScratchHome() = default;
+    ~ScratchHome()
+    {
+        try {
+            if (mPDDoc)
+                VqPDDocClose(mPDDoc);
+            else if (mCosDoc)
+                VqCosDocClose(mCosDoc);
+        } catch (...) {
+        }
+    }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+
+    // The document a font is made in; asked for before Cos() is.
+    CosDoc ForFont()
+    {
+        if (!mPDDoc) {
+            if (mCosDoc)
+                throw CVqException::FromCode(kVqErrBadParameter);
+            mPDDoc = VqPDDocCreate();
+            mCosDoc = VqPDDocGetCosDoc(mPDDoc);
+        }
+        return mCosDoc;
+    }
+    CosDoc Cos()
+    {
+        if (!mCosDoc)
+            mCosDoc = VqCosDocCreate(0);
+        return mCosDoc;
+    }
+    std::unique_ptr<FieldDrawing> HandOver(CosObj form)
+    {
+        auto drawing = std::make_unique<FieldDrawing>(mPDDoc, mCosDoc, form);
+        mPDDoc = nullptr;
+        mCosDoc = nullptr;
+        return drawing;
+    }
+
+private:
+    PDDoc mPDDoc = nullptr;
+    CosDoc mCosDoc = nullptr;
+};
+
 // The form's Helvetica, put into the AcroForm's DR under "Helv" the first
-// time a field's own font cannot be used. Without `write`, a font only
-// measured is made outside the document's objects, which stay unchanged.
-CosObj FallbackFont(PDDoc doc, std::string* name, bool write)
+// time a field's own font cannot be used. With a scratch home, a font only
+// looked at is made there and the form is not touched.
+CosObj FallbackFont(PDDoc doc, std::string* name, ScratchHome* scratch)
 {
     const CosDoc cos = VqPDDocGetCosDoc(doc);
     const CosObj root = VqCosDocGetRoot(cos);
@@ -189,13 +241,14 @@ CosObj FallbackFont(PDDoc doc, std::string* name, bool write)
         }
         candidate = "Helv" + std::to_string(n);
     }
-    const CosObj font = VqCosNewDict(cos, write ? 1 : 0, 4);
-    VqCosDictPut(font, Atom("Type"), NewName(cos, "Font"));
-    VqCosDictPut(font, Atom("Subtype"), NewName(cos, "Type1"));
-    VqCosDictPut(font, Atom("BaseFont"), NewName(cos, "Helvetica"));
-    VqCosDictPut(font, Atom("Encoding"), NewName(cos, "WinAnsiEncoding"));
+    const CosDoc home = scratch ? scratch->ForFont() : cos;
+    const CosObj font = VqCosNewDict(home, 1, 4);
+    VqCosDictPut(font, Atom("Type"), NewName(home, "Font"));
+    VqCosDictPut(font, Atom("Subtype"), NewName(home, "Type1"));
+    VqCosDictPut(font, Atom("BaseFont"), NewName(home, "Helvetica"));
+    VqCosDictPut(font, Atom("Encoding"), NewName(home, "WinAnsiEncoding"));
     *name = candidate;
-    if (!write)
+    if (scratch)
         return font;
     if (!IsDict(acroForm)) {
         acroForm = VqCosNewDict(cos, 0, 2);
@@ -216,7 +269,7 @@ CosObj FallbackFont(PDDoc doc, std::string* name, bool write)
 
 // The DA font from the widget's or field's DR, then the form's DR; the
 // form's Helvetica when it is missing or cannot be written in.
-AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name, bool write)
+AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name, ScratchHome* scratch)
 {
     AppearanceFont font;
     if (!name.empty()) {
@@ -232,7 +285,7 @@ AppearanceFont ResolveFont(PDDoc doc, CosObj widget, const std::string& name, bo
         }
     }
     std::string fallbackName;
-    const CosObj fallback = FallbackFont(doc, &fallbackName, write);
+    const CosObj fallback = FallbackFont(doc, &fallbackName, scratch);
     if (!LoadFont(fallback, fallbackName, &font))
         throw CVqException::FromCode(kVqErrBadParameter);
     return font;
@@ -820,7 +873,8 @@ struct TextAppearance {
     WidgetFrame frame;
 };
 
-TextAppearance TextAppearanceOf(PDDoc doc, const FieldWidget& w, bool write)
+// A scratch home keeps the form as it is (see ScratchHome).
+TextAppearance TextAppearanceOf(PDDoc doc, const FieldWidget& w, ScratchHome* scratch)
 {
     const CosDoc cos = VqPDDocGetCosDoc(doc);
     const CosObj acroForm = Get(VqCosDocGetRoot(cos), "AcroForm");
@@ -829,7 +883,7 @@ TextAppearance TextAppearanceOf(PDDoc doc, const FieldWidget& w, bool write)
         daObj = Get(acroForm, "DA");
     TextAppearance a;
     a.da = ParseDA(Bytes(daObj));
-    a.font = ResolveFont(doc, w.widget, a.da.fontName, write);
+    a.font = ResolveFont(doc, w.widget, a.da.fontName, scratch);
     a.frame = FrameOf(w, true);
     return a;
 }
@@ -844,7 +898,7 @@ std::string TextWidgetContent(const FieldWidget& w, const TextAppearance& a, dou
 void WriteTextWidget(PDDoc doc, const FieldWidget& w)
 {
     const CosDoc cos = VqPDDocGetCosDoc(doc);
-    const TextAppearance a = TextAppearanceOf(doc, w, true);
+    const TextAppearance a = TextAppearanceOf(doc, w, nullptr);
     const std::string content = TextWidgetContent(w, a, 0, 0);
     SetNormalAppearance(w.widget, NewFormXObject(cos, content, a.frame, AppearanceResources(cos, a.frame, a.font)));
 }
@@ -965,10 +1019,13 @@ bool FieldTextLayout::FromPage(double px, double py, double* x, double* y) const
     return true;
 }
 
-FieldScrolledDrawing::~FieldScrolledDrawing()
+FieldDrawing::~FieldDrawing()
 {
     try {
-        VqCosDocClose(mDoc);
+        if (mPDDoc)
+            VqPDDocClose(mPDDoc);
+        else if (mCosDoc)
+            VqCosDocClose(mCosDoc);
     } catch (...) {
     }
 }
@@ -978,7 +1035,8 @@ std::optional<FieldTextLayout> LayOutFieldText(PDDoc doc, const FieldWidget& wid
     if (!doc || (widget.kind != FieldKind::Text && widget.kind != FieldKind::Combo))
         return std::nullopt;
     try {
-        const TextAppearance a = TextAppearanceOf(doc, widget, false);
+        ScratchHome scratch;
+        const TextAppearance a = TextAppearanceOf(doc, widget, &scratch);
         FieldTextLayout layout = PlaceText(widget, a.frame, a.da, a.font).layout;
         // From the frame's own space to the appearance's, whose box may
         // begin elsewhere than 0 0.
@@ -1014,26 +1072,56 @@ std::optional<FieldTextLayout> LayOutFieldText(PDDoc doc, const FieldWidget& wid
     }
 }
 
-std::unique_ptr<FieldScrolledDrawing> DrawScrolledText(PDDoc doc, const FieldWidget& widget, double dx, double dy)
+std::unique_ptr<FieldDrawing> DrawScrolledText(PDDoc doc, const FieldWidget& widget, double dx, double dy)
 {
     if (!doc || (widget.kind != FieldKind::Text && widget.kind != FieldKind::Combo))
         return nullptr;
-    CosDoc scratch = nullptr;
     try {
-        const TextAppearance a = TextAppearanceOf(doc, widget, false);
+        ScratchHome scratch;
+        const TextAppearance a = TextAppearanceOf(doc, widget, &scratch);
         const std::string content = TextWidgetContent(widget, a, dx, dy);
-        scratch = VqCosDocCreate(0);
-        const CosObj form = NewFormXObject(scratch, content, a.frame, AppearanceResources(scratch, a.frame, a.font));
-        return std::make_unique<FieldScrolledDrawing>(std::exchange(scratch, nullptr), form);
+        const CosDoc cos = scratch.Cos();
+        return scratch.HandOver(NewFormXObject(cos, content, a.frame, AppearanceResources(cos, a.frame, a.font)));
     } catch (...) {
-        if (scratch) {
-            try {
-                VqCosDocClose(scratch);
-            } catch (...) {
-            }
-        }
         return nullptr;
     }
+}
+
+std::unique_ptr<FieldDrawing> DrawWidgetValue(CosObj annot)
+{
+    try {
+        if (NameOf(Get(annot, "Subtype")) != "Widget")
+            return nullptr;
+        const PDDoc doc = VqPDDocFromCosDoc(VqCosObjGetDoc(annot));
+        FieldWidget w;
+        if (!doc || !ReadWidget(annot, 0, -1, &w))
+            return nullptr;
+        ScratchHome scratch;
+        switch (w.kind) {
+        case FieldKind::Text:
+        case FieldKind::Combo:
+        case FieldKind::List: {
+            const TextAppearance a = TextAppearanceOf(doc, w, &scratch);
+            const std::string content = TextWidgetContent(w, a, 0, 0);
+            const CosDoc cos = scratch.Cos();
+            return scratch.HandOver(NewFormXObject(cos, content, a.frame, AppearanceResources(cos, a.frame, a.font)));
+        }
+        case FieldKind::CheckBox:
+        case FieldKind::Radio: {
+            // A radio button without appearances cannot tell which state of
+            // its group is its own, so only AS turns it on.
+            const std::string state = NameOf(Get(annot, "AS"));
+            const bool on = state.empty() ? w.kind == FieldKind::CheckBox && w.value != "Off" : state != "Off";
+            const WidgetFrame frame = FrameOf(w, false);
+            return scratch.HandOver(NewFormXObject(scratch.Cos(), ButtonMark(w, frame, on), frame, CosObj{}));
+        }
+        case FieldKind::PushButton:
+        case FieldKind::Signature:
+            break;
+        }
+    } catch (...) {
+    }
+    return nullptr;
 }
 
 }  // namespace vq::formfields

@@ -1,4 +1,4 @@
-#include "formfiller/viewer/fields/FieldCos.h"
+#include "Libraries/FieldAppearance/FieldCos.h"
 
 #include <cstring>
 #include <unordered_set>
