@@ -60,12 +60,10 @@ ASInt32 IndexInContent(PDEContent content, PDEElement element)
 // each run.
 using LineIndex = std::unordered_map<ASFixed, std::vector<CVqPageObject*>>;
 
-// A run's advance along its baseline in page units: x, or y for vertical
-// text, low end first.
-std::pair<ASFixed, ASFixed> RunSpan(PDEText text, ASInt32 run, const Placement* place, bool vertical)
+// A run's advance along its baseline in page units, from its quad: x, or y
+// for vertical text, low end first.
+std::pair<ASFixed, ASFixed> RunSpan(const ASFixedQuad& q, const Placement* place, bool vertical)
 {
-    ASFixedQuad q{};
-    VqPDETextGetQuad(text, kPDETextRun, run, &q);
     double x0 = ToDouble(q.bl.h), y0 = ToDouble(q.bl.v), x1 = ToDouble(q.br.h), y1 = ToDouble(q.br.v);
     if (place) {
         place->toPage.Apply(x0, y0, &x0, &y0);
@@ -73,6 +71,13 @@ std::pair<ASFixed, ASFixed> RunSpan(PDEText text, ASInt32 run, const Placement* 
     }
     const double a = vertical ? y0 : x0, b = vertical ? y1 : x1;
     return {ToFixed(std::min(a, b)), ToFixed(std::max(a, b))};
+}
+
+// The box around a quad, as the core gives a run's box.
+ASFixedRect BoxOfQuad(const ASFixedQuad& q)
+{
+    return {std::min({q.tl.h, q.tr.h, q.bl.h, q.br.h}), std::max({q.tl.v, q.tr.v, q.bl.v, q.br.v}),
+            std::max({q.tl.h, q.tr.h, q.bl.h, q.br.h}), std::min({q.tl.v, q.tr.v, q.bl.v, q.br.v})};
 }
 
 // Whether a run with this span and size stands with the line: runs that
@@ -95,15 +100,18 @@ void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, 
 {
     ASFixedMatrix m{};
     VqPDETextGetTextMatrix(text, kPDETextRun, run, &m);
-    ASFixedRect b{};
-    VqPDETextGetBBox(text, kPDETextRun, run, &b);
+    // One quad gives both the box and the span: measuring a run is most of
+    // the list's work on a page of text.
+    ASFixedQuad q{};
+    VqPDETextGetQuad(text, kPDETextRun, run, &q);
+    ASFixedRect b = BoxOfQuad(q);
     if (place) {
         m = DMatrix::Of(m).Then(place->toPage).Fixed();
         b = PlacedRect(place.get(), b);
     }
     const bool vertical = m.a == 0 && m.d == 0;
     const ASFixed key = vertical ? m.h : m.v;
-    const auto span = RunSpan(text, run, place.get(), vertical);
+    const auto span = RunSpan(q, place.get(), vertical);
     const double em = std::hypot(ToDouble(m.c), ToDouble(m.d));
     const TextRunRef ref{b, parent, text, run, place};
     CVqPageObject* line = nullptr;

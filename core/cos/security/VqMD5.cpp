@@ -1,6 +1,7 @@
 #include "core/cos/security/VqMD5.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,43 @@ constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, 
 
 constexpr ASUns32 Rotl(ASUns32 v, int s) { return (v << s) | (v >> (32 - s)); }
 
+// One of the 64 steps, its round, word and shift known when compiled: a
+// loop that chose them at run time took four times as long, and every
+// save digests all it writes.
+template <int I>
+inline void Step(ASUns32& a, ASUns32 b, ASUns32 c, ASUns32 d, const ASUns32* X)
+{
+    constexpr int round = I / 16;
+    constexpr int k = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+    ASUns32 f;
+    if constexpr (round == 0)
+        f = d ^ (b & (c ^ d));
+    else if constexpr (round == 1)
+        f = c ^ (d & (b ^ c));
+    else if constexpr (round == 2)
+        f = b ^ c ^ d;
+    else
+        f = c ^ (b | ~d);
+    a = b + Rotl(a + f + X[k] + kSine[I], kShift[round][I % 4]);
+}
+
+// Four steps, each on the word the one before it left behind.
+template <int J>
+inline void Steps(ASUns32& a, ASUns32& b, ASUns32& c, ASUns32& d, const ASUns32* X)
+{
+    Step<4 * J>(a, b, c, d, X);
+    Step<4 * J + 1>(d, a, b, c, X);
+    Step<4 * J + 2>(c, d, a, b, X);
+    Step<4 * J + 3>(b, c, d, a, X);
+}
+
+template <int... J>
+inline void AllSteps(ASUns32& a, ASUns32& b, ASUns32& c, ASUns32& d, const ASUns32* X,
+                     std::integer_sequence<int, J...>)
+{
+    (Steps<J>(a, b, c, d, X), ...);
+}
+
 void Transform(ASUns32 state[4], const ASUns8 block[64])
 {
     ASUns32 X[16];
@@ -28,34 +66,7 @@ void Transform(ASUns32 state[4], const ASUns8 block[64])
                (static_cast<ASUns32>(block[4 * i + 2]) << 16) | (static_cast<ASUns32>(block[4 * i + 3]) << 24);
 
     ASUns32 a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        ASUns32 f;
-        int k;
-        switch (round) {
-        case 0:
-            f = (b & c) | (~b & d);
-            k = i;
-            break;
-        case 1:
-            f = (b & d) | (c & ~d);
-            k = (5 * i + 1) % 16;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            k = (3 * i + 5) % 16;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            k = (7 * i) % 16;
-            break;
-        }
-        const ASUns32 rotated = Rotl(a + f + X[k] + kSine[i], kShift[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = b + rotated;
-    }
+    AllSteps(a, b, c, d, X, std::make_integer_sequence<int, 16>());
     state[0] += a;
     state[1] += b;
     state[2] += c;
