@@ -189,7 +189,7 @@ TEST_F(FormwiseOpenTest, ARecentFileThatIsGoneLeavesTheListAndARestartKeepsTheRe
     }
     RecordingUi ui;
     CFormFillerApp app(ui);
-    ASSERT_TRUE(app.InitInstance({{"Formwise"}, std::string(VQ_TEST_BIN_DIR) + "/"}));
+    ASSERT_TRUE(app.InitInstance({{"Formwise"}, std::string(VQ_TEST_BIN_DIR) + "/", {}}));
     EXPECT_EQ(ui.recent, (std::vector<std::string>{c, a}));
     app.ExitInstance();
 }

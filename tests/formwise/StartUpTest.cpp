@@ -29,7 +29,7 @@ TEST_F(FormwiseTest, AStartWithoutABindableCoreEndsWithItsMessage)
             std::filesystem::copy_file(std::filesystem::path(VQ_TEST_BIN_DIR) / c.coreFile, bin / "libvpdf.so");
         RecordingUi ui;
         CFormFillerApp app(ui);
-        EXPECT_FALSE(app.InitInstance({{"Formwise", "/x/a.pdf"}, bin.string() + "/"}));
+        EXPECT_FALSE(app.InitInstance({{"Formwise", "/x/a.pdf"}, bin.string() + "/", {}}));
         EXPECT_FALSE(app.Forwarded());
         EXPECT_EQ(ui.boxes, (std::vector<std::string>{c.message}));
         EXPECT_FALSE(ui.framed);
@@ -52,7 +52,7 @@ TEST_F(FormwiseTest, AFirstStartBindsTheCoreAndKeepsItsFilesPending)
     ASSERT_TRUE(vq::sys::WriteValue(vq::sys::Hive::CurrentUser, std::string(CFormFillerApp::kSettingsKey) + "\\Workspace", "x", v));
     RecordingUi ui;
     CFormFillerApp app(ui);
-    ASSERT_TRUE(app.InitInstance({{"Formwise", "a.pdf", "-secret", "b.fdf"}, std::string(VQ_TEST_BIN_DIR) + "/"}));
+    ASSERT_TRUE(app.InitInstance({{"Formwise", "a.pdf", "-secret", "b.fdf"}, std::string(VQ_TEST_BIN_DIR) + "/", {}}));
     EXPECT_TRUE(app.IsFirstInstance());
     ASSERT_NE(app.Binding().BaseTable(), nullptr);
     EXPECT_TRUE(ui.boxes.empty());

@@ -225,8 +225,9 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
                     return !shown || std::abs(*shown - *shownOffset) <= 2;
                 },
                 "the thumb to show where it is");
-            if (shown)
+            if (shown) {
                 EXPECT_NEAR(*shown, *shownOffset, 2) << "the thumb shows elsewhere than it is, " << step;
+            }
         }
     }
     EXPECT_NEAR(view.GetZoom(), 0.125, 0.001);

@@ -493,8 +493,9 @@ TEST_F(MainProgramRibbonByHand, AFoldedPanelClosesWithEscapeAndKeepsItsButtonsWh
             for (const std::string& fault : PanelFaults(ribbon, ribbon->GetActivePage()))
                 ADD_FAILURE() << fault;
             for (wxWindow* child : ribbon->GetPage(static_cast<size_t>(ribbon->GetActivePage()))->GetChildren())
-                if (auto* panel = dynamic_cast<wxRibbonPanel*>(child))
+                if (auto* panel = dynamic_cast<wxRibbonPanel*>(child)) {
                     EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel() << " folded on a window " << wide << " wide";
+                }
         }
         EXPECT_EQ(heights.size(), 1u) << "the bar's height follows the tab";
     };

@@ -168,7 +168,6 @@ TEST_F(MainProgramViewPosition, APaintRightAfterAJumpDrawsTheThumbWhereItNowIs)
 {
     PagesRun pages(dir.path(), "jumps.pdf", 12);
     ASSERT_TRUE(pages.Ready());
-    ProgramRun& run = pages.run;
     CVqAVPageView& view = pages.View();
     CVqAVPageViewUi* window = pages.window;
     view.SetLayoutMode(kAVLayoutSinglePage);
@@ -239,8 +238,9 @@ TEST_F(MainProgramViewPosition, TheThumbIsDrawnWhereEachNavigationCommandLeavesT
             SCOPED_TRACE(m.name);
             m.go();
             guitest::Settle();
-            if (m.page >= 0)
+            if (m.page >= 0) {
                 EXPECT_EQ(view.CurrentPage(), m.page);
+            }
             EXPECT_EQ(window->ThumbPosition(true), view.GetScrollPosition().y) << "the vertical bar";
             wxScrollBar* bar = window->Bar(true);
             const double wanted =

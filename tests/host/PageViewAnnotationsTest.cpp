@@ -135,44 +135,44 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
         {"an unknown kind with its appearance",
          {{"<< /Type /Annot /Subtype /Watermark /Rect [30 30 90 70] /AP << /N 40 0 R >> >>"}, {{40, square}}}, 0.05},
         {"square without an appearance",
-         {{"<< /Type /Annot /Subtype /Square /Rect [30 30 150 120] /C [1 0 0] /IC [0 0 1] /BS << /W 4 >> >>"}},
+         {{"<< /Type /Annot /Subtype /Square /Rect [30 30 150 120] /C [1 0 0] /IC [0 0 1] /BS << /W 4 >> >>"}, {}},
          0.1},
         {"square without colour or appearance",
-         {{"<< /Type /Annot /Subtype /Square /Rect [30 30 150 120] /Border [0 0 2] >>"}}, 0.1},
+         {{"<< /Type /Annot /Subtype /Square /Rect [30 30 150 120] /Border [0 0 2] >>"}, {}}, 0.1},
         {"dashed circle without an appearance",
          {{"<< /Type /Annot /Subtype /Circle /Rect [30 30 170 150] /C [0 0 1] /IC [0 1 0] "
-           "/BS << /W 3 /S /D /D [6 3] >> >>"}},
+           "/BS << /W 3 /S /D /D [6 3] >> >>"}, {}},
          0.05},
         {"line with arrows without an appearance",
          {{"<< /Type /Annot /Subtype /Line /Rect [10 10 190 190] /L [30 40 170 160] /C [0 0 0] /IC [1 0 0] "
-           "/LE [/OpenArrow /ClosedArrow] /BS << /W 2 >> >>"}},
+           "/LE [/OpenArrow /ClosedArrow] /BS << /W 2 >> >>"}, {}},
          0.35},
         {"ink without an appearance",
          {{"<< /Type /Annot /Subtype /Ink /Rect [10 10 190 190] /C [0 0.5 0] /BS << /W 3 >> "
-           "/InkList [[20 30 60 150 100 40 140 160 180 50]] >>"}},
+           "/InkList [[20 30 60 150 100 40 140 160 180 50]] >>"}, {}},
          0.05},
         {"highlight without an appearance",
          {{"<< /Type /Annot /Subtype /Highlight /Rect [30 80 170 110] /C [1 1 0] "
-           "/QuadPoints [30 110 170 110 30 80 170 80] >>"}},
+           "/QuadPoints [30 110 170 110 30 80 170 80] >>"}, {}},
          0.05},
         {"underline and strike-out without appearances",
          {{"<< /Type /Annot /Subtype /Underline /Rect [30 40 170 60] /C [0 0 1] "
            "/QuadPoints [30 60 170 60 30 40 170 40] >>",
            "<< /Type /Annot /Subtype /StrikeOut /Rect [30 120 170 140] /C [1 0 0] "
-           "/QuadPoints [30 140 170 140 30 120 170 120] >>"}},
+           "/QuadPoints [30 140 170 140 30 120 170 120] >>"}, {}},
          0.1},
         {"squiggly without an appearance",
          {{"<< /Type /Annot /Subtype /Squiggly /Rect [30 80 170 110] /C [0 0.6 0] "
-           "/QuadPoints [30 110 170 110 30 80 170 80] >>"}},
+           "/QuadPoints [30 110 170 110 30 80 170 80] >>"}, {}},
          0.1},
         {"polygon without an appearance",
          {{"<< /Type /Annot /Subtype /Polygon /Rect [20 20 180 180] /C [0 0 0] /IC [0.6 0.8 1] "
-           "/Vertices [30 30 100 170 170 30] >>"}},
+           "/Vertices [30 30 100 170 170 30] >>"}, {}},
          0.05},
         // Each viewer draws a note's icon in its own way: where it stands
         // and its size must agree (budget -1).
         {"note without an appearance",
-         {{"<< /Type /Annot /Subtype /Text /Rect [80 80 100 100] /C [1 0.8 0] >>"}}, -1},
+         {{"<< /Type /Annot /Subtype /Text /Rect [80 80 100 100] /C [1 0.8 0] >>"}, {}}, -1},
         // (poppler draws a highlight of its own whatever its appearance)
         {"every other kind with its appearance",
          {{"<< /Type /Annot /Subtype /Circle /Rect [10 10 50 40] /AP << /N 40 0 R >> >>",
@@ -285,7 +285,7 @@ TEST_F(PageViewAnnotations, AnAttachmentWithoutAnAppearanceShowsItsIcon)
         GTEST_SKIP() << "pdftoppm is missing";
     CVqAVPageView& v = OpenView(AnnotPagePdf({{"<< /Type /Annot /Subtype /FileAttachment /Rect [80 80 100 100] "
                                                "/Name /PushPin /C [0 0 1] /Contents (hello.txt) /AP null "
-                                               "/FS << /Type /Filespec /F (hello.txt) >> >>"}}),
+                                               "/FS << /Type /Filespec /F (hello.txt) >> >>"}, {}}),
                                 "attachment.pdf");
     Arrange(v, kAVLayoutSinglePage);
     const fs::path file = dir.path() / "attachment.pdf";
@@ -314,7 +314,7 @@ TEST_F(PageViewAnnotations, AnAttachmentWithoutAnAppearanceShowsItsIcon)
 TEST_F(PageViewAnnotations, ADrawingFromEntriesLeavesTheAnnotationAsItWas)
 {
     CVqAVPageView& v = OpenView(AnnotPagePdf({{"<< /Type /Annot /Subtype /Circle /Rect [30 30 150 120] "
-                                               "/C [1 0 0] /BS << /W 5 >> >>"}}),
+                                               "/C [1 0 0] /BS << /W 5 >> >>"}, {}}),
                                 "plain.pdf");
     Arrange(v, kAVLayoutSinglePage);
     const vqtest::RgbImage ours = Shown(v);

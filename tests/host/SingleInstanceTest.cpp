@@ -223,8 +223,9 @@ TEST_F(SingleInstance, WaitsAreBoundedAndLongLinesRefused)
         }
         writer.join();
         take();
-        if (r.hasNul)
+        if (r.hasNul) {
             EXPECT_EQ(result, vq::sys::HandOverResult::Refused);
+        }
         EXPECT_TRUE(ran.empty());
     }
     // Still taking lines afterwards.

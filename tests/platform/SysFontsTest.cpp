@@ -158,14 +158,16 @@ TEST(SysFonts, TheFacesNearestToAFontThatHaveACharacterComeFirst)
         std::vector<std::string> paths;
         ASSERT_TRUE(vq::sys::NearestInstalledFaces(c.wish, c.ch, paths));
         ASSERT_FALSE(paths.empty());
-        if (!c.first.empty())
+        if (!c.first.empty()) {
             EXPECT_EQ(paths.front(), c.first);
+        }
         // Each face once, and only faces that have the character.
         std::vector<std::string> sorted = paths;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        if (c.ch == 0x2200)
+        if (c.ch == 0x2200) {
             EXPECT_EQ(std::count(paths.begin(), paths.end(), mono), 0);
+        }
     }
     // A monospaced font nobody has stands in for by a monospaced face.
     std::vector<std::string> paths;

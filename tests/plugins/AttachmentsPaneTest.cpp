@@ -897,8 +897,9 @@ TEST_F(AttachmentsPaneTest, FilesAttachedByOutsideToolsAreListedAndSavedWhole)
     for (std::size_t i = 0; i < Rows().size(); ++i) {
         SCOPED_TRACE(Rows()[i].cells[kColName]);
         EXPECT_EQ(Rows()[i].cells[kColLocation], "Attachments pane");
-        if (Rows()[i].cells[kColName] == "memo.txt")
+        if (Rows()[i].cells[kColName] == "memo.txt") {
             EXPECT_EQ(Rows()[i].cells[kColDescription], "A memo");
+        }
         if (Rows()[i].cells[kColName] == "payload.bin") {
             EXPECT_EQ(Rows()[i].cells[kColDescription], "Raw samples") << "the file's own description, not its key";
             EXPECT_EQ(Rows()[i].cells[kColModified], "2024/01/02 03:04:05");

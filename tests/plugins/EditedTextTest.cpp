@@ -292,8 +292,9 @@ TEST_F(EditedTextTest, AnInsertedLineAddsASubsetOfItsFontAndAnUndoneFontLeavesNo
         for (const FontRow& f : Fonts(saved))
             EXPECT_EQ(f.name.find("LiberationSerif"), std::string::npos) << f.name;
         // The page as it was, a new trailer and catalog at most.
-        if (incremental)
+        if (incremental) {
             EXPECT_LT(fs::file_size(saved) - before, 2048u);
+        }
         EXPECT_NE(PageText(saved).find("alpha seventeen"), std::string::npos);
     }
 }

@@ -575,10 +575,12 @@ TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
             for (double v : {m.a, m.b, m.c, m.d, m.h, m.v})
                 EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 10000) << v;
             if (code != kHitRotation) {
-                if (c.keepsWidth)
+                if (c.keepsWidth) {
                     EXPECT_EQ(m.a, 1);
-                if (c.keepsHeight)
+                }
+                if (c.keepsHeight) {
                     EXPECT_EQ(m.d, 1);
+                }
             }
             const std::string saved = SaveChecked(doc, "degenerate.pdf");
             ReleasePageObjectList();

@@ -704,9 +704,9 @@ CaretAttributes gCaret;
 
 std::vector<FontBoxItem> FakeFontList(AVDoc)
 {
-    return {{"Helvetica", 2, false, &gDocFont},
+    return {{"Helvetica", 2, false, &gDocFont, {}},
             {"DejaVu Sans", 1, false, &gSansFont, "DejaVu Sans:bold"},
-            {"Symbol", 1, true, &gSymbolFont}};
+            {"Symbol", 1, true, &gSymbolFont, {}}};
 }
 bool FakeReadCaret(CVqTextSelection*, CaretAttributes* out)
 {

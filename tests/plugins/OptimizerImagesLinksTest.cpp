@@ -490,8 +490,9 @@ TEST_F(OptimizerTest, ImagesKeepTheirResolutionOnThePageAndAreReplacedOnlyBySmal
         DrawnImage(copy, &sampled, &width, &maskWidth, row.resource);
         EXPECT_EQ(sampled, row.sampled);
         EXPECT_EQ(width, row.expectedWidth);
-        if (row.expectedMaskWidth)
+        if (row.expectedMaskWidth) {
             EXPECT_EQ(maskWidth, row.expectedMaskWidth);
+        }
         EXPECT_LE(fs::file_size(copy), fs::file_size(source));
         EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + copy + "'"));
     }

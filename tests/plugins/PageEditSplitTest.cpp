@@ -528,8 +528,9 @@ TEST_F(PageEditSplit, EncryptedFilesAndFormsSplitIntoWholeParts)
             for (const auto& [title, page] : QpdfOutline(pdf)) {
                 seen.push_back(title);
                 const auto found = sourcePage.find(title);
-                if (page >= 1 && page <= static_cast<int>(markers.size()) && found != sourcePage.end())
+                if (page >= 1 && page <= static_cast<int>(markers.size()) && found != sourcePage.end()) {
                     EXPECT_EQ(markers[page - 1], found->second) << title;
+                }
             }
             EXPECT_EQ(seen, titles);
             if (!r.form)
@@ -672,8 +673,9 @@ TEST_F(PageEditSplit, APartWhosePagesDidNotAllCopyIsNotSaved)
             EXPECT_TRUE(FolderFiles(folder).empty());
             const auto alerts = Alerts();
             EXPECT_EQ(alerts.size(), 1u);
-            if (!alerts.empty())
+            if (!alerts.empty()) {
                 EXPECT_EQ(alerts[0].find("line"), std::string::npos) << "no source line for the user: " << alerts[0];
+            }
         }
 }
 

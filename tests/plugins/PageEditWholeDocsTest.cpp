@@ -267,8 +267,10 @@ TEST_F(PageEditWholeDocs, EachOperationWritesAWholeFile)
         Lines outline;
         Lines links;
     } const cases[] = {
-        {"delete the page whose Parent is wrong", true, Op::Delete, {"2"}, false, {"1", "3", "4"}, {}, {}},
-        {"delete the page beside it", true, Op::Delete, {"1"}, false, {"2", "3", "4"}, {}, {}},
+        {"delete the page whose Parent is wrong", true, Op::Delete, {"2", "", "", false, kDestLast, ""}, false,
+         {"1", "3", "4"}, {}, {}},
+        {"delete the page beside it", true, Op::Delete, {"1", "", "", false, kDestLast, ""}, false, {"2", "3", "4"},
+         {}, {}},
         {"insert before the page whose Parent is wrong", true, Op::Insert, {"", "1", "1", true, kDestPage, "2"},
          false, {"1", "1", "2", "3", "4"}, {}, {}},
         {"insert the outlined file's page 1: its bookmarks and its viewer command", true, Op::Insert,
@@ -281,10 +283,12 @@ TEST_F(PageEditWholeDocs, EachOperationWritesAWholeFile)
          {"S1", "S2", "S3", "1", "2", "3", "4"},
          {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"},
          {"1: NextPage", "3: -> 1"}},
-        {"extract one run: the whole outline", false, Op::Extract, {"1-3"}, false, {"S1", "S2", "S3"},
+        {"extract one run: the whole outline", false, Op::Extract, {"1-3", "", "", false, kDestLast, ""}, false,
+         {"S1", "S2", "S3"},
          {"Chapter 1 -> 1", "  Section 1.1 -> 1", "  Section 1.2 -> 2", "Chapter 2 -> 3"},
          {"1: NextPage", "3: -> 1"}},
-        {"extract page 3 alone: its link to page 1 leads nowhere", false, Op::Extract, {"3"}, false, {"S3"},
+        {"extract page 3 alone: its link to page 1 leads nowhere", false, Op::Extract,
+         {"3", "", "", false, kDestLast, ""}, false, {"S3"},
          {"Chapter 2 -> 1"}, {"1: no target"}},
     };
     for (const Case& c : cases) {

@@ -35,14 +35,6 @@ using v5pdf2word::DocxWriter;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
-
 // width x height samples of one byte each from f(x, y).
 template <class F>
 std::string Samples(int width, int height, int components, F f)

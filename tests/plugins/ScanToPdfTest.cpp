@@ -937,8 +937,9 @@ TEST_F(ScanToPdf, AFailedOrCancelledBatchShowsTheSettingsAgainWithNoPage)
         EXPECT_TRUE(State().newWindows.empty());
         const auto alerts = Scan2PdfAlerts();
         EXPECT_EQ(!alerts.empty(), c.alert);
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(alerts[0].rfind("Velto PDF Professional cannot save the scanned output to file", 0), 0u);
+        }
         std::error_code ec;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked.path(), ec),
                                 std::filesystem::directory_iterator()),
@@ -1051,10 +1052,12 @@ TEST_F(ScanToPdf, StoppingTheNextSheetKeepsTheSheetsScanned)
         EXPECT_EQ(windows.transfers.front().page, 1);
         EXPECT_GT(windows.transfers.front().expected, 0u);
         for (std::size_t i = 1; i < windows.transfers.size(); ++i)
-            if (windows.transfers[i].page == windows.transfers[i - 1].page)
+            if (windows.transfers[i].page == windows.transfers[i - 1].page) {
                 EXPECT_GE(windows.transfers[i].received, windows.transfers[i - 1].received);
-        if (onTheWay)
+            }
+        if (onTheWay) {
             EXPECT_EQ(windows.transfers.back().page, 2);
+        }
         EXPECT_EQ(windows.transfersEnded, onTheWay ? 2 : 1) << "each page's progress goes with it";
     }
     CloseNewWindows();

@@ -143,7 +143,7 @@ TEST_F(SetSecurityTest, PermissionChoicesGoThroughTheFileAndComeBackAsTheyWere)
         EXPECT_EQ(GetPassword(back, docsec::kKeyOwnerPass), "owner");
     }
     // Without a permissions password the profile allows everything.
-    ASSERT_TRUE(MakeProfile({"open only", true, "u"}));
+    ASSERT_TRUE(MakeProfile({"open only", true, "u", false, ""}));
     ProfileCab open;
     ReadProfile("open only", open);
     EXPECT_EQ(VqASCabGetInt(open, docsec::kKeyPermissions, 0), -1);
@@ -197,8 +197,9 @@ TEST_F(SetSecurityTest, AppliedProfilesSaveFilesThatQpdfAndPopplerOpenWithTheirP
         EXPECT_NE(shown.find("P = -1852"), std::string::npos) << shown;
         EXPECT_NE(shown.find("print high resolution: allowed"), std::string::npos) << shown;
         EXPECT_NE(shown.find("modify anything: not allowed"), std::string::npos) << shown;
-        if (c.method)
+        if (c.method) {
             EXPECT_NE(shown.find(std::string("stream encryption method: ") + c.method), std::string::npos) << shown;
+        }
         EXPECT_NE(Qpdf("--password=u1 --check '" + saved + "'").find("exit 0"), std::string::npos);
         EXPECT_EQ(Qpdf("--requires-password '" + saved + "'").find("exit 0") != std::string::npos, true);
         EXPECT_EQ(Qpdf("--password=x --check '" + saved + "'").find("exit 0"), std::string::npos);
@@ -224,7 +225,7 @@ TEST_F(SetSecurityTest, AppliedProfilesSaveFilesThatQpdfAndPopplerOpenWithTheirP
     }
 
     // Neither password: the file is saved without security.
-    ASSERT_TRUE(MakeProfile({"no passwords"}));
+    ASSERT_TRUE(MakeProfile({"no passwords", false, "", false, ""}));
     doc.reset();
     const std::string plain = ApplyAndSave("no passwords", "plain.pdf");
     EXPECT_NE(Qpdf("--is-encrypted '" + plain + "'").find("exit 2"), std::string::npos);
@@ -281,12 +282,12 @@ TEST_F(SetSecurityTest, ProfileNamesAreCheckedAgainstCharactersBlanksAndEveryPro
         return text;
     }());
     ASSERT_TRUE(WriteProfile(certificate));
-    EXPECT_FALSE(MakeProfile({"Team", true, "u"}));
+    EXPECT_FALSE(MakeProfile({"Team", true, "u", false, ""}));
     EXPECT_EQ(CheckProfileName("Team", false, ""), kStrProfileExists);
 
     // Renaming in Edit leaves one file, under the new name; taking another
     // profile's name there is refused too.
-    ASSERT_TRUE(MakeProfile({"Office", true, "u"}));
+    ASSERT_TRUE(MakeProfile({"Office", true, "u", false, ""}));
     ProfileManagerModel manager(kAllProfiles, [](const std::string&) {});
     manager.Fill();
     EXPECT_EQ(manager.Names(), (std::vector<std::string>{"Office", "Team"}));
@@ -448,8 +449,9 @@ TEST_F(SetSecurityTest, ThePasswordPageJudgesThePasswordsAsTypedOnIt)
         for (int id : c.notes)
             expected.push_back(SecurityString(id));
         EXPECT_EQ(r.notes, expected);
-        if (!c.close && c.focus)
+        if (!c.close && c.focus) {
             EXPECT_EQ(r.focus, c.focus);
+        }
         // Written whatever the checks said.
         EXPECT_EQ(VqASCabGetBool(cab, docsec::kKeyHasOwnerPass, !c.permissions), c.permissions);
     }
@@ -589,7 +591,7 @@ TEST_F(SetSecurityTest, TheSecureTabListsProfilesByKindAndItsItemsApplyThem)
 
 TEST_F(SetSecurityTest, TheManagerListsItsKindAndDeletesAfterTheQuestion)
 {
-    ASSERT_TRUE(MakeProfile({"Office", true, "u1"}));
+    ASSERT_TRUE(MakeProfile({"Office", true, "u1", false, ""}));
     ProfileCab certificate;
     VqASCabPutBool(certificate, kKeyIsPasswordProfile, false);
     VqASCabPutString(certificate, kKeyProfileName, [] {

@@ -388,8 +388,9 @@ TEST_F(TextEditTest, UndoneAndRedoneTypingKeepsTheLineBetweenWhatIsBelowAndAbove
             edit->InsertText("X");
             const ASFixedRect added = edit->GetTextBBox(11, 12);
             ASSERT_TRUE(UndoLastGroup());  // ends the edit first
-            if (redo)
+            if (redo) {
                 ASSERT_TRUE(RedoLastGroup());
+            }
             ReleasePageObjectList();
             const std::string played = doc.Save("played.pdf");
             std::string said;

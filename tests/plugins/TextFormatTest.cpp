@@ -188,8 +188,9 @@ TEST_F(TextFormatTest, ColoursAreWrittenGreyAsGrayOthersAsRgbAndAutomaticKeepsTh
         TfEndEdit();
         const std::string content = TfContent(SaveChecked(doc, "saved.pdf"));
         EXPECT_NE(content.find(c.written), std::string::npos) << content;
-        if (c.gone)
+        if (c.gone) {
             EXPECT_EQ(content.find(c.gone), std::string::npos) << content;
+        }
     }
 }
 
@@ -710,8 +711,9 @@ TEST_F(TextFormatTest, TypingIntoANewLineTakesWhatWasChosenElseTheDefaultFontAtE
         {"font, size and colour chosen on the ribbon",
          [&](CVqTextSelection* edit) {
              for (const FontBoxItem& f : link.fontList(State().activeDoc))
-                 if (f.name == "LiberationMono")
+                 if (f.name == "LiberationMono") {
                      EXPECT_TRUE(link.applyFont(edit, f.entry));
+                 }
              EXPECT_TRUE(link.applySize(edit, 18));
              EXPECT_TRUE(link.applyColor(edit, 0x000000FF));
          },
@@ -752,8 +754,9 @@ TEST_F(TextFormatTest, TypingIntoANewLineTakesWhatWasChosenElseTheDefaultFontAtE
         char tf[32];
         std::snprintf(tf, sizeof tf, " %g Tf", c.size);
         EXPECT_NE(content.find(tf), std::string::npos) << content;
-        if (c.colour)
+        if (c.colour) {
             EXPECT_NE(content.find(c.colour), std::string::npos) << content;
+        }
         const auto words = TfWords(saved);
         const TfWord* w = TfFind(words, c.word);
         ASSERT_NE(w, nullptr) << vqtest::CommandOutput("pdftotext -bbox '" + saved + "' - 2>&1");

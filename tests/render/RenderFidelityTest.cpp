@@ -860,7 +860,8 @@ TEST_F(RenderFidelity, SmallTextCoversPixelsAsPopplerDoes)
     PageFixture fixture{"small-text-coverage", "", "<< /Font << "
                         "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
                         "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >> "
-                        "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold /Encoding /WinAnsiEncoding >> >> >>"};
+                        "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold /Encoding /WinAnsiEncoding >> >> >>",
+                        {}};
     fixture.pageEntries = "/MediaBox [0 0 400 300]";
     int y = 285, line = 0;
     for (int size : {7, 9, 11, 14}) {

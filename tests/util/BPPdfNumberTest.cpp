@@ -46,11 +46,13 @@ TEST(BPPdfNumberTest, TheShortestTextReadsBackAsTheValueWithoutAnExponent)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string text = BPPdfNumber(row.value);
-        if (row.text)
+        if (row.text) {
             EXPECT_EQ(text, row.text);
+        }
         EXPECT_EQ(text.find_first_of("eE,"), std::string::npos) << text;
-        if (std::isfinite(row.value))
+        if (std::isfinite(row.value)) {
             EXPECT_EQ(ReadBack(text), row.value) << text;
+        }
     }
 }
 
