@@ -1296,6 +1296,7 @@ CVqCosSaveTempFile::~CVqCosSaveTempFile() { Discard(); }
 
 void CVqCosSaveTempFile::Open(VqASPathName target)
 {
+    ASErrorCode refused = 0;
     try {
         if (fs_ == CVqASFileSysManagement::Default()) {
             // The default file system makes temporary names in the system's
@@ -1304,14 +1305,25 @@ void CVqCosSaveTempFile::Open(VqASPathName target)
             const std::size_t slash = targetText.rfind('/');
             const std::string folder = slash == std::string::npos ? "./" : targetText.substr(0, slash + 1);
             std::string made;
-            if (!targetText.empty() && vq::sys::CreateUniqueTempFile(folder, ".vpdf-save-", made, ".tmp"))
+            if (!targetText.empty() && vq::sys::CreateUniqueTempFile(folder, ".vpdf-save-", made, ".tmp")) {
                 path_ = VqASFileSysCreatePathName(fs_, VqAtom(VqPredefinedAtom::Cstring), made.c_str(), nullptr);
+            } else if (!targetText.empty()) {
+                // A folder the person may not write to, or a full disk, is
+                // theirs to mend: say which, not that something broke inside.
+                const ASUns32 err = vq::sys::GetLastError();
+                refused = err == vq::sys::kErrAccessDenied  ? kVqErrFileNoWritePermission
+                          : err == vq::sys::kErrDiskFull    ? kVqErrFileDiskFull
+                          : err == vq::sys::kErrPathNotFound ? VqErrSystem(err)
+                                                             : kVqErrCosCannotOpenTempFile;
+            }
         } else {
             path_ = VqASFileSysGetTempPathName(fs_, target);
         }
     } catch (const CVqException&) {
         path_ = nullptr;
     }
+    if (refused)
+        VQ_SAVE_REFUSE("Cannot create the save's file in the target's folder.", refused);
     if (!path_)
         VQ_SAVE_REFUSE("Cannot get temp path name.", kVqErrInternalError);
     ASErrorCode err = 0;

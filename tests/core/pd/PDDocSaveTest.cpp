@@ -13,6 +13,8 @@
 
 #include "core/as/CVqASFile.h"
 #include "core/cos/security/CVqSecurity.h"
+#include "platform/sys/VqSysError.h"
+#include "tests/core/as/Unprivileged.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/core/pd/PDDocTestSupport.h"
 
@@ -214,6 +216,48 @@ TEST_F(PDDocSaveTest, ASaveFailingMidwayLeavesTheFileByteForByteAndTheDocumentUs
         ExpectQpdfClean(c.toNewPath ? target : own, c.password);
         VqPDDocClose(doc);
         ExpectReopens(c.toNewPath ? target : own, c.password, "Changed");
+    }
+}
+
+// A save the person can mend (a folder that is gone, one they may not write
+// to) says which, never that something broke inside, and the document
+// stays on its file.
+TEST_F(PDDocSaveTest, ASaveToAFolderThatCannotTakeItSaysWhy)
+{
+    namespace fs = std::filesystem;
+    // A folder nobody but its owner could write to, reached through the
+    // test's folder by a user without privileges.
+    const fs::path locked = dir_.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::permissions(dir_.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    struct Case {
+        const char* name;
+        fs::path folder;
+        bool unprivileged;  // as root, only a user without privileges meets the lock
+        ASErrorCode code;
+    } const cases[] = {
+        {"a folder that does not exist", dir_.path() / "gone", false, VqErrSystem(vq::sys::kErrPathNotFound)},
+        {"a folder the user may not write to", locked, true, kVqErrFileNoWritePermission},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string own = CopyFixture("plain.pdf", "unwritten.pdf");
+        PDDoc doc = TryOpen(own, nullptr);
+        ASSERT_NE(doc, nullptr);
+        SetTitle(doc, "Changed");
+        const std::string target = (c.folder / "unwritten-copy.pdf").string();
+        const auto save = [&] {
+            const ASErrorCode code = RaisedCode([&] {
+                VqPDDocSaveWithFlags(doc, kPDSaveFull, Path(target), nullptr, nullptr, nullptr);
+            });
+            return code == c.code && IsOn(doc, own) ? 0 : 1;
+        };
+        EXPECT_EQ(c.unprivileged ? vqtest::RunWithoutPrivileges(save) : save(), 0);
+        EXPECT_FALSE(fs::exists(target));
+        ExpectFixtureContents(VqPDDocGetCosDoc(doc), "Changed");
+        VqPDDocClose(doc);
     }
 }
 
