@@ -170,6 +170,19 @@ bool LoadFont(CosObj dict, const std::string& resourceName, AppearanceFont* font
     return true;
 }
 
+// Closes a scratch drawing's documents: the PD document owns its Cos
+// document when there is one.
+void CloseScratch(PDDoc pd, CosDoc cos)
+{
+    try {
+        if (pd)
+            VqPDDocClose(pd);
+        else if (cos)
+            VqCosDocClose(cos);
+    } catch (...) {
+    }
+}
+
 // Where a drawing made only to be looked at keeps its objects, so that the
 // form's document stays as it was (not even its edit count moves): a Cos
 // document of its own, or a PD document when a font had to be made, since
@@ -178,16 +191,7 @@ bool LoadFont(CosObj dict, const std::string& resourceName, AppearanceFont* font
 class ScratchHome {
 public:
     ScratchHome() = default;
-    ~ScratchHome()
-    {
-        try {
-            if (mPDDoc)
-                VqPDDocClose(mPDDoc);
-            else if (mCosDoc)
-                VqCosDocClose(mCosDoc);
-        } catch (...) {
-        }
-    }
+    ~ScratchHome() { CloseScratch(mPDDoc, mCosDoc); }
     ScratchHome(const ScratchHome&) = delete;
     ScratchHome& operator=(const ScratchHome&) = delete;
 
@@ -1021,13 +1025,7 @@ bool FieldTextLayout::FromPage(double px, double py, double* x, double* y) const
 
 FieldDrawing::~FieldDrawing()
 {
-    try {
-        if (mPDDoc)
-            VqPDDocClose(mPDDoc);
-        else if (mCosDoc)
-            VqCosDocClose(mCosDoc);
-    } catch (...) {
-    }
+    detail::CloseScratch(mPDDoc, mCosDoc);
 }
 
 std::optional<FieldTextLayout> LayOutFieldText(PDDoc doc, const FieldWidget& widget)
