@@ -56,6 +56,11 @@ SingleInstanceChannel::Outcome SingleInstanceChannel::Open(const std::string& co
     case vq::sys::HandOverResult::NoAnswer:
         break;
     }
+    // A first instance that is ending closes its socket before it lets go of
+    // its mark: give it a moment, so that an ending instance is not taken for
+    // a hung one (this start would then run without a socket of its own).
+    for (int waited = 0; waited < kEndingMs && mChannel.OwnerAlive(); waited += 10)
+        vq::sys::SleepMs(10);
     return StartAsFirst(mChannel.OwnerAlive());
 }
 

@@ -21,6 +21,8 @@ class SingleInstanceChannel {
 public:
     // The longest command line handed over, its NUL included.
     static constexpr std::size_t kMaxMessageBytes = vq::sys::HandOverServer::kMaxMessageBytes;
+    // How long a first instance that stopped answering may take to end.
+    static constexpr int kEndingMs = 500;
     static constexpr const char* kName = "Velto PDF Professional owner";
     static constexpr const char* kLockName = "Velto PDF Professional single instance mutex";
     static constexpr const char* kSocketName = "Velto PDF Professional hand-over";

@@ -336,4 +336,34 @@ TEST_F(SingleInstance, LaterStartStopsWaitingWhenTheFirstEndsWithoutAnswering)
     EXPECT_EQ(outcome, "");
 }
 
+// A first instance that is ending has closed its socket but still holds
+// its mark for a moment: a later start takes it for ending, not hung, and
+// runs as a first instance that listens for the starts after it.
+TEST_F(SingleInstance, AnInstanceEndingAfterItsSocketIsNotTakenForHung)
+{
+    using Outcome = SingleInstanceChannel::Outcome;
+    const std::string outcome = vqtest::RunBounded(
+        [] {
+            vq::sys::InstanceChannel ending;
+            if (!ending.Open(SingleInstanceChannel::kName, SingleInstanceChannel::kLockName, 4) ||
+                !ending.BecomeOwner())
+                return std::string("no ending instance");
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ending.Close();
+            });
+            SingleInstanceChannel laterStart;
+            const Outcome later = laterStart.Open("VeltoPDF d.pdf");
+            letGo.join();
+            if (later != Outcome::First)
+                return std::string("the later start did not run as first");
+            if (laterStart.GaveUpWaiting())
+                return std::string("the ending instance was taken for a hung one");
+            return fs::is_socket(SingleInstanceChannel::SocketPath()) ? std::string()
+                                                                       : std::string("it listens on no socket");
+        },
+        {10000, 256, 60000});
+    EXPECT_EQ(outcome, "");
+}
+
 }  // namespace
