@@ -392,7 +392,13 @@ TEST_F(DateServices, LocalTimeTakesDaylightSavingOfTheDate)
         std::tm local{};
         ASSERT_NE(localtime_r(&now, &local), nullptr);
         EXPECT_EQ(r.gmtOffset, local.tm_gmtoff / 1800);
-        EXPECT_EQ(r.hour, local.tm_hour);
+        // The hour at the offset the date keeps: under +05:45 the clock
+        // reads a quarter hour earlier, an hour earlier for a quarter of
+        // every hour.
+        const std::time_t kept = now + local.tm_gmtoff / 1800 * 1800;
+        std::tm atKept{};
+        ASSERT_NE(gmtime_r(&kept, &atKept), nullptr);
+        EXPECT_EQ(r.hour, atKept.tm_hour);
         DateHolder utc;
         VqASDateSetToCurrentUTCTime(utc);
         VqASDateSetLocalTimeOffset(utc);
