@@ -5,6 +5,7 @@
 # -DEXE=binary -DFILTER=gtest-filter (beginning with "-") -DLABEL=label
 # -DTIMEOUT=seconds-for-one-test -DPER_TEST=seconds-for-each-further-test
 # -DLIMIT=largest-limit -DPROCESSORS=ctest-processors -DWORKDIR=folder -DOUT=file
+# -DLAUNCHER=the script each suite runs under
 
 execute_process(COMMAND "${EXE}" --gtest_list_tests "--gtest_filter=*${FILTER}"
   WORKING_DIRECTORY "${WORKDIR}" OUTPUT_VARIABLE listed RESULT_VARIABLE rc TIMEOUT 60)
@@ -39,7 +40,7 @@ foreach(suite IN LISTS suites)
     set(limit ${LIMIT})
   endif()
   string(APPEND text
-    "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*${FILTER}]==])\n"
+    "add_test([==[${suite}]==] [==[${LAUNCHER}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*${FILTER}]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
     " LABELS [==[${LABEL}]==] TIMEOUT ${limit} PROCESSORS ${PROCESSORS})\n")
 endforeach()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a test binary whose leaks are checked. Now and then LeakSanitizer's own
+# stop-the-world tracer crashes at exit ("Tracer caught signal 11") after
+# every test has passed: a fault of the sanitizer runtime, not of the code
+# under test, so such a run is run once more. Any other failure stands.
+case " $* " in
+  *" --gtest_list_tests "*) exec "$@" ;;
+esac
+# The output is kept in a file already unlinked, so a run killed at its time
+# limit leaves nothing behind.
+log=$(mktemp) || exec "$@"
+exec 3>"$log" 4<"$log"
+rm -f "$log"
+"$@" 2>&1 | tee /dev/fd/3
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ] && awk '
+    /Tracer caught signal/ { tracer = 1 }
+    /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+    /\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:/ { failed = 1 }
+    END { exit !(tracer && fatal && !failed) }' <&4; then
+  echo "The leak checker's tracer crashed after the tests passed; running them once more."
+  exec "$@"
+fi
+exit "$status"
