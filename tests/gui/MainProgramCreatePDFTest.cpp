@@ -297,15 +297,23 @@ TEST_F(MainProgramCreatePDF, FromClipboardMakesAPdfOfThePicture)
     EXPECT_LE(vqtest::DifferingPixels(page, picture), h);
 }
 
-// The display's mouse clicks a dialog's control.
-void ClickControl(wxWindow* dialog, int id)
+// The display's mouse clicks a control of the dialog titled title. On a
+// busy machine the window manager may not have placed the dialog yet when
+// it first shows, so the pointer goes over the control until the server
+// has it there, over the dialog that has the keys.
+void ClickControl(wxWindow* dialog, const char* title, int id)
 {
     wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
     ASSERT_NE(control, nullptr) << id;
-    const wxRect r = control->GetScreenRect();
     wxUIActionSimulator person;
-    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    guitest::Settle();
+    const auto over = [&] {
+        const wxRect r = control->GetScreenRect();
+        person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        guitest::Settle();
+        const unsigned long own = vqtest::WindowManager::Titled(title, true);
+        return own && vqtest::WindowManager::Active() == own && vqtest::WindowManager::PointerIn(own);
+    };
+    ASSERT_TRUE(guitest::WaitUntil(over, std::string("the pointer over the dialog ") + title, 50));
     person.MouseClick();
     guitest::Settle();
 }
@@ -355,7 +363,7 @@ TEST_F(MainProgramCreatePDF, AddFilesTakesAPathTypedIntoTheDesktopsFileDialog)
         // Add Files... runs the file dialog's modal loop outside the
         // script's step, whose timer would not fire again inside it.
         script.Then(listDialog, [&](wxWindow* dialog) {
-            wxTheApp->CallAfter([dialog] { ClickControl(dialog, 1004); });
+            wxTheApp->CallAfter([dialog, title = c.title] { ClickControl(dialog, title, 1004); });
         });
         script.Then(fileDialog, [&](wxWindow*) {
             typed = true;

@@ -225,6 +225,25 @@ unsigned long WindowManager::OfProcess(pid_t pid)
     return 0;
 }
 
+bool WindowManager::PointerIn(unsigned long window)
+{
+    DisplayConnection c;
+    if (!c.d)
+        return false;
+    Window at = DefaultRootWindow(c.d);
+    for (int depth = 0; at && depth < 64; ++depth) {
+        if (at == window)
+            return true;
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(c.d, at, &root, &child, &rx, &ry, &x, &y, &mask))
+            return false;
+        at = child;
+    }
+    return false;
+}
+
 void WindowManager::Close(unsigned long window)
 {
     DisplayConnection c;

@@ -47,6 +47,9 @@ public:
     static unsigned long OfProcess(pid_t pid);
     // Asks the manager to close window, as its close button does.
     static void Close(unsigned long window);
+    // True when the display's pointer stands over window or one of its
+    // children, as the server stacks them now.
+    static bool PointerIn(unsigned long window);
 
 private:
     pid_t mPid = -1;
