@@ -45,7 +45,7 @@ for c in "${cases[@]}"; do
   fi
 done
 # Listing tests runs the binary alone, its output untouched.
-if [ "$("$launcher" "$work/fake" 0 listed --gtest_list_tests)" != "listed" ]; then
+if [ "$("$launcher" "$work/fake" 0 listed "$work/count-list" --gtest_list_tests)" != "listed" ]; then
   echo "FAIL: listing tests"
   fails=1
 fi
