@@ -478,7 +478,7 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
         if (key == 8) {
             if (n > 0)
                 edit->DeleteText(start, n);
-            else if (edit->DeleteWordGapAtEnd())
+            else if (edit->DeleteWordGapBeforeCaret())
                 return 1;
             else if (start - 1 < 0)
                 VqAVSysBeep(0);

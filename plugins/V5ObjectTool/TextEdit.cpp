@@ -1268,14 +1268,64 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
     return true;
 }
 
-bool CVqTextSelection::DeleteWordGapAtEnd()
+namespace {
+
+// How far run `r` begins past where the text before it ends, along its
+// baseline, with that baseline's direction and length; `from` is where the
+// text ends.
+double GapBefore(const PDEText text, ASInt32 r, const ASFixedMatrix& from, ASFixedMatrix* m, double* along)
+{
+    VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, m);
+    *along = std::hypot(EditD(m->a), EditD(m->b));
+    if (*along <= 0)
+        return 0;
+    return ((EditD(m->h) - EditD(from.h)) * EditD(m->a) + (EditD(m->v) - EditD(from.v)) * EditD(m->b)) / *along;
+}
+
+}  // namespace
+
+// Where the text before character `at` ends: the line's start for the first.
+ASFixedMatrix CVqTextSelection::EndBefore(ASInt32 at) const
+{
+    ASFixedMatrix from = mLineMatrix;
+    if (at > 0) {
+        const PDEText text = Text();
+        const PDETextItem item = VqPDETextGetItem(text, VqPDETextGetRunForChar(text, at - 1));
+        VqPDETextItemGetMatrix(item, VqPDETextItemGetTextLen(item), &from);
+    }
+    return from;
+}
+
+ASInt32 CVqTextSelection::RunAfterWordGap(ASInt32 at) const
 {
     const PDEText text = Text();
-    if (!IsValid() || !text || mStart != mEnd || mEnd < NumBytes())
+    const ASInt32 n = VqPDETextGetNumBytes(text);
+    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    if (at >= n)
+        return runs > 0 && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0 ? runs - 1 : -1;
+    if (at <= 0)
+        return -1;
+    const ASInt32 r = VqPDETextGetRunForChar(text, at);
+    // A space of the font before the caret is what Backspace takes.
+    if (r == VqPDETextGetRunForChar(text, at - 1) || GetSelectedUtf8(at - 1, 1) == " ")
+        return -1;
+    // Runs apart by more than a tenth of their size read as two words, as
+    // any reader of the page takes them.
+    ASFixedMatrix m{};
+    double along = 0;
+    const double gap = GapBefore(text, r, EndBefore(at), &m, &along);
+    PDETextStateRecord state{};
+    VqPDETextItemGetTextState(VqPDETextGetItem(text, r), &state, sizeof state);
+    const double em = EditD(state.fontSize) * FixedMatrixYScale(m);
+    return along > 0 && em > 0 && gap > 0.1 * em ? r : -1;
+}
+
+bool CVqTextSelection::DeleteWordGapBeforeCaret()
+{
+    if (!IsValid() || !Text() || mStart != mEnd)
         return false;
     try {
-        const ASInt32 runs = VqPDETextGetNumRuns(text);
-        if (runs == 0 || VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) != 0)
+        if (RunAfterWordGap(mStart) < 0)
             return false;
     } catch (const CVqException&) {
         return false;
@@ -1288,29 +1338,33 @@ bool CVqTextSelection::DeleteWordGapAtEnd()
     const CosObj formBefore = FormObj();
     const ASFixedRect old = GetTextBBox(0, -1);
     try {
+        const ASInt32 after = RunAfterWordGap(mStart);
+        if (after < 0)
+            VqASRaiseError(0);
         const ASInt32 runs = VqPDETextGetNumRuns(lifted);
-        const PDETextItem gapRun = VqPDETextGetItem(lifted, runs - 1);
+        const bool typedAtEnd = VqPDETextItemGetTextLen(VqPDETextGetItem(lifted, after)) == 0;
         ASFixedMatrix m{};
-        VqPDETextItemGetMatrix(gapRun, 0, &m);
-        // Where the words end: the gaps are counted from there.
-        ASFixedMatrix from = mLineMatrix;
-        if (runs > 1) {
-            const PDETextItem last = VqPDETextGetItem(lifted, runs - 2);
-            VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &from);
-        }
-        const double along = std::hypot(EditD(m.a), EditD(m.b));
-        const double typed = along > 0 ? ((EditD(m.h) - EditD(from.h)) * EditD(m.a) +
-                                          (EditD(m.v) - EditD(from.v)) * EditD(m.b)) / along
-                                       : 0;
+        double along = 0;
+        const double typed = GapBefore(lifted, after, EndBefore(mStart), &m, &along);
         PDETextStateRecord state{};
-        VqPDETextItemGetTextState(gapRun, &state, sizeof state);
+        VqPDETextItemGetTextState(VqPDETextGetItem(lifted, after), &state, sizeof state);
         const double gap = LineWordGap(EditD(state.fontSize) * FixedMatrixYScale(m));
-        if (along <= 0 || typed <= gap * 1.5) {
-            VqPDETextRemoveItems(lifted, runs - 1, 1);
+        // One word gap goes, as one space would; a gap no wider than about
+        // one closes whole, so the words meet.
+        const double back = along <= 0 || typed <= gap * 1.5 ? typed : gap;
+        if (typedAtEnd && back == typed) {
+            VqPDETextRemoveItems(lifted, after, 1);
         } else {
-            m.h = EditF(EditD(m.h) - gap * EditD(m.a) / along);
-            m.v = EditF(EditD(m.v) - gap * EditD(m.b) / along);
-            VqPDETextRunSetMatrix(lifted, runs - 1, &m);
+            for (ASInt32 r = after; r < runs; ++r) {
+                ASFixedMatrix rm{};
+                VqPDETextItemGetMatrix(VqPDETextGetItem(lifted, r), 0, &rm);
+                const double length = std::hypot(EditD(rm.a), EditD(rm.b));
+                if (length <= 0)
+                    continue;
+                rm.h = EditF(EditD(rm.h) - back * EditD(rm.a) / length);
+                rm.v = EditF(EditD(rm.v) - back * EditD(rm.b) / length);
+                VqPDETextRunSetMatrix(lifted, r, &rm);
+            }
         }
         WriteEditingForm();
         mInserting = true;

@@ -97,9 +97,10 @@ public:
     // keystrokes ("Typing", or "Delete Text" for a run of deletions).
     bool InsertText(const std::string& utf8);
     bool DeleteText(ASInt32 position, ASInt32 count);
-    // Backspace with the caret after word gaps typed at the end: the last
-    // gap goes, as a typed space would. False when there is none.
-    bool DeleteWordGapAtEnd();
+    // Backspace with the caret after a word gap, one typed at the end or
+    // the move that stands between two words of the line: one gap goes, as
+    // a space would. False when no gap stands before the caret.
+    bool DeleteWordGapBeforeCaret();
     // Typing over a range: count characters from position deleted and
     // utf8 inserted in their place, one "Typing" step.
     bool ReplaceText(ASInt32 position, ASInt32 count, const std::string& utf8);
@@ -163,6 +164,10 @@ private:
     // the gaps between its runs that are wider than kerning and narrower
     // than an em, else a third of an em of size.
     double LineWordGap(double size) const;
+    // The run that a word gap before character `at` moved on (at the end,
+    // the run without text typed there); -1 when there is none.
+    ASInt32 RunAfterWordGap(ASInt32 at) const;
+    ASFixedMatrix EndBefore(ASInt32 at) const;
     // The page as the edit leaves it: unchanged, its Contents and Resources
     // from before; changed, written as undo and redo write it. Raises.
     void WriteEndedPage(PDEText text);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/V5ObjectTool/ContentUndo.h"
+#include "plugins/V5ObjectTool/ObjectSelection.h"
 #include "plugins/V5ObjectTool/ObjectTool.h"
 #include "plugins/V5ObjectTool/QuadRegion.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
@@ -262,7 +263,7 @@ TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
         for (int i = 0; i < b.spaces; ++i)
             edit->InsertText(" ");
         for (int i = 0; i < b.backspaces; ++i)
-            EXPECT_TRUE(edit->DeleteWordGapAtEnd());
+            EXPECT_TRUE(edit->DeleteWordGapBeforeCaret());
         EXPECT_EQ(edit->NumBytes(), static_cast<ASInt32>(line.size())) << "the words stay";
         edit->InsertText("next");
         TeEndEdit();
@@ -300,6 +301,73 @@ TEST_F(TextEditTest, ASpaceTypedAtTheEndOfALineInAFontWithoutOneIsKept)
     TeEndEdit();
     ASSERT_TRUE(doc.Build());
     EXPECT_EQ(doc.First(kTextLine), nullptr);
+}
+
+// Backspace with the caret at a word that stands a gap after the one
+// before it (a move between runs, as TeX writes its spaces, or a space
+// typed there) takes one gap, as it takes a space: the letter before the
+// gap stays. Inside a run, and after a space of the font, it takes the
+// character as ever.
+TEST_F(TextEditTest, BackspaceAfterAGapBetweenWordsTakesTheGap)
+{
+    const std::string spaced = ObjectPagePdf("BT /F1 24 Tf 72 500 Td (Left ) Tj 55 0 Td (Right) Tj ET\n");
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* line;
+        ASInt32 caret;
+        const char* typed;       // typed at the caret first
+        int backspaces;
+        ASInt32 bytes;                   // the line's after them
+        std::vector<std::string> words;  // as poppler reads the saved page
+        double apart;                    // between the last two words; 0: not checked
+    } cases[] = {
+        {"a gap of the file", NoSpaceFontPdf(), "loopheaderon", 4, "", 1, 12, {"loopheader", "on"}, 3.33},
+        {"a gap typed inside a word", NoSpaceFontPdf(), "loopheaderon", 8, " ", 1, 12, {"loop", "header", "on"}, 3.33},
+        {"one of two typed gaps", NoSpaceFontPdf(), "loopheaderon", 8, "  ", 1, 12, {"loop", "head", "er", "on"}, 3.33},
+        {"the caret inside a word", NoSpaceFontPdf(), "loopheaderon", 2, "", 1, 11, {"lop", "header", "on"}, 3.33},
+        {"runs apart in a font with spaces", ObjectPagePdf(kTwoRunLine), "LeftRight", 4, "", 1, 9, {"LeftRight"}, 0},
+        {"a space of the font before the gap", spaced, "Left Right", 5, "", 1, 9, {"Left", "Right"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        CVqTextSelection* edit = TeEdit(doc, c.line, c.caret);
+        ASSERT_NE(edit, nullptr);
+        if (*c.typed)
+            edit->InsertText(c.typed);
+        for (int i = 0; i < c.backspaces; ++i)
+            EXPECT_EQ(ObjectToolKey(ObjectSelectionTool(), 8, 0), 1);
+        EXPECT_EQ(edit->NumBytes(), c.bytes);
+        TeEndEdit();
+        const std::string saved = doc.Save("back.pdf");
+        std::string said;
+        EXPECT_TRUE(ObjectToolDoc::QpdfChecks(saved, &said)) << said;
+        const auto words = TeWords(saved);
+        std::vector<std::string> texts;
+        for (const auto& w : words)
+            texts.push_back(w.first);
+        EXPECT_EQ(texts, c.words);
+        if (c.apart > 0 && words.size() >= 2) {
+            EXPECT_NEAR(words.back().second.first - words[words.size() - 2].second.second, c.apart, 0.05);
+        }
+    }
+    // The step is "Delete Text", and Undo gives the gap back.
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 4);
+    ASSERT_NE(edit, nullptr);
+    const double header = TeFx(edit->GetTextBBox(4, 6).left);
+    ASSERT_TRUE(edit->DeleteWordGapBeforeCaret());
+    EXPECT_NEAR(header - TeFx(edit->GetTextBBox(4, 6).left), 3.33, 0.05);
+    EXPECT_EQ(edit->NumBytes(), 12);
+    TeEndEdit();
+    ASSERT_FALSE(State().undoGroups.empty());
+    EXPECT_EQ(State().undoGroups.back().title, "Delete Text");
+    ASSERT_TRUE(UndoLastGroup());
+    std::vector<std::string> texts;
+    for (const auto& w : TeWords(doc.Save("undone.pdf")))
+        texts.push_back(w.first);
+    EXPECT_EQ(texts, (std::vector<std::string>{"loop", "header", "on"}));
 }
 
 TEST_F(TextEditTest, TypingMovesTheLaterRunsOnByTheAdvanceOfTheNewText)
