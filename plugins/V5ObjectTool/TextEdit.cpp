@@ -567,12 +567,29 @@ ASInt32 CVqTextSelection::HitTestChar(ASFixed x, ASFixed y) const
         // and the highlight use: the core's glyph boxes are the font's box
         // at each origin and overlap their neighbours.
         const ASInt32 n = VqPDETextGetNumBytes(text);
+        // A point in a gap between two words of the line (a move between
+        // runs) takes the nearest edge of a character, not the line's end.
+        bool inBand = false;
+        ASFixed leftmost = 0, rightmost = 0, nearest = 0;
+        ASInt32 atNearest = -1;
         for (; i < n; ++i) {
             ASFixedRect b{};
             VqPDETextGetBBox(text, kPDETextChar, i, &b);
-            if (b.left <= x && x <= b.right && b.bottom <= y && y <= b.top)
+            if (b.bottom > y || y > b.top)
+                continue;
+            if (b.left <= x && x <= b.right)
                 return i + (x >= b.left + (b.right - b.left) / 2 ? 1 : 0);
+            leftmost = inBand ? std::min(leftmost, b.left) : b.left;
+            rightmost = inBand ? std::max(rightmost, b.right) : b.right;
+            inBand = true;
+            const ASFixed toLeft = std::abs(b.left - x), toRight = std::abs(b.right - x);
+            if (atNearest < 0 || std::min(toLeft, toRight) < nearest) {
+                nearest = std::min(toLeft, toRight);
+                atNearest = toLeft < toRight ? i : i + 1;
+            }
         }
+        if (inBand && leftmost < x && x < rightmost)
+            return atNearest;
     } catch (const CVqException&) {
     }
     return i;

@@ -77,8 +77,8 @@ public:
     // where a byte reads as nothing or as several characters).
     std::u32string Characters() const;
     // The caret position for a page point: after a character when the
-    // point is at or right of its middle, the end of the text when no
-    // character is under the point.
+    // point is at or right of its middle; in a gap between characters of
+    // the line, at the nearer one's edge; else the end of the text.
     ASInt32 HitTestChar(ASFixed x, ASFixed y) const;
     ASInt32 HitTest(const ASFixedPoint& p) const { return HitTestChar(p.h, p.v); }
 

@@ -576,6 +576,40 @@ TEST_F(TextEditTest, ALineIsNeverLostWhenThePageCannotBeWritten)
     }
 }
 
+// A click in the gap between two words of a line (runs apart, as TeX
+// spaces its words) puts the caret between them, not at the line's end;
+// beyond the line's ends it is the end, as before.
+TEST_F(TextEditTest, AClickInTheGapBetweenWordsPutsTheCaretThere)
+{
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon");
+    ASSERT_NE(edit, nullptr);
+    const ASFixedRect loop = edit->GetTextBBox(0, 4), header = edit->GetTextBBox(4, 10);
+    const double y = (TeFx(loop.top) + TeFx(loop.bottom)) / 2;
+    const double gap = TeFx(header.left) - TeFx(loop.right);
+    ASSERT_GT(gap, 3);
+    const struct {
+        const char* name;
+        double x;
+        ASInt32 at;
+    } hits[] = {
+        {"near the word before", TeFx(loop.right) + 0.5, 4},
+        {"near the word after", TeFx(header.left) - 0.5, 4},
+        {"in the gap's middle", TeFx(loop.right) + gap / 2, 4},
+        {"right of the line", TeFx(edit->GetTextBBox(0, -1).right) + 20, 12},
+        {"left of the line", TeFx(loop.left) - 20, 12},
+    };
+    for (const auto& hit : hits) {
+        SCOPED_TRACE(hit.name);
+        EXPECT_EQ(edit->HitTestChar(TeFixed(hit.x), TeFixed(y)), hit.at);
+    }
+    // Typed after such a click, text lands between the words.
+    edit->SetSelection(edit->HitTestChar(TeFixed(TeFx(loop.right) + 1), TeFixed(y)),
+                       edit->HitTestChar(TeFixed(TeFx(loop.right) + 1), TeFixed(y)));
+    edit->InsertText("X");
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "loopXheaderon");
+}
+
 TEST_F(TextEditTest, SelectionsAreClampedExtendedAndPlacedByHitTests)
 {
     ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));
