@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds tools/RunTests.sh to its word: a run whose only fault is the leak
-# checker's tracer crash is run once more, and every other run's status and
-# output come through as they are.
+# checker's tracer crash is run again, a bounded number of times, and every
+# other run's status and output come through as they are.
 set -u
 launcher="$(dirname "$0")/tools/RunTests.sh"
 work=$(mktemp -d) || exit 1
@@ -25,6 +25,7 @@ tracer='[  PASSED  ] 3 tests.\nTracer caught signal 11: addr=0x1820\n==7==LeakSa
 # expected status | output it must hold | fake's status | fake's output | counter
 cases=(
   "0|second run|1|$tracer|$work/count1"
+  "1|running them again|1|$tracer|"
   "1|Tracer caught|1|[  FAILED  ] 1 test, listed below:\nTracer caught signal 11\nLeakSanitizer has encountered a fatal error.|$work/count2"
   "1|detected memory leaks|1|ERROR: LeakSanitizer: detected memory leaks|$work/count3"
   "1|Tracer caught|1|Tracer caught signal 11 in a line of its own|$work/count4"

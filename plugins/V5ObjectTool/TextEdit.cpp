@@ -1036,6 +1036,39 @@ double CVqTextSelection::LineWordGap(double size) const
     return gaps[gaps.size() / 2];
 }
 
+namespace {
+
+// Moves run `first` and every run after it `by` page units along its own
+// baseline.
+void MoveRunsAlong(const PDEText text, ASInt32 first, double by)
+{
+    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    for (ASInt32 r = first; r < runs; ++r) {
+        ASFixedMatrix rm{};
+        VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
+        const double along = std::hypot(EditD(rm.a), EditD(rm.b));
+        if (along <= 0)
+            continue;
+        rm.h = EditF(EditD(rm.h) + by * EditD(rm.a) / along);
+        rm.v = EditF(EditD(rm.v) + by * EditD(rm.b) / along);
+        VqPDETextRunSetMatrix(text, r, &rm);
+    }
+}
+
+// How far run `r` begins past where the text before it ends, along its
+// baseline, with that baseline's direction and length; `from` is where the
+// text ends.
+double GapBefore(const PDEText text, ASInt32 r, const ASFixedMatrix& from, ASFixedMatrix* m, double* along)
+{
+    VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, m);
+    *along = std::hypot(EditD(m->a), EditD(m->b));
+    if (*along <= 0)
+        return 0;
+    return ((EditD(m->h) - EditD(from.h)) * EditD(m->a) + (EditD(m->v) - EditD(from.v)) * EditD(m->b)) / *along;
+}
+
+}  // namespace
+
 void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style)
 {
     const PDEText text = Text();
@@ -1075,18 +1108,7 @@ void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& s
     // every run after it.
     if (at > 0 && VqPDETextGetRunForChar(text, at - 1) == VqPDETextGetRunForChar(text, at))
         VqPDETextSplitRunAt(text, at - 1);
-    const ASInt32 first = VqPDETextGetRunForChar(text, at);
-    const ASInt32 runs = VqPDETextGetNumRuns(text);
-    for (ASInt32 r = first; r < runs; ++r) {
-        ASFixedMatrix rm{};
-        VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
-        const double along = std::hypot(EditD(rm.a), EditD(rm.b));
-        if (along <= 0)
-            continue;
-        rm.h = EditF(EditD(rm.h) + gap * EditD(rm.a) / along);
-        rm.v = EditF(EditD(rm.v) + gap * EditD(rm.b) / along);
-        VqPDETextRunSetMatrix(text, r, &rm);
-    }
+    MoveRunsAlong(text, VqPDETextGetRunForChar(text, at), gap);
 }
 
 bool CVqTextSelection::InsertText(const std::string& utf8)
@@ -1285,22 +1307,6 @@ bool CVqTextSelection::DeleteText(ASInt32 a, ASInt32 count)
     return true;
 }
 
-namespace {
-
-// How far run `r` begins past where the text before it ends, along its
-// baseline, with that baseline's direction and length; `from` is where the
-// text ends.
-double GapBefore(const PDEText text, ASInt32 r, const ASFixedMatrix& from, ASFixedMatrix* m, double* along)
-{
-    VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, m);
-    *along = std::hypot(EditD(m->a), EditD(m->b));
-    if (*along <= 0)
-        return 0;
-    return ((EditD(m->h) - EditD(from.h)) * EditD(m->a) + (EditD(m->v) - EditD(from.v)) * EditD(m->b)) / *along;
-}
-
-}  // namespace
-
 // Where the text before character `at` ends: the line's start for the first.
 ASFixedMatrix CVqTextSelection::EndBefore(ASInt32 at) const
 {
@@ -1358,7 +1364,6 @@ bool CVqTextSelection::DeleteWordGapBeforeCaret()
         const ASInt32 after = RunAfterWordGap(mStart);
         if (after < 0)
             VqASRaiseError(0);
-        const ASInt32 runs = VqPDETextGetNumRuns(lifted);
         const bool typedAtEnd = VqPDETextItemGetTextLen(VqPDETextGetItem(lifted, after)) == 0;
         ASFixedMatrix m{};
         double along = 0;
@@ -1372,16 +1377,7 @@ bool CVqTextSelection::DeleteWordGapBeforeCaret()
         if (typedAtEnd && back == typed) {
             VqPDETextRemoveItems(lifted, after, 1);
         } else {
-            for (ASInt32 r = after; r < runs; ++r) {
-                ASFixedMatrix rm{};
-                VqPDETextItemGetMatrix(VqPDETextGetItem(lifted, r), 0, &rm);
-                const double length = std::hypot(EditD(rm.a), EditD(rm.b));
-                if (length <= 0)
-                    continue;
-                rm.h = EditF(EditD(rm.h) - back * EditD(rm.a) / length);
-                rm.v = EditF(EditD(rm.v) - back * EditD(rm.b) / length);
-                VqPDETextRunSetMatrix(lifted, r, &rm);
-            }
+            MoveRunsAlong(lifted, after, -back);
         }
         WriteEditingForm();
         mInserting = true;

@@ -2,23 +2,28 @@
 # Runs a test binary whose leaks are checked. Now and then LeakSanitizer's own
 # stop-the-world tracer crashes at exit ("Tracer caught signal 11") after
 # every test has passed: a fault of the sanitizer runtime, not of the code
-# under test, so such a run is run once more. Any other failure stands.
+# under test, and one that can last a few seconds on a busy machine. Such a
+# run is run again, at most twice, after a moment's rest. Any other failure
+# stands.
 case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
 # The output is kept in a file already unlinked, so a run killed at its time
 # limit leaves nothing behind.
 log=$(mktemp) || exec "$@"
-exec 3>"$log" 4<"$log"
+exec 3>"$log"
 rm -f "$log"
-"$@" 2>&1 | tee /dev/fd/3
-status=${PIPESTATUS[0]}
-if [ "$status" -ne 0 ] && awk '
-    /Tracer caught signal/ { tracer = 1 }
-    /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
-    /\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:/ { failed = 1 }
-    END { exit !(tracer && fatal && !failed) }' <&4; then
-  echo "The leak checker's tracer crashed after the tests passed; running them once more."
-  exec "$@"
-fi
-exit "$status"
+for attempt in 1 2 3; do
+  : >/dev/fd/3
+  "$@" 2>&1 | tee /dev/fd/3
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ] || [ "$attempt" -eq 3 ] || ! awk '
+      /Tracer caught signal/ { tracer = 1 }
+      /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+      /\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:/ { failed = 1 }
+      END { exit !(tracer && fatal && !failed) }' </dev/fd/3; then
+    exit "$status"
+  fi
+  echo "The leak checker's tracer crashed after the tests passed; running them again."
+  sleep 2
+done
