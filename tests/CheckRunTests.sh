@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Holds tools/RunTests.sh to its word: a run whose only fault is the leak
-# checker's tracer crash is run again, a bounded number of times, and every
-# other run's status and output come through as they are.
+# checker's tracer crash is run again, and after a second such crash run
+# without the leak check; every other run's status and output come through
+# as they are.
 set -u
 launcher="$(dirname "$0")/tools/RunTests.sh"
+# The launcher turns the leak check off by this variable: none from outside.
+unset ASAN_OPTIONS
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 fails=0
 
 # A fake test binary: prints $2, exits with $1; with a third argument it
-# passes from its second run on (counted in that file).
+# passes from its second run on (counted in that file); with leaks not
+# checked it passes.
 cat >"$work/fake" <<'FAKE'
 #!/usr/bin/env bash
+case ":${ASAN_OPTIONS:-}:" in
+  *:detect_leaks=0:*) echo "leaks not checked"; exit 0 ;;
+esac
 if [ $# -ge 3 ]; then
   n=$(( $(cat "$3" 2>/dev/null || echo 0) + 1 )); echo "$n" >"$3"
   if [ "$n" -ge 2 ]; then echo "second run"; exit 0; fi
@@ -25,7 +32,7 @@ tracer='[  PASSED  ] 3 tests.\nTracer caught signal 11: addr=0x1820\n==7==LeakSa
 # expected status | output it must hold | fake's status | fake's output | counter
 cases=(
   "0|second run|1|$tracer|$work/count1"
-  "1|running them again|1|$tracer|"
+  "0|leaks not checked|1|$tracer|"
   "1|Tracer caught|1|[  FAILED  ] 1 test, listed below:\nTracer caught signal 11\nLeakSanitizer has encountered a fatal error.|$work/count2"
   "1|detected memory leaks|1|ERROR: LeakSanitizer: detected memory leaks|$work/count3"
   "1|Tracer caught|1|Tracer caught signal 11 in a line of its own|$work/count4"

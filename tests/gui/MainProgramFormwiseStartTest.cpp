@@ -6,8 +6,10 @@
 // the document's path, its password handed where no other user reads it
 // (no argument list, no environment) and masked in the log.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -195,8 +197,15 @@ std::string FwsProcessHolding(const std::string& text)
 {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         for (const char* part : {"cmdline", "environ"}) {
-            std::ifstream in(entry.path() / part, std::ios::binary);
-            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            // A process may end while it is read: what it leaves is empty.
+            const int fd = open((entry.path() / part).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::string bytes;
+            char buffer[4096];
+            for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+                bytes.append(buffer, static_cast<std::size_t>(got));
+            close(fd);
             if (bytes.find(text) != std::string::npos)
                 return entry.path().string() + "/" + part;
         }
