@@ -170,26 +170,34 @@ void StopToolkit()
     wxEntryCleanup();
 }
 
-bool PumpPendingEvents()
+namespace {
+
+// ownLoop: a loop made for this pump runs inside no toolkit main loop, so
+// the toolkit reports every dispatch as a request to quit; only a running
+// loop's report is heard.
+bool PumpLoop(wxEventLoopBase& loop, bool ownLoop)
 {
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop) {
-        // Outside any running loop (start-up, tests) a temporary loop serves.
-        wxEventLoopBase* temp = wxTheApp ? wxTheApp->GetTraits()->CreateEventLoop() : nullptr;
-        if (!temp)
-            return true;
-        wxEventLoopActivator activate(temp);
-        const bool quitting = PumpPendingEvents();
-        delete temp;
-        return quitting;
-    }
-    while (loop->Pending()) {
-        if (!loop->Dispatch())
+    while (loop.Pending()) {
+        if (!loop.Dispatch() && !ownLoop)
             return true;
     }
     if (wxTheApp)
         wxTheApp->ProcessPendingEvents();
     return false;
+}
+
+}  // namespace
+
+bool PumpPendingEvents()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        return PumpLoop(*loop, false);
+    // Outside any running loop (start-up, tests) a temporary loop serves.
+    std::unique_ptr<wxEventLoopBase> temp(wxTheApp ? wxTheApp->GetTraits()->CreateEventLoop() : nullptr);
+    if (!temp)
+        return true;
+    wxEventLoopActivator activate(temp.get());
+    return PumpLoop(*temp, true);
 }
 
 InputBlock::InputBlock()

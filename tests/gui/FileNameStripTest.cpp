@@ -6,6 +6,7 @@
 
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
 #include "platform/ui/VqUiDialog.h"
@@ -151,6 +152,21 @@ TEST_F(FileNameStripTest, EscapeKeySetsTheFlagThatThePumpReturns)
     frame->GetEventHandler()->QueueEvent(escape);
     EXPECT_EQ(BPPumpMessagesCheckEscape(), 1) << "the pump handles the waiting key";
     EXPECT_EQ(BPPumpMessagesCheckEscape(), 1) << "the pump never resets the flag";
+
+    // A toolkit event come due ahead of the key (here a timer; on a busy
+    // display the window manager's answers) is no reason to stop pumping.
+    BPSetEscapeFlag(&zero);
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+    timer.StartOnce(1);
+    guitest::Rest(20);
+    escape = new wxKeyEvent(wxEVT_CHAR_HOOK);
+    escape->m_keyCode = WXK_ESCAPE;
+    frame->GetEventHandler()->QueueEvent(escape);
+    EXPECT_EQ(BPPumpMessagesCheckEscape(), 1) << "the key waiting behind a timer is handled too";
+    EXPECT_EQ(ticks, 1);
+
     BPSetEscapeFlag(&zero);
     EXPECT_EQ(BPPumpMessagesCheckEscape(), 0);
     BPSetEscapeFlag(nullptr);
