@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Holds tools/RunTests.sh to its word: a run whose only fault is the leak
+# Holds tools/RunTests.sh to its word: every run leaves the thread-local
+# blocks of loaded libraries unfollowed; a run whose only fault is the leak
 # checker's tracer crash is run again, and after a second such crash run
 # without the leak check; every other run's status and output come through
 # as they are.
@@ -18,6 +19,10 @@ cat >"$work/fake" <<'FAKE'
 #!/usr/bin/env bash
 case ":${ASAN_OPTIONS:-}:" in
   *:detect_leaks=0:*) echo "leaks not checked"; exit 0 ;;
+esac
+case ":${ASAN_OPTIONS:-}:" in
+  *:intercept_tls_get_addr=0:*) ;;
+  *) echo "thread-local blocks followed"; exit 3 ;;
 esac
 if [ $# -ge 3 ]; then
   n=$(( $(cat "$3" 2>/dev/null || echo 0) + 1 )); echo "$n" >"$3"

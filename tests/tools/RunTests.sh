@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Runs a test binary whose leaks are checked. Now and then LeakSanitizer's own
-# stop-the-world tracer crashes at exit ("Tracer caught signal 11") after
-# every test has passed: a fault of the sanitizer runtime, not of the code
-# under test, and one that can last a while on a busy machine. Such a run is
-# run again after a rest, and when the tracer crashes once more, a last time
-# without the leak check, saying so. Any other failure stands.
+# Runs a test binary whose leaks are checked.
+#
+# The sanitizer runtime of GCC 13 and older takes a thread-local block of a
+# loaded library whose address happens to sit 16 bytes into a page for the
+# block of a glibc older than 2.25, and reads the two words before it as the
+# range to scan; the leak checker's tracer then crashes at exit ("Tracer
+# caught signal 11") after every test has passed. Not following those
+# blocks ends that; an outside ASAN_OPTIONS may still turn it on again.
+#
+# Should the tracer crash all the same, the run is run again after a rest,
+# and when it crashes once more, a last time without the leak check, saying
+# so. Any other failure stands.
+export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
@@ -29,4 +36,4 @@ for attempt in 1 2; do
   fi
 done
 echo "The leak checker's tracer crashed again; running the tests without the leak check."
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$@"
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" exec "$@"
