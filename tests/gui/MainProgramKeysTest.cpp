@@ -213,13 +213,25 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
                 "from " + std::to_string(percent) + "% to " + std::to_string(static_cast<int>(view.GetZoom() * 100)) + "%";
             EXPECT_GE(in ? moved : -moved, kSeenPixels) << step;
             if (!shownOffset) {
-                guitest::Settle();
-                shownOffset = ShownThumbOffset(slider);
+                // The measure the later steps are held to: what the screen
+                // shows once it reads the same three times in a row, so a
+                // display late with the first step cannot set it.
+                std::optional<int> last;
+                int same = 0;
+                EXPECT_TRUE(guitest::WaitUntil(
+                    [&] {
+                        const std::optional<int> now = ShownThumbOffset(slider);
+                        same = now && now == last ? same + 1 : 0;
+                        last = now;
+                        return !now || same >= 2;
+                    },
+                    "the thumb to stand still", 40));
+                shownOffset = last;
                 continue;
             }
             // A busy machine may show the step late, but not never.
             std::optional<int> shown;
-            guitest::WaitUntil(
+            const bool showed = guitest::WaitUntil(
                 [&] {
                     shown = ShownThumbOffset(slider);
                     return !shown || std::abs(*shown - *shownOffset) <= 2;
@@ -228,6 +240,10 @@ TEST_F(MainProgramKeys, CopySavePrintFindAndZoomKeys)
             if (shown) {
                 EXPECT_NEAR(*shown, *shownOffset, 2) << "the thumb shows elsewhere than it is, " << step;
             }
+            // One step never shown is the fault found; the next would only
+            // wait as long again.
+            if (!showed)
+                return;
         }
     }
     EXPECT_NEAR(view.GetZoom(), 0.125, 0.001);
