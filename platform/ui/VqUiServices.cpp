@@ -174,10 +174,14 @@ namespace {
 
 // ownLoop: a loop made for this pump runs inside no toolkit main loop, so
 // the toolkit reports every dispatch as a request to quit; only a running
-// loop's report is heard.
+// loop's report is heard. The dispatches are bounded: a source that is due
+// again whenever it has run (a timer slower than its interval) would
+// otherwise keep the caller's work from going on; what is left waits for
+// the next pump.
 bool PumpLoop(wxEventLoopBase& loop, bool ownLoop)
 {
-    while (loop.Pending()) {
+    constexpr int kMostDispatches = 100;
+    for (int n = 0; n < kMostDispatches && loop.Pending(); ++n) {
         if (!loop.Dispatch() && !ownLoop)
             return true;
     }

@@ -167,6 +167,23 @@ TEST_F(FileNameStripTest, EscapeKeySetsTheFlagThatThePumpReturns)
     EXPECT_EQ(BPPumpMessagesCheckEscape(), 1) << "the key waiting behind a timer is handled too";
     EXPECT_EQ(ticks, 1);
 
+    // A timer slower than its interval is due again whenever it has run;
+    // the pump still returns to its caller (the timer stops itself after
+    // 1000 runs, so a pump without a bound ends too, and fails).
+    int slowTicks = 0;
+    wxTimer slow;
+    slow.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (++slowTicks >= 1000)
+            slow.Stop();
+        guitest::Rest(2);
+    });
+    slow.Start(1);
+    guitest::Rest(5);
+    BPPumpMessagesCheckEscape();
+    slow.Stop();
+    EXPECT_GE(slowTicks, 1);
+    EXPECT_LT(slowTicks, 1000) << "the pump kept running a timer that is always due";
+
     BPSetEscapeFlag(&zero);
     EXPECT_EQ(BPPumpMessagesCheckEscape(), 0);
     BPSetEscapeFlag(nullptr);

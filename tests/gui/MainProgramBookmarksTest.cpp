@@ -535,6 +535,17 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     EXPECT_TRUE(onPage5) << "the added bookmark goes to page 5";
 }
 
+// The report's headings at their levels, in page order, and how many of
+// them each of its 14 pages holds.
+const std::pair<int, std::string> kReportHeadings[] = {
+    {0, "1 Introduction"},  {1, "1.1 Purpose"}, {2, "1.1.1 Audience"}, {1, "1.2 Scope"},
+    {0, "2 Background"},    {1, "2.1 History"}, {2, "2.1.1 Early Work"}, {2, "2.1.2 Recent Work"},
+    {1, "2.2 Related Studies"}, {0, "3 Methods and Materials"}, {1, "3.1 Design"}, {1, "3.2 Sampling"},
+    {2, "3.2.1 Criteria"},  {0, "4 Results"},   {1, "4.1 Findings"}, {1, "4.2 Analysis"},
+    {2, "4.2.1 Tables"},    {2, "4.2.2 Figures"}, {0, "5 Discussion"}, {1, "5.1 Limits"},
+    {1, "5.2 Outlook"},     {0, "6 Conclusion"}, {0, "A Appendix"}, {1, "A.1 Data"}};
+const int kReportHeadingsOnPage[] = {4, 0, 4, 1, 2, 2, 0, 2, 3, 0, 2, 1, 1, 2};
+
 // The builder on Ghostscript's report: the stored settings, Build from the
 // Insert tab, the tree the pane shows and where its clicks go; Undo empties
 // the pane and Redo fills it again; the saved outline as mutool reads it.
@@ -602,13 +613,7 @@ TEST_F(MainProgramBookmarks, TheBuilderTurnsTheReportsHeadingsIntoBookmarksThatU
     Press(builder, kBuild);
     guitest::Settle();
 
-    const std::vector<std::pair<int, std::string>> expected = {
-        {0, "1 Introduction"},  {1, "1.1 Purpose"}, {2, "1.1.1 Audience"}, {1, "1.2 Scope"},
-        {0, "2 Background"},    {1, "2.1 History"}, {2, "2.1.1 Early Work"}, {2, "2.1.2 Recent Work"},
-        {1, "2.2 Related Studies"}, {0, "3 Methods and Materials"}, {1, "3.1 Design"}, {1, "3.2 Sampling"},
-        {2, "3.2.1 Criteria"},  {0, "4 Results"},   {1, "4.1 Findings"}, {1, "4.2 Analysis"},
-        {2, "4.2.1 Tables"},    {2, "4.2.2 Figures"}, {0, "5 Discussion"}, {1, "5.1 Limits"},
-        {1, "5.2 Outlook"},     {0, "6 Conclusion"}, {0, "A Appendix"}, {1, "A.1 Data"}};
+    const std::vector<std::pair<int, std::string>> expected(std::begin(kReportHeadings), std::end(kReportHeadings));
     auto shown = [&] {
         std::vector<std::pair<int, std::string>> out;
         for (const auto& [depth, id] : Rows(tree))
@@ -1035,10 +1040,14 @@ TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesA
     constexpr unsigned kStopTimer = 4391;
     CVqASProgressMonitor& progress = s.Doc()->GetProgressBar();
     bool buildDisabled = false, closeEnabled = false, pressed = false;
+    // The page the build stood at when Close was pressed: the timer comes
+    // due at a page the machine's speed decides, page 2 or later.
+    int pressedAt = 0;
     vq::ui::SetTimer(kStopTimer, 10, [&](unsigned) {
         if (pressed || progress.Value() < 2)
             return;
         pressed = true;
+        pressedAt = progress.Value();
         buildDisabled = !Enabled(builder, kBuild);
         closeEnabled = Enabled(builder, kClose);
         Press(builder, kClose);
@@ -1051,14 +1060,25 @@ TEST_F(MainProgramBookmarks, TheBuilderWindowClearsBoundsZoomKeepsSettingsFilesA
     EXPECT_FALSE(progress.InProgress()) << "the progress ended";
     ASSERT_NE(BuilderWindow(), nullptr) << "Close during a build only stops it";
     EXPECT_TRUE(Enabled(builder, kBuild));
-    // Page 2 holds no heading, so the build ends with those of page 1.
-    const std::vector<std::string> firstPages = {"1 Introduction", "1.1 Purpose", "1.1.1 Audience", "1.2 Scope"};
+    // The page under way when Close came is finished, and no later one.
+    ASSERT_LT(pressedAt, static_cast<int>(std::size(kReportHeadingsOnPage))) << "the build ended before Close";
+    std::vector<std::string> upToThatPage;
+    for (int page = 0, next = 0; page < pressedAt; ++page) {
+        for (int i = 0; i < kReportHeadingsOnPage[page]; ++i) {
+            // Levels by size alone take the two-line chapter title as two.
+            const std::string& title = kReportHeadings[next++].second;
+            if (title == "3 Methods and Materials")
+                upToThatPage.insert(upToThatPage.end(), {"3 Methods and", "Materials"});
+            else
+                upToThatPage.push_back(title);
+        }
+    }
     wxTreeCtrl* tree = Tree();
     ASSERT_NE(tree, nullptr);
     std::vector<std::string> built;
     for (const auto& [depth, id] : Rows(tree))
         built.push_back(tree->GetItemText(id).utf8_string());
-    EXPECT_EQ(built, firstPages) << "the headings of pages 1 and 2";
+    EXPECT_EQ(built, upToThatPage) << "the headings of pages 1 to " << pressedAt;
     s.run.Send(CVqAVAppFrame::kCmdEditUndo);
     guitest::Settle();
     EXPECT_TRUE(Rows(tree).empty()) << "one Undo takes the build away";
