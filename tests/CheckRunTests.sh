@@ -13,8 +13,8 @@ trap 'rm -rf "$work"' EXIT
 fails=0
 
 # A fake test binary: prints $2, exits with $1; with a third argument it
-# passes from its second run on (counted in that file); with leaks not
-# checked it passes.
+# passes from its second run on (counted in that file), or with a fourth
+# prints that and fails; with leaks not checked it passes.
 cat >"$work/fake" <<'FAKE'
 #!/usr/bin/env bash
 case ":${ASAN_OPTIONS:-}:" in
@@ -26,6 +26,7 @@ case ":${ASAN_OPTIONS:-}:" in
 esac
 if [ $# -ge 3 ]; then
   n=$(( $(cat "$3" 2>/dev/null || echo 0) + 1 )); echo "$n" >"$3"
+  if [ "$n" -ge 2 ] && [ $# -ge 4 ]; then printf '%b\n' "$4"; exit 1; fi
   if [ "$n" -ge 2 ]; then echo "second run"; exit 0; fi
 fi
 printf '%b\n' "$2"
@@ -34,9 +35,10 @@ FAKE
 chmod +x "$work/fake"
 
 tracer='[  PASSED  ] 3 tests.\nTracer caught signal 11: addr=0x1820\n==7==LeakSanitizer has encountered a fatal error.'
-# expected status | output it must hold | fake's status | fake's output | counter
+# expected status | output it must hold | fake's status | fake's output | counter | later runs' output
 cases=(
   "0|second run|1|$tracer|$work/count1"
+  "1|Aborted|1|$tracer|$work/count6|Aborted"
   "0|leaks not checked|1|$tracer|"
   "1|Tracer caught|1|[  FAILED  ] 1 test, listed below:\nTracer caught signal 11\nLeakSanitizer has encountered a fatal error.|$work/count2"
   "1|detected memory leaks|1|ERROR: LeakSanitizer: detected memory leaks|$work/count3"
@@ -46,9 +48,10 @@ cases=(
   "42|broken|42|broken|"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r want holds status text counter <<<"$c"
+  IFS='|' read -r want holds status text counter later <<<"$c"
   args=("$work/fake" "$status" "$text")
   if [ -n "$counter" ]; then args+=("$counter"); fi
+  if [ -n "$later" ]; then args+=("$later"); fi
   out=$("$launcher" "${args[@]}" 2>&1)
   got=$?
   if [ "$got" -ne "$want" ] || ! grep -qF -- "$holds" <<<"$out"; then

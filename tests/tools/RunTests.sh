@@ -16,7 +16,8 @@ case " $* " in
   *" --gtest_list_tests "*) exec "$@" ;;
 esac
 # The output is kept in a file already unlinked, so a run killed at its time
-# limit leaves nothing behind.
+# limit leaves nothing behind; tee opens it anew, emptied, for each run, so a
+# later run is judged by its own output alone.
 log=$(mktemp) || exec "$@"
 exec 3>"$log"
 rm -f "$log"
