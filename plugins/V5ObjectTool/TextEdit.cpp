@@ -1278,6 +1278,38 @@ double CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle&
     return gap;
 }
 
+bool CVqTextSelection::IsStandIn(PDEFont font) const
+{
+    CosObj dict{};
+    bool got = false;
+    plugshell::Quietly([&] { got = font && VqPDEFontGetCosObj(font, &dict); });
+    if (!got)
+        return false;
+    for (const CosObj& taken : mStandIns)
+        if (taken.id == dict.id && taken.doc == dict.doc)
+            return true;
+    return false;
+}
+
+PDEFont CVqTextSelection::OwnFontBefore(ASInt32 at) const
+{
+    PDEFont own = nullptr;
+    plugshell::Quietly([&] {
+        const PDEText text = Text();
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        if (n <= 0)
+            return;
+        for (ASInt32 r = VqPDETextGetRunForChar(text, std::clamp(at, 1, n) - 1); r >= 0 && !own; --r) {
+            const PDEFont f = VqPDETextItemGetFont(VqPDETextGetItem(text, r));
+            if (f && !IsStandIn(f))
+                own = f;
+        }
+        if (own)
+            VqPDEAcquire(EditObj(own));
+    });
+    return own;
+}
+
 bool CVqTextSelection::InsertText(const std::string& utf8)
 {
     if (!IsValid() || !Text() || TypedChars(utf8).empty())
@@ -1340,8 +1372,10 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         MakeTypingStyle(*this, mStyle ? VqPDETextGetItem(mStyle, 0) : nullptr, style);
 
         // Each character is written with the code its font shows it with;
-        // one its font cannot show moves the text on to the nearest
-        // installed font that can, which the rest of it keeps.
+        // one its font cannot show takes the nearest installed font that
+        // can, and the characters after it go back to the line's own font
+        // wherever that shows them (the font before the caret, or before
+        // the characters typed in a stand-in).
         struct Piece {
             PDEFont font;
             std::string bytes;
@@ -1349,8 +1383,15 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         };
         std::vector<Piece> pieces;
         PDEFont font = style.font;
+        const PDEFont home = IsStandIn(style.font) ? OwnFontBefore(start) : style.font;
+        if (home && home != style.font)
+            substitutes.push_back(home);
         for (const char32_t c : typed) {
-            std::string code = EncodeCharIn(font, c);
+            std::string code = home && home != font ? EncodeCharIn(home, c) : std::string();
+            if (!code.empty())
+                font = home;
+            else
+                code = EncodeCharIn(font, c);
             if (code.empty() && c == U' ') {
                 // A font without a space (as TeX's are) spaces its words by
                 // moving the text on: the space stays in the line's font.
@@ -1365,6 +1406,9 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
                         if (!code.empty()) {
                             font = taken;
                             mAttributes.font = other;
+                            CosObj dict{};
+                            if (VqPDEFontGetCosObj(taken, &dict))
+                                mStandIns.push_back(dict);
                         }
                     }
                 }

@@ -220,6 +220,12 @@ private:
     // the run without text typed there); -1 when there is none.
     ASInt32 RunAfterWordGap(ASInt32 at) const;
     ASFixedMatrix EndBefore(ASInt32 at) const;
+    // Whether font is one taken in this edit for a character the line's
+    // font could not show.
+    bool IsStandIn(PDEFont font) const;
+    // The font of the nearest run before `at` that is no stand-in, acquired
+    // (the caller releases it); null when none.
+    PDEFont OwnFontBefore(ASInt32 at) const;
     // The page as the edit leaves it: unchanged, its Contents and Resources
     // from before; changed, written as undo and redo write it. Raises.
     void WriteEndedPage(PDEText text);
@@ -280,6 +286,8 @@ private:
     const char* mRunTitle = nullptr;
 
     TextAttributes mAttributes;
+    // The fonts taken in place of one that could not show a character.
+    std::vector<CosObj> mStandIns;
 };
 
 // A press inside the edited line at device (x, y): places the caret there

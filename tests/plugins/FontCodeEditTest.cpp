@@ -266,8 +266,8 @@ TEST_F(FontCodeEditTest, LettersACompositeSubsetHoldsStayInItAndOneItLacksTakesO
     const std::string fontsBefore = vqtest::CommandOutput("pdffonts '" + kept + "' 2>&1");
     EXPECT_EQ(std::count(fontsBefore.begin(), fontsBefore.end(), '\n'), 3) << fontsBefore;
 
-    // A w the subset has no glyph for comes from one installed face, the
-    // rest of the line stays in the subset.
+    // A w the subset has no glyph for comes from one installed face; the e
+    // typed after it, which the subset has, is the subset's again.
     ASSERT_TRUE(doc.Build());
     line = LineOf(doc, "This is a great deal of nothing. is free.");
     ASSERT_NE(line, nullptr);
@@ -277,6 +277,14 @@ TEST_F(FontCodeEditTest, LettersACompositeSubsetHoldsStayInItAndOneItLacksTakesO
     Key('w');
     Key('e');
     EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "This is a great deal of nothing. is free.we");
+    const std::vector<TextCode> codes = edit->Codes();
+    ASSERT_GE(codes.size(), 2u);
+    CosObj subset{}, w{}, e{};
+    ASSERT_TRUE(VqPDEFontGetCosObj(VqPDETextGetFont(edit->Text(), kPDETextChar, 0), &subset));
+    ASSERT_TRUE(VqPDEFontGetCosObj(VqPDETextGetFont(edit->Text(), kPDETextChar, codes[codes.size() - 2].at), &w));
+    ASSERT_TRUE(VqPDEFontGetCosObj(VqPDETextGetFont(edit->Text(), kPDETextChar, codes.back().at), &e));
+    EXPECT_FALSE(VqCosObjEqual(w, subset));
+    EXPECT_TRUE(VqCosObjEqual(e, subset));
     VqAVDocClearSelection(State().activeDoc, 1);
     const std::string grown = doc.Save("grown.pdf");
     EXPECT_TRUE(ObjectToolDoc::QpdfChecks(grown, &said)) << said;
