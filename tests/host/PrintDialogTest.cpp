@@ -393,6 +393,61 @@ TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
     cairo_surface_destroy(s);
 }
 
+// An appearance's BBox, through its Matrix, fills the annotation's Rect;
+// the renderer applies the Matrix itself, so the matrix it is handed
+// leaves it out. Shape comments keep their box where they stand on the
+// page, with a Matrix that brings it back to the origin.
+TEST_F(PrintDialogTest, AppearancesFillTheirRectThroughTheirOwnMatrix)
+{
+    struct Case {
+        const char* name;
+        const char* form;  // the form's BBox and Matrix
+        std::vector<float> onPage;  // drawn with the page, 2 pixels a point
+        std::vector<float> inRect;  // drawn alone into (100, 200)-(140, 220)
+    };
+    const Case cases[] = {
+        {"no Matrix", "/BBox [0 0 20 10]", {10, 0, 0, -10, 0, 200}, {2, 0, 0, -2, 100, 220}},
+        {"a box where the comment stands, moved back", "/BBox [100 50 120 60] /Matrix [1 0 0 1 -100 -50]",
+         {10, 0, 0, -10, 0, 200}, {2, 0, 0, -2, 100, 220}},
+        {"a quarter turn", "/BBox [0 0 10 20] /Matrix [0 1 -1 0 0 0]", {10, 0, 0, -10, 200, 200},
+         {2, 0, 0, -2, 140, 220}},
+    };
+    using DrawEx = void (*)(PDDoc, ASInt32, cairo_t*, AVDevRect, ASInt16, ASInt16, const ASAtom*, ASInt32);
+    using DrawForm = void (*)(CosObj, cairo_t*, ASInt32, ASInt32, ASInt32, ASInt32);
+    auto drawEx = reinterpret_cast<DrawEx>(vq::hft::Slot(vq::hft::kAVHFT, 658));
+    auto drawForm = reinterpret_cast<DrawForm>(vq::hft::Slot(vq::hft::kAVHFT, 630));
+    ASSERT_NE(drawEx, nullptr);
+    ASSERT_NE(drawForm, nullptr);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 200);
+    cairo_t* cr = cairo_create(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R] >>");
+        b.Object(4, "<< /Type /Annot /Subtype /Square /F 4 /Rect [0 0 100 50] /AP << /N 5 0 R >> >>");
+        b.Stream(5, std::string("/Type /XObject /Subtype /Form ") + c.form, "0 g 0 0 20 10 re f");
+        b.Section("/Root 1 0 R");
+        OpenView(b.Bytes());
+        FakeRenderer& r = FakeRenderer::Get();
+        r.formMatrices.clear();
+        drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, nullptr, 0);
+        ASSERT_EQ(r.formMatrices.size(), 1u);
+        EXPECT_EQ(r.formMatrices[0], c.onPage);
+        r.formMatrices.clear();
+        const CosObj annot = vq::hft::VqPDAnnotGetCosObj(vq::hft::VqPDPageGetAnnot(doc->GetPageView()->GetPage(), 0));
+        drawForm(vq::hft::VqCosDictGet(vq::hft::VqCosDictGet(annot, vq::hft::VqASAtomFromString("AP")),
+                                       vq::hft::VqASAtomFromString("N")),
+                 cr, 100, 200, 140, 220);
+        ASSERT_EQ(r.formMatrices.size(), 1u);
+        EXPECT_EQ(r.formMatrices[0], c.inRect);
+        EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
 // Jobs through the real renderer into PDF files, read back with poppler.
 class PrintJobFileTest : public DocumentTest {
 protected:
@@ -496,6 +551,62 @@ TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
             red += fine.At(x, y)[0] > 200 && fine.At(x, y)[1] < 100;
     EXPECT_GT(red, 10) << "the attachment's icon on paper";
     EXPECT_FALSE(d->IsModified()) << "printing writes nothing into the document";
+}
+
+// A square and a pencil stroke whose appearances draw in page space, with
+// their box where they stand and a Matrix that brings it back to the
+// origin, as the annotations plug-in writes them, print where poppler
+// draws them.
+TEST_F(PrintJobFileTest, CommentsWhoseBoxLiesAwayFromTheOriginPrintWhereThePageShowsThem)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Square /F 4 /Rect [300 500 400 560] /AP << /N 5 0 R >> >>");
+    b.Stream(5, "/Type /XObject /Subtype /Form /BBox [300 500 400 560] /Matrix [1 0 0 1 -300 -500]",
+             "0 0 1 rg 300 500 100 60 re f");
+    b.Object(6, "<< /Type /Annot /Subtype /Ink /F 4 /Rect [114 700 180 720] /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [114 700 180 720] /Matrix [1 0 0 1 -114 -700]",
+             "1 0 0 RG 4 w 116 702 m 178 718 l S");
+    b.Section("/Root 1 0 R");
+    const fs::path source = Write("shapes.pdf", b.Bytes());
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    printers.papers["Office"] = {FakePrinters::Letter()};
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    vqtest::RgbImage printed, shown, plain;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs.at(0).file, 1, 72, (dir.path() / "printed").string(), &printed));
+    ASSERT_TRUE(vqtest::RenderPage(source.string(), 1, 72, (dir.path() / "shown").string(), &shown));
+    ASSERT_TRUE(vqtest::RenderPage(source.string(), 1, 72, (dir.path() / "plain").string(), &plain,
+                                   "-hide-annotations"));
+    ASSERT_EQ(printed.width, shown.width);
+    ASSERT_EQ(printed.height, shown.height);
+    const vqtest::PixelBox page{0, 0, shown.width, shown.height};
+    struct Case {
+        const char* name;
+        vqtest::PixelBox area;  // around the comment, in 72 dpi pixels
+    };
+    for (const Case& c : {Case{"square", {290, 222, 410, 302}}, Case{"pencil", {104, 62, 190, 102}}}) {
+        SCOPED_TRACE(c.name);
+        const vqtest::PixelBox want = vqtest::ChangedBox(shown, plain, c.area);
+        const vqtest::PixelBox got = vqtest::ChangedBox(printed, plain, c.area);
+        ASSERT_FALSE(want.Empty());
+        EXPECT_NEAR(got.left, want.left, 2);
+        EXPECT_NEAR(got.top, want.top, 2);
+        EXPECT_NEAR(got.right, want.right, 2);
+        EXPECT_NEAR(got.bottom, want.bottom, 2);
+    }
+    // Nothing lands anywhere else, such as the page's lower left corner.
+    const vqtest::PixelBox all = vqtest::ChangedBox(printed, plain, page);
+    const vqtest::PixelBox expected = vqtest::ChangedBox(shown, plain, page);
+    EXPECT_NEAR(all.left, expected.left, 2);
+    EXPECT_NEAR(all.bottom, expected.bottom, 2);
 }
 
 TEST_F(PrintJobFileTest, TwoPagesPerSheet)
