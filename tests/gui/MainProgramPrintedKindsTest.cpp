@@ -250,15 +250,8 @@ TEST_F(MainProgramPrintedKinds, EveryKindPrintsWherePopplerDrawsItAndOnlyWithIts
     // The first standard stamp from the gallery.
     vq::ui::KitElement* gallery = s.KitOf(kPkPanel, "AVRibbon:Review:Comment:Stamp");
     ASSERT_NE(gallery, nullptr);
-    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    ribbon->DropDown(*gallery);
-    vq::ui::RibbonGalleryPopup* popup = nullptr;
-    guitest::WaitWhile([&] {
-        for (wxWindow* child : ribbon->GetChildren())
-            if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
-                popup = p;
-        return popup == nullptr;
-    });
+    s.run.ui.Frame()->Ribbon()->DropDown(*gallery);
+    vq::ui::RibbonGalleryPopup* popup = s.ShownGalleryPopup();
     ASSERT_NE(popup, nullptr);
     popup->Choose(0);
     guitest::Settle();

@@ -136,6 +136,16 @@ wxPoint ItemPoint(wxTreeCtrl* tree, const wxTreeItemId& item)
     return tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
+// A click of the display's mouse on an item's label.
+void ClickItem(wxTreeCtrl* tree, const wxTreeItemId& item)
+{
+    wxUIActionSimulator person;
+    person.MouseMove(ItemPoint(tree, item));
+    guitest::Settle();
+    person.MouseClick();
+    guitest::Settle();
+}
+
 // The mark names of a profile file in order, read through the core.
 std::vector<std::string> ProfileMarks(const fs::path& path)
 {
@@ -297,11 +307,8 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             ASSERT_NE(tree, nullptr);
             const wxTreeItemId draft = TreeItem(tree, "Draft");
             ASSERT_TRUE(draft.IsOk());
+            ClickItem(tree, draft);
             wxUIActionSimulator person;
-            person.MouseMove(ItemPoint(tree, draft));
-            guitest::Settle();
-            person.MouseClick();
-            guitest::Settle();
             auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1012)));
             ASSERT_NE(page, nullptr);
             page->SetValue("4");
@@ -390,11 +397,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             guitest::Settle();
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Second")), (std::vector<std::string>{"Stamp", "Mark 2"}));
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Draft")), (std::vector<std::string>{"Mark 0", "Mark 1"}));
-            wxUIActionSimulator person;
-            person.MouseMove(ItemPoint(tree, TreeItem(tree, "Second")));
-            guitest::Settle();
-            person.MouseClick();
-            guitest::Settle();
+            ClickItem(tree, TreeItem(tree, "Second"));
             guitest::Press(dialog, 1091);
         });
         s.run.Send(manage);
@@ -446,11 +449,7 @@ TEST_F(MainProgramWatermarks, TheProfilesPreviewDrawsACommentWhereThePageHasIt)
         ASSERT_NE(tree, nullptr);
         const wxTreeItemId draft = TreeItem(tree, "Draft");
         ASSERT_TRUE(draft.IsOk());
-        wxUIActionSimulator person;
-        person.MouseMove(ItemPoint(tree, draft));
-        guitest::Settle();
-        person.MouseClick();
-        guitest::Settle();
+        ClickItem(tree, draft);
         wxWindow* preview = wxWindow::FindWindowByName("profiles-preview", dialog);
         ASSERT_TRUE(preview && preview->IsShown());
         guitest::KeepScreenshot("Profiles-dialog-comment");
