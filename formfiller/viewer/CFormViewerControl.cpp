@@ -337,7 +337,32 @@ bool CFormViewerControl::Save(const std::string& path, bool overItself)
     }
     if (mView)
         mView->OnDocDidSave();
+    RefindFocus();
     return ok;
+}
+
+void CFormViewerControl::RefindFocus()
+{
+    if (!mFocus)
+        return;
+    // A whole save reads the document again, so the focused field's objects
+    // may name others now: it is found again by its page and place in the
+    // page's annotations, and keeps its caret, selection and scroll.
+    std::optional<ff::FieldWidget> again;
+    for (ff::FieldWidget& w : ff::PageFieldWidgets(mPDDoc, mFocus->page))
+        if (w.annotIndex == mFocus->annotIndex && w.name == mFocus->name) {
+            again = std::move(w);
+            break;
+        }
+    if (!again) {
+        Focus(std::nullopt);
+        return;
+    }
+    mFocus = std::move(again);
+    if (EditingText())
+        mEdit.Sync(mFocus->value);
+    Relayout();
+    Repaint();
 }
 
 bool CFormViewerControl::SaveDocumentAs(const std::string& path) { return Save(path, false); }

@@ -223,6 +223,8 @@ private:
     // No words marked, and the next search starts anew; repaints.
     void ClearFindHits();
     bool Save(const std::string& path, bool full);
+    // The focus field found again in the document as a save left it.
+    void RefindFocus();
     // The highlight behind each widget, and the focus frame with the caret.
     static void DrawWidget(AVAnnotHandler handler, CosObj annot, AVPageView view, void* update);
     static void DrawFocus(AVPageView view, AVDevRect* update, void* clientData);

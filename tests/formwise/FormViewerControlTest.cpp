@@ -1053,6 +1053,46 @@ TEST_F(FieldEditingTest, TextFieldsTakeTheEditingKeysOfATextBox)
     EXPECT_EQ(Field("lines").value.substr(lines->lines[1].first, 1), "X");
 }
 
+// A save reads the document again: the focused field stays focused with its
+// caret and selection, and what is typed next goes into it and into the
+// next save, however the form was saved.
+TEST_F(FieldEditingTest, TypingAfterASaveGoesOnInTheFocusedField)
+{
+    const std::string copy = (dir_.path() / "saved-as.pdf").string();
+    struct Route {
+        const char* name;
+        std::function<bool()> save;
+        const char* field;
+        std::string file;
+    };
+    const Route routes[] = {
+        {"Save over itself", [&] { return control_->SaveDocument(); }, "formy", form_},
+        {"Save As", [&] { return control_->SaveDocumentAs(copy); }, "lines", copy},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(ClickIn(r.field));
+        ASSERT_TRUE(Key(kVKEnd, kAVModControl));
+        Type("S1");
+        ASSERT_TRUE(Key(kVKLeft, kAVModShift));
+        const std::string before = Field(r.field).value;
+        const std::size_t caret = Editing().Caret(), anchor = Editing().Anchor();
+        ASSERT_TRUE(r.save()) << control_->LastError();
+        ASSERT_TRUE(control_->FocusField());
+        EXPECT_EQ(control_->FocusField()->name, r.field);
+        EXPECT_EQ(Editing().Caret(), caret);
+        EXPECT_EQ(Editing().Anchor(), anchor);
+        // The selected "1" gives way to what is typed.
+        Type("AFTER");
+        EXPECT_TRUE(window_.messages.empty()) << window_.messages.front();
+        EXPECT_EQ(Field(r.field).value, before.substr(0, before.size() - 1) + "AFTER");
+        ASSERT_TRUE(control_->SaveDocument()) << control_->LastError();
+        const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + r.file + "'");
+        EXPECT_NE(json.find("S" "AFTER"), std::string::npos) << json;
+        ASSERT_TRUE(Key(kVKEscape));
+    }
+}
+
 // Fields that carry no appearance, in a form that does not ask readers to
 // draw its fields, show their values as poppler shows them, on the screen
 // and on paper; looking at them leaves the form as it was.

@@ -284,6 +284,30 @@ TEST_F(MainProgramFormwiseSaving, AFailedSaveSaysWhichFileAndKeepsTheFormAndSave
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A save keeps the field typed into focused: the keys that follow go on
+// into it, count as a change, and the next save writes them too.
+TEST_F(MainProgramFormwiseSaving, TypingAfterASaveIsAChangeTheNextSaveWrites)
+{
+    const fs::path form = NewForm("form.pdf");
+    FormwiseRun run({form});
+    ASSERT_TRUE(Started(run, 1));
+    ASSERT_TRUE(TypeInto(run, 0, "who", "S1"));
+    PressKey('s', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitWhile([&] { return FsvText(form).find("S1") == std::string::npos; })) << "Ctrl+S wrote nothing";
+    wxUIActionSimulator().Text("AFTER");
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "S1AFTER"; })) << run.FieldValue(0, "who");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    messages.clear();
+    answers = {vq::ui::kIdYes};
+    PressKey('w', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitWhile([&] { return messages.empty(); })) << "closed without a question";
+    EXPECT_EQ(messages, std::vector<std::string>{"Save changes to form.pdf?"});
+    ASSERT_TRUE(WaitWhile([&] { return run.TabCount() != 0; })) << "Yes kept the form";
+    EXPECT_NE(vqtest::CommandOutput("qpdf --json --json-key=acroform '" + form.string() + "'").find("S1AFTER"),
+              std::string::npos);
+}
+
 TEST_F(MainProgramFormwiseSaving, CopyTextKeepsTheWordsDraggedOverForCtrlC)
 {
     const fs::path form = NewForm("form.pdf");
