@@ -866,6 +866,7 @@ void CFormViewerControl::Focus(std::optional<ff::FieldWidget> field)
 {
     mFocus = std::move(field);
     mPendingHigh = 0;
+    mListAnchor = mListCursor = -1;
     mCaretLeans = false;
     if (EditingText())
         mEdit.Reset(mFocus->value, mFocus->kind == ff::FieldKind::Text ? static_cast<std::size_t>(mFocus->maxLength) : 0);
@@ -1098,10 +1099,14 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
         } catch (...) {
         }
         const auto index = static_cast<ASInt32>(std::floor((w.rect.top - 1 - py) / row)) + top;
-        if (index >= 0 && index < static_cast<ASInt32>(w.options.size()))
-            ValueChanged(w, ff::ChooseOption(mPDDoc, w, index, &error), error);
-        else
+        if (!mFocus || !SameObj(mFocus->widget, w.widget))
+            mListAnchor = mListCursor = -1;
+        if (index < 0 || index >= static_cast<ASInt32>(w.options.size()))
             Focus(w);
+        else if (w.multiSelect)
+            ChooseListRow(w, index, ViewModifiers());
+        else
+            ValueChanged(w, ff::ChooseOption(mPDDoc, w, index, &error), error);
         break;
     }
     case ff::FieldKind::Combo: {
@@ -1121,6 +1126,30 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
     default: break;
     }
     return true;
+}
+
+void CFormViewerControl::ChooseListRow(const ff::FieldWidget& w, ASInt32 index, ASUns16 modifiers)
+{
+    std::vector<ASInt32> chosen = ff::ChosenOptions(w);
+    if (modifiers & kAVModControl) {
+        const auto at = std::find(chosen.begin(), chosen.end(), index);
+        if (at != chosen.end())
+            chosen.erase(at);
+        else
+            chosen.push_back(index);
+    } else if ((modifiers & kAVModShift) && mListAnchor >= 0) {
+        chosen.clear();
+        for (ASInt32 i = std::min(mListAnchor, index); i <= std::max(mListAnchor, index); ++i)
+            chosen.push_back(i);
+    } else {
+        chosen = {index};
+    }
+    // A range grows from the row last clicked without Shift.
+    if (!(modifiers & kAVModShift) || mListAnchor < 0)
+        mListAnchor = index;
+    mListCursor = index;
+    std::string error;
+    ValueChanged(w, ff::ChooseOptions(mPDDoc, w, std::move(chosen), &error), error);
 }
 
 void CFormViewerControl::FocusNext(bool backward)
@@ -1180,6 +1209,11 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
         const bool ok = w.kind == ff::FieldKind::CheckBox ? ff::ToggleCheckBox(mPDDoc, w, &error)
                                                           : ff::ChooseRadio(mPDDoc, w, &error);
         ValueChanged(w, ok, error);
+        return true;
+    }
+    if (w.kind == ff::FieldKind::List && w.multiSelect && key == ' ') {
+        if (mListCursor >= 0)
+            ChooseListRow(w, mListCursor, kAVModControl);
         return true;
     }
     if (!EditingText())

@@ -196,6 +196,9 @@ private:
     // Sets the focus field (nullopt drops it) and repaints.
     void Focus(std::optional<vq::formfields::FieldWidget> field);
     void FocusNext(bool backward);
+    // A row of a list that allows several choices clicked: Control adds or
+    // removes it, Shift takes the rows from the last one clicked.
+    void ChooseListRow(const vq::formfields::FieldWidget& w, ASInt32 index, ASUns16 modifiers);
     // After a value changed: the focus field read again and the page drawn.
     void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
     // The focus field read again after the whole form changed.
@@ -265,6 +268,8 @@ private:
     bool mScrolledStale = true;
     PDTextSelect mTextSelection = nullptr;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
+    ASInt32 mListAnchor = -1;  // the focused list's row a Shift+click ranges from
+    ASInt32 mListCursor = -1;  // and the row Space turns on or off
     std::string mFindText;
     ASInt32 mFindPage = -1;
     ASInt32 mFindWord = -1;

@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1091,6 +1093,68 @@ TEST_F(FieldEditingTest, TypingAfterASaveGoesOnInTheFocusedField)
         EXPECT_NE(json.find("S" "AFTER"), std::string::npos) << json;
         ASSERT_TRUE(Key(kVKEscape));
     }
+}
+
+// A list that allows several choices: Ctrl+click adds and removes a row,
+// Shift+click takes the rows from the last one clicked, Space turns the
+// focused row on or off, and the saved value is every chosen item with I
+// in step, as the file is read again.
+TEST_F(FieldEditingTest, AMultipleSelectionListKeepsEveryChosenItem)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (words) /F 4 /P 3 0 R "
+                "/Rect [72 500 272 600] /DA (/Helv 10 Tf 0 g) "
+                "/Opt [(Lorem) (Ipsum) (Dolor) (Sit) (Amet) (Consectetur)] /V [(Lorem) (Dolor)] /I [0 2] >>");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    const std::string path = dir_.write("list.pdf", b.Bytes()).string();
+    ASSERT_TRUE(Open(path, ""));
+    control_->View()->ZoomTo(kAVFitNone, 1.0);
+    Go(0);
+    const auto row = [&](int index, ASUns16 modifiers) {
+        modifiers_ = modifiers;
+        // Rows of 10-point text 1.15 apart, inside a one-point border.
+        const bool used = Click(150, 600 - 1 - (index + 0.5) * 10 * 1.15);
+        modifiers_ = 0;
+        return used;
+    };
+    const auto chosen = [&] { return Field("words").selected; };
+    using Items = std::vector<std::string>;
+    ASSERT_TRUE(row(3, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Lorem", "Dolor", "Sit"}));
+    ASSERT_TRUE(row(0, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Dolor", "Sit"}));
+    ASSERT_TRUE(row(1, 0));
+    EXPECT_EQ(chosen(), (Items{"Ipsum"}));
+    ASSERT_TRUE(row(5, kAVModShift));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Dolor", "Sit", "Amet", "Consectetur"}));
+    // Space turns off the row clicked last, and on again.
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Dolor", "Sit", "Amet"}));
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    ASSERT_TRUE(row(2, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Sit", "Amet"}));
+    EXPECT_TRUE(window_.messages.empty()) << window_.messages.front();
+
+    ASSERT_TRUE(control_->SaveDocument()) << control_->LastError();
+    // qpdf's JSON without its layout: what other readers take the value for.
+    const auto compact = [&](const char* key) {
+        std::string json = vqtest::CommandOutput("qpdf --json --json-key=" + std::string(key) + " '" + path + "'");
+        json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                   json.end());
+        return json;
+    };
+    const std::string form = compact("acroform"), objects = compact("qpdf");
+    EXPECT_NE(form.find("\"value\":[\"u:Ipsum\",\"u:Sit\",\"u:Amet\"]"), std::string::npos) << form;
+    EXPECT_NE(objects.find("\"/I\":[1,3,4]"), std::string::npos) << objects;
+    control_->CloseDocument();
+    ASSERT_TRUE(Open(path, ""));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Sit", "Amet"}));
+    EXPECT_EQ(ff::ChosenOptions(Field("words")), (std::vector<ASInt32>{1, 3, 4}));
 }
 
 // Fields that carry no appearance, in a form that does not ask readers to
