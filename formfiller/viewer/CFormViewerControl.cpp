@@ -1055,6 +1055,12 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
         }
         if (!EditingText())
             break;
+        if (mMiddleDown && mMiddleDown()) {
+            mEdit.MoveTo(StopAt(px, py, false, &mCaretLeans), false);
+            CaretMoved();
+            FieldEditCommand(FieldEdit::PastePrimary);
+            break;
+        }
         if (clicks >= 2) {
             mEdit.SelectWord(StopAt(px, py, true));
             mCaretLeans = false;
@@ -1298,6 +1304,89 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
     mCaretLeans = lean;
     CaretMoved();
     return true;
+}
+
+bool CFormViewerControl::CanFieldEdit(FieldEdit edit) const
+{
+    if (!EditingText())
+        return false;
+    switch (edit) {
+    case FieldEdit::Undo: return mEdit.CanUndo();
+    case FieldEdit::Redo: return mEdit.CanRedo();
+    // A password's text never leaves its field.
+    case FieldEdit::Cut:
+    case FieldEdit::Copy: return mEdit.HasSelection() && !mFocus->password;
+    case FieldEdit::Delete: return mEdit.HasSelection();
+    case FieldEdit::SelectAll: return mEdit.Size() > 0;
+    default: return mWindow != nullptr;
+    }
+}
+
+bool CFormViewerControl::FieldEditCommand(FieldEdit edit)
+{
+    if (!EditingText() || !mPDDoc)
+        return false;
+    if (!CanFieldEdit(edit))
+        return true;
+    bool changed = false;
+    switch (edit) {
+    case FieldEdit::Undo: changed = mEdit.Undo(); break;
+    case FieldEdit::Redo: changed = mEdit.Redo(); break;
+    case FieldEdit::Cut:
+    case FieldEdit::Copy:
+        // Cut takes the text only once the clipboard holds it.
+        if (!mWindow || !mWindow->SetClipboardText(mEdit.SelectedText()) || edit == FieldEdit::Copy)
+            return true;
+        changed = mEdit.Cut();
+        break;
+    case FieldEdit::Paste:
+    case FieldEdit::PastePrimary: {
+        std::string text;
+        if (mWindow->ClipboardText(text, edit == FieldEdit::PastePrimary))
+            changed = mEdit.Paste(text, mFocus->multiline);
+        break;
+    }
+    case FieldEdit::Delete: changed = mEdit.DeleteForward(); break;
+    case FieldEdit::SelectAll:
+        mEdit.SelectAll();
+        mCaretLeans = false;
+        CaretMoved();
+        return true;
+    }
+    if (changed) {
+        mCaretLeans = false;
+        StoreEdit();
+    }
+    return true;
+}
+
+void CFormViewerControl::ViewContextMenu(CVqAVPageView& view, ASInt32 x, ASInt32 y)
+{
+    if (!mPDDoc || !mWindow)
+        return;
+    ASFixedPoint p{};
+    view.DevicePointToPage(x, y, &p);
+    const std::optional<ff::FieldWidget> hit = ff::FieldWidgetAt(mPDDoc, view.GetPageNum(), p.h / 65536.0, p.v / 65536.0);
+    if (!hit || hit->readOnly || !(hit->kind == ff::FieldKind::Text || (hit->kind == ff::FieldKind::Combo && hit->editable)))
+        return;
+    // A click on another field moves the focus there; on the focused one
+    // the selection stays for the menu to act on.
+    if (!mFocus || !SameObj(mFocus->widget, hit->widget))
+        Focus(*hit);
+    struct Entry {
+        const char* text;
+        FieldEdit edit;
+    };
+    static constexpr Entry kEntries[] = {{"Undo", FieldEdit::Undo},     {"", FieldEdit::Undo},
+                                         {"Cut", FieldEdit::Cut},       {"Copy", FieldEdit::Copy},
+                                         {"Paste", FieldEdit::Paste},   {"Delete", FieldEdit::Delete},
+                                         {"", FieldEdit::Undo},         {"Select All", FieldEdit::SelectAll}};
+    std::vector<CFormViewerWindow::MenuItem> items;
+    for (const Entry& e : kEntries)
+        items.push_back({e.text, *e.text && CanFieldEdit(e.edit)});
+    const int chosen = mWindow->ChooseFromMenu(items);
+    if (chosen >= 0 && chosen < static_cast<int>(items.size()) && items[static_cast<std::size_t>(chosen)].enabled)
+        FieldEditCommand(kEntries[chosen].edit);
 }
 
 // --- form data and scripts ---

@@ -109,6 +109,25 @@ public:
     bool ChoosePrintTarget(std::string&, std::string&) override { return false; }
     void Message(const std::string& text) override { messages.push_back(text); }
     int ChooseFromList(const std::vector<std::string>&, AVDevPoint) override { return -1; }
+    // The context menu as shown, answered with the item of that text.
+    int ChooseFromMenu(const std::vector<MenuItem>& items) override
+    {
+        menu = items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].text == menuAnswer)
+                return static_cast<int>(i);
+        return -1;
+    }
+    bool ClipboardText(std::string& text, bool primary) override
+    {
+        text = primary ? primarySelection : clipboard;
+        return !text.empty();
+    }
+    bool SetClipboardText(const std::string& text) override
+    {
+        clipboard = text;
+        return true;
+    }
 
     // Fires the view's pending timers, as the event loop would.
     void Pump()
@@ -123,6 +142,10 @@ public:
     CVqAVPageView* shown = nullptr;
     std::unique_ptr<ViewerTestPageWindow> page;
     std::vector<std::string> messages;
+    std::vector<MenuItem> menu;
+    std::string menuAnswer;
+    std::string clipboard;
+    std::string primarySelection;
 };
 
 class FormViewerControlTest : public vqtest::CoreTablesTest {
@@ -773,7 +796,7 @@ protected:
         ASSERT_TRUE(Open(form_, ""));
         // As the form window does at every open.
         control_->SettleFieldAppearances();
-        control_->SetPointerState([this] { return modifiers_; }, [] { return false; });
+        control_->SetPointerState([this] { return modifiers_; }, [this] { return middle_; }, [this] { return middle_; });
         control_->View()->ZoomTo(kAVFitNone, 1.0);
         Go(0);
     }
@@ -831,6 +854,7 @@ protected:
 
     std::string form_;
     ASUns16 modifiers_ = 0;
+    bool middle_ = false;
 };
 
 }  // namespace
@@ -1093,6 +1117,107 @@ TEST_F(FieldEditingTest, TypingAfterASaveGoesOnInTheFocusedField)
         EXPECT_NE(json.find("S" "AFTER"), std::string::npos) << json;
         ASSERT_TRUE(Key(kVKEscape));
     }
+}
+
+// A text field takes the clipboard as a text box does: copy and cut what is
+// selected, paste within the field's limits, undo and redo its own edits,
+// and offer the same through its context menu and the middle button.
+TEST_F(FieldEditingTest, TextFieldsCopyCutPasteAndUndoAsTextBoxesDo)
+{
+    const auto edit = [&](FieldEdit e) { EXPECT_TRUE(control_->FieldEditCommand(e)); };
+    ASSERT_TRUE(ClickIn("formy"));
+    edit(FieldEdit::SelectAll);
+    edit(FieldEdit::Copy);
+    EXPECT_EQ(window_.clipboard, "Formy field");
+    EXPECT_EQ(Field("formy").value, "Formy field");
+    ASSERT_TRUE(Key(kVKHome));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(Key(kVKRight, kAVModShift));
+    edit(FieldEdit::Cut);
+    EXPECT_EQ(window_.clipboard, "Formy ");
+    EXPECT_EQ(Field("formy").value, "field");
+    ASSERT_TRUE(Key(kVKEnd));
+    edit(FieldEdit::Paste);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+    Type("typed");
+    EXPECT_EQ(Field("formy").value, "fieldFormy typed");
+    // The word typed goes back at once, then the paste, then the cut.
+    const char* undone[] = {"fieldFormy ", "field", "Formy field"};
+    for (const char* value : undone) {
+        edit(FieldEdit::Undo);
+        EXPECT_EQ(Field("formy").value, value);
+    }
+    edit(FieldEdit::Undo);
+    EXPECT_EQ(Field("formy").value, "Formy field") << "nothing older to undo";
+    edit(FieldEdit::Redo);
+    edit(FieldEdit::Redo);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+    // A field left and taken again starts a history of its own.
+    ASSERT_TRUE(Key(kVKEscape));
+    ASSERT_TRUE(ClickIn("formy"));
+    edit(FieldEdit::Undo);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+
+    // Pasted text keeps to the field's limits.
+    using namespace vq::hft;
+    const CosDoc cos = VqPDDocGetCosDoc(control_->Document());
+    struct Paste {
+        const char* name;
+        const char* field;
+        ASInt32 maxLen;  // 0 leaves none
+        ASInt32 flags;
+        const char* clipboard;
+        const char* value;
+    };
+    const Paste pastes[] = {
+        {"maximum length 10", "narrow", 10, 0, "0123456789ABCDEF", "0123456789"},
+        {"one line joins the lines", "narrow", 0, 0, "one\r\ntwo\nthree", "one two three"},
+        {"comb cells", "narrow", 4, (1 << 24), "ABCDEFG", "ABCD"},
+        {"several lines keep them", "lines", 0, 4096, "a\nb", "a\nb"},
+    };
+    for (const Paste& p : pastes) {
+        SCOPED_TRACE(p.name);
+        Key(kVKEscape);
+        const ff::FieldWidget w = Field(p.field);
+        VqCosDictPut(w.field, VqASAtomFromString("Ff"), VqCosNewInteger(cos, false, p.flags));
+        if (p.maxLen > 0)
+            VqCosDictPut(w.field, VqASAtomFromString("MaxLen"), VqCosNewInteger(cos, false, p.maxLen));
+        else if (VqCosDictKnown(w.field, VqASAtomFromString("MaxLen")))
+            VqCosDictRemove(w.field, VqASAtomFromString("MaxLen"));
+        ASSERT_TRUE(ClickIn(p.field));
+        edit(FieldEdit::SelectAll);
+        window_.clipboard = p.clipboard;
+        edit(FieldEdit::Paste);
+        EXPECT_EQ(Field(p.field).value, p.value);
+    }
+
+    // The context menu of a field not focused yet: nothing selected, so only
+    // Paste and Select All can be chosen; Select All then Cut empties it.
+    Key(kVKEscape);
+    const ff::FieldWidget formy = Field("formy");
+    const AVDevPoint at = Device((formy.rect.left + formy.rect.right) / 2, (formy.rect.bottom + formy.rect.top) / 2);
+    window_.menuAnswer = "Select All";
+    control_->ViewContextMenu(View(), at.x, at.y);
+    ASSERT_TRUE(control_->FocusField());
+    std::vector<std::string> shown, enabled;
+    for (const CFormViewerWindow::MenuItem& item : window_.menu) {
+        shown.push_back(item.text);
+        if (item.enabled)
+            enabled.push_back(item.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "", "Select All"}));
+    EXPECT_EQ(enabled, (std::vector<std::string>{"Paste", "Select All"}));
+    window_.menuAnswer = "Cut";
+    control_->ViewContextMenu(View(), at.x, at.y);
+    EXPECT_EQ(Field("formy").value, "");
+    EXPECT_EQ(window_.clipboard, "fieldFormy ");
+
+    // The middle button pastes the primary selection where it clicks.
+    window_.primarySelection = "mid";
+    middle_ = true;
+    ASSERT_TRUE(Click(formy.rect.left + 4, (formy.rect.bottom + formy.rect.top) / 2));
+    middle_ = false;
+    EXPECT_EQ(Field("formy").value, "mid");
 }
 
 // A list that allows several choices: Ctrl+click adds and removes a row,

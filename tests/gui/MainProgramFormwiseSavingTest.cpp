@@ -308,6 +308,38 @@ TEST_F(MainProgramFormwiseSaving, TypingAfterASaveIsAChangeTheNextSaveWrites)
               std::string::npos);
 }
 
+// The editing keys of a text box in a field, with the desktop's clipboard.
+TEST_F(MainProgramFormwiseSaving, AFieldTakesTheClipboardKeysAndUndo)
+{
+    const fs::path form = NewForm("form.pdf");
+    FormwiseRun run({form});
+    ASSERT_TRUE(Started(run, 1));
+    ASSERT_TRUE(TypeInto(run, 0, "who", "alpha beta"));
+    std::string clipboard;
+    const auto clipboardHolds = [&](const std::string& text) {
+        return WaitWhile([&] { return !vq::ui::GetClipboardText(clipboard) || clipboard != text; });
+    };
+    PressKey('a', wxMOD_CONTROL);
+    PressKey('c', wxMOD_CONTROL);
+    EXPECT_TRUE(clipboardHolds("alpha beta")) << "Ctrl+C copied \"" << clipboard << "\"";
+    PressKey(WXK_END);
+    for (int i = 0; i < 4; ++i)
+        PressKey(WXK_LEFT, wxMOD_SHIFT);
+    PressKey('x', wxMOD_CONTROL);
+    EXPECT_TRUE(clipboardHolds("beta")) << "Ctrl+X copied \"" << clipboard << "\"";
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "alpha "; })) << run.FieldValue(0, "who");
+    PressKey(WXK_HOME);
+    PressKey('v', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "betaalpha "; })) << run.FieldValue(0, "who");
+    ASSERT_TRUE(vq::ui::SetClipboardText("<"));
+    PressKey(WXK_INSERT, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "beta<alpha "; })) << run.FieldValue(0, "who");
+    PressKey('z', wxMOD_CONTROL);
+    PressKey('z', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "alpha "; })) << run.FieldValue(0, "who");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(MainProgramFormwiseSaving, CopyTextKeepsTheWordsDraggedOverForCtrlC)
 {
     const fs::path form = NewForm("form.pdf");
