@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
@@ -127,6 +128,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The person clicks the close button (x) of the active form's tab, at
+    // the right end of the tab as the notebook draws it.
+    static void ClickTabClose(FormwiseRun& run)
+    {
+        wxAuiTabCtrl* tabs = nullptr;
+        int index = -1;
+        wxWindow* page = run.Tabs()->GetPage(static_cast<size_t>(run.Tabs()->GetSelection()));
+        ASSERT_TRUE(run.Tabs()->FindTab(page, &tabs, &index));
+        const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
+        const int button = run.Tabs()->FromDIP(16);
+        // The button answers a press only once the pointer was seen coming
+        // onto it: it comes from the page below the tabs.
+        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(wxPoint(tab.GetLeft() + 4, tab.GetBottom() + 80)));
+        Settle();
+        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(tab.GetPosition() + wxPoint(4, tab.GetHeight() / 2)));
+        Settle();
+        run.ClickAt(tabs->ClientToScreen(wxPoint(tab.GetRight() - button / 2 - 1, tab.GetTop() + tab.GetHeight() / 2)));
+    }
+
     static void PressKey(int key, int modifiers = wxMOD_NONE)
     {
         wxUIActionSimulator().Char(key, modifiers);
@@ -165,6 +185,7 @@ TEST_F(MainProgramFormwiseSaving, EveryWayOfClosingAChangedFormAsksCancelKeepsIt
         {"Ctrl+W", [](FormwiseRun&) { return PressKey('w', wxMOD_CONTROL), std::string(); }, false},
         {"the application menu's Close", [](FormwiseRun& run) { return run.ChooseFromApplicationMenu("Close"); },
          false},
+        {"the tab's close button", [](FormwiseRun& run) { return ClickTabClose(run), std::string(); }, false},
         {"the window's close button",
          [](FormwiseRun&) {
              vqtest::WindowManager::Close(vqtest::WindowManager::Titled(CFormFillerApp::kTitle, false));
