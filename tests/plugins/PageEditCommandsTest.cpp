@@ -157,9 +157,10 @@ TEST_F(PageEditCommands, DeletedPagesTakeTheirFormFieldsAndUndoBringsThemBack)
     std::string said;
     EXPECT_TRUE(QpdfChecks(saved, &said)) << said;
     const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + saved + "'");
-    for (const char* gone : {"\"u:two\"", "\"u:child\"", "\"u:parent\""})
-        EXPECT_EQ(json.find(gone), std::string::npos) << gone << json;
-    EXPECT_NE(json.find("\"u:one\""), std::string::npos) << json;
+    for (const char* gone : {"two", "parent.child"})
+        EXPECT_EQ(json.find("\"fullname\": \"" + std::string(gone) + "\""), std::string::npos) << gone << json;
+    for (const char* kept : {"one", "group"})
+        EXPECT_NE(json.find("\"fullname\": \"" + std::string(kept) + "\""), std::string::npos) << kept << json;
 }
 
 TEST_F(PageEditCommands, DeleteNamesEachPageOnceInAnyOrderAndParity)
