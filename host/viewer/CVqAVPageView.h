@@ -153,6 +153,9 @@ public:
     void GetAperture(AVDevRect* out);
     void BroadcastViewChange(ASUns16 flags);
     void RecordViewHistory(ASInt32 reason);
+    // Called before a change that RecordViewHistory then records: the site
+    // may keep the view as it stands.
+    void NoteViewLeaving();
     void RestartRepaintTimer();
     // Layout mode 1 to 6 (others are refused); once the view is laid out it
     // relayouts and goes to the current page.
