@@ -584,6 +584,14 @@ ASBool CosDocSetObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj ob
     return xref && xref->SetObject(number, generation, obj);
 }
 
+ASBool CosDocFreeObject(CosDoc doc, ASUns32 number, ASUns16 generation)
+{
+    CVqXRef* xref = TableOf(doc);
+    if (CVqCosManagement* store = CosDocStore(doc))
+        store->NoteEdit();
+    return xref && xref->FreeObject(number, generation);
+}
+
 ASUns32 CosDocNewObjectNumber(CosDoc doc)
 {
     CVqXRef* xref = TableOf(doc);

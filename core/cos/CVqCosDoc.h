@@ -135,6 +135,9 @@ CosObj CosDocGetTrailer(CosDoc doc);
 // The object table's operations for a registered, open document.
 ASBool CosDocLoadObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj* out);
 ASBool CosDocSetObject(CosDoc doc, ASUns32 number, ASUns16 generation, CosObj obj);
+// Takes an indirect object out of use (CVqXRef::FreeObject); the caller
+// destroys its element.
+ASBool CosDocFreeObject(CosDoc doc, ASUns32 number, ASUns16 generation);
 // A new object number, 0 on failure.
 ASUns32 CosDocNewObjectNumber(CosDoc doc);
 

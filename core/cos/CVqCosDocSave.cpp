@@ -1118,6 +1118,12 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
                     continue;
                 }
             } else {
+                // An object taken out of use is listed free, so that the
+                // file's earlier section no longer gives it.
+                if (entry->freed) {
+                    xrefText.Add(p, 0, static_cast<ASUns16>(std::min<ASUns32>(generation + 1u, 65535u)), 0);
+                    continue;
+                }
                 // Objects never loaded are unchanged.
                 if (!entry->used || entry->objectIndex == CVqXRef::kNoObject) {
                     xrefText.Close();
@@ -1236,6 +1242,8 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
             for (const ASUns32 index : written)
                 if (CosElement* e = store->GetElement(index))
                     e->changed = 0;
+            for (ASUns32 p = 1; p < count; ++p)
+                xref->ClearFreed(p);
             // What nothing refers to is as saved as it can be: the document
             // is unchanged until it changes again.
             for (ASUns32 p = 1; p < count; ++p) {

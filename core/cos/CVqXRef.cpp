@@ -202,7 +202,7 @@ CVqXRef::~CVqXRef() = default;
 
 XRefEntry CVqXRef::FreshEntry()
 {
-    return XRefEntry{-1, kNoObject, kNoObject, 0, 0, 0, 0};
+    return XRefEntry{-1, kNoObject, kNoObject, 0, 0, 0, 0, 0};
 }
 
 CVqPDFStream* CVqXRef::Stream() const
@@ -246,7 +246,7 @@ ASUns32 CVqXRef::NewObjectNumber()
         return 0;
     }
     try {
-        entries_.push_back(XRefEntry{0, kNoObject, kNoObject, 1, 0, 0, 0});
+        entries_.push_back(XRefEntry{0, kNoObject, kNoObject, 1, 0, 0, 0, 0});
     } catch (const std::bad_alloc&) {
         VQ_REPORT("XRef: cannot allocate the table of objects.", kVqErrOutOfMemory, 0);
         return 0;
@@ -551,6 +551,25 @@ ASBool CVqXRef::SetObject(ASUns32 number, ASUns16 generation, CosObj obj)
     }
     entry->offset = 0;
     entry->objectIndex = obj.id;
+    return true;
+}
+
+ASBool CVqXRef::FreeObject(ASUns32 number, ASUns16 generation)
+{
+    XRefEntry* entry = EntryFor(number);
+    if (!entry)
+        return false;
+    if (!entry->used || entry->generation != generation) {
+        VQ_REPORT("XRef: Cannot free this indirect cos object, due it's unused or generation number is not equal.",
+                  kVqErrSyntaxBadReference, 0);
+        return false;
+    }
+    entry->used = 0;
+    entry->offset = -1;
+    entry->objectIndex = kNoObject;
+    entry->inObjStm = 0;
+    entry->objStmNumber = kNoObject;
+    entry->freed = 1;
     return true;
 }
 

@@ -39,6 +39,7 @@ struct XRefEntry {
     ASUns16 inObjStm;
     ASUns16 generation;
     ASUns16 loading;       // 1 while the object is being read
+    ASUns16 freed;         // 1 once taken out of use: a save into the file lists it free
 };
 
 class CVqXRef {
@@ -79,6 +80,17 @@ public:
     ASBool GetObject(ASUns32 number, CosObj* out);
     // Binds a direct object to an entry in use of that generation.
     ASBool SetObject(ASUns32 number, ASUns16 generation, CosObj obj);
+    // Takes an object in use out of it (its element is the caller's): the
+    // number reads as free, and the next save into the file lists it free
+    // so that no reader takes the object the file held under it. False
+    // (reported) for a number not in use under that generation.
+    ASBool FreeObject(ASUns32 number, ASUns16 generation);
+    // After a save into the file listed it free.
+    void ClearFreed(ASUns32 number)
+    {
+        if (number < entries_.size())
+            entries_[number].freed = 0;
+    }
     // The element bound to the entry, kNoObject when none.
     ASBool GetObjectIndex(ASUns32 number, ASUns32* index);
     // The entry's used flag; 0 (with a report) for a number out of range.

@@ -55,11 +55,19 @@ public:
     // error), with what was read terminated.
     static ASBool ReadLine(char line[kLineSize], CVqASStm* stm);
 
+    // Calls visit(bytes, count, text) for every code the map gives text,
+    // in the order of their bytes; text is zero-terminated.
+    template <class Visit>
+    void ForEachCode(Visit&& visit) const;
+
     // The node's text, zero-terminated.
     const ASUns16* Text() const { return text_; }
     ASBool HasChildren() const { return children_ != nullptr; }
 
 private:
+    template <class Visit>
+    void VisitCodes(ASUns8 (&bytes)[kMaxCodeBytes], int depth, Visit& visit) const;
+
     // The node that ends the code at bytes[*pos], advancing *pos past it.
     const CVqToUnicodeTable& Walk(const ASUns8* bytes, ASInt32 count, ASInt32* pos) const;
 
@@ -71,3 +79,23 @@ private:
 struct VqOneByteMap {
     CVqToUnicodeTable nodes[256];
 };
+
+template <class Visit>
+void CVqToUnicodeTable::ForEachCode(Visit&& visit) const
+{
+    ASUns8 bytes[kMaxCodeBytes] = {};
+    VisitCodes(bytes, 0, visit);
+}
+
+template <class Visit>
+void CVqToUnicodeTable::VisitCodes(ASUns8 (&bytes)[kMaxCodeBytes], int depth, Visit& visit) const
+{
+    if (depth > 0 && text_[0])
+        visit(static_cast<const ASUns8*>(bytes), depth, static_cast<const ASUns16*>(text_));
+    if (!children_ || depth >= kMaxCodeBytes)
+        return;
+    for (int b = 0; b < 256; ++b) {
+        bytes[depth] = static_cast<ASUns8>(b);
+        children_->nodes[b].VisitCodes(bytes, depth + 1, visit);
+    }
+}

@@ -201,15 +201,51 @@ void CVqPDECodeMap::LoadProgramUnicode()
     FT_Done_Face(face);
 }
 
+std::uint32_t CVqPDECodeMap::Gid(std::uint32_t cid) const
+{
+    if (cidToGidIdentity_)
+        return cid;
+    return cid < cidToGid_.size() ? cidToGid_[cid] : 0;
+}
+
+bool CVqPDECodeMap::DrawsCid(std::uint32_t cid)
+{
+    if (cid == 0)
+        return false;
+    if (VqCosObjGetType(program_) != CosStream)
+        return true;
+    if (!programRead_)
+        LoadProgramUnicode();
+    // A program that could not be read answers for no glyph.
+    const std::uint32_t gid = Gid(cid);
+    return gid != 0 && gid < glyphUnicode_.size();
+}
+
+std::uint32_t CVqPDECodeMap::CidOfUnicode(char32_t u)
+{
+    if (u == 0)
+        return 0;
+    if (!programRead_)
+        LoadProgramUnicode();
+    for (std::uint32_t gid = 1; gid < glyphUnicode_.size(); ++gid) {
+        if (glyphUnicode_[gid] != u)
+            continue;
+        if (cidToGidIdentity_)
+            return gid;
+        for (std::uint32_t cid = 1; cid < cidToGid_.size(); ++cid)
+            if (cidToGid_[cid] == gid)
+                return cid;
+    }
+    return 0;
+}
+
 char32_t CVqPDECodeMap::CidUnicode(std::uint32_t cid)
 {
     if (collection_ && cid < collection_->size() && (*collection_)[cid] != 0)
         return (*collection_)[cid];
     if (!programRead_)
         LoadProgramUnicode();
-    std::uint32_t gid = cid;
-    if (!cidToGidIdentity_)
-        gid = cid < cidToGid_.size() ? cidToGid_[cid] : 0;
+    const std::uint32_t gid = Gid(cid);
     if (gid < glyphUnicode_.size() && glyphUnicode_[gid] != 0)
         return glyphUnicode_[gid];
     // CIDs the program says nothing of (a font not embedded, a glyph no

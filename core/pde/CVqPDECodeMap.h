@@ -37,11 +37,20 @@ public:
     int CodeLength(const ASUns8* bytes, int length) const;
     // The CID of a code of `count` bytes (the code itself under Identity).
     std::uint32_t Cid(std::uint32_t code, int count) const;
+    // The glyph of a CID in a TrueType program (the CIDToGIDMap's).
+    std::uint32_t Gid(std::uint32_t cid) const;
     // The Unicode of a CID, or 0 when neither the collection nor the
     // program knows it.
     char32_t CidUnicode(std::uint32_t cid);
 
     bool Identity() const { return identity_; }
+    // Whether the font draws cid with a glyph of its own: one of its
+    // embedded TrueType program other than .notdef; any CID but 0 when the
+    // program is of another kind or not embedded.
+    bool DrawsCid(std::uint32_t cid);
+    // The CID of the glyph the embedded program's own cmap gives u (or a
+    // glyph name the program spells it with); 0 when none.
+    std::uint32_t CidOfUnicode(char32_t u);
 
 private:
     void LoadDescendant(CosObj descendant);

@@ -933,6 +933,64 @@ ASInt32 CVqPDEFont::EncodeChar(char32_t u)
     return -1;
 }
 
+void CVqPDEFont::ReadCompositeCodes()
+{
+    auto codes = std::make_unique<std::map<char32_t, std::string>>();
+    if (hasToUnicode_ < 0)
+        hasToUnicode_ = VqCosDictKnown(PDFontGetCosObj(docFont_), Atom(VqPredefinedAtom::ToUnicode)) ? 1 : 0;
+    // What the ToUnicode map says a code reads as is what a reader copies:
+    // a code it maps to the character, in the code space, with a glyph.
+    if (hasToUnicode_ && !identityToUnicode_) {
+        if (const CVqToUnicodeTable* table = GetToUnicodeTable()) {
+            table->ForEachCode([&](const ASUns8* bytes, int count, const ASUns16* text) {
+                char32_t u = text[0];
+                if (u >= 0xD800 && u <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF && text[2] == 0)
+                    u = 0x10000 + ((u - 0xD800) << 10) + (text[1] - 0xDC00);
+                else if (text[1] != 0)
+                    return;
+                if (codes->count(u) || codeMap_->CodeLength(bytes, count) != count)
+                    return;
+                std::uint32_t code = 0;
+                for (int i = 0; i < count; ++i)
+                    code = code << 8 | bytes[i];
+                if (codeMap_->DrawsCid(codeMap_->Cid(code, count)))
+                    codes->emplace(u, std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)));
+            });
+        }
+    }
+    compositeCodes_ = std::move(codes);
+}
+
+ASInt32 CVqPDEFont::EncodeCode(char32_t u, ASUns8 code[4])
+{
+    ReadKind();
+    if (u == 0)
+        return 0;
+    if (kind_ == Kind::kSimple) {
+        const ASInt32 c = EncodeChar(u);
+        if (c < 0)
+            return 0;
+        code[0] = static_cast<ASUns8>(c);
+        return 1;
+    }
+    if (!compositeCodes_)
+        ReadCompositeCodes();
+    if (const auto found = compositeCodes_->find(u); found != compositeCodes_->end()) {
+        std::copy(found->second.begin(), found->second.end(), code);
+        return static_cast<ASInt32>(found->second.size());
+    }
+    // Without a map of its own, an Identity font's codes are its CIDs, and
+    // the CIDs read as the program's cmap or the Identity ToUnicode say.
+    if (!codeMap_->Identity() || (hasToUnicode_ && !identityToUnicode_))
+        return 0;
+    const std::uint32_t cid = identityToUnicode_ ? (u <= 0xFFFF ? u : 0) : codeMap_->CidOfUnicode(u);
+    if (cid == 0 || cid > 0xFFFF || !codeMap_->DrawsCid(cid))
+        return 0;
+    code[0] = static_cast<ASUns8>(cid >> 8);
+    code[1] = static_cast<ASUns8>(cid & 0xFF);
+    return 2;
+}
+
 ASBool CVqPDEFont::GetCosObj(CosObj* obj)
 {
     return Guarded("Cannot get cos object for this PDEFont, due the preview error.",
@@ -1062,6 +1120,42 @@ ASInt32 VqPDEFontEncodeChar(PDEFont font, ASUns32 u)
     return VQ_SERVICE("VqPDEFontEncodeChar", [&]() {
         RequireFont(font, "Bad parameter in function VqPDEFontEncodeChar.", u <= 0x10FFFF);
         return font->EncodeChar(static_cast<char32_t>(u));
+    });
+}
+
+ASInt32 VqPDEFontEncodeCode(PDEFont font, ASUns32 u, ASUns8* code, ASInt32 size)
+{
+    return VQ_SERVICE("VqPDEFontEncodeCode", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontEncodeCode.", code && size >= 4 && u <= 0x10FFFF);
+        ASUns8 bytes[4] = {};
+        const ASInt32 n = font->EncodeCode(static_cast<char32_t>(u), bytes);
+        std::copy(bytes, bytes + n, code);
+        return n;
+    });
+}
+
+ASInt32 VqPDEFontGetCodeLength(PDEFont font, const ASUns8* bytes, ASInt32 length)
+{
+    return VQ_SERVICE("VqPDEFontGetCodeLength", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetCodeLength.", bytes && length >= 0);
+        if (length == 0)
+            return 0;
+        const ASInt32 n = font->GetCodeLength(bytes, length);
+        if (n < 0)
+            CVqLibError::RaiseLast();
+        return std::clamp<ASInt32>(n, 1, length);
+    });
+}
+
+ASInt32 VqPDEFontGetText(PDEFont font, const ASUns8* bytes, ASInt32 length, char16_t* buffer, ASInt32 units)
+{
+    return VQ_SERVICE("VqPDEFontGetText", [&]() {
+        RequireFont(font, "Bad parameter in function VqPDEFontGetText.",
+                    bytes && length >= 0 && units >= 0 && (buffer || units == 0));
+        const ASInt32 n = font->TranslateToUnicode(bytes, length, reinterpret_cast<ASUns16*>(buffer), units);
+        if (n < 0)
+            CVqLibError::RaiseLast();
+        return n;
     });
 }
 

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     // The one-byte code this font shows as u and draws with a glyph of its
     // own; -1 when none (a composite font, or no code fits).
     ASInt32 EncodeChar(char32_t u);
+    // The same for any font: the code's bytes (one to four, as the font's
+    // code space has them) put into `code`, their count; 0 when none.
+    ASInt32 EncodeCode(char32_t u, ASUns8 code[4]);
     ASBool GetCosObj(CosObj* obj);
 
     PDFont GetPDFont() const { return docFont_; }
@@ -86,6 +90,10 @@ private:
     bool DrawsCode(ASUns8 code, char32_t text);
     // The text of every one-byte code, read once for EncodeChar.
     std::unique_ptr<std::u16string[]> codeTexts_;
+    // A composite font's codes by the one character each reads as and
+    // draws a glyph for, read once for EncodeCode.
+    std::unique_ptr<std::map<char32_t, std::string>> compositeCodes_;
+    void ReadCompositeCodes();
 
     PDFont docFont_ = nullptr;
     PDSysFont sysFont_ = nullptr;

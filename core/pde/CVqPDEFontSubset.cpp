@@ -131,7 +131,6 @@ struct CVqPDEFontSubsets::Program {
 struct CVqPDEFontSubsets::Placed {
     ASUns32 programId = 0;  // the FontFile2 stream the codes were read from or put in
     std::uint8_t codes[256] = {};
-    bool ours = false;  // that stream was made here, and goes when replaced
     ASUns32 mapId = 0;  // likewise the ToUnicode map
 };
 
@@ -255,6 +254,8 @@ CVqPDEFontSubsets::Placed& CVqPDEFontSubsets::PlacedOf(Program& program, CosObj 
     // into another document): what its program holds is read from it.
     placed = std::make_unique<Placed>();
     placed->programId = fileId;
+    const CosObj map = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
+    placed->mapId = VqCosObjGetType(map) == CosStream && VqCosObjIsIndirect(map) ? VqCosObjGetID(map) : 0;
     if (fileId != 0) {
         const std::vector<std::uint8_t> bytes = StreamBytes(file);
         HbFace face = FaceOver(bytes);
@@ -292,11 +293,12 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     const CosObj oldMap = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
     VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
     VqCosDictPut(dict, Atom(VqPredefinedAtom::ToUnicode), map);
-    // Programs and maps made here are referred to by this font alone: the
-    // ones replaced go, number and bytes, so no save writes them, not even
-    // one that keeps what nothing refers to. Those read from a file stay for
-    // the save to leave out.
-    if (placed.ours) {
+    // The programs and maps of a font that grows are referred to by that
+    // font alone (it was made from an installed font and named by its
+    // program, here or in an earlier run): the ones replaced go, number and
+    // bytes, so no save writes them, not even one into the file they were
+    // read from, whose last section then lists one program for the face.
+    {
         auto drop = [doc](CosObj reference, ASUns32 id) {
             try {
                 if (!id || VqCosObjGetType(reference) != CosStream || !VqCosObjIsIndirect(reference) ||
@@ -304,7 +306,7 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
                     return;
                 CosObj stream{};
                 CosObj anchor{};
-                if (!CosObjResolve(reference, &stream) || !CosDocSetObject(doc, id, 0, CosObj{}))
+                if (!CosObjResolve(reference, &stream) || !CosDocFreeObject(doc, id, 0))
                     return;
                 CosType type = CosNull;
                 const bool anchored =
@@ -322,7 +324,6 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     std::memcpy(placed.codes, codes, sizeof placed.codes);
     placed.programId = VqCosObjGetID(stream);
     placed.mapId = VqCosObjGetID(map);
-    placed.ours = true;
 }
 
 bool CVqPDEFontSubsets::Embed(CosObj dict, vq::sys::FontFileBytes bytes)

@@ -118,7 +118,9 @@ ASBool CVqPDEText::AdvanceOf(ASUns32 flags, ASInt32 index, ASFixedPoint* advance
     CVqPDETextItem* run = Locate(flags, index, &inner);
     if (!run)
         return false;
-    const ASInt32 n = ByRun(flags) ? run->GetTextLength() : 1;
+    // A character is the whole code that begins at its byte: a composite
+    // font's code of two bytes measures as one glyph, never as halves.
+    const ASInt32 n = ByRun(flags) ? run->GetTextLength() : run->CodeLengthAt(inner);
     double w = 0.0;
     ASInt32 s = 0;
     ASInt32 codes = 0;
@@ -136,7 +138,7 @@ ASBool CVqPDEText::QuadOf(ASUns32 flags, ASInt32 index, ASFixedQuad* quad)
     ASFixedMatrix m;
     if (!run || !run->GetTextMatrixAt(inner, &m))
         return false;
-    const ASInt32 n = ByRun(flags) ? run->GetTextLength() : 1;
+    const ASInt32 n = ByRun(flags) ? run->GetTextLength() : run->CodeLengthAt(inner);
     ASFixedRect box;
     double w = 0.0;
     ASInt32 s = 0;

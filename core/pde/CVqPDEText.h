@@ -32,11 +32,12 @@ public:
     // The run's text matrix / text rendering matrix at the address.
     ASBool MatrixOf(ASUns32 flags, ASInt32 index, ASFixedMatrix* matrix);
     ASBool TextMatrixOf(ASUns32 flags, ASInt32 index, ASFixedMatrix* matrix);
-    // Width of the run, or of the one byte, with character and word
-    // spacing, in text space units before font size and scaling.
+    // Width of the run, or of the font's code that begins at the byte, with
+    // character and word spacing, in text space units before font size and
+    // scaling.
     ASBool AdvanceOf(ASUns32 flags, ASInt32 index, ASFixedPoint* advance);
-    // The box of the run or the byte turned with the text: its corners
-    // through the text rendering matrix.
+    // The box of the run or of the code that begins at the byte, turned
+    // with the text: its corners through the text rendering matrix.
     ASBool QuadOf(ASUns32 flags, ASInt32 index, ASFixedQuad* quad);
     // The quad's bounding rectangle.
     ASBool BBoxOf(ASUns32 flags, ASInt32 index, ASFixedRect* rect);

@@ -196,6 +196,15 @@ ASBool CVqPDETextItem::GetWidth(ASInt32 offset, ASInt32 count, double* width, AS
     return true;
 }
 
+ASInt32 CVqPDETextItem::CodeLengthAt(ASInt32 offset)
+{
+    const ASInt32 left = GetTextLength() - offset;
+    if (offset < 0 || left <= 0)
+        return 0;
+    const ASInt32 n = font_ ? font_->GetCodeLength(text_.data() + offset, left) : 1;
+    return std::clamp<ASInt32>(n, 1, left);
+}
+
 ASBool CVqPDETextItem::GetOffsetShift(ASInt32 offset, double* shift)
 {
     double w = 0.0;

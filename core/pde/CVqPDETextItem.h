@@ -95,6 +95,9 @@ public:
     // Whether (x, y) lies in the box of the character at offset, edges
     // included; a failed test answers false.
     ASBool IsAtPoint(ASInt32 offset, ASFixed x, ASFixed y);
+    // Bytes of the font's code that begins at offset (1 for a font that
+    // cannot say, never past the end); 0 at or past the end.
+    ASInt32 CodeLengthAt(ASInt32 offset);
 
     // Removes up to `count` bytes from `offset` (cut at the end).
     ASBool RemoveChars(ASInt32 offset, ASInt32 count);

@@ -378,7 +378,11 @@ bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::s
             spaced += ' ';
         spaced += static_cast<char>(c);
     }
-    const char* generic = wish.fixedPitch ? "monospace" : wish.serif ? "serif" : "sans-serif";
+    // A generic kind only where the font says what it is: put before the
+    // configuration's aliases of a family ("Nimbus Roman" for Times), a
+    // guessed "sans-serif" would push a sans face before a serif font's own
+    // metric twin. A font that says nothing falls back as fontconfig would.
+    const char* generic = wish.fixedPitch ? "monospace" : wish.serif ? "serif" : "";
 
     // What the configuration would put in the font's place, best first.
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());

@@ -1,7 +1,11 @@
 #include "plugins/V5ObjectTool/FontText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "syntax/CVqCMapReader.h"
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqWordBreak.h"
 #include "platform/sys/VqSysText.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -111,7 +115,7 @@ std::string Utf16ToUtf8(const std::u16string& units)
     return out;
 }
 
-const FontTextDecoder::Table& FontTextDecoder::TableOf(PDEFont font)
+const FontTextDecoder::Table* FontTextDecoder::TableOf(PDEFont font)
 {
     if (!mLatin1Made) {
         for (int i = 1; i < 256; ++i)
@@ -121,30 +125,124 @@ const FontTextDecoder::Table& FontTextDecoder::TableOf(PDEFont font)
     CosObj dict{};
     try {
         if (!font || !VqPDEFontGetCosObj(font, &dict) || VqCosObjGetType(dict) != CosDict)
-            return mLatin1;
+            return &mLatin1;
     } catch (const CVqException&) {
-        return mLatin1;
+        return &mLatin1;
     }
     const auto key = std::make_pair(dict.id, dict.doc);
     const auto found = mTables.find(key);
     if (found != mTables.end())
-        return found->second;
-    Table table;
-    ReadToUnicode(dict, table);
-    ReadEncoding(dict, table);
+        return found->second.get();
+    bool composite = false;
+    try {
+        const CosObj subtype = VqCosDictGet(dict, plugshell::Atom("Subtype"));
+        composite = VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == plugshell::Atom("Type0");
+    } catch (const CVqException&) {
+    }
+    if (composite)
+        return mTables.emplace(key, nullptr).first->second.get();
+    auto table = std::make_unique<Table>();
+    ReadToUnicode(dict, *table);
+    ReadEncoding(dict, *table);
     for (int i = 1; i < 256; ++i)
-        if (table[i].empty())
-            table[i] = mLatin1[i];
-    return mTables.emplace(key, std::move(table)).first->second;
+        if ((*table)[i].empty())
+            (*table)[i] = mLatin1[i];
+    return mTables.emplace(key, std::move(table)).first->second.get();
 }
 
 std::string FontTextDecoder::Decode(PDEFont font, const ASUns8* bytes, ASInt32 count)
 {
     std::u16string units;
-    const Table& table = TableOf(font);
-    for (ASInt32 i = 0; i < count; ++i)
-        units += table[bytes[i]];
+    if (const Table* table = TableOf(font)) {
+        for (ASInt32 i = 0; i < count; ++i)
+            units += (*table)[bytes[i]];
+        return Utf16ToUtf8(units);
+    }
+    // A composite font's codes of one to four bytes, as the core cuts and
+    // reads them.
+    try {
+        const ASInt32 n = count > 0 ? VqPDEFontGetText(font, bytes, count, nullptr, 0) : 0;
+        units.resize(static_cast<std::size_t>(std::max<ASInt32>(n, 0)));
+        if (n > 0)
+            units.resize(static_cast<std::size_t>(std::clamp<ASInt32>(
+                VqPDEFontGetText(font, bytes, count, units.data(), n), 0, n)));
+    } catch (const CVqException&) {
+        units.clear();
+    }
     return Utf16ToUtf8(units);
+}
+
+std::u32string FontTextDecoder::DecodeChars(PDEFont font, const ASUns8* bytes, ASInt32 count)
+{
+    return Utf8ToChars(Decode(font, bytes, count));
+}
+
+double WordGapReader::SpaceOf(PDEFont font)
+{
+    const auto known = mSpaces.find(font);
+    if (known != mSpaces.end())
+        return known->second;
+    double width = 0;
+    try {
+        ASUns8 code[4] = {};
+        const ASInt32 n = font ? VqPDEFontEncodeCode(font, U' ', code, sizeof code) : 0;
+        if (n > 0)
+            width = VqPDEFontSumWidths(font, code, n);
+    } catch (const CVqException&) {
+        width = 0;
+    }
+    // The word finder's measure for a font without a space.
+    if (width <= 0)
+        width = 150;
+    return mSpaces.emplace(font, width).first->second;
+}
+
+bool WordGapReader::Parts(PDEFont font, double size, const ASFixedQuad& before, const ASFixedQuad& after)
+{
+    auto d = [](ASFixed v) { return v / 65536.0; };
+    double ax = d(before.br.h) - d(before.bl.h), ay = d(before.br.v) - d(before.bl.v);
+    double advance = std::hypot(ax, ay);
+    if (advance <= 0) {
+        ax = d(after.br.h) - d(after.bl.h);
+        ay = d(after.br.v) - d(after.bl.v);
+        advance = std::hypot(ax, ay);
+    }
+    if (advance <= 0 || size <= 0)
+        return false;
+    const double along = ((d(after.bl.h) - d(before.br.h)) * ax + (d(after.bl.v) - d(before.br.v)) * ay) / advance;
+    return along > VqPDWordBreakDistance(SpaceOf(font), size);
+}
+
+bool WordGapReader::Parts(PDEText text, const TextCode& before, const TextCode& after)
+{
+    try {
+        ASFixedQuad a{}, b{};
+        VqPDETextGetQuad(text, kPDETextChar, before.at, &a);
+        VqPDETextGetQuad(text, kPDETextChar, after.at, &b);
+        ASFixedMatrix m{};
+        VqPDETextGetTextMatrix(text, kPDETextChar, before.at, &m);
+        const double size = std::hypot(m.c / 65536.0, m.d / 65536.0);
+        return Parts(VqPDETextGetFont(text, kPDETextChar, before.at), size, a, b);
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+std::u32string Utf8ToChars(const std::string& utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+        char32_t c = length == 1 ? (b < 0x80 ? b : 0xFFFD) : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
+            c = (next & 0xC0) == 0x80 ? (c << 6) | (next & 0x3F) : 0xFFFD;
+        }
+        i += length;
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace v5objtool

@@ -232,8 +232,9 @@ ASBool ClickObjects(AVPageView view, AVDoc doc, ASInt32 pageNum, ASInt32 x, ASIn
         CVqTextSelection* edit = BeginTextEdit(doc, pageNum, entry, 0);
         if (!edit)
             return 0;
-        const ASInt32 at = edit->HitTest(p);
-        edit->SetSelection(at, at, -1, false);
+        bool beforeGap = false;
+        const ASInt32 at = edit->HitTest(p, &beforeGap);
+        edit->PlaceCaret(at, beforeGap);
         return 1;
     }
     if (count == 2 && entry && entry->kind == kImageObject)
@@ -475,22 +476,42 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
         } else {
             gHighSurrogate = 0;
         }
+        // Keys take and step over whole characters: one code of the font,
+        // however many bytes it has.
         if (key == 8) {
+            // A caret before a word gap takes the character before it (or a
+            // gap typed there); one after the gap takes the gap.
             if (n > 0)
                 edit->DeleteText(start, n);
             else if (edit->DeleteWordGapBeforeCaret())
                 return 1;
             else if (start - 1 < 0)
                 VqAVSysBeep(0);
-            else
-                edit->DeleteText(start - 1, 1);
+            else {
+                // The end of a word before a gap stays the end of it.
+                const bool beforeGap = edit->CaretBeforeGap();
+                const ASInt32 previous = edit->PreviousCode(start);
+                edit->DeleteText(previous, start - previous);
+                if (beforeGap)
+                    edit->PlaceCaret(previous, true);
+            }
         } else if (key == kAVKeyLeft || key == kAVKeyRight) {
             const bool left = key == kAVKeyLeft;
             if (n < 1 || extend) {
-                if (shift)
+                // Past either end the position is one byte out, which the
+                // selection beeps at and clamps.
+                const ASInt32 to = left ? (start > 0 ? edit->PreviousCode(start) : start - 1)
+                                        : (end < length ? edit->NextCode(end) : end + 1);
+                if (shift) {
                     edit->ExtendSelection(1, left ? 1 : 0);
-                else
-                    edit->SetSelection(left ? start - 1 : end + 1, left ? start - 1 : end + 1, -1, false);
+                } else if (n == 0 && edit->WordGapBefore(start) && edit->CaretBeforeGap() != left) {
+                    // A word gap is a stop of its own: the caret crosses it
+                    // from the end of one word to the start of the next.
+                    edit->PlaceCaret(start, left);
+                } else {
+                    // Coming from the left the caret ends the word before a gap.
+                    edit->PlaceCaret(to, !left);
+                }
             } else {
                 edit->SetSelection(left ? start : end, left ? start : end, -1, false);
             }
@@ -502,7 +523,10 @@ ASBool ObjectToolKey(AVTool, ASUns16 key, ASInt16 modifiers)
             else
                 edit->SetSelection(to, to, -1, false);
         } else if (key == kAVKeyDelete) {
-            edit->DeleteText(start, n > 0 ? n : 1);
+            // Before a word gap, Delete takes the gap.
+            if (n == 0 && edit->DeleteWordGapAfterCaret())
+                return 1;
+            edit->DeleteText(start, n > 0 ? n : std::max<ASInt32>(edit->NextCode(start) - start, 1));
         } else if (typed == kPasteChar) {
             PasteTextExecute(nullptr);
         } else if (typed == kCutChar) {

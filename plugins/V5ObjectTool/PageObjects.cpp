@@ -7,9 +7,11 @@
 #include <unordered_map>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysText.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/FontText.h"
 #include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
+#include "plugins/V5ObjectTool/TextEdit.h"
 
 namespace v5objtool {
 
@@ -24,7 +26,13 @@ enum : ASInt32 {
     kPathElem = 2,
     kImageElem = 3,
     kFormElem = 4,
+    kPlaceElem = 11,
     kContainerElem = 12,
+    kGroupElem = 17,
+    kBeginContainerElem = 19,
+    kEndContainerElem = 20,
+    kBeginGroupElem = 21,
+    kEndGroupElem = 22,
 };
 
 // Forms inside forms deeper than this are not walked: a form that draws
@@ -164,11 +172,10 @@ void AddTextRunsTo(PageObjectList& list, PDEText text, PDEContent parent, const 
         AddRun(list, text, i, parent, place, index);
 }
 
-// The placement of a form's content: the form's own Matrix, then the
-// matrix it is drawn with, then where the content drawing it stands.
-PlacementRef PlaceForm(PDEForm form, const PlacementRef& outer)
+// The matrix from a form's content to the content that draws it: the
+// form's own Matrix, then the matrix it is drawn with.
+DMatrix FormToParent(PDEForm form)
 {
-    auto place = std::make_shared<Placement>();
     DMatrix formMatrix;
     CosObj stream{};
     if (VqPDEFormGetCosObj(form, &stream) && VqCosObjGetType(stream) == CosStream) {
@@ -189,7 +196,15 @@ PlacementRef PlaceForm(PDEForm form, const PlacementRef& outer)
     }
     ASFixedMatrix drawn{};
     VqPDEElementGetMatrix(reinterpret_cast<PDEElement>(form), &drawn);
-    place->toPage = formMatrix.Then(DMatrix::Of(drawn));
+    return formMatrix.Then(DMatrix::Of(drawn));
+}
+
+// The placement of a form's content: its matrix to the content that
+// draws it, then where that content stands.
+PlacementRef PlaceForm(PDEForm form, const PlacementRef& outer)
+{
+    auto place = std::make_shared<Placement>();
+    place->toPage = FormToParent(form);
     place->forms.push_back(form);
     if (outer) {
         place->toPage = place->toPage.Then(outer->toPage);
@@ -239,6 +254,87 @@ bool WalkContentTree(PageObjectList& list, LineIndex& index, PDEObject object, P
                                nullptr, place, depth + 1);
     default:
         return true;
+    }
+}
+
+// How many elements of content draw something, through containers and
+// groups, counting on until more than one; a path that only clips and
+// marks of structure draw nothing.
+int VisibleElements(PDEContent content, int depth)
+{
+    if (!content || depth > kMaxNestedContents)
+        return 0;
+    int shown = 0;
+    const ASInt32 count = VqPDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < count && shown < 2; ++i) {
+        const PDEElement e = VqPDEContentGetElem(content, i);
+        switch (VqPDEGetType(AsObject(e))) {
+        case kContainerElem:
+            shown += VisibleElements(VqPDEContainerGetContent(reinterpret_cast<PDEContainer>(e)), depth + 1);
+            break;
+        case kGroupElem:
+            shown += VisibleElements(VqPDEGroupGetContent(reinterpret_cast<PDEGroup>(e)), depth + 1);
+            break;
+        case kTextElem:
+            shown += VqPDETextGetNumRuns(reinterpret_cast<PDEText>(e)) > 0 ? 1 : 0;
+            break;
+        case kPathElem:
+            shown += VqPDEPathGetPaintOp(reinterpret_cast<PDEPath>(e)) != 0 ? 1 : 0;
+            break;
+        case kPlaceElem:
+        case kBeginContainerElem:
+        case kEndContainerElem:
+        case kBeginGroupElem:
+        case kEndGroupElem:
+            break;
+        default:
+            ++shown;
+        }
+    }
+    return shown;
+}
+
+// A rectangle through a matrix: the bounds of its corners.
+ASFixedRect MappedRect(const DMatrix& m, const ASFixedRect& r)
+{
+    const Placement place{m, {}};
+    return PlacedRect(&place, r);
+}
+
+// Grows the box of each form of a placement, innermost first, so that it
+// holds box (in the innermost form's content): what a change inside a form
+// moved out of its box is never cut. The forms must have been written.
+void GrowFormBoxes(const Placement& place, ASFixedRect box)
+{
+    for (const PDEForm form : place.forms) {
+        CosObj stream{};
+        if (!VqPDEFormGetCosObj(form, &stream) || VqCosObjGetType(stream) != CosStream)
+            return;
+        const CosObj dict = VqCosStreamDict(stream);
+        const CosObj array = VqCosDictGet(dict, plugshell::Atom("BBox"));
+        double v[4] = {};
+        if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) != 4)
+            return;
+        for (ASInt32 i = 0; i < 4; ++i) {
+            const CosObj n = VqCosArrayGet(array, i);
+            const CosType t = VqCosObjGetType(n);
+            if (t != CosInteger && t != CosFixed)
+                return;
+            v[i] = t == CosInteger ? VqCosIntegerValue(n) : ToDouble(VqCosFixedValue(n));
+        }
+        const double l = std::min(v[0], v[2]), r = std::max(v[0], v[2]);
+        const double b = std::min(v[1], v[3]), t = std::max(v[1], v[3]);
+        const double nl = std::min(l, ToDouble(box.left)), nr = std::max(r, ToDouble(box.right));
+        const double nb = std::min(b, ToDouble(box.bottom)), nt = std::max(t, ToDouble(box.top));
+        if (nl != l || nr != r || nb != b || nt != t) {
+            const CosDoc doc = VqCosObjGetDoc(stream);
+            const CosObj grown = VqCosNewArray(doc, 0, 4);
+            ASInt32 i = 0;
+            for (const double c : {nl, nb, nr, nt})
+                VqCosArrayPut(grown, i++, VqCosNewFixed(doc, 0, ToFixed(c)));
+            VqCosDictPut(dict, plugshell::Atom("BBox"), grown);
+        }
+        box = MappedRect(FormToParent(form), box);
     }
 }
 
@@ -486,16 +582,16 @@ bool CVqPageObject::Move(ASFixed dx, ASFixed dy)
             }
             if (runs)
                 WriteRunsForms(*runs);
+        } else if (place) {
+            StepInForm(DMatrix{1, 0, 0, 1, ToDouble(dx), ToDouble(dy)}, true);
         } else {
-            const auto [ox, oy] = OwnStep(place.get(), dx, dy);
             ASFixedMatrix m{};
             VqPDEElementGetMatrix(element, &m);
-            m.h = AddFixed(m.h, ox);
-            m.v = AddFixed(m.v, oy);
+            m.h = AddFixed(m.h, dx);
+            m.v = AddFixed(m.v, dy);
             VqPDEElementSetMatrix(element, &m);
             if (const PDEClip clip = VqPDEElementGetClip(element))
                 VqPDEClipRemoveElems(clip, 0, VqPDEClipGetNumElems(clip));
-            WritePlacedForms(place.get());
         }
     } catch (const CVqException&) {
         return false;
@@ -685,7 +781,7 @@ bool CVqPageObject::CopyTo(PDEContent clipboard, CosDoc doc)
         plugshell::Quietly([&] { VqPDERelease(AsObject(copy)); });
     }
     // An empty line leaves the system clipboard as it was.
-    const std::string text = GetUtf8Text();
+    const std::string text = GetCopiedText();
     if (text.empty())
         return true;
     return WriteTextToClipboard(text);
@@ -708,28 +804,84 @@ bool CVqPageObject::PageMatrix(DMatrix* out) const
 bool CVqPageObject::WriteForms() const
 {
     try {
-        WritePlacedForms(place.get());
+        if (!place)
+            return true;
+        // A form that moved writes only the forms around it; its own
+        // content stayed as it was.
+        const bool moved = MovesItsForm();
+        Placement outer{place->toPage, std::vector<PDEForm>(place->forms.begin() + (moved ? 1 : 0), place->forms.end())};
+        WritePlacedForms(&outer);
+        ASFixedRect box{};
+        VqPDEElementGetBBox(moved ? reinterpret_cast<PDEElement>(place->forms.front()) : element, &box);
+        if (!moved)
+            GrowFormBoxes(*place, box);
+        else if (!outer.forms.empty())
+            GrowFormBoxes(outer, box);
         return true;
     } catch (const CVqException&) {
         return false;
     }
 }
 
+bool CVqPageObject::MovesItsForm() const
+{
+    return place && !place->forms.empty() && element &&
+           VisibleElements(VqPDEFormGetContent(place->forms.front()), 0) == 1;
+}
+
+void CVqPageObject::StepInForm(const DMatrix& step, bool writeForms)
+{
+    if (MovesItsForm()) {
+        // The form's placement takes the step: from its content, the form
+        // maps through inner to the content drawing it, which stands on the
+        // page by outer.
+        const auto form = reinterpret_cast<PDEElement>(place->forms.front());
+        const DMatrix inner = FormToParent(place->forms.front());
+        DMatrix innerInverse, outer, outerInverse;
+        if (!inner.Inverse(&innerInverse))
+            VqASRaiseError(0);
+        outer = innerInverse.Then(place->toPage);
+        if (!outer.Inverse(&outerInverse))
+            VqASRaiseError(0);
+        ASFixedMatrix drawn{};
+        VqPDEElementGetMatrix(form, &drawn);
+        const ASFixedMatrix moved = DMatrix::Of(drawn).Then(outer).Then(step).Then(outerInverse).Fixed();
+        VqPDEElementSetMatrix(form, &moved);
+        auto stepped = std::make_shared<Placement>(*place);
+        stepped->toPage = place->toPage.Then(step);
+        place = stepped;
+    } else {
+        // The element and its clip take the step in their content's space.
+        DMatrix fromPage;
+        if (!place->toPage.Inverse(&fromPage))
+            VqASRaiseError(0);
+        const DMatrix own = place->toPage.Then(step).Then(fromPage);
+        ASFixedMatrix m{};
+        VqPDEElementGetMatrix(element, &m);
+        const ASFixedMatrix moved = DMatrix::Of(m).Then(own).Fixed();
+        VqPDEElementSetMatrix(element, &moved);
+        std::vector<const void*> placed;
+        if (const PDEClip clip = VqPDEElementGetClip(element))
+            PlaceClip(clip, own, placed);
+    }
+    if (writeForms && !WriteForms())
+        VqASRaiseError(0);
+}
+
 bool CVqPageObject::SetPageMatrix(const DMatrix& m, bool writeForms)
 {
     if (kind != kImageObject && kind != kPathObject)
         return false;
-    DMatrix own = m;
-    DMatrix fromPage;
-    if (place && (!place->toPage.Inverse(&fromPage) || !std::isfinite(fromPage.a)))
-        return false;
-    if (place)
-        own = m.Then(fromPage);
     try {
-        const ASFixedMatrix f = own.Fixed();
+        if (place) {
+            DMatrix now, inverse;
+            if (!PageMatrix(&now) || !now.Inverse(&inverse) || !std::isfinite(inverse.a))
+                return false;
+            StepInForm(inverse.Then(m), writeForms);
+            return true;
+        }
+        const ASFixedMatrix f = m.Fixed();
         VqPDEElementSetMatrix(element, &f);
-        if (writeForms)
-            WritePlacedForms(place.get());
         return true;
     } catch (const CVqException&) {
         return false;
@@ -777,6 +929,54 @@ std::string CVqPageObject::GetUtf8Text() const
     } catch (const CVqException&) {
     }
     return text;
+}
+
+std::string CVqPageObject::GetCopiedText() const
+{
+    if (kind != kTextLine || !runs)
+        return {};
+    FontTextDecoder decoder;
+    WordGapReader gaps;
+    std::u32string chars;
+    ASFixedQuad before{};
+    PDEFont beforeFont = nullptr;
+    double beforeSize = 0;
+    try {
+        for (const TextRunRef& r : *runs) {
+            const PDETextItem item = VqPDETextGetItem(r.text, r.runIndex);
+            const std::string bytes = RunBytesOf(item);
+            const PDEFont font = VqPDETextItemGetFont(item);
+            const std::u32string text =
+                decoder.DecodeChars(font, reinterpret_cast<const ASUns8*>(bytes.data()), static_cast<ASInt32>(bytes.size()));
+            if (text.empty())
+                continue;
+            // The run as the page shows it.
+            ASFixedQuad q{};
+            VqPDETextGetQuad(r.text, kPDETextRun, r.runIndex, &q);
+            ASFixedMatrix m{};
+            VqPDETextGetTextMatrix(r.text, kPDETextRun, r.runIndex, &m);
+            if (r.place) {
+                for (ASFixedPoint* p : {&q.tl, &q.tr, &q.bl, &q.br}) {
+                    double x = 0, y = 0;
+                    r.place->toPage.Apply(ToDouble(p->h), ToDouble(p->v), &x, &y);
+                    *p = ASFixedPoint{ToFixed(x), ToFixed(y)};
+                }
+                m = DMatrix::Of(m).Then(r.place->toPage).Fixed();
+            }
+            if (!chars.empty() && !IsSpaceChar(chars.back()) && !IsSpaceChar(text.front()) &&
+                gaps.Parts(beforeFont, beforeSize, before, q))
+                chars += U' ';
+            chars += text;
+            before = q;
+            beforeFont = font;
+            beforeSize = std::hypot(ToDouble(m.c), ToDouble(m.d));
+        }
+    } catch (const CVqException&) {
+    }
+    std::string utf8;
+    for (const char32_t c : chars)
+        vq::sys::AppendUtf8(utf8, c);
+    return utf8;
 }
 
 // ---- The list ----------------------------------------------------------------

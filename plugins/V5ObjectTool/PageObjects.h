@@ -74,8 +74,11 @@ public:
     bool GetBox(ASFixedRect* out) const;
     // Edges included; images and paths refresh their box first.
     bool ContainsPoint(ASFixed x, ASFixed y);
-    // Moves the object by (dx, dy) page units; an image or path loses its
-    // clip, as the content cannot say what the clip meant once moved.
+    // Moves the object by (dx, dy) page units; an image or path of the
+    // page loses its clip, as the content cannot say what the clip meant
+    // once moved. One drawn by a form is never cut by the form: the form's
+    // placement moves when the object is all the form shows, else the
+    // object moves with its clip and the forms' boxes grow to hold it.
     bool Move(ASFixed dx, ASFixed dy);
     // Takes the object out of its content (a line: its runs out of their
     // text elements, other entries renumbered).
@@ -96,15 +99,20 @@ public:
     ASInt32 GetText(ASUns8* buffer) const;
     // The line's text as UTF-8, each run read through its font.
     std::string GetUtf8Text() const;
+    // The same as a copy gives it: a space between runs that stand a word
+    // apart as the word finder reads them.
+    std::string GetCopiedText() const;
     // A new text element holding the line's runs at their page places (a
     // run of a form as a run of its own, the form's left as it is); the
     // caller releases it. Null for other kinds or when the core raises.
     PDEText CopyLine() const;
     // Images and paths: the element's matrix to page space, and setting it
-    // from one in page space (the forms that hold it written again).
+    // from one in page space (the forms that hold it written again); in a
+    // form, as Move changes it.
     bool PageMatrix(DMatrix* out) const;
     bool SetPageMatrix(const DMatrix& m, bool writeForms = true);
-    // Writes the forms that hold an image or path again (none: true).
+    // Writes the forms that hold an image or path again (none: true),
+    // their boxes grown to hold it.
     bool WriteForms() const;
 
     ASInt32 kind = kNoObject;
@@ -121,6 +129,14 @@ public:
     ASFixed spanLo = 0;
     ASFixed spanHi = 0;
     double em = 0;
+
+private:
+    // An image or path of a form changed by step in page space (its page
+    // matrix followed by step), as Move says. Raises.
+    void StepInForm(const DMatrix& step, bool writeForms);
+    // Whether the innermost form of the placement moves instead of the
+    // element: the element is all it shows.
+    bool MovesItsForm() const;
 };
 
 struct PageObjectList {

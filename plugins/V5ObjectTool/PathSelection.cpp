@@ -218,13 +218,10 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
 {
     if (!entry || !entry->element || code < kHitInside || code > kHitRotation)
         return;
-    const PDEElement element = entry->element;
     ASFixedRect e{};
     DMatrix old;
-    ASFixedMatrix fixedOld{};
     if (!entry->GetBox(&e) || !entry->PageMatrix(&old))
         return;
-    VqPDEElementGetMatrix(element, &fixedOld);
     AVDevRect before{};
     VqAVPageViewRectToDevice(view, &e, &before);
     // The path's matrix as the page sees it; its forms are written once,
@@ -266,13 +263,17 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
         const double ty = (ToDouble(e.top) + ToDouble(e.bottom)) / 2 - (ToDouble(n.top) + ToDouble(n.bottom)) / 2;
         set(n1.Then(DMatrix{1, 0, 0, 1, tx, ty}));
     }
-    // A handle pressed and let go where it was changes nothing.
-    ASFixedMatrix fixedNew{};
-    VqPDEElementGetMatrix(element, &fixedNew);
-    if (std::memcmp(&fixedNew, &fixedOld, sizeof fixedNew) == 0)
+    // A handle pressed and let go where it was changes nothing. The page
+    // matrix tells: a path that is all its form shows moves the form.
+    DMatrix now;
+    const ASFixedMatrix fixedWas = old.Fixed();
+    if (!entry->PageMatrix(&now))
+        return;
+    const ASFixedMatrix fixedNew = now.Fixed();
+    if (std::memcmp(&fixedNew, &fixedWas, sizeof fixedNew) == 0)
         return;
     if (!entry->WriteForms()) {
-        VqPDEElementSetMatrix(element, &fixedOld);
+        entry->SetPageMatrix(old, false);
         return;
     }
     const AVDevRect grownBefore = GrowRect(before, 2, 16);

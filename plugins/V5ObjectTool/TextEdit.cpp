@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysText.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
 #include "plugins/V5ObjectTool/FontText.h"
@@ -26,9 +27,6 @@ constexpr ASInt32 kEditTextElem = 1;
 constexpr ASInt32 kEditFormElem = 4;
 constexpr ASInt32 kEditContainerElem = 12;
 constexpr const char* kEditSource = "CVqTextSelection";
-// The least gap between two characters, in parts of their size, that parts
-// two words: below the narrowest space justified text sets, above kerning.
-constexpr double kWordGap = 0.15;
 
 EditClipboardWriter gEditClipboardWriter = nullptr;
 
@@ -153,6 +151,68 @@ double FixedMatrixYScale(const ASFixedMatrix& m)
 
 void SetEditClipboardWriter(EditClipboardWriter writer) { gEditClipboardWriter = writer; }
 
+std::string RunBytesOf(PDETextItem item)
+{
+    const ASInt32 length = VqPDETextItemGetTextLen(item);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        bytes.resize(static_cast<std::size_t>(std::clamp<ASInt32>(
+            VqPDETextItemCopyText(item, reinterpret_cast<ASUns8*>(bytes.data()), length), 0, length)));
+    return bytes;
+}
+
+namespace {
+
+// The bytes of each code of bytes in font, in order.
+template <class Visit>
+void ForEachCodeOf(PDEFont font, const std::string& bytes, Visit&& visit)
+{
+    const auto* data = reinterpret_cast<const ASUns8*>(bytes.data());
+    const auto n = static_cast<ASInt32>(bytes.size());
+    for (ASInt32 p = 0; p < n;) {
+        ASInt32 length = 1;
+        if (font) {
+            try {
+                length = std::clamp<ASInt32>(VqPDEFontGetCodeLength(font, data + p, n - p), 1, n - p);
+            } catch (const CVqException&) {
+                length = 1;
+            }
+        }
+        visit(p, length);
+        p += length;
+    }
+}
+
+}  // namespace
+
+std::vector<TextCode> RunCodes(PDEText text, ASInt32 run, ASInt32 offset, FontTextDecoder& decoder)
+{
+    std::vector<TextCode> codes;
+    const PDETextItem item = VqPDETextGetItem(text, run);
+    const std::string bytes = RunBytesOf(item);
+    const PDEFont font = VqPDETextItemGetFont(item);
+    ForEachCodeOf(font, bytes, [&](ASInt32 p, ASInt32 length) {
+        codes.push_back(TextCode{offset + p, length,
+                                 decoder.DecodeChars(font, reinterpret_cast<const ASUns8*>(bytes.data()) + p, length)});
+    });
+    return codes;
+}
+
+std::vector<ASInt32> CodeBoundsOf(PDEText text)
+{
+    std::vector<ASInt32> bounds;
+    ASInt32 offset = 0;
+    const ASInt32 runs = VqPDETextGetNumRuns(text);
+    for (ASInt32 r = 0; r < runs; ++r) {
+        const PDETextItem item = VqPDETextGetItem(text, r);
+        const std::string bytes = RunBytesOf(item);
+        ForEachCodeOf(VqPDETextItemGetFont(item), bytes, [&](ASInt32 p, ASInt32) { bounds.push_back(offset + p); });
+        offset += static_cast<ASInt32>(bytes.size());
+    }
+    bounds.push_back(offset);
+    return bounds;
+}
+
 namespace {
 
 struct TextDrag {
@@ -180,10 +240,11 @@ void DragSelectText(CVqTextSelection& edit, AVPageView view, ASInt32 x, ASInt32 
     try {
         ASFixedPoint p{};
         VqAVPageViewDevicePointToPage(view, x, y, &p);
-        TextDrag drag{&edit, view, edit.HitTest(p)};
-        edit.SetSelection(drag.pressed, drag.pressed, -1, false);
+        bool beforeGap = false;
+        TextDrag drag{&edit, view, edit.HitTest(p, &beforeGap)};
+        edit.PlaceCaret(drag.pressed, beforeGap);
         if (VqAVPageViewTrackMouse(view, &TextDragMoved, &drag) == kAVTrackMouseCancelled)
-            edit.SetSelection(drag.pressed, drag.pressed, -1, false);
+            edit.PlaceCaret(drag.pressed, beforeGap);
     } catch (const CVqException&) {
     }
 }
@@ -528,8 +589,9 @@ ASFixedRect CVqTextSelection::GetTextBBox(ASInt32 from, ASInt32 to) const
             to = n;
         if (n == 0)
             return mLineBox;
+        const std::vector<ASInt32> bounds = CodeBoundsOf(text);
         if (from >= n) {
-            VqPDETextGetBBox(text, kPDETextChar, n - 1, &r);
+            VqPDETextGetBBox(text, kPDETextChar, bounds[bounds.size() - 2], &r);
             r.left = r.right;
             return r;
         }
@@ -537,13 +599,16 @@ ASFixedRect CVqTextSelection::GetTextBBox(ASInt32 from, ASInt32 to) const
             VqPDETextGetBBox(text, kPDETextChar, std::max(0, from), &r);
             return r;
         }
-        from = std::max(0, from);
-        to = std::min(to, n);
-        for (ASInt32 i = from; i < to; ++i) {
+        bool first = true;
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            const ASInt32 i = bounds[k];
+            if (bounds[k + 1] <= from || i >= to)
+                continue;
             ASFixedRect c{};
             VqPDETextGetBBox(text, kPDETextChar, i, &c);
-            if (i == from) {
+            if (first) {
                 r = c;
+                first = false;
                 continue;
             }
             r.left = std::min(r.left, c.left);
@@ -556,43 +621,65 @@ ASFixedRect CVqTextSelection::GetTextBBox(ASInt32 from, ASInt32 to) const
     return r;
 }
 
-ASInt32 CVqTextSelection::HitTestChar(ASFixed x, ASFixed y) const
+ASInt32 CVqTextSelection::HitTestChar(ASFixed x, ASFixed y, bool* beforeGap) const
 {
+    const ASInt32 at = HitTestSide(x, y, beforeGap);
+    // The side counts only where a gap stands.
+    if (beforeGap && *beforeGap)
+        *beforeGap = WordGapBefore(at);
+    return at;
+}
+
+ASInt32 CVqTextSelection::HitTestSide(ASFixed x, ASFixed y, bool* rightEdge) const
+{
+    if (rightEdge)
+        *rightEdge = false;
     const PDEText text = Text();
     if (!text)
         return 0;
-    ASInt32 i = 0;
+    ASInt32 reached = 0;
     try {
         // A character's box is its quad's (its advance), the box the caret
         // and the highlight use: the core's glyph boxes are the font's box
         // at each origin and overlap their neighbours.
-        const ASInt32 n = VqPDETextGetNumBytes(text);
+        const std::vector<ASInt32> bounds = CodeBoundsOf(text);
         // A point in a gap between two words of the line (a move between
         // runs) takes the nearest edge of a character, not the line's end.
         bool inBand = false;
         ASFixed leftmost = 0, rightmost = 0, nearest = 0;
         ASInt32 atNearest = -1;
-        for (; i < n; ++i) {
+        bool nearestRight = false;
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            const ASInt32 i = bounds[k], next = bounds[k + 1];
+            reached = next;
             ASFixedRect b{};
             VqPDETextGetBBox(text, kPDETextChar, i, &b);
             if (b.bottom > y || y > b.top)
                 continue;
-            if (b.left <= x && x <= b.right)
-                return i + (x >= b.left + (b.right - b.left) / 2 ? 1 : 0);
+            if (b.left <= x && x <= b.right) {
+                const bool right = x >= b.left + (b.right - b.left) / 2;
+                if (rightEdge)
+                    *rightEdge = right;
+                return right ? next : i;
+            }
             leftmost = inBand ? std::min(leftmost, b.left) : b.left;
             rightmost = inBand ? std::max(rightmost, b.right) : b.right;
             inBand = true;
             const ASFixed toLeft = std::abs(b.left - x), toRight = std::abs(b.right - x);
             if (atNearest < 0 || std::min(toLeft, toRight) < nearest) {
                 nearest = std::min(toLeft, toRight);
-                atNearest = toLeft < toRight ? i : i + 1;
+                atNearest = toLeft < toRight ? i : next;
+                nearestRight = toLeft >= toRight;
             }
         }
-        if (inBand && leftmost < x && x < rightmost)
+        if (inBand && leftmost < x && x < rightmost) {
+            if (rightEdge)
+                *rightEdge = nearestRight;
             return atNearest;
+        }
     } catch (const CVqException&) {
     }
-    return i;
+    return reached;
 }
 
 void CVqTextSelection::WriteEditingForm()
@@ -617,19 +704,34 @@ void CVqTextSelection::BuildQuads(ASInt32 start, ASInt32 end)
             return;
         ASFixedQuad q{};
         const ASInt32 runs = VqPDETextGetNumRuns(text);
+        const std::vector<ASInt32> bounds = CodeBoundsOf(text);
         if (start == n && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0) {
             // After a word gap typed at the end: where the next word begins.
             VqPDETextGetQuad(text, kPDETextRun, runs - 1, &q);
             mQuads.push_back(ASFixedQuad{q.tl, q.tl, q.bl, q.bl});
         } else if (start == n) {
-            VqPDETextGetQuad(text, kPDETextChar, n - 1, &q);
+            VqPDETextGetQuad(text, kPDETextChar, bounds[bounds.size() - 2], &q);
+            mQuads.push_back(ASFixedQuad{q.tr, q.tr, q.br, q.br});
+        } else if (start == end && mCaretBeforeGap && start > 0) {
+            // At the end of the word before the gap, or after the gaps
+            // typed there.
+            VqPDETextGetQuad(text, kPDETextChar, *std::prev(std::lower_bound(bounds.begin(), bounds.end(), start)), &q);
+            if (mTypingOrigin) {
+                const ASFixed dh = mTypingOrigin->h - q.br.h, dv = mTypingOrigin->v - q.br.v;
+                for (ASFixedPoint* p : {&q.tr, &q.br}) {
+                    p->h += dh;
+                    p->v += dv;
+                }
+            }
             mQuads.push_back(ASFixedQuad{q.tr, q.tr, q.br, q.br});
         } else if (start == end) {
             VqPDETextGetQuad(text, kPDETextChar, start, &q);
             mQuads.push_back(q);
         } else {
-            for (ASInt32 i = start; i < end; ++i) {
-                VqPDETextGetQuad(text, kPDETextChar, i, &q);
+            for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+                if (bounds[k] < start || bounds[k] >= end)
+                    continue;
+                VqPDETextGetQuad(text, kPDETextChar, bounds[k], &q);
                 mQuads.push_back(q);
             }
         }
@@ -694,6 +796,8 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
         plugshell::Quietly([] { VqAVSysBeep(0); });
     if (a == mStart && b == mEnd && !force)
         return;
+    mCaretBeforeGap = false;
+    mTypingOrigin.reset();
     if (!mInserting)
         mTypingRun = false;
     // What was chosen for the next typed characters holds until the caret
@@ -707,7 +811,14 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
     b = std::clamp(b, 0, n);
     if (a > b)
         a = b;
-    c = std::clamp(c, a, b);
+    // Ends inside a code go to where it begins, a range's end past it: no
+    // code is ever split.
+    const std::vector<ASInt32> bounds = CodeBounds();
+    auto down = [&](ASInt32 p) { return *std::prev(std::upper_bound(bounds.begin(), bounds.end(), p)); };
+    auto up = [&](ASInt32 p) { return *std::lower_bound(bounds.begin(), bounds.end(), p); };
+    a = down(a);
+    b = b == a ? a : up(b);
+    c = down(std::clamp(c, a, b));
     mStart = a;
     mEnd = b;
     mCaret = c;
@@ -724,27 +835,31 @@ void CVqTextSelection::SetSelection(ASInt32 a, ASInt32 b, ASInt32 c, bool force)
 void CVqTextSelection::ExtendSelection(ASInt32 count, ASInt32 direction)
 {
     ASInt32 s = mStart, e = mEnd, c = mCaret;
+    // A step is one code; past either end the step is one byte, which the
+    // selection beeps at and clamps.
     for (ASInt32 k = 0; k < count; ++k) {
         if (direction == 0) {
+            const ASInt32 next = c < NumBytes() ? NextCode(c) : c + 1;
             if (c == e)
-                ++e;
+                e = next;
             else if (c == s)
-                ++s;
+                s = next;
             else {
                 s = c;
-                e = c + 1;
+                e = next;
             }
-            ++c;
+            c = next;
         } else {
+            const ASInt32 previous = c > 0 ? PreviousCode(c) : c - 1;
             if (c == s)
-                --s;
+                s = previous;
             else if (c == e)
-                --e;
+                e = previous;
             else {
-                s = c - 1;
+                s = previous;
                 e = c;
             }
-            --c;
+            c = previous;
         }
     }
     SetSelection(s, e, c, false);
@@ -756,49 +871,106 @@ void CVqTextSelection::SelectAll()
         SetSelection(0, NumBytes(), -1, false);
 }
 
-std::u32string CVqTextSelection::Characters() const
+bool CVqTextSelection::WordGapBefore(ASInt32 position) const
 {
-    std::u32string out;
+    if (!Text() || position <= 0 || position >= NumBytes())
+        return false;
+    try {
+        return RunAfterWordGap(position) >= 0;
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+void CVqTextSelection::PlaceCaret(ASInt32 position, bool beforeGap)
+{
+    if (!IsValid())
+        return;
+    SetSelection(position, position, -1, false);
+    const bool before = beforeGap && mStart == mEnd && WordGapBefore(mStart);
+    if (before == mCaretBeforeGap && !mTypingOrigin)
+        return;
+    mCaretBeforeGap = before;
+    SetTypingOrigin(nullptr);
+}
+
+void CVqTextSelection::SetTypingOrigin(const ASFixedMatrix* origin)
+{
+    // Only the caret moves: what the range reads stays.
+    mCaretSuppressed = true;
+    BlinkCaret();
+    if (origin)
+        mTypingOrigin = *origin;
+    else
+        mTypingOrigin.reset();
+    BuildQuads(mStart, mEnd);
+    mCaretSuppressed = false;
+    BlinkCaret();
+}
+
+std::vector<TextCode> CVqTextSelection::Codes() const
+{
+    std::vector<TextCode> codes;
     const PDEText text = Text();
-    const ASInt32 n = NumBytes();
-    if (!text || n == 0)
-        return out;
+    if (!text)
+        return codes;
     FontTextDecoder decoder;
     try {
-        for (ASInt32 i = 0; i < n; ++i) {
-            ASUns8 b = 0;
-            if (VqPDETextGetText(text, kPDETextChar, i, &b) != 1)
-                VqASRaiseError(0);
-            const std::string utf8 = decoder.Decode(VqPDETextGetFont(text, kPDETextChar, i), &b, 1);
-            std::u32string one;
-            for (std::size_t k = 0; k < utf8.size();) {
-                const auto c = static_cast<unsigned char>(utf8[k]);
-                const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-                char32_t v = len == 1 ? c : c & (0x7F >> len);
-                for (std::size_t j = 1; j < len && k + j < utf8.size(); ++j)
-                    v = (v << 6) | (static_cast<unsigned char>(utf8[k + j]) & 0x3F);
-                one += v;
-                k += len;
-            }
-            out += one.size() == 1 ? one[0] : U'\0';
+        ASInt32 offset = 0;
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        for (ASInt32 r = 0; r < runs; ++r) {
+            std::vector<TextCode> run = RunCodes(text, r, offset, decoder);
+            offset += VqPDETextItemGetTextLen(VqPDETextGetItem(text, r));
+            codes.insert(codes.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         }
     } catch (const CVqException&) {
-        out.resize(static_cast<std::size_t>(n), U'\0');
+        codes.clear();
     }
-    return out;
+    return codes;
+}
+
+std::vector<ASInt32> CVqTextSelection::CodeBounds() const
+{
+    const PDEText text = Text();
+    if (text) {
+        try {
+            return CodeBoundsOf(text);
+        } catch (const CVqException&) {
+        }
+    }
+    // A text that cannot be read is stepped through a byte at a time.
+    std::vector<ASInt32> bytes;
+    for (ASInt32 i = 0, n = NumBytes(); i <= n; ++i)
+        bytes.push_back(i);
+    return bytes;
+}
+
+ASInt32 CVqTextSelection::NextCode(ASInt32 position) const
+{
+    const std::vector<ASInt32> bounds = CodeBounds();
+    const auto it = std::upper_bound(bounds.begin(), bounds.end(), position);
+    return it == bounds.end() ? bounds.back() : *it;
+}
+
+ASInt32 CVqTextSelection::PreviousCode(ASInt32 position) const
+{
+    const std::vector<ASInt32> bounds = CodeBounds();
+    const auto it = std::lower_bound(bounds.begin(), bounds.end(), position);
+    return it == bounds.begin() ? 0 : *std::prev(it);
 }
 
 void CVqTextSelection::SelectWordAt(ASInt32 position)
 {
     if (!IsValid())
         return;
-    const std::u32string chars = Characters();
-    const auto n = static_cast<ASInt32>(chars.size());
+    const std::vector<TextCode> codes = Codes();
+    const auto n = static_cast<ASInt32>(codes.size());
     if (n == 0)
         return;
-    const ASInt32 at = std::clamp(position, 0, n - 1);
-    auto kind = [&](ASInt32 i) {
-        const char32_t c = chars[static_cast<std::size_t>(i)];
+    ASInt32 at = 0;
+    while (at + 1 < n && codes[static_cast<std::size_t>(at + 1)].at <= position)
+        ++at;
+    auto kindOf = [](char32_t c) {
         if (c == U' ' || c == 0xA0 || c == U'\t')
             return 1;
         // Letters and digits of any script (as far as a word goes); the
@@ -807,26 +979,22 @@ void CVqTextSelection::SelectWordAt(ASInt32 position)
                                  (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F);
         return punctuation || c == 0 ? 2 : 0;
     };
-    // Producers that set words apart by position write no space between
-    // them: a gap wider than a space's least width parts words as well.
+    // A code reads as letters (a ligature's several), spaces, or else
+    // stands alone.
+    auto kind = [&](ASInt32 i) {
+        const std::u32string& text = codes[static_cast<std::size_t>(i)].text;
+        if (text.empty())
+            return 2;
+        const int first = kindOf(text[0]);
+        for (const char32_t c : text)
+            if (kindOf(c) != first)
+                return 2;
+        return first;
+    };
     const PDEText text = Text();
+    WordGapReader gaps;
     auto gapBefore = [&](ASInt32 i) {
-        bool gap = false;
-        plugshell::Quietly([&] {
-            ASFixedQuad a{}, b{};
-            VqPDETextGetQuad(text, kPDETextChar, i - 1, &a);
-            VqPDETextGetQuad(text, kPDETextChar, i, &b);
-            ASFixedMatrix m{};
-            VqPDETextGetTextMatrix(text, kPDETextChar, i - 1, &m);
-            const double ax = EditD(a.br.h - a.bl.h), ay = EditD(a.br.v - a.bl.v);
-            const double advance = std::hypot(ax, ay);
-            const double size = FixedMatrixYScale(m);
-            if (advance <= 0 || size <= 0)
-                return;
-            const double along = (EditD(b.bl.h - a.br.h) * ax + EditD(b.bl.v - a.br.v) * ay) / advance;
-            gap = along > kWordGap * size;
-        });
-        return gap;
+        return gaps.Parts(text, codes[static_cast<std::size_t>(i - 1)], codes[static_cast<std::size_t>(i)]);
     };
     const int k = kind(at);
     ASInt32 s = at, e = at + 1;
@@ -836,7 +1004,8 @@ void CVqTextSelection::SelectWordAt(ASInt32 position)
         while (e < n && kind(e) == k && !gapBefore(e))
             ++e;
     }
-    SetSelection(s, e, e, false);
+    const TextCode& last = codes[static_cast<std::size_t>(e - 1)];
+    SetSelection(codes[static_cast<std::size_t>(s)].at, last.at + last.length, last.at + last.length, false);
 }
 
 ASInt32 CVqTextSelection::HitTestCharUnder(const ASFixedPoint& p) const
@@ -845,17 +1014,19 @@ ASInt32 CVqTextSelection::HitTestCharUnder(const ASFixedPoint& p) const
     if (!text)
         return 0;
     try {
-        const ASInt32 n = VqPDETextGetNumBytes(text);
-        for (ASInt32 i = 0; i < n; ++i) {
+        const std::vector<ASInt32> bounds = CodeBoundsOf(text);
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
             ASFixedRect b{};
-            VqPDETextGetBBox(text, kPDETextChar, i, &b);
+            VqPDETextGetBBox(text, kPDETextChar, bounds[k], &b);
             if (b.left <= p.h && p.h <= b.right && b.bottom <= p.v && p.v <= b.top)
-                return i;
+                return bounds[k];
         }
         // Beside the text: the end nearer the point.
+        if (bounds.size() < 2)
+            return 0;
         ASFixedRect first{};
         VqPDETextGetBBox(text, kPDETextChar, 0, &first);
-        return n > 0 && p.h < first.left ? 0 : std::max(0, n - 1);
+        return p.h < first.left ? 0 : bounds[bounds.size() - 2];
     } catch (const CVqException&) {
         return 0;
     }
@@ -949,15 +1120,7 @@ namespace {
 std::u32string TypedChars(const std::string& utf8)
 {
     std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-        char32_t c = length == 1 ? (b < 0x80 ? b : 0xFFFD) : b & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
-            c = (next & 0xC0) == 0x80 ? (c << 6) | (next & 0x3F) : 0xFFFD;
-        }
-        i += length;
+    for (const char32_t c : Utf8ToChars(utf8)) {
         if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || c == 0xFFFD)
             continue;
         out += c;
@@ -967,7 +1130,8 @@ std::u32string TypedChars(const std::string& utf8)
 
 }  // namespace
 
-void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style)
+void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style,
+                              const ASFixedMatrix* origin)
 {
     const PDEText text = Text();
     PDETextStateRecord state = style.state;
@@ -983,6 +1147,8 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
         // and takes their place.
         while (runs > 0 && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0)
             VqPDETextRemoveItems(text, --runs, 1);
+    } else if (origin) {
+        m = *origin;
     } else {
         VqPDETextGetMatrix(text, kPDETextChar, at, &m);
     }
@@ -1069,7 +1235,7 @@ double GapBefore(const PDEText text, ASInt32 r, const ASFixedMatrix& from, ASFix
 
 }  // namespace
 
-void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style)
+double CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style)
 {
     const PDEText text = Text();
     const ASInt32 n = VqPDETextGetNumBytes(text);
@@ -1094,7 +1260,7 @@ void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& s
         }
         if (length == 0) {
             VqPDETextRunSetMatrix(text, runs - 1, &m);
-            return;
+            return gap;
         }
         PDETextStateRecord state = style.state;
         const double scale = FixedMatrixYScale(m);
@@ -1102,13 +1268,46 @@ void CVqTextSelection::AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& s
         const ASUns8 none = 0;
         VqPDETextAdd(text, kPDETextChar, n, &none, 0, font, &style.gstate, sizeof style.gstate, &state,
                      sizeof state, &m, nullptr);
-        return;
+        return gap;
     }
     // The character at `at` begins a run of its own, which moves on with
     // every run after it.
     if (at > 0 && VqPDETextGetRunForChar(text, at - 1) == VqPDETextGetRunForChar(text, at))
         VqPDETextSplitRunAt(text, at - 1);
     MoveRunsAlong(text, VqPDETextGetRunForChar(text, at), gap);
+    return gap;
+}
+
+bool CVqTextSelection::IsStandIn(PDEFont font) const
+{
+    CosObj dict{};
+    bool got = false;
+    plugshell::Quietly([&] { got = font && VqPDEFontGetCosObj(font, &dict); });
+    if (!got)
+        return false;
+    for (const CosObj& taken : mStandIns)
+        if (taken.id == dict.id && taken.doc == dict.doc)
+            return true;
+    return false;
+}
+
+PDEFont CVqTextSelection::OwnFontBefore(ASInt32 at) const
+{
+    PDEFont own = nullptr;
+    plugshell::Quietly([&] {
+        const PDEText text = Text();
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        if (n <= 0)
+            return;
+        for (ASInt32 r = VqPDETextGetRunForChar(text, std::clamp(at, 1, n) - 1); r >= 0 && !own; --r) {
+            const PDEFont f = VqPDETextItemGetFont(VqPDETextGetItem(text, r));
+            if (f && !IsStandIn(f))
+                own = f;
+        }
+        if (own)
+            VqPDEAcquire(EditObj(own));
+    });
+    return own;
 }
 
 bool CVqTextSelection::InsertText(const std::string& utf8)
@@ -1173,8 +1372,10 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         MakeTypingStyle(*this, mStyle ? VqPDETextGetItem(mStyle, 0) : nullptr, style);
 
         // Each character is written with the code its font shows it with;
-        // one its font cannot show moves the text on to the nearest
-        // installed font that can, which the rest of it keeps.
+        // one its font cannot show takes the nearest installed font that
+        // can, and the characters after it go back to the line's own font
+        // wherever that shows them (the font before the caret, or before
+        // the characters typed in a stand-in).
         struct Piece {
             PDEFont font;
             std::string bytes;
@@ -1182,34 +1383,44 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         };
         std::vector<Piece> pieces;
         PDEFont font = style.font;
+        const PDEFont home = IsStandIn(style.font) ? OwnFontBefore(start) : style.font;
+        if (home && home != style.font)
+            substitutes.push_back(home);
         for (const char32_t c : typed) {
-            ASInt32 code = EncodeCharIn(font, c);
-            if (code < 0 && c == U' ') {
+            std::string code = home && home != font ? EncodeCharIn(home, c) : std::string();
+            if (!code.empty())
+                font = home;
+            else
+                code = EncodeCharIn(font, c);
+            if (code.empty() && c == U' ') {
                 // A font without a space (as TeX's are) spaces its words by
                 // moving the text on: the space stays in the line's font.
                 pieces.push_back(Piece{font, std::string(), true});
                 continue;
             }
-            if (code < 0) {
+            if (code.empty()) {
                 if (FontEntryRef other = SubstituteFontFor(*this, font, c)) {
                     if (const PDEFont taken = AcquireFontElementOf(*this, other)) {
                         substitutes.push_back(taken);
                         code = EncodeCharIn(taken, c);
-                        if (code >= 0) {
+                        if (!code.empty()) {
                             font = taken;
                             mAttributes.font = other;
+                            CosObj dict{};
+                            if (VqPDEFontGetCosObj(taken, &dict))
+                                mStandIns.push_back(dict);
                         }
                     }
                 }
             }
-            if (code < 0) {
+            if (code.empty()) {
                 // No font shows it: nothing is written in its place.
                 plugshell::Quietly([] { VqAVSysBeep(0); });
                 continue;
             }
             if (pieces.empty() || pieces.back().font != font || pieces.back().gap)
                 pieces.push_back(Piece{font, std::string()});
-            pieces.back().bytes.push_back(static_cast<char>(code));
+            pieces.back().bytes += code;
         }
         if (pieces.empty()) {
             ReleaseTypingStyle(style);
@@ -1217,13 +1428,26 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
                 ReleaseQuietly(f);
             return false;
         }
+        // With the caret before a word gap, what is typed goes on the word
+        // before it, and the gap stays after what is typed.
+        const bool beforeGap = mCaretBeforeGap && mStart == mEnd && WordGapBefore(start);
+        ASFixedMatrix origin = beforeGap ? (mTypingOrigin ? *mTypingOrigin : EndBefore(start)) : ASFixedMatrix{};
+        bool endsInGap = false;
         for (const Piece& piece : pieces) {
+            endsInGap = piece.gap;
             if (piece.gap) {
-                AddWordGap(start + length, piece.font, style);
+                const double gap = AddWordGap(start + length, piece.font, style);
+                const double along = std::hypot(EditD(origin.a), EditD(origin.b));
+                if (beforeGap && along > 0) {
+                    origin.h = EditF(EditD(origin.h) + gap * EditD(origin.a) / along);
+                    origin.v = EditF(EditD(origin.v) + gap * EditD(origin.b) / along);
+                }
                 continue;
             }
-            AddRun(start + length, piece.font, piece.bytes, style);
+            AddRun(start + length, piece.font, piece.bytes, style, beforeGap ? &origin : nullptr);
             length += static_cast<ASInt32>(piece.bytes.size());
+            if (beforeGap)
+                origin = EndBefore(start + length);
         }
 
         // The form shows the new text before anything paints: moving the
@@ -1234,7 +1458,14 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         const bool sameHeight = std::lround(EditD(before.top - before.bottom)) == std::lround(EditD(after.top - after.bottom));
         InvalidatePageRect(sameHeight ? GetTextBBox(start, -1) : after);
         mInserting = true;
-        if (length > 0) {
+        if (beforeGap) {
+            // Typed on the word before a gap, the caret stays before it,
+            // after any gap typed last.
+            if (length > 0)
+                SetSelection(start + length, start + length, -1, false);
+            mCaretBeforeGap = true;
+            SetTypingOrigin(endsInGap ? &origin : nullptr);
+        } else if (length > 0) {
             SetSelection(start + length, start + length, -1, false);
         } else {
             // Word gaps alone: the caret stays at its character, which moved
@@ -1330,7 +1561,8 @@ ASInt32 CVqTextSelection::RunAfterWordGap(ASInt32 at) const
         return -1;
     const ASInt32 r = VqPDETextGetRunForChar(text, at);
     // A space of the font before the caret is what Backspace takes.
-    if (r == VqPDETextGetRunForChar(text, at - 1) || GetSelectedUtf8(at - 1, 1) == " ")
+    const ASInt32 before = PreviousCode(at);
+    if (r == VqPDETextGetRunForChar(text, at - 1) || GetSelectedUtf8(before, at - before) == " ")
         return -1;
     // Runs apart by more than a tenth of their size read as two words, as
     // any reader of the page takes them.
@@ -1344,6 +1576,22 @@ ASInt32 CVqTextSelection::RunAfterWordGap(ASInt32 at) const
 }
 
 bool CVqTextSelection::DeleteWordGapBeforeCaret()
+{
+    // Before a gap with nothing typed into it, Backspace takes the
+    // character before: the gap stands after the caret.
+    if (mCaretBeforeGap && !mTypingOrigin)
+        return false;
+    return RemoveWordGapAt();
+}
+
+bool CVqTextSelection::DeleteWordGapAfterCaret()
+{
+    if (!mCaretBeforeGap || mTypingOrigin)
+        return false;
+    return RemoveWordGapAt();
+}
+
+bool CVqTextSelection::RemoveWordGapAt()
 {
     if (!IsValid() || !Text() || mStart != mEnd)
         return false;
@@ -1367,22 +1615,37 @@ bool CVqTextSelection::DeleteWordGapBeforeCaret()
         const bool typedAtEnd = VqPDETextItemGetTextLen(VqPDETextGetItem(lifted, after)) == 0;
         ASFixedMatrix m{};
         double along = 0;
-        const double typed = GapBefore(lifted, after, EndBefore(mStart), &m, &along);
+        const ASFixedMatrix end = EndBefore(mStart);
+        const double typed = GapBefore(lifted, after, end, &m, &along);
         PDETextStateRecord state{};
         VqPDETextItemGetTextState(VqPDETextGetItem(lifted, after), &state, sizeof state);
         const double gap = LineWordGap(EditD(state.fontSize) * FixedMatrixYScale(m));
         // One word gap goes, as one space would; a gap no wider than about
-        // one closes whole, so the words meet.
-        const double back = along <= 0 || typed <= gap * 1.5 ? typed : gap;
+        // one closes whole, so the words meet. Gaps typed before the caret
+        // that stands before the line's own go one at a time, that one
+        // staying.
+        double pending = 0;
+        if (mTypingOrigin && along > 0)
+            pending = ((EditD(mTypingOrigin->h) - EditD(end.h)) * EditD(m.a) +
+                       (EditD(mTypingOrigin->v) - EditD(end.v)) * EditD(m.b)) / along;
+        const double back = mTypingOrigin ? std::min(gap, pending)
+                                          : (along <= 0 || typed <= gap * 1.5 ? typed : gap);
         if (typedAtEnd && back == typed) {
             VqPDETextRemoveItems(lifted, after, 1);
         } else {
             MoveRunsAlong(lifted, after, -back);
         }
         WriteEditingForm();
-        mInserting = true;
-        SetSelection(mStart, mEnd, -1, true);
-        mInserting = false;
+        if (mTypingOrigin) {
+            ASFixedMatrix origin = *mTypingOrigin;
+            origin.h = EditF(EditD(origin.h) - back * EditD(m.a) / along);
+            origin.v = EditF(EditD(origin.v) - back * EditD(m.b) / along);
+            SetTypingOrigin(pending - back > 0.01 ? &origin : nullptr);
+        } else {
+            mInserting = true;
+            SetSelection(mStart, mEnd, -1, true);
+            mInserting = false;
+        }
         plugshell::Quietly([&] { InvalidatePageRect(old); });
         RecordTextStep(kDeleteTextTitle, true, formBefore, old);
     } catch (const CVqException&) {
@@ -1405,7 +1668,9 @@ bool CVqTextSelection::DeleteChars(ASInt32 a, ASInt32 count, bool record)
         if (a < 0 || count <= 0 || a > n - count)
             VqASRaiseError(0);
         ASFixed dh = 0, dv = 0;
-        for (ASInt32 i = a; i < a + count; ++i) {
+        for (const ASInt32 i : CodeBoundsOf(text)) {
+            if (i < a || i >= a + count)
+                continue;
             ASFixedQuad q{};
             VqPDETextGetQuad(text, kPDETextChar, i, &q);
             dh += q.br.h - q.bl.h;
@@ -1507,12 +1772,42 @@ std::string CVqTextSelection::GetSelectedUtf8(ASInt32 a, ASInt32 count) const
     return utf8;
 }
 
+std::string CVqTextSelection::GetCopiedText(ASInt32 a, ASInt32 count) const
+{
+    std::u32string chars;
+    const PDEText text = Text();
+    if (!text || count <= 0)
+        return {};
+    WordGapReader gaps;
+    const TextCode* before = nullptr;
+    const std::vector<TextCode> codes = Codes();
+    try {
+        for (const TextCode& code : codes) {
+            if (code.at < a || code.at >= a + count)
+                continue;
+            // Only a move between runs sets words apart without a space.
+            if (before && !code.text.empty() && !chars.empty() && !IsSpaceChar(chars.back()) &&
+                !IsSpaceChar(code.text.front()) &&
+                VqPDETextGetRunForChar(text, before->at) != VqPDETextGetRunForChar(text, code.at) &&
+                gaps.Parts(text, *before, code))
+                chars += U' ';
+            chars += code.text;
+            before = &code;
+        }
+    } catch (const CVqException&) {
+    }
+    std::string utf8;
+    for (const char32_t c : chars)
+        vq::sys::AppendUtf8(utf8, c);
+    return utf8;
+}
+
 bool CVqTextSelection::CopyTextToClipboard(ASInt32 a, ASInt32 count) const
 {
     if (count <= 0)
         return false;
     try {
-        const std::string utf8 = GetSelectedUtf8(a, count);
+        const std::string utf8 = GetCopiedText(a, count);
         return WriteEditClipboard(utf8);
     } catch (...) {
         plugshell::ReportLastError("It's not possible to copy the text.", kEditSource, 1517);

@@ -8,14 +8,19 @@
 // over the view. Ending a lifted edit puts the text back into the page
 // where the line's text stood in painting order.
 //
-// Positions are byte offsets into the text, one byte a character in the
-// font's own encoding, counted over the runs in order.
+// Positions are byte offsets into the text, counted over the runs in
+// order. A character is one code of its font's encoding: one byte in a
+// simple font, one to four in a composite font as its code space says; a
+// position always stands where a code begins or at the end, so no edit
+// splits a code.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5ObjectTool/FontText.h"
 #include "plugins/V5ObjectTool/QuadRegion.h"
 #include "plugins/V5ObjectTool/TextFormat.h"
 
@@ -31,6 +36,13 @@ inline constexpr const char* kDeleteTextTitle = "Delete Text";
 // The distance between the images of (0, 0) and (0, 1) under m: the size a
 // text rendering matrix shows its characters at.
 double FixedMatrixYScale(const ASFixedMatrix& m);
+
+// The codes of run `run` of text, whose first byte is at offset. Raises.
+std::vector<TextCode> RunCodes(PDEText text, ASInt32 run, ASInt32 offset, FontTextDecoder& decoder);
+// The bytes of a run. Raises.
+std::string RunBytesOf(PDETextItem item);
+// Where the codes of text begin, then its byte count. Raises.
+std::vector<ASInt32> CodeBoundsOf(PDEText text);
 
 class CVqTextSelection {
 public:
@@ -73,14 +85,33 @@ public:
     // The character under a page point: the one whose box holds it, else
     // the nearest end of the text.
     ASInt32 HitTestCharUnder(const ASFixedPoint& p) const;
-    // The characters of the text, one a byte, as their fonts read them (0
-    // where a byte reads as nothing or as several characters).
-    std::u32string Characters() const;
+    // The codes of the text in order, each with the characters its font
+    // reads it as; empty when the text cannot be read.
+    std::vector<TextCode> Codes() const;
+    // Where the codes begin, then the byte count ({0} for an empty text).
+    std::vector<ASInt32> CodeBounds() const;
+    // The position one character on from position, or back; the end and 0
+    // stay.
+    ASInt32 NextCode(ASInt32 position) const;
+    ASInt32 PreviousCode(ASInt32 position) const;
     // The caret position for a page point: after a character when the
     // point is at or right of its middle; in a gap between characters of
     // the line, at the nearer one's edge; else the end of the text.
-    ASInt32 HitTestChar(ASFixed x, ASFixed y) const;
-    ASInt32 HitTest(const ASFixedPoint& p) const { return HitTestChar(p.h, p.v); }
+    // beforeGap (may be null) tells, for a position where a word gap of
+    // the line stands (words set apart by a move), whether the point was
+    // at the end of the word before the gap rather than at the start of the
+    // word after it.
+    ASInt32 HitTestChar(ASFixed x, ASFixed y, bool* beforeGap = nullptr) const;
+    ASInt32 HitTest(const ASFixedPoint& p, bool* beforeGap = nullptr) const { return HitTestChar(p.h, p.v, beforeGap); }
+    // A word gap between the words of the line (a move, no space of the
+    // font) stands before the character at position.
+    bool WordGapBefore(ASInt32 position) const;
+    // The caret at position; where a word gap stands there, before it (at
+    // the end of the word before, where typing goes on that word and the
+    // gap stays after what is typed) or after it (at the start of the
+    // next word). Every other change of the selection puts it after.
+    void PlaceCaret(ASInt32 position, bool beforeGap);
+    bool CaretBeforeGap() const { return mCaretBeforeGap; }
 
     // Draws the form, the frame and the highlight over the view (on), or
     // takes them away and repaints the text's box (off).
@@ -101,6 +132,9 @@ public:
     // the move that stands between two words of the line: one gap goes, as
     // a space would. False when no gap stands before the caret.
     bool DeleteWordGapBeforeCaret();
+    // Delete with the caret before a word gap: the gap goes, the words
+    // meet as above. False when no gap stands after the caret.
+    bool DeleteWordGapAfterCaret();
     // Typing over a range: count characters from position deleted and
     // utf8 inserted in their place, one "Typing" step.
     bool ReplaceText(ASInt32 position, ASInt32 count, const std::string& utf8);
@@ -108,8 +142,12 @@ public:
     std::string GetSelectedText(ASInt32 position, ASInt32 count) const;
     // The same as UTF-8, each run read through its font.
     std::string GetSelectedUtf8(ASInt32 position, ASInt32 count) const;
-    // Puts those characters on the clipboard as UTF-8; false for count 0 or
-    // when the clipboard refuses them.
+    // The same as a copy gives it: a space between two characters that
+    // stand a word apart as the word finder reads them (words set apart
+    // by moves, with no space of the font between them).
+    std::string GetCopiedText(ASInt32 position, ASInt32 count) const;
+    // Puts those characters on the clipboard as GetCopiedText gives them;
+    // false for count 0 or when the clipboard refuses them.
     bool CopyTextToClipboard(ASInt32 position, ASInt32 count) const;
 
     // One tick of the caret: shows or hides it as the blink phase turns.
@@ -133,7 +171,17 @@ public:
     void RecordTextStep(const char* title, bool joins, CosObj before, const ASFixedRect& repaint);
 
 private:
+    // HitTestChar's position, and whether the point was on the right half
+    // of the character before it or nearest a character's right edge.
+    ASInt32 HitTestSide(ASFixed x, ASFixed y, bool* rightEdge) const;
     bool BeginEditing();
+    // Takes one word gap from before the character at the caret, as
+    // Backspace and Delete do.
+    bool RemoveWordGapAt();
+    // Where text typed at a caret before a word gap begins once gaps were
+    // typed there (null: where the word before the gap ends); the caret
+    // is drawn there.
+    void SetTypingOrigin(const ASFixedMatrix* origin);
     bool EndEditing();
     // Puts the runs of the edited text back where the line stood and
     // writes the page; raises on failure.
@@ -155,11 +203,15 @@ private:
     bool ShowsPage(AVPageView view) const;
     // Adds bytes in font at character at, with the style's state and
     // colours, moving the rest of the line on. Raises.
-    void AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style);
+    // A run typed before a word gap begins at origin, where the text before
+    // the gap ends, rather than where the character at `at` stands.
+    void AddRun(ASInt32 at, PDEFont font, const std::string& bytes, const TypingStyle& style,
+                const ASFixedMatrix* origin = nullptr);
     // A typed space the font has no glyph for: the text from at on moves
     // on by the line's word gap, or, at the end, a run without text in
     // font marks where the next word begins. Raises.
-    void AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style);
+    // Gives the gap's width in page units.
+    double AddWordGap(ASInt32 at, PDEFont font, const TypingStyle& style);
     // The gap between words of the line in page units: the middle one of
     // the gaps between its runs that are wider than kerning and narrower
     // than an em, else a third of an em of size.
@@ -168,6 +220,12 @@ private:
     // the run without text typed there); -1 when there is none.
     ASInt32 RunAfterWordGap(ASInt32 at) const;
     ASFixedMatrix EndBefore(ASInt32 at) const;
+    // Whether font is one taken in this edit for a character the line's
+    // font could not show.
+    bool IsStandIn(PDEFont font) const;
+    // The font of the nearest run before `at` that is no stand-in, acquired
+    // (the caller releases it); null when none.
+    PDEFont OwnFontBefore(ASInt32 at) const;
     // The page as the edit leaves it: unchanged, its Contents and Resources
     // from before; changed, written as undo and redo write it. Raises.
     void WriteEndedPage(PDEText text);
@@ -182,6 +240,8 @@ private:
     ASInt32 mStart = -1;
     ASInt32 mEnd = -1;
     ASInt32 mCaret = -1;
+    bool mCaretBeforeGap = false;
+    std::optional<ASFixedMatrix> mTypingOrigin;
     bool mBlinkOn = true;
     bool mCaretSuppressed = false;
     bool mCaretDrawn = false;
@@ -226,6 +286,8 @@ private:
     const char* mRunTitle = nullptr;
 
     TextAttributes mAttributes;
+    // The fonts taken in place of one that could not show a character.
+    std::vector<CosObj> mStandIns;
 };
 
 // A press inside the edited line at device (x, y): places the caret there

@@ -76,6 +76,43 @@ unsigned char LowerWinAnsi(unsigned char b)
     }
 }
 
+// Puts bytes in place of run r's text: in the run itself when they are no
+// longer, else in a run made again with the same font, states and place.
+void ReplaceRunText(PDEText t, ASInt32 r, const std::string& bytes)
+{
+    const PDETextItem item = VqPDETextGetItem(t, r);
+    const auto length = static_cast<ASInt32>(bytes.size());
+    const auto* data = reinterpret_cast<const ASUns8*>(bytes.data());
+    if (length == VqPDETextItemGetTextLen(item)) {
+        VqPDETextItemReplaceText(item, data, length);
+        return;
+    }
+    PDEGState gs{};
+    PDETextStateRecord ts{};
+    ASFixedMatrix m{};
+    VqPDETextItemGetGState(item, &gs, sizeof gs);
+    VqPDETextItemGetTextState(item, &ts, sizeof ts);
+    VqPDETextItemGetMatrix(item, 0, &m);
+    const PDETextItem made = VqPDETextItemCreate(data, length, VqPDETextItemGetFont(item), &gs, sizeof gs, &ts,
+                                                 sizeof ts, &m);
+    try {
+        VqPDETextRemove(t, kPDETextRun, r, 1);
+        VqPDETextAddItem(t, r, made);
+    } catch (...) {
+        FmtRelease(made);
+        throw;
+    }
+    FmtRelease(made);
+}
+
+// The size run shows its characters at, in page units.
+double RunSize(PDEText text, ASInt32 run)
+{
+    ASFixedMatrix m{};
+    VqPDETextGetTextMatrix(text, kPDETextRun, run, &m);
+    return std::hypot(FmtD(m.c), FmtD(m.d));
+}
+
 ASFixedPoint RunAdvance(PDEText text, ASInt32 run)
 {
     ASFixedQuad q{};
@@ -243,15 +280,46 @@ ASInt32 WinAnsiCodeOf(char32_t c)
     return -1;
 }
 
-ASInt32 EncodeCharIn(PDEFont font, char32_t c)
+std::string EncodeCharIn(PDEFont font, char32_t c)
 {
-    if (!font)
-        return -1;
+    if (!font || c == 0)
+        return {};
     try {
-        return VqPDEFontEncodeChar(font, static_cast<ASUns32>(c));
+        ASUns8 code[4] = {};
+        const ASInt32 n = VqPDEFontEncodeCode(font, static_cast<ASUns32>(c), code, sizeof code);
+        return std::string(reinterpret_cast<const char*>(code), static_cast<std::size_t>(std::clamp(n, 0, 4)));
     } catch (const CVqException&) {
-        return -1;
+        return {};
     }
+}
+
+std::string EncodeTextIn(PDEFont font, const std::u32string& text)
+{
+    // The Latin ligatures and the letters they join.
+    static constexpr const char32_t* kLigatures[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"\u017Ft", U"st"};
+    if (text.empty())
+        return {};
+    if (text.size() == 1) {
+        if (std::string code = EncodeCharIn(font, text[0]); !code.empty())
+            return code;
+        if (text[0] >= 0xFB00 && text[0] <= 0xFB06)
+            return EncodeTextIn(font, kLigatures[text[0] - 0xFB00]);
+        return {};
+    }
+    // Letters a code joins as a ligature: the font's own ligature of them,
+    // else each letter.
+    for (char32_t l = 0xFB00; l <= 0xFB06; ++l)
+        if (text == kLigatures[l - 0xFB00])
+            if (std::string code = EncodeCharIn(font, l); !code.empty())
+                return code;
+    std::string codes;
+    for (const char32_t c : text) {
+        const std::string code = EncodeCharIn(font, c);
+        if (code.empty())
+            return {};
+        codes += code;
+    }
+    return codes;
 }
 
 FontEntryRef DefaultFontOf(const std::vector<FontEntryRef>& list)
@@ -293,9 +361,8 @@ bool ReadAttributes(CVqTextSelection& edit)
     const ASInt32 n = edit.NumBytes();
     ASInt32 start = 0, end = 0;
     edit.GetRange(&start, &end);
-    ASInt32 p = std::max(0, end - 1);
-    if (p > n - 1)
-        p = n - 1;
+    // The character before the range's end: where its code begins.
+    ASInt32 p = edit.PreviousCode(std::clamp(end, 1, std::max(n, 1)));
     EnsureFontList(edit.Doc());
     const auto& list = FontList();
     if (text && n > 0) {
@@ -376,9 +443,14 @@ std::string FmtNameOf(CosObj dict, const char* key)
 CosObj DocumentFontNamed(CosDoc doc, const std::string& name)
 {
     for (const FontEntryRef& e : FontList()) {
-        if (VqCosObjGetType(e->fontObj) != CosDict || VqCosObjGetDoc(e->fontObj) != doc)
-            continue;
-        if (FmtNameOf(e->fontObj, "BaseFont") == name)
+        // An entry the core cannot read (its document's objects gone)
+        // names no font of this one.
+        bool named = false;
+        plugshell::Quietly([&] {
+            named = VqCosObjGetType(e->fontObj) == CosDict && VqCosObjGetDoc(e->fontObj) == doc &&
+                    FmtNameOf(e->fontObj, "BaseFont") == name;
+        });
+        if (named)
             return e->fontObj;
     }
     return CosObj{};
@@ -466,7 +538,13 @@ FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c
             wish.name = FmtNameOf(dict, "BaseFont");
             if (wish.name.size() > 7 && wish.name[6] == '+')
                 wish.name.erase(0, 7);
-            const CosObj fd = VqCosDictGet(dict, Atom("FontDescriptor"));
+            // A composite font's descriptor is its descendant's.
+            CosObj described = dict;
+            const CosObj descendants = VqCosDictGet(dict, Atom("DescendantFonts"));
+            if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0 &&
+                VqCosObjGetType(VqCosArrayGet(descendants, 0)) == CosDict)
+                described = VqCosArrayGet(descendants, 0);
+            const CosObj fd = VqCosDictGet(described, Atom("FontDescriptor"));
             const CosObj flags = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom("Flags")) : CosObj{};
             const ASInt32 f = VqCosObjGetType(flags) == CosInteger ? VqCosIntegerValue(flags) : 0;
             wish.fixedPitch = (f & 0x1) != 0;
@@ -677,107 +755,103 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
         if (a + count < n)
             VqPDETextSplitRunAt(t, a + count - 1);
         // Characters go from code to code through what they read as: a font
-        // or case change writes each one with the code its font shows it
-        // with, and leaves what it cannot show so as it was.
-        std::u32string chars = edit.Characters();
-        chars.resize(static_cast<std::size_t>(n), U'\0');
+        // or case change writes each one with the codes its font shows it
+        // with (a ligature as the new face's ligature, or as its letters),
+        // and leaves what it cannot show so as it was.
         if (Wants(f, kChangeFont)) {
             newFont = AcquireFontElement(edit);
             if (!newFont)
                 ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
         }
-        auto shows = [&](ASInt32 i) { return newFont && chars[i] && EncodeCharIn(newFont, chars[i]) >= 0; };
-        if (newFont)
-            for (ASInt32 i = a; i + 1 < a + count; ++i)
-                if (shows(i) != shows(i + 1))
-                    VqPDETextSplitRunAt(t, i);
+        auto shows = [&](const TextCode& k) { return newFont && !EncodeTextIn(newFont, k.text).empty(); };
+        if (newFont) {
+            const std::vector<TextCode> codes = edit.Codes();
+            for (std::size_t k = 0; k + 1 < codes.size(); ++k) {
+                const TextCode& one = codes[k];
+                if (one.at >= a && codes[k + 1].at < a + count && shows(one) != shows(codes[k + 1]))
+                    VqPDETextSplitRunAt(t, one.at + one.length - 1);
+            }
+        }
         const ASInt32 r1 = VqPDETextGetRunForChar(t, a);
         const ASInt32 r2 = VqPDETextGetRunForChar(t, a + count - 1);
         ASFixedPoint oldTotal{0, 0}, newTotal{0, 0}, shift{0, 0};
+        // Word gaps and kerning set as moves between the runs grow and
+        // shrink with their size, as spaces and glyphs do: each gap before
+        // a run of the range, from the end of the run before it.
+        const bool resized = Wants(f, kChangeSize);
+        std::vector<ASFixedPoint> gaps;
+        std::vector<double> sizes;
+        if (resized) {
+            for (ASInt32 r = r1; r <= r2; ++r) {
+                sizes.push_back(RunSize(t, r));
+                if (r == r1) {
+                    gaps.push_back(ASFixedPoint{0, 0});
+                    continue;
+                }
+                ASFixedQuad previous{}, own{};
+                VqPDETextGetQuad(t, kPDETextRun, r - 1, &previous);
+                VqPDETextGetQuad(t, kPDETextRun, r, &own);
+                gaps.push_back(ASFixedPoint{own.bl.h - previous.br.h, own.bl.v - previous.br.v});
+            }
+        }
+        ASFixedPoint gapGrowth{0, 0};
+        FontTextDecoder decoder;
         for (ASInt32 r = r1; r <= r2; ++r) {
-            const PDETextItem item = VqPDETextGetItem(t, r);
+            if (resized && r > r1 && sizes[static_cast<std::size_t>(r - 1 - r1)] > 0) {
+                const std::size_t k = static_cast<std::size_t>(r - r1);
+                const double ratio = RunSize(t, r - 1) / sizes[k - 1];
+                gapGrowth.h += FmtF(FmtD(gaps[k].h) * (ratio - 1));
+                gapGrowth.v += FmtF(FmtD(gaps[k].v) * (ratio - 1));
+                shift = ASFixedPoint{newTotal.h - oldTotal.h + gapGrowth.h, newTotal.v - oldTotal.v + gapGrowth.v};
+            }
             const ASFixedPoint before = RunAdvance(t, r);
             oldTotal.h += before.h;
             oldTotal.v += before.v;
             const ASInt32 offset = VqPDETextGetRunOffset(t, r);
-            const ASInt32 length = VqPDETextItemGetTextLen(item);
-            ASInt32 grown = 0;
+            const ASInt32 length = VqPDETextItemGetTextLen(VqPDETextGetItem(t, r));
+            std::vector<TextCode> codes = RunCodes(t, r, offset, decoder);
             if (Wants(f, kChangeCase) && at.caseMode != kCaseAsIs) {
                 plugshell::Quietly([&] {
-                    std::string bytes(static_cast<std::size_t>(4 * length + 4), '\0');
-                    const ASInt32 got = VqPDETextItemCopyText(item, reinterpret_cast<ASUns8*>(bytes.data()),
-                                                              static_cast<ASInt32>(bytes.size()));
-                    bytes.resize(static_cast<std::size_t>(std::clamp(got, 0, length)));
+                    const PDETextItem item = VqPDETextGetItem(t, r);
                     const PDEFont own = VqPDETextItemGetFont(item);
+                    const std::string bytes = RunBytesOf(item);
                     std::string written;
-                    std::u32string read;
-                    std::size_t i = 0;
-                    for (; i < bytes.size() && bytes[i] != 0; ++i) {
-                        const char32_t c = chars[static_cast<std::size_t>(offset) + i];
+                    // A zero code ends what the change reaches.
+                    bool ended = false;
+                    for (TextCode& k : codes) {
+                        const std::string code = bytes.substr(static_cast<std::size_t>(k.at - offset),
+                                                              static_cast<std::size_t>(k.length));
+                        ended = ended || (k.length == 1 && code[0] == '\0');
+                        std::u32string changed;
+                        for (const char32_t c : k.text)
+                            changed += ConvertCaseOfChars(c, at.caseMode);
                         // Each character the change makes, as the font can
                         // show them all; else the character stays.
-                        const std::u32string changed = c ? ConvertCaseOfChars(c, at.caseMode) : std::u32string();
-                        std::string codes;
-                        for (const char32_t k : changed) {
-                            const ASInt32 code = EncodeCharIn(own, k);
-                            if (code < 0) {
-                                codes.clear();
-                                break;
-                            }
-                            codes.push_back(static_cast<char>(code));
-                        }
-                        if (codes.empty() || changed == std::u32string(1, c)) {
-                            written.push_back(bytes[i]);
-                            read.push_back(c);
+                        const std::string codesOf = ended || changed == k.text ? std::string() : EncodeTextIn(own, changed);
+                        if (codesOf.empty()) {
+                            written += code;
                         } else {
-                            written += codes;
-                            read += changed;
+                            written += codesOf;
+                            k.text = changed;
                         }
                     }
-                    written.append(bytes, i, std::string::npos);
-                    read.append(chars, static_cast<std::size_t>(offset) + i, bytes.size() - i);
-                    if (written.size() == bytes.size()) {
-                        VqPDETextItemReplaceText(item, reinterpret_cast<const ASUns8*>(written.data()),
-                                                 static_cast<ASInt32>(written.size()));
-                    } else {
-                        // Longer: the run is made again with the same font,
-                        // states and place.
-                        PDEGState gs{};
-                        PDETextStateRecord ts{};
-                        ASFixedMatrix m{};
-                        VqPDETextItemGetGState(item, &gs, sizeof gs);
-                        VqPDETextItemGetTextState(item, &ts, sizeof ts);
-                        VqPDETextItemGetMatrix(item, 0, &m);
-                        const PDETextItem made =
-                            VqPDETextItemCreate(reinterpret_cast<const ASUns8*>(written.data()),
-                                                static_cast<ASInt32>(written.size()), own, &gs, sizeof gs, &ts, sizeof ts, &m);
-                        try {
-                            VqPDETextRemove(t, kPDETextRun, r, 1);
-                            VqPDETextAddItem(t, r, made);
-                        } catch (...) {
-                            FmtRelease(made);
-                            throw;
-                        }
-                        FmtRelease(made);
-                        grown = static_cast<ASInt32>(written.size() - bytes.size());
-                    }
-                    chars.replace(static_cast<std::size_t>(offset), bytes.size(), read);
+                    ReplaceRunText(t, r, written);
                 });
             }
-            const PDETextItem changedItem = grown ? VqPDETextGetItem(t, r) : item;
-            count += grown;
-            const ASInt32 changedLength = length + grown;
-            if (newFont && changedLength > 0 && shows(offset)) {
+            const ASInt32 changedLength = VqPDETextItemGetTextLen(VqPDETextGetItem(t, r));
+            if (newFont && changedLength > 0 && !codes.empty() && shows(codes.front())) {
                 try {
                     std::string bytes;
-                    for (ASInt32 i = 0; i < changedLength; ++i)
-                        bytes.push_back(static_cast<char>(EncodeCharIn(newFont, chars[static_cast<std::size_t>(offset + i)])));
-                    VqPDETextItemReplaceText(changedItem, reinterpret_cast<const ASUns8*>(bytes.data()), changedLength);
-                    VqPDETextItemSetFont(changedItem, newFont);
+                    for (const TextCode& k : codes)
+                        bytes += EncodeTextIn(newFont, k.text);
+                    ReplaceRunText(t, r, bytes);
+                    VqPDETextItemSetFont(VqPDETextGetItem(t, r), newFont);
                 } catch (const CVqException&) {
                     ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
                 }
             }
+            const PDETextItem changedItem = VqPDETextGetItem(t, r);
+            count += VqPDETextItemGetTextLen(changedItem) - length;
             if (f & (kChangeFill | kChangeAll | kChangeOutline)) {
                 try {
                     ApplyColours(changedItem, at);
@@ -797,7 +871,7 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             const ASFixedPoint after = RunAdvance(t, r);
             newTotal.h += after.h;
             newTotal.v += after.v;
-            shift = ASFixedPoint{newTotal.h - oldTotal.h, newTotal.v - oldTotal.v};
+            shift = ASFixedPoint{newTotal.h - oldTotal.h + gapGrowth.h, newTotal.v - oldTotal.v + gapGrowth.v};
         }
         if (shift.h != 0 || shift.v != 0) {
             const ASInt32 runs = VqPDETextGetNumRuns(t);

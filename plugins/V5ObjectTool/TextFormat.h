@@ -110,8 +110,13 @@ PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry);
 FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c);
 // The code of c in WinAnsiEncoding; -1 when it has none.
 ASInt32 WinAnsiCodeOf(char32_t c);
-// The code font shows c with (see VqPDEFontEncodeChar); -1 when none.
-ASInt32 EncodeCharIn(PDEFont font, char32_t c);
+// The bytes of the code font shows c with (see VqPDEFontEncodeCode);
+// empty when none.
+std::string EncodeCharIn(PDEFont font, char32_t c);
+// The codes font shows the characters of text with, as one code reads them
+// (the letters of a ligature), each character its own code, or each
+// letter of a ligature its own; empty when font cannot show them all.
+std::string EncodeTextIn(PDEFont font, const std::u32string& text);
 // Applies the flagged attributes to count characters from position; false
 // for count 0.
 bool ApplyAttributes(CVqTextSelection& edit, ASInt32 position, ASInt32 count);

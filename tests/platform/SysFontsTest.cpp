@@ -206,6 +206,42 @@ TEST(SysFonts, OnTheMachinesOwnFontsTheNearestFaceFollowsTheConfigurationsRules)
     EXPECT_EQ(paths.front(), expected);
 }
 
+// A font that says nothing of its kind (TeX's subsets are flagged symbolic
+// alone) stands in by its family's aliases, as fontconfig orders them: for
+// Nimbus Roman its metric twin, not whatever sans face comes first.
+TEST(SysFonts, AFontOfNoStatedKindStandsInByItsFamilysAliases)
+{
+    const auto firstTrueType = [](const std::vector<std::string>& paths) {
+        for (const std::string& p : paths)
+            if (p.size() > 4 && p.compare(p.size() - 4, 4, ".ttf") == 0)
+                return p;
+        return std::string();
+    };
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ASSERT_NE(config, nullptr);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Nimbus Roman:weight=regular:slant=roman"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    ASSERT_NE(sorted, nullptr);
+    std::vector<std::string> order;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            order.emplace_back(reinterpret_cast<const char*>(file));
+    }
+    FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    const std::string expected = firstTrueType(order);
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<std::string> paths;
+    ASSERT_TRUE(vq::sys::NearestInstalledFaces({"NimbusRoman-Regular", false, false, false, false}, 'm', paths));
+    EXPECT_EQ(firstTrueType(paths), expected);
+}
+
 TEST(SysFonts, EmbeddingHandsBackTheFileUnlessItsPermissionForbids)
 {
     vqtest::TempDir dir;

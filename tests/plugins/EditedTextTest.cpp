@@ -590,6 +590,64 @@ TEST_F(EditedTextTest, EditsInOneFaceLeaveOneFontResource)
     }
 }
 
+// A face an earlier edit embedded is the one a later edit of the reopened
+// document types in: it grows, and no second copy of it, nor any program
+// nothing uses, is saved.
+TEST_F(EditedTextTest, AReopenedDocumentGrowsTheFaceAnEarlierEditEmbedded)
+{
+    const OfficeFiles& office = Office();
+    ASSERT_TRUE(office.made) << "LibreOffice made no files";
+    vqtest::TempDir dir{"vq-reopened"};
+    const std::string path = dir.write("reopened.pdf", office.lines).string();
+    // w, y and q: letters LibreOffice's subset lacks, one edit of its own
+    // each, the document saved and opened again after each.
+    for (const char* typed : {"w", "y", "q"}) {
+        SCOPED_TRACE(typed);
+        const PDDoc pd = ObjectToolDoc::Open(path);
+        ASSERT_NE(pd, nullptr);
+        State().activePDDoc = pd;
+        State().viewPDDoc = pd;
+        ASSERT_TRUE(BuildPageObjectList(State().activeDoc, 0));
+        CVqPageObject* line = nullptr;
+        for (auto& e : PageObjects().entries)
+            if (e->kind == kTextLine && e->GetUtf8Text().rfind("alpha", 0) == 0)
+                line = e.get();
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(EnsureFontList(State().activeDoc));
+        ASSERT_NE(BeginTextEdit(State().activeDoc, 0, line, 5), nullptr);
+        TypeKeys(typed);
+        EndEdit();
+        ReleasePageObjectList();
+        VqPDDocSaveWithFlags(pd, 0, nullptr, nullptr, nullptr, nullptr);
+        FreeUndoGroups();
+        // The document goes, and the plug-in's lists of it with it, as
+        // closing it in the program does.
+        ClearFontList();
+        State().activePDDoc = nullptr;
+        State().viewPDDoc = nullptr;
+        VqPDDocClose(pd);
+    }
+    std::string said;
+    EXPECT_TRUE(ObjectToolDoc::QpdfChecks(path, &said)) << said;
+    EXPECT_NE(PageText(path).find("alphaqyw seventeen"), std::string::npos) << PageText(path);
+    const std::vector<FontRow> rows = Fonts(path);
+    ASSERT_EQ(rows.size(), 2u) << vqtest::CommandOutput("pdffonts '" + path + "'");
+    // One TrueType program a face: among the objects the file's sections
+    // give (earlier sections keep the bytes of programs the face outgrew,
+    // which the last one lists free), and in a copy of it that leaves out
+    // what nothing refers to.
+    const auto programs = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find("/Length1", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(programs(vqtest::CommandOutput("qpdf --json --json-key=qpdf '" + path + "' 2>&1")), 2u);
+    const std::string collected = (dir.path() / "collected.pdf").string();
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --qdf --object-streams=disable '" + path + "' '" + collected + "'"));
+    EXPECT_EQ(programs(vqtest::ReadFile(collected)), 2u);
+}
+
 // A look is not a change: an edit begun and ended without a change leaves
 // the document as it was, with nothing to save and nothing to undo.
 TEST_F(EditedTextTest, AnEditEndedWithoutAChangeLeavesTheDocumentUnchanged)

@@ -311,7 +311,8 @@ TEST_F(ObjectEditsTest, CopiedObjectsPasteTenUnitsFurtherEachTimeIntoAnyDocument
 // drawn at half size from (300, 400); inside it FmB is drawn twice its
 // size from (100, 100) and draws the image at nestedImage. FmA also
 // draws a path (under pathClip, when given) and a label.
-std::string FormFigurePdf(const std::string& nestedImage, const std::string& pathClip = "")
+std::string FormFigurePdf(const std::string& nestedImage, const std::string& pathClip = "",
+                          const std::string& nestedPlace = "2 0 0 2 100 100")
 {
     const std::string path = "0 0 1 rg 0 0 200 100 re f";
     vqtest::PdfBuilder b;
@@ -326,7 +327,7 @@ std::string FormFigurePdf(const std::string& nestedImage, const std::string& pat
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 600 600] /Matrix [1 0 0 1 10 20] "
                 "/Resources << /XObject << /FmB 8 0 R >> /Font << /F1 5 0 R >> >>",
              (pathClip.empty() ? path : "q " + pathClip + " " + path + " Q") +
-                 " q 2 0 0 2 100 100 cm /FmB Do Q BT /F1 20 Tf 30 230 Td (Figure 2) Tj ET");
+                 " q " + nestedPlace + " cm /FmB Do Q BT /F1 20 Tf 30 230 Td (Figure 2) Tj ET");
     b.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im0 6 0 R >> >>",
              "q " + nestedImage + " cm /Im0 Do Q");
     b.Section("/Root 1 0 R");
@@ -378,7 +379,9 @@ TEST_F(ObjectEditsTest, ObjectsInsideScaledAndNestedFormsAreWhereThePageDrawsThe
     EXPECT_EQ(boxOf(image), (std::vector<double>{375, 430, 415, 470}));
     CommitPageContent("Drag Objects");
     const std::string moved = SaveChecked(doc, "moved.pdf");
-    const std::string wanted = doc.Write("wanted.pdf", FormFigurePdf("40 0 0 40 20 -30"));
+    // The image is all FmB shows: FmB moves, by (40, -60) in FmA's half
+    // scale, and the image stays whole.
+    const std::string wanted = doc.Write("wanted.pdf", FormFigurePdf("40 0 0 40 0 0", "", "2 0 0 2 140 40"));
     EXPECT_EQ(doc.DifferingPixels(moved, wanted), 0);
     EXPECT_GT(doc.DifferingPixels(moved, doc.Path()), 0);
 
@@ -395,6 +398,87 @@ TEST_F(ObjectEditsTest, ObjectsInsideScaledAndNestedFormsAreWhereThePageDrawsThe
     EXPECT_NEAR(std::stod(xml.substr(xMin)), 330, 0.5) << xml;
     ASSERT_TRUE(doc.Build());
     EXPECT_EQ(boxOf(doc.First(kPathObject)), (std::vector<double>{300, 410, 400, 460}));
+}
+
+// A page that draws a picture through a form of box 200 by 120 placed at
+// (188, 626), as groff's picture macro does: the form's content is form,
+// over the image Im0 (red) and a line of text below.
+std::string PictureFormPdf(const std::string& place, const std::string& box, const std::string& form)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /XObject << /XO9 6 0 R >> /Font << /F1 7 0 R >> >> >>");
+    b.Stream(4, "", "q " + place + " cm /XO9 Do Q BT /F1 10 Tf 72 600 Td (Some words after the picture.) Tj ET");
+    b.Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\xff\0\0\xff\0\0\xff\0\0\xff\0\0", 12));
+    b.Stream(6, "/Type /XObject /Subtype /Form /FormType 1 /BBox [" + box + "] /Resources << /XObject << /Im0 5 0 R >> >>",
+             form);
+    b.Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// A move, scale or turn of what a form draws never cuts what the page
+// showed: a picture that is all its form shows takes the form with it; one
+// beside other things of its form moves with its clip, the form's box
+// grown to hold it. The saved page draws as a page made so by hand.
+TEST_F(ObjectEditsTest, APictureDrawnThroughAFormStaysWholeWhenMovedScaledOrTurned)
+{
+    constexpr const char* kPicture = "q 200 0 0 120 0 0 cm /Im0 Do Q";
+    constexpr const char* kBesideAPath = "0 0 1 rg 0 0 40 40 re f q 0 0 200 120 re W n 200 0 0 120 0 0 cm /Im0 Do Q";
+    struct Case {
+        const char* name;
+        const char* form;
+        bool (*change)(CVqPageObject&);
+        std::string wanted;
+    } const cases[] = {
+        {"the form's only picture, moved", kPicture,
+         [](CVqPageObject& e) { return e.Move(17 << 16, 11 << 16); },
+         PictureFormPdf("1 0 0 1 205 637", "0 0 200 120", kPicture)},
+        {"the form's only picture, scaled about its lower left corner", kPicture,
+         [](CVqPageObject& e) {
+             DMatrix m;
+             return e.PageMatrix(&m) && e.SetPageMatrix(m.Then(DMatrix{1, 0, 0, 1, -188, -626})
+                                                           .Then(DMatrix{1.25, 0, 0, 1.5, 188, 626}));
+         },
+         PictureFormPdf("1.25 0 0 1.5 188 626", "0 0 200 120", kPicture)},
+        {"the form's only picture, turned about its lower left corner", kPicture,
+         [](CVqPageObject& e) {
+             DMatrix m;
+             return e.PageMatrix(&m) &&
+                    e.SetPageMatrix(m.Then(DMatrix{1, 0, 0, 1, -188, -626}).Then(DMatrix{0, 1, -1, 0, 188, 626}));
+         },
+         PictureFormPdf("0 1 -1 0 188 626", "0 0 200 120", kPicture)},
+        {"a clipped picture beside a path of its form, moved", kBesideAPath,
+         [](CVqPageObject& e) { return e.Move(30 << 16, 0); },
+         PictureFormPdf("1 0 0 1 188 626", "0 0 230 120",
+                        "0 0 1 rg 0 0 40 40 re f q 30 0 200 120 re W n 200 0 0 120 30 0 cm /Im0 Do Q")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(PictureFormPdf("1 0 0 1 188 626", "0 0 200 120", c.form));
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* picture = doc.First(kImageObject);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(c.change(*picture));
+        CommitPageContent("Drag Objects");
+        const std::string changed = SaveChecked(doc, "changed.pdf");
+        const std::string wanted = doc.Write("wanted.pdf", c.wanted);
+        EXPECT_EQ(doc.DifferingPixels(changed, wanted), 0);
+        // The list read again finds the picture where the page shows it.
+        ASFixedRect a{}, b{};
+        ASSERT_TRUE(doc.Build());
+        ASSERT_TRUE(doc.First(kImageObject)->GetBox(&a));
+        ObjectToolDoc made(c.wanted, "made.pdf");
+        ASSERT_TRUE(made.Build());
+        ASSERT_TRUE(made.First(kImageObject)->GetBox(&b));
+        EXPECT_NEAR(ToDouble(a.left), ToDouble(b.left), 0.01);
+        EXPECT_NEAR(ToDouble(a.top), ToDouble(b.top), 0.01);
+        EXPECT_NEAR(ToDouble(a.right), ToDouble(b.right), 0.01);
+        EXPECT_NEAR(ToDouble(a.bottom), ToDouble(b.bottom), 0.01);
+    }
 }
 
 std::string gCopiedLine;

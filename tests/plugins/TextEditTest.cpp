@@ -610,6 +610,135 @@ TEST_F(TextEditTest, AClickInTheGapBetweenWordsPutsTheCaretThere)
     EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "loopXheaderon");
 }
 
+// A copy of a line whose words a move sets apart, with no space of the
+// font between them (as TeX sets them), has a space wherever the word
+// finder reads a word gap, whether the line is edited (Select All, then
+// Copy or Cut) or copied as an object; a kerning move inside a word, and
+// a space of the font, add none.
+TEST_F(TextEditTest, CopiesOfALineSpacedByMovesHaveItsSpaces)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                             "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>";
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* line;  // as the list reads it
+        const char* copied;
+    } lines[] = {
+        {"words set apart by moves", NoSpaceFontPdf(), "loopheaderon", "loop header on"},
+        {"kerned inside a word",
+         OneFontPagePdf("BT /F1 10 Tf 72 700 Td [(Thus,)-333(on)-333(la)20(ter)-333(ex)-15(ecutions,)] TJ ET", font),
+         "Thus,onlaterexecutions,", "Thus, on later executions,"},
+        {"two runs a move apart", ObjectPagePdf(kTwoRunLine), "LeftRight", "Left Right"},
+        {"spaces of the font", ObjectPagePdf(kFirstLine), "Hello World", "Hello World"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.name);
+        for (const char* how : {"copy", "cut", "object copy"}) {
+            SCOPED_TRACE(how);
+            ObjectToolDoc doc(l.pdf);
+            gCopied.clear();
+            if (std::string(how) == "object copy") {
+                ASSERT_TRUE(doc.Build());
+                SetTextClipboardWriter(&KeepCopied);
+                CVqPageObject* line = TeLineOf(doc, l.line);
+                ASSERT_NE(line, nullptr);
+                EXPECT_TRUE(line->CopyTo(nullptr));
+                SetTextClipboardWriter(nullptr);
+                EXPECT_EQ(gCopied, l.copied);
+                continue;
+            }
+            CVqTextSelection* edit = TeEdit(doc, l.line);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(TextSelSelectAll(State().activeDoc, edit));  // Ctrl+A
+            if (std::string(how) == "copy") {
+                TextSelCopy(State().activeDoc, edit);
+                EXPECT_EQ(edit->NumBytes(), static_cast<ASInt32>(std::string(l.line).size()));
+            } else {
+                EXPECT_TRUE(TextSelCut(State().activeDoc, edit));
+                EXPECT_EQ(edit->NumBytes(), 0);
+            }
+            EXPECT_EQ(gCopied, l.copied);
+        }
+    }
+}
+
+// Typing at the end of a word that a gap sets apart from the next (a
+// double click there, as at the end of "header") goes on that word, and
+// the gap stays after what is typed; at the start of the next word it goes
+// on that one. The arrows stop on each side of a gap.
+TEST_F(TextEditTest, TypingAtAWordGapKeepsTheGapAfterTheCaret)
+{
+    const struct {
+        const char* name;
+        bool endOfHeader;  // else at the start of "on"
+        const char* typed;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"\" more\" at the end of a word", true, " more", {"loop", "header", "more", "on"}},
+        {"letters at the end of a word", true, "s", {"loop", "headers", "on"}},
+        {"a space typed there taken back by Backspace", true, " \b", {"loop", "header", "on"}},
+        {"Backspace there taking the letter before", true, "\bd", {"loop", "headed", "on"}},
+        {"letters at the start of the next", false, "up", {"loop", "header", "upon"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(NoSpaceFontPdf());
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* line = TeLineOf(doc, "loopheaderon");
+        ASSERT_NE(line, nullptr);
+        // A double click on the right half of "r", or the left half of "o".
+        const ASFixedRect r = line->box;
+        ASSERT_TRUE(doc.Build());
+        CVqTextSelection* probe = TeEdit(doc, "loopheaderon");
+        ASSERT_NE(probe, nullptr);
+        const ASFixedRect ch = probe->GetTextBBox(c.endOfHeader ? 9 : 10, c.endOfHeader ? 10 : 11);
+        const double x = c.endOfHeader ? TeFx(ch.right) - 0.5 : TeFx(ch.left) + 0.5;
+        const double y = (TeFx(r.top) + TeFx(r.bottom)) / 2;
+        TeEndEdit();
+        ASSERT_TRUE(doc.Build());
+        double dx = 0, dy = 0;
+        PageToDevice(x, y, &dx, &dy);
+        ASSERT_EQ(ObjectToolClick(ObjectSelectionTool(), FakeView(), static_cast<ASInt32>(std::lround(dx)),
+                                  static_cast<ASInt32>(std::lround(dy)), 0, 2),
+                  1);
+        CVqTextSelection* edit = GetTextSelection(State().activeDoc);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->Caret(), 10);
+        EXPECT_EQ(edit->CaretBeforeGap(), c.endOfHeader);
+        for (const char k : std::string(c.typed))
+            ObjectToolKey(ObjectSelectionTool(), static_cast<unsigned char>(k), 0);
+        TeEndEdit();
+        const auto words = TeWords(doc.Save("typed.pdf"));
+        std::vector<std::string> texts;
+        for (const auto& w : words)
+            texts.push_back(w.first);
+        ASSERT_EQ(texts, c.words);
+        // Every gap the line's own 3.33 points.
+        for (std::size_t i = 1; i < words.size(); ++i)
+            EXPECT_NEAR(words[i].second.first - words[i - 1].second.second, 3.33, 0.05) << words[i].first;
+    }
+
+    // Right from "heade|r": the end of "header", the start of "on", then
+    // into "on"; Left goes back over the same stops.
+    ObjectToolDoc doc(NoSpaceFontPdf());
+    CVqTextSelection* edit = TeEdit(doc, "loopheaderon", 9);
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        ASUns16 key;
+        ASInt32 caret;
+        bool beforeGap;
+    } stops[] = {{kAVKeyRight, 10, true}, {kAVKeyRight, 10, false}, {kAVKeyRight, 11, false},
+                 {kAVKeyLeft, 10, false}, {kAVKeyLeft, 10, true},   {kAVKeyLeft, 9, false}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(testing::Message() << (stop.key == kAVKeyRight ? "Right to " : "Left to ") << stop.caret
+                                        << (stop.beforeGap ? " before the gap" : ""));
+        ObjectToolKey(ObjectSelectionTool(), stop.key, 0);
+        EXPECT_EQ(edit->Caret(), stop.caret);
+        EXPECT_EQ(edit->CaretBeforeGap(), stop.beforeGap);
+    }
+}
+
 TEST_F(TextEditTest, SelectionsAreClampedExtendedAndPlacedByHitTests)
 {
     ObjectToolDoc doc(ObjectPagePdf(std::string(kFirstLine) + kSecondLine));

@@ -295,6 +295,73 @@ TEST_F(TextFormatTest, ASizeChangeMovesTheRestOfTheLineByTheGrowth)
     }
 }
 
+// In a line whose words and kerning are moves (as TeX sets text, no space
+// glyph), a size change scales the moves as it scales the glyphs: words
+// stay apart by the gap of their new size, and a kerned word keeps its
+// shape.
+TEST_F(TextFormatTest, ASizeChangeScalesTheWordGapsAndKerningOfALineSetByMoves)
+{
+    const std::string line = "BT /F1 10 Tf 72 700 Td [(Thus,)-333(on)-333(la)80(ter)-333(ex)-15(ecutions,)] TJ ET";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                             "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>";
+    ObjectToolDoc doc(OneFontPagePdf(line, font));
+    const auto before = TfWords(doc.Write("original.pdf", OneFontPagePdf(line, font)));
+    CVqTextSelection* edit = TfEdit(doc, "Thus,onlaterexecutions,", 0, 23);
+    ASSERT_NE(edit, nullptr);
+    edit->Attributes().size = 20;
+    edit->Attributes().changes = kChangeSize;
+    EXPECT_TRUE(ApplyAttributes(*edit, 0, 23));
+    TfEndEdit();
+    const auto after = TfWords(SaveChecked(doc, "saved.pdf"));
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(after.size(), 4u) << "the words stay apart";
+    EXPECT_NEAR(after[0].xMin, before[0].xMin, 0.05);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after[i].text);
+        EXPECT_EQ(after[i].text, before[i].text);
+        EXPECT_NEAR(after[i].xMax - after[i].xMin, 2 * (before[i].xMax - before[i].xMin), 0.05);
+        if (i > 0)
+            EXPECT_NEAR(after[i].xMin - after[i - 1].xMax, 2 * (before[i].xMin - before[i - 1].xMax), 0.05);
+    }
+}
+
+// A face change takes every glyph of the line, its ligatures too: as the
+// new face's ligature where it has one, else as their letters.
+TEST_F(TextFormatTest, AFaceChangeTakesTheLigaturesWithIt)
+{
+    ObjectToolDoc doc(OneFontPagePdf("BT /F1 24 Tf 72 700 Td [(\200nal)-333(o\201ces)] TJ ET "
+                                     "BT /F1 24 Tf 72 600 Td (Second) Tj ET",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type "
+                                     "/Encoding /BaseEncoding /WinAnsiEncoding /Differences [128 /fi /ffi] >> >>"));
+    CVqTextSelection* edit = TfEdit(doc, "\xef\xac\x81nal" "o\xef\xac\x83" "ces", 0, 9);
+    ASSERT_NE(edit, nullptr);
+    EnsureFontList(State().activeDoc);
+    FontEntryRef italic;
+    for (const FontEntryRef& e : FontList())
+        if (e->kind == kSystemFont && e->name == "LiberationSerif-Italic")
+            italic = e;
+    ASSERT_TRUE(italic);
+    edit->Attributes().font = italic;
+    edit->Attributes().changes = kChangeFont;
+    EXPECT_TRUE(ApplyAttributes(*edit, 0, 9));
+    // Its WinAnsiEncoding holds no ligature: the letters, every one in the
+    // new face.
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "finaloffices");
+    const PDEText text = edit->Text();
+    const PDEFont first = VqPDETextGetFont(text, kPDETextChar, 0);
+    for (ASInt32 i = 1; i < edit->NumBytes(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(VqPDETextGetFont(text, kPDETextChar, i), first);
+    }
+    TfEndEdit();
+    const std::string saved = SaveChecked(doc, "saved.pdf");
+    const std::string words = vqtest::CommandOutput("pdftotext -f 1 -l 1 '" + saved + "' - 2>&1");
+    EXPECT_NE(words.find("final offices"), std::string::npos) << words;
+    // Times-Roman draws "Second" alone now.
+    const std::string fonts = vqtest::CommandOutput("pdffonts '" + saved + "' 2>&1");
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;
+}
+
 TEST_F(TextFormatTest, CaseChangesWinAnsiLettersUpToAZeroByte)
 {
     struct Case {
