@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -663,9 +664,59 @@ TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
         ASSERT_NE(font, word->lines.rend());
         EXPECT_EQ(*font, k.heading);
         EXPECT_EQ(Calls("picture").size(), k.pictures);
-        for (const std::string& f : Calls("font \""))
-            if (f.find("000000") != std::string::npos)
+        for (const std::string& f : Calls("font \"")) {
+            if (f.find("000000") != std::string::npos) {
                 EXPECT_EQ(f.find(" on "), std::string::npos) << f;
+            }
+        }
+    }
+}
+
+// Words in a colour of a space other than device gray, RGB or CMYK take the
+// colour the page shows them in, as the renderer paints it: never black
+// for want of reading the space.
+TEST_F(Pdf2WordRun, WordsInSpotAndIndexedColoursKeepTheColourThePageShows)
+{
+    const struct {
+        const char* name;
+        const char* space;  // the colour space resource CS
+        const char* value;  // the operands of scn
+        int rgb[3];
+        int margin;
+    } cases[] = {
+        {"a separation through an RGB alternate", "[/Separation /Brown /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                                                  "/C0 [1 1 1] /C1 [0.6 0.2 0.4] /N 1 >>]",
+         "1", {0x99, 0x33, 0x66}, 3},
+        {"a separation at half its tint", "[/Separation /Brown /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                                          "/C0 [1 1 1] /C1 [0.6 0.2 0.4] /N 1 >>]",
+         "0.5", {0xCC, 0x99, 0xB2}, 3},
+        {"a one-colorant DeviceN", "[/DeviceN [/Teal] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+                                   "/C1 [0 0.4 0.4] /N 1 >>]",
+         "1", {0x00, 0x66, 0x66}, 3},
+        {"an indexed colour", "[/Indexed /DeviceRGB 1 <000000 3399CC>]", "1", {0x33, 0x99, 0xCC}, 3},
+        {"a separation through a CMYK alternate", "[/Separation /Red /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                                  "/C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>]",
+         "1", {0xFF, 0x00, 0x00}, 40},
+        {"a Lab grey", "[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]", "50 0 0",
+         {0x77, 0x77, 0x77}, 16},
+    };
+    // The colours are read from the renderer's drawing of the page.
+    State().drawForms = true;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TextDoc doc({TextPage("/CS cs " + std::string(k.value) + " scn " + Text(1, 12, 72, 700, "Tinted"),
+                              "0 0 612 792", "", std::string("/ColorSpace << /CS ") + k.space + " >>")});
+        word->lines.clear();
+        ASSERT_TRUE(Run(doc));
+        const auto at = std::find(word->lines.begin(), word->lines.end(), "text \"Tinted\"");
+        ASSERT_NE(at, word->lines.end());
+        const auto font = std::find_if(std::make_reverse_iterator(at), word->lines.rend(),
+                                       [](const std::string& l) { return l.rfind("font \"", 0) == 0; });
+        ASSERT_NE(font, word->lines.rend());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*font, m, std::regex(" ([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2})$"))) << *font;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(std::stoi(m[i + 1].str(), nullptr, 16), k.rgb[i], k.margin) << *font;
     }
 }
 

@@ -317,8 +317,9 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
         for (int i = 0; i < n; ++i) {
             const v5pdf2word::CConvWord& w = *c->Words()[static_cast<std::size_t>(i)];
             SCOPED_TRACE(cases[i].font);
-            if (cases[i].face)
+            if (cases[i].face) {
                 EXPECT_EQ(w.fontName, cases[i].face);
+            }
             EXPECT_FALSE(w.fontName.empty());
             EXPECT_EQ(w.bold, cases[i].bold);
             EXPECT_EQ(w.italic, cases[i].italic);
