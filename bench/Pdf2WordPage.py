@@ -44,17 +44,12 @@ import sys
 import tempfile
 import zipfile
 
-from Pdf2WordFigures import Pdf, grey, read_pgm, text, timed, words
-from Pdf2WordOrder import f1, run
+from Pdf2WordFigures import Pdf, fonts, grey, read_pgm, text, timed, words
+from Pdf2WordOrder import f1, office, run
 
 PAGE_W, PAGE_H = 612, 792
 
 FONTS = "/Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 13 0 R >>"
-
-
-def fonts(pdf):
-    for n, name in ((10, "Times-Roman"), (11, "Helvetica"), (12, "Courier"), (13, "Helvetica-Bold")):
-        pdf.obj(n, "<< /Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding >>" % name)
 
 
 def one_page(work, name, content, resources, extra=None):
@@ -149,7 +144,7 @@ def table_grid(work):
     src = os.path.join(work, "table-grid.fodt")
     with open(src, "w") as f:
         f.write(fodt)
-    office(work, [src], work)
+    office(work, "pdf", [src], work)
     return os.path.join(work, "table-grid.pdf"), [("Attribute", "Type", "Default")] + GRID_ROWS
 
 
@@ -234,12 +229,6 @@ def two_columns(work):
     for i, (a, b) in enumerate(zip(LEFT, RIGHT)):
         c += text("F3", 9, 40, 730 - 11 * i, a) + text("F3", 9, right, 730 - 11 * i, b)
     return one_page(work, "two-columns", c, "")
-
-
-def office(work, files, outdir):
-    profile = "file://" + os.path.join(work, "profile")
-    run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", outdir]
-        + files)
 
 
 def layout_lines(pdf):
@@ -467,7 +456,7 @@ def main():
                     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
                 converted.append((pdf, layout, out))
         back_dir = os.path.join(work, "back")
-        office(work, [c[2] for c in converted], back_dir)
+        office(work, "pdf", [c[2] for c in converted], back_dir)
         print("%-16s %-6s %6s %8s %6s %8s %7s %7s %6s%s" % ("file", "layout", "rows", "columns", "rules", "visible",
                                                              "colour", "figure", "F1",
                                                              "   cpu s" if args.time else ""))
