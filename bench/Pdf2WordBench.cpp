@@ -26,6 +26,7 @@
 
 #include "bench/HostBenchSupport.h"
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPdf2WordPrefs.h"
 #include "bench/LargePdfGenerator.h"
 #include "plugins/V5PDF2Word/DocxWriter.h"
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
@@ -50,7 +51,10 @@ bool Convert(const std::string& file, const std::string& out, bool textBoxes = t
     v5pdf2word::CPdf2WordConverter c(
         std::make_unique<v5pdf2word::DocxWriter>([](const std::string&) { return true; }));
     c.SetPump([] {});
-    c.SetOptions(textBoxes, true, true, false, false);
+    // As the program converts with the preferences' first values.
+    c.SetOptions(textBoxes, kVqPrefPdf2WordIncludeImages.firstValue != 0,
+                 kVqPrefPdf2WordRetainSizeAndMargins.firstValue != 0, kVqPrefPdf2WordSupportUnicode.firstValue != 0,
+                 false);
     const bool ok = c.Run(doc, -1, out.c_str());
     VqPDDocClose(doc);
     return ok && std::filesystem::exists(out);

@@ -1,7 +1,6 @@
 #include "render/CVqRenderFont.h"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -15,9 +14,7 @@
 #include <list>
 #include <unordered_map>
 
-#include <unistd.h>
-
-#include "platform/sys/VqSysFonts.h"
+#include "platform/sys/VqSysStandIn.h"
 #include "syntax/CVqCMapReader.h"
 #include "syntax/VqPredefinedCMaps.h"
 #include "syntax/VqEncodingRecords.h"
@@ -96,238 +93,11 @@ std::string StripSubset(const std::string& name)
     return name;
 }
 
-struct StandIn {
-    std::string named;   // the file's family, tried first
-    std::string family;  // the URW family for the standard fonts or by the font's flags
-    std::string lang;    // for a CJK font: the language its glyphs must cover
-    bool bold = false, italic = false;
-};
+using vq::sys::ChooseStandIn;
+using vq::sys::SameFamily;
+using vq::sys::StandIn;
 
-bool Contains(const std::string& s, const char* what)
-{
-    return s.find(what) != std::string::npos;
-}
-
-StandIn ChooseStandIn(const std::string& base, int flags, double weight, double italicAngle)
-{
-    StandIn s;
-    s.bold = Contains(base, "Bold") || Contains(base, "Black") || Contains(base, "Heavy") ||
-             Contains(base, "Semibold") || Contains(base, "Demi") || weight >= 600 || (flags & (1 << 18));
-    s.italic = Contains(base, "Italic") || Contains(base, "Oblique") || italicAngle != 0 || (flags & (1 << 6));
-    if (base.rfind("Symbol", 0) == 0) {
-        s.family = "Standard Symbols PS";
-        s.bold = s.italic = false;
-    } else if (base.rfind("ZapfDingbats", 0) == 0 || Contains(base, "Dingbats")) {
-        s.family = "D050000L";
-        s.bold = s.italic = false;
-    } else if (Contains(base, "Courier") || Contains(base, "Mono") || (flags & 1)) {
-        s.family = "Nimbus Mono PS";
-    } else if (Contains(base, "Times") || Contains(base, "Roman") || Contains(base, "Serif") ||
-               Contains(base, "Georgia") || Contains(base, "Garamond") || Contains(base, "Book") ||
-               ((flags & 2) && !Contains(base, "Helvetica") && !Contains(base, "Arial"))) {
-        s.family = "Nimbus Roman";
-    } else {
-        s.family = "Nimbus Sans";
-    }
-    // Other fonts are asked for by their own family first ("Arial,Bold" and
-    // "ArialMT" as "Arial").
-    const bool standard = base.rfind("Helvetica", 0) == 0 || base.rfind("Times", 0) == 0 ||
-                          base.rfind("Courier", 0) == 0 || base.rfind("Symbol", 0) == 0 ||
-                          base.rfind("ZapfDingbats", 0) == 0;
-    if (!standard) {
-        std::string named = base.substr(0, base.find_first_of(",-"));
-        for (const char* suffix : {"PSMT", "MT", "PS"})
-            if (named.size() > std::strlen(suffix) + 2 &&
-                named.compare(named.size() - std::strlen(suffix), std::strlen(suffix), suffix) == 0) {
-                named.resize(named.size() - std::strlen(suffix));
-                break;
-            }
-        s.named = named;
-    }
-    return s;
-}
-
-// The renderer's own fontconfig configurations, each read when first
-// needed and released at exit: the system's whole configuration, with its
-// aliases ("Arial" to a metric-compatible family), and a small one that
-// knows only the font folders and their caches. Reading the whole one takes
-// tens of milliseconds, most of a short file's time; the stand-ins of the
-// standard fonts are asked for by their own family names, which the small
-// one finds without it.
-FcConfig*& Config()
-{
-    static FcConfig* config = nullptr;
-    return config;
-}
-
-FcConfig*& FoldersConfig()
-{
-    static FcConfig* config = nullptr;
-    return config;
-}
-
-std::map<std::string, std::pair<std::string, int>>& StandInFiles()
-{
-    static std::map<std::string, std::pair<std::string, int>> files;
-    return files;
-}
-
-// Family names compared as fontconfig compares them: blanks and case aside
-// ("TimesNewRoman" is "Times New Roman").
-bool SameFamily(const char* a, const char* b)
-{
-    for (;;) {
-        while (*a == ' ')
-            ++a;
-        while (*b == ' ')
-            ++b;
-        if (!*a || !*b)
-            return !*a && !*b;
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-        ++a, ++b;
-    }
-}
-
-// The metric-compatible family installed for a common office font, as
-// the system's configuration aliases it; null for other families.
-const char* AlikeFamily(const std::string& named)
-{
-    static const struct {
-        const char* family;
-        const char* alike;
-    } kAlike[] = {
-        {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-    };
-    for (const auto& a : kAlike)
-        if (SameFamily(named.c_str(), a.family))
-            return a.alike;
-    return nullptr;
-}
-
-// The file fontconfig matches to a stand-in in `config`; with `family`
-// set, only a face of that family.
-bool Match(FcConfig* config, const StandIn& s, const char* family, std::pair<std::string, int>& found)
-{
-    if (!config)
-        return false;
-    FcPattern* pat = FcPatternCreate();
-    if (!pat)
-        return false;
-    if (!s.named.empty())
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.named.c_str()));
-    if (!s.family.empty())
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s.family.c_str()));
-    if (!s.lang.empty())
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(s.lang.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, s.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, s.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(config, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pat, &result);
-    bool ok = false;
-    if (match) {
-        FcChar8* path = nullptr;
-        FcChar8* matched = nullptr;
-        bool sameFamily = !family;
-        for (int i = 0; family && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i)
-            sameFamily = sameFamily || SameFamily(reinterpret_cast<const char*>(matched), family);
-        if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-            int idx = 0;
-            FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-            found = {reinterpret_cast<const char*>(path), idx};
-            ok = true;
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    return ok;
-}
-
-// The file of a URW stand-in where the suite's font package installs it,
-// or "" when it is not there. A page in the standard fonts then needs no
-// fontconfig configuration at all: building even the small one maps the
-// caches of every font folder, which costs a short file more than its text.
-std::string KnownStandInFile(const StandIn& s)
-{
-    static const struct {
-        const char* family;
-        const char* stem;
-        bool styled;  // Regular, Bold, Italic and BoldItalic faces
-    } kFiles[] = {
-        {"Nimbus Sans", "NimbusSans", true},
-        {"Nimbus Roman", "NimbusRoman", true},
-        {"Nimbus Mono PS", "NimbusMonoPS", true},
-        {"Standard Symbols PS", "StandardSymbolsPS", false},
-        {"D050000L", "D050000L", false},
-    };
-    for (const auto& f : kFiles) {
-        if (s.family != f.family)
-            continue;
-        std::string name = f.stem;
-        if (f.styled)
-            name += s.bold && s.italic ? "-BoldItalic" : s.bold ? "-Bold" : s.italic ? "-Italic" : "-Regular";
-        const std::string path = "/usr/share/fonts/opentype/urw-base35/" + name + ".otf";
-        return access(path.c_str(), R_OK) == 0 ? path : std::string();
-    }
-    return {};
-}
-
-// The installed file of a stand-in, found where the font package puts it
-// or through fontconfig; cached.
-bool FindInstalled(const StandIn& s, std::string& file, int& index)
-{
-    auto& cache = StandInFiles();
-    const std::string key = s.named + "/" + s.family + "/" + s.lang + (s.bold ? "/b" : "/") + (s.italic ? "i" : "");
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        std::pair<std::string, int> found{"", 0};
-        bool matched = false;
-        // A CJK font: its own family if installed, else any face of its
-        // language, from the font folders.
-        if (!s.lang.empty()) {
-            if (!FoldersConfig())
-                FoldersConfig() = vq::sys::NewFontFoldersConfig();
-            matched = Match(FoldersConfig(), s, nullptr, found);
-        }
-        if (s.named.empty()) {
-            found.first = KnownStandInFile(s);
-            matched = !found.first.empty();
-        }
-        if (!matched && s.named.empty()) {
-            if (!FoldersConfig())
-                FoldersConfig() = vq::sys::NewFontFoldersConfig();
-            matched = Match(FoldersConfig(), s, s.family.c_str(), found);
-        }
-        // A font asked for by its own family: that family, else its
-        // metric-compatible one, from the font folders alone; the whole
-        // configuration, with every alias and the user's choices, only for
-        // the rest (reading it costs a short file most of its time).
-        if (!matched && !s.named.empty()) {
-            if (!FoldersConfig())
-                FoldersConfig() = vq::sys::NewFontFoldersConfig();
-            matched = Match(FoldersConfig(), s, s.named.c_str(), found);
-            if (const char* alike = matched ? nullptr : AlikeFamily(s.named)) {
-                StandIn t = s;
-                t.named.clear();
-                t.family = alike;
-                matched = Match(FoldersConfig(), t, alike, found);
-            }
-        }
-        if (!matched) {
-            if (!Config())
-                Config() = FcInitLoadConfigAndFonts();
-            Match(Config(), s, nullptr, found);
-        }
-        it = cache.emplace(key, found).first;
-    }
-    file = it->second.first;
-    index = it->second.second;
-    return !file.empty();
-}
+bool FindInstalled(const StandIn& s, std::string& file, int& index) { return vq::sys::FindStandIn(s, file, index); }
 
 // A FreeType face and the bytes it reads from, freed with the cairo face.
 struct FaceHolder {
@@ -1137,12 +907,7 @@ void DropFonts(const void* docKey)
 {
     if (!docKey) {
         Cache().clear();
-        StandInFiles().clear();
-        for (FcConfig** config : {&Config(), &FoldersConfig()}) {
-            if (*config)
-                FcConfigDestroy(*config);
-            *config = nullptr;
-        }
+        vq::sys::DropStandIns();
     }
     else
         Cache().remove_if([&](const CacheEntry& e) { return e.doc == docKey; });

@@ -77,6 +77,13 @@ ASBool CVqPDWord::AddText(const ASUns8* bytes, ASInt32 count, const CVqPDStyle& 
     return true;
 }
 
+void CVqPDWord::ReplaceLastChar(const ASUns8* bytes, ASInt32 count)
+{
+    if (count <= 0 || static_cast<std::size_t>(count) > text_.size())
+        return;
+    std::copy(bytes, bytes + count, text_.end() - count);
+}
+
 void CVqPDWord::Widen(ASFixedQuad& quad, const ASFixedQuad& more)
 {
     // Start corners keep the leftmost start, end corners the rightmost end,

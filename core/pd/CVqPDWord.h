@@ -46,6 +46,9 @@ public:
     const ASUns8* Text() const { return text_.data(); }
     // Copies min(length, size) bytes, then a 0 byte when there is room.
     void GetString(char* buffer, ASInt32 size) const;
+    // Overwrites the text's last count bytes (its last character) with
+    // bytes; nothing when the text is shorter.
+    void ReplaceLastChar(const ASUns8* bytes, ASInt32 count);
 
 private:
     static void Widen(ASFixedQuad& quad, const ASFixedQuad& more);

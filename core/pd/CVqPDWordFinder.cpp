@@ -13,6 +13,7 @@
 #include "core/hft/VqWordBreak.h"
 #include "core/hft/VqServices.h"
 #include "core/pd/CVqPDDocManagement.h"
+#include "core/pd/CVqPDAccents.h"
 #include "core/pd/CVqPDContentLink.h"
 #include "core/pd/CVqPDPage.h"
 #include "core/pd/CVqPDStyle.h"
@@ -68,6 +69,10 @@ const ASUns8* HostCodes()
 // Character spacing below this, in thousandths of the size, never parts
 // words.
 constexpr double kMinSpacedCharacters = 200;
+
+// A piece that begins this many times the size behind where the word's text
+// ends is drawn over it: an accent over its letter.
+constexpr double kOverdrawnEms = 0.1;
 
 // The letters of the Latin ligatures U+FB00 to U+FB06, else null.
 const char* LigatureLetters(ASUns16 unit)
@@ -140,6 +145,7 @@ bool CVqPDWordFinder::StartNewWord(ASInt32 index)
         return false;
     }
     currentWord_ = word;
+    lastUnit_ = 0;
     return true;
 }
 
@@ -167,7 +173,40 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     const double w = Advance(width, 0, count, spaces);
     hostBytes_.clear();
     const ASUns8* codes = unicodeOutput_ ? nullptr : HostCodes();
+
+    // A letter and the accent drawn over it are one character, whichever
+    // is drawn first: the piece drawn back over the word's last character
+    // gives up its first character to it.
+    ASUns16 composed = 0;
+    if (lastUnit_ && currentWord_->Length() > 0 && unitCount > 0 &&
+        (pieceChars_.empty() || pieceChars_[0].second == 1)) {
+        const ASFixedMatrix& m = style_->textMatrix;
+        const double length = std::hypot(D(m.a), D(m.b));
+        const double along =
+            length > 0 ? ((D(m.h) - lastEndX_) * D(m.a) + (D(m.v) - lastEndY_) * D(m.b)) / length : 0;
+        if (along < -kOverdrawnEms * std::fabs(D(style_->fontSize)) * length) {
+            const ASUns16 first = units[0];
+            composed = VqAccentMark(lastUnit_) ? VqComposeAccent(first, lastUnit_)
+                                               : VqAccentMark(first) ? VqComposeAccent(lastUnit_, first) : 0;
+            // Without a code for it in the host's encoding the two stay.
+            if (composed && codes && codes[composed] == 32)
+                composed = 0;
+        }
+    }
+    if (composed) {
+        const ASUns8 bytes2[2] = {static_cast<ASUns8>(composed & 0xFF), static_cast<ASUns8>(composed >> 8)};
+        if (unicodeOutput_)
+            currentWord_->ReplaceLastChar(bytes2, 2);
+        else
+            currentWord_->ReplaceLastChar(&codes[composed], 1);
+    }
+    ASInt32 taken = composed ? 1 : 0;
     const auto put = [&](ASUns16 unit) {
+        if (taken > 0) {
+            --taken;
+            return;
+        }
+        lastUnit_ = unit;
         // A ligature's letters, as text extractors give them: a copy or a
         // search finds "fi" where the page shows its ligature (the host
         // encoding has no ligatures: their letters keep the word whole).
@@ -218,6 +257,8 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     currentWord_->AddText(hostBytes_.data(), static_cast<ASInt32>(hostBytes_.size()), *style_, w - trailing,
                           charEnds_.data(), static_cast<ASInt32>(charEnds_.size()));
     AdvanceOrigin(w);
+    lastEndX_ = D(style_->textMatrix.h);
+    lastEndY_ = D(style_->textMatrix.v);
     return true;
 }
 

@@ -71,6 +71,12 @@ private:
     std::vector<CVqPDWord::CharEnd> charEnds_;
     // The string being read has characters spaced apart as words.
     bool spaced_ = false;
+    // The current word's last character, when it is one unit, and where
+    // (user space) the piece that ended it ends: an accent drawn back over
+    // it, or a letter drawn back under it, joins it as one character.
+    ASUns16 lastUnit_ = 0;
+    double lastEndX_ = 0;
+    double lastEndY_ = 0;
 };
 
 // The library entry without a table slot: a finder with UTF-16 output when

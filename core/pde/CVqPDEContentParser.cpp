@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
@@ -150,6 +152,7 @@ ASBool CVqPDEContentParser::Close()
     state_ = nullptr;
     states_.clear();
     const ASBool ok = CVqContentParser::Close();
+    mergedExtGStates_.clear();
     ReleaseCache(extGStates_);
     ReleaseCache(colorSpaces_);
     ReleaseCache(patterns_);
@@ -535,8 +538,66 @@ ASBool CVqPDEContentParser::OpSetExtGState()
             if (!CacheResource(extGStates_, atom, gs, name))
                 return false;
         }
+        auto* current = reinterpret_cast<CVqPDEObject*>(state_->GState().extGState);
+        if (current && current != gs)
+            gs = MergedExtGState(current, gs);
         return state_->SetExtGState(reinterpret_cast<PDEExtGState>(gs));
     });
+}
+
+namespace {
+
+// Entries that content operators set too (w, J, j, M, d, ri, i, Tf): an
+// operator after the earlier state may have changed them, and the element's
+// own record holds what is in force.
+bool SetByOperators(const std::string& key)
+{
+    static const char* const kKeys[] = {"LW", "LC", "LJ", "ML", "D", "RI", "FL", "Font"};
+    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; });
+}
+
+}  // namespace
+
+CVqPDEObject* CVqPDEContentParser::MergedExtGState(CVqPDEObject* earlier, CVqPDEObject* later)
+{
+    for (const Merged& m : mergedExtGStates_)
+        if (m.earlier == earlier && m.later == later)
+            return m.made;
+    CosObj from{};
+    CosObj over{};
+    VqPDEExtGStateGetCosObj(reinterpret_cast<PDEExtGState>(earlier), &from);
+    VqPDEExtGStateGetCosObj(reinterpret_cast<PDEExtGState>(later), &over);
+    if (VqCosObjGetType(from) != CosDict || VqCosObjGetType(over) != CosDict)
+        return later;
+    // A direct dictionary of the content's document, written only if the
+    // content is: reading a page leaves its document unchanged.
+    const CosObj made = VqCosNewDict(VqCosObjGetDoc(over), 0, 8);
+    struct Fill {
+        CosObj into;
+        bool earlier;
+    };
+    const auto put = [](CosObj key, CosObj value, void* data) -> ASBool {
+        const auto* f = static_cast<const Fill*>(data);
+        ASInt32 length = 0;
+        const char* bytes = VqCosNameGetBytes(key, &length);
+        const std::string name(bytes, static_cast<std::size_t>(std::max<ASInt32>(length, 0)));
+        if (f->earlier && SetByOperators(name))
+            return true;
+        // Objects of the file are shared by reference; direct values copied.
+        VqCosDictPutByName(f->into, name.c_str(), length,
+                           VqCosObjIsIndirect(value) ? value : VqCosObjCopy(value, VqCosObjGetDoc(f->into), true));
+        return true;
+    };
+    Fill first{made, true};
+    VqCosObjEnum(from, put, &first);
+    Fill second{made, false};
+    VqCosObjEnum(over, put, &second);
+    auto* gs = reinterpret_cast<CVqPDEObject*>(VqPDEExtGStateCreate(&made));
+    // Kept under a text no resource name can have (names hold no blanks).
+    if (!CacheResource(extGStates_, ASAtomNull, gs, " merged"))
+        return later;
+    mergedExtGStates_.push_back(Merged{earlier, later, gs});
+    return gs;
 }
 
 // Text state.

@@ -141,6 +141,11 @@ private:
     // The colour space of a family or resource name, from the cache;
     // borrowed; null, reported, when there is none.
     CVqPDEObject* ColorSpaceNamed(ASAtom name, const char* text = nullptr);
+    // The state of `earlier` with `later` applied over it, as one object
+    // (cached): an element keeps one extended graphics state, and what an
+    // earlier one set that the later one leaves alone (a fill opacity, a
+    // soft mask, a blend mode) is still in force for it. Borrowed.
+    CVqPDEObject* MergedExtGState(CVqPDEObject* earlier, CVqPDEObject* later);
 
     bool AttachClip(CVqPDEElement* element);
     // Gives the element the current clip, appends it to the open container
@@ -179,6 +184,12 @@ private:
     std::vector<std::unique_ptr<CVqPDEGraphicsState>> states_;
     CVqPDEGraphicsState* state_ = nullptr;
     Cache extGStates_, colorSpaces_, fonts_, patterns_;
+    struct Merged {
+        CVqPDEObject* earlier;
+        CVqPDEObject* later;
+        CVqPDEObject* made;  // held by the cache
+    };
+    std::vector<Merged> mergedExtGStates_;
     std::vector<ASInt32> pathData_;
     // The operands of pathData_ as written, word for word (codes hold 0).
     std::vector<double> pathExact_;

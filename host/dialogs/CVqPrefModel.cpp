@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/hft/VqHFTCall.h"
+#include "core/hft/VqPdf2WordPrefs.h"
 #include "host/app/CVqAVApp.h"
 #include "host/app/VqAVStrings.h"
 #include "platform/sys/VqSysDesktop.h"
@@ -16,12 +17,14 @@ namespace {
 
 using namespace vq::hft;
 
+// The conversion reads the same keys with the same first values.
 constexpr PrefKey kPdf2WordKeys[] = {
-    {1014, "kPrefPdf2WordOpenInWord", PrefValueKind::Bool, 1},
-    {1015, "kPrefPdf2WordRetainSizeAndMargins", PrefValueKind::Bool, 1},
-    {1016, "kPrefPdf2WordIncludeImages", PrefValueKind::Bool, 1},
-    {1017, "kPrefPdf2WordUseWordTextBox", PrefValueKind::Bool, 0},
-    {1018, "kPrefPdf2WordSupportUnicode", PrefValueKind::Bool, 1},
+    {1014, kVqPrefPdf2WordOpenInWord.key, PrefValueKind::Bool, kVqPrefPdf2WordOpenInWord.firstValue},
+    {1015, kVqPrefPdf2WordRetainSizeAndMargins.key, PrefValueKind::Bool,
+     kVqPrefPdf2WordRetainSizeAndMargins.firstValue},
+    {1016, kVqPrefPdf2WordIncludeImages.key, PrefValueKind::Bool, kVqPrefPdf2WordIncludeImages.firstValue},
+    {1017, kVqPrefPdf2WordUseWordTextBox.key, PrefValueKind::Bool, kVqPrefPdf2WordUseWordTextBox.firstValue},
+    {1018, kVqPrefPdf2WordSupportUnicode.key, PrefValueKind::Bool, kVqPrefPdf2WordSupportUnicode.firstValue},
 };
 constexpr PrefKey kCreatePdfKeys[] = {
     {1024, "kPrefCreatePDFAttachSourceFile", PrefValueKind::Bool, 0},

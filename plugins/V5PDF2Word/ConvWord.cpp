@@ -7,6 +7,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPDSysFontTypes.h"
+#include "platform/sys/VqSysStandIn.h"
 
 namespace v5pdf2word {
 
@@ -18,11 +19,6 @@ namespace {
 ASInt32 Scale(double value) { return static_cast<ASInt32>(static_cast<ASInt64>(value * 65535.0) & 0xFFFF); }
 
 double Unit(ASFixed value) { return value / 65536.0; }
-
-// Font descriptor flags.
-constexpr ASUns32 kFixedPitchFlag = 1u << 0;
-constexpr ASUns32 kItalicFlag = 1u << 6;
-constexpr ASUns32 kForceBoldFlag = 1u << 18;
 
 void PutWord(PDEFontAttributes& attrs, std::size_t offset, ASUns16 value)
 {
@@ -60,31 +56,17 @@ bool SameWidths(const ASInt16 (&widths)[256])
     return count >= kMinPitchCodes;
 }
 
-bool HasWordNoCase(const std::string& text, const char* word)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find(word) != std::string::npos;
-}
+// What a font's descriptor says of its face: flags, weight, slant and stem.
+struct FaceDescription {
+    int flags = 0;
+    double weight = 400;
+    double italicAngle = 0;
+    double stemV = 0;
+};
 
-// The weight and slant a font's own description gives: the style part of
-// its name ("Times-Bold", "Arial,BoldItalic", "Helvetica-Oblique"), the
-// weight, flags and italic angle of its descriptor. An unembedded font that
-// no installed font matches by name is known by these alone.
-void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic, bool& fixedPitch)
+FaceDescription Describe(PDFont font)
 {
-    const std::string name(base);
-    const std::size_t cut = name.find_first_of("-,");
-    if (cut != std::string::npos) {
-        const std::string style = name.substr(cut + 1);
-        bold = bold || HasWordNoCase(style, "bold") || HasWordNoCase(style, "black") ||
-               HasWordNoCase(style, "heavy") || HasWordNoCase(style, "demi");
-        italic = italic || HasWordNoCase(style, "italic") || HasWordNoCase(style, "oblique");
-    } else {
-        bold = bold || name.find("Bold") != std::string::npos;
-        italic = italic || name.find("Italic") != std::string::npos;
-    }
+    FaceDescription d;
     try {
         CosObj dict = PDFontGetCosObj(font);
         // A composite font's descriptor is its descendant's.
@@ -93,22 +75,23 @@ void DescribedStyle(PDFont font, const char* base, bool& bold, bool& italic, boo
             dict = VqCosArrayGet(descendants, 0);
         const CosObj descriptor = VqCosDictGet(dict, VqASAtomFromString("FontDescriptor"));
         if (VqCosObjGetType(descriptor) != CosDict)
-            return;
-        const auto number = [&](const char* key) {
+            return d;
+        const auto number = [&](const char* key, double otherwise) {
             const CosObj v = VqCosDictGet(descriptor, VqASAtomFromString(key));
             if (VqCosObjGetType(v) == CosInteger)
                 return static_cast<double>(VqCosIntegerValue(v));
             if (VqCosObjGetType(v) == CosFixed)
                 return VqCosFixedValue(v) / 65536.0;
-            return 0.0;
+            return otherwise;
         };
-        const auto flags = static_cast<ASUns32>(number("Flags"));
-        fixedPitch = fixedPitch || (flags & kFixedPitchFlag) != 0;
-        bold = bold || number("FontWeight") >= 600 || (flags & kForceBoldFlag) != 0;
-        italic = italic || (flags & kItalicFlag) != 0 || number("ItalicAngle") != 0;
+        d.flags = static_cast<int>(static_cast<ASUns32>(number("Flags", 0)));
+        d.weight = number("FontWeight", 400);
+        d.italicAngle = number("ItalicAngle", 0);
+        d.stemV = number("StemV", 0);
     } catch (const CVqException&) {
-        // A font without a readable dictionary keeps what its name says.
+        // A font without a readable dictionary is known by its name.
     }
+    return d;
 }
 
 }  // namespace
@@ -209,8 +192,26 @@ void CConvWord::ReadFont(PDFont font)
         }
         VqPDSysFontReleasePlatformData(data);
     }
-    if (font)
-        DescribedStyle(font, base, bold, italic, fixedPitch);
+    if (!font)
+        return;
+    // The face the renderer draws the font with where the document does not
+    // carry it, and the weight, slant and pitch its description gives (a
+    // subset of URW's "NimbusRomNo9L-Medi" is bold, a listing's CMTT9 set
+    // in fixed pitch), so the document names an installed face that looks
+    // as the page does.
+    const FaceDescription d = Describe(font);
+    fixedPitch = fixedPitch || (d.flags & vq::sys::kFontFlagFixedPitch) != 0;
+    const vq::sys::StandIn standIn = vq::sys::ChooseStandIn(
+        base, d.flags | (fixedPitch ? vq::sys::kFontFlagFixedPitch : 0), d.weight, d.italicAngle, d.stemV);
+    bold = bold || standIn.bold;
+    italic = italic || standIn.italic;
+    if (fontName.empty()) {
+        std::string file;
+        int index = 0;
+        std::string family;
+        if (vq::sys::FindStandIn(standIn, file, index, &family))
+            fontName = family;
+    }
 }
 
 void CConvWord::Fill(FontMatches* matches)
@@ -267,12 +268,12 @@ void CConvWord::Fill(FontMatches* matches)
         spaceWidth = known->spaceWidth;
         fixedPitch = known->fixedPitch;
     } else {
-        ReadFont(font);
         // The word finder takes code 32 for the font's space.
         ASInt16 widths[256] = {};
         FontWidths(font, widths);
         spaceWidth = widths[32] > 0 ? widths[32] : 0;
-        fixedPitch = fixedPitch || SameWidths(widths);
+        fixedPitch = SameWidths(widths);
+        ReadFont(font);
         if (matches)
             (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch};
     }

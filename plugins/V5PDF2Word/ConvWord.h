@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 
@@ -45,6 +46,10 @@ public:
     // to their end, never cut.
     std::string text;
     ASFixedRect box{};
+    // The box in the page's own space, as its content draws the word, when
+    // the page is turned (box is then upright).
+    ASFixedRect pageBox{};
+    bool hasPageBox = false;
     PDColorValue colour{};
     std::string fontName;  // face of the matching system font, or empty
     ASFixed size = 0;
@@ -59,6 +64,12 @@ public:
     ASInt32 red = 0;
     ASInt32 green = 0;
     ASInt32 blue = 0;
+    // What the page draws behind the word, when the document would not show
+    // it and it is no white: the word is then shaded in it.
+    bool hasGround = false;
+    ASInt32 groundRed = 0;
+    ASInt32 groundGreen = 0;
+    ASInt32 groundBlue = 0;
 
 private:
     void Fill(FontMatches* matches);
@@ -85,11 +96,25 @@ struct ConvLine {
     bool justified = false;
 };
 
-// A block of text (a column, a heading, a caption, a footnote): the indices
-// of its first and last line, both inclusive.
+// A stretch across a table (points, page space) that no word of it covers:
+// the gap between two of its columns.
+struct ColumnGap {
+    double from = 0;
+    double to = 0;
+};
+
+// A block of text (a column, a heading, a caption, a footnote, a table): the
+// indices of its first and last line, both inclusive.
 struct ConvBlock {
     ASInt32 firstLine = 0;
     ASInt32 lastLine = 0;
+    // Words in rows and columns: each line is a row, its own paragraph, and
+    // its cells are parted by tabs where they cross the gaps.
+    bool table = false;
+    std::vector<ColumnGap> gaps;
+    // Where columns set close to the one on their left begin (points): a
+    // word there is a cell of its own, apart by a tab.
+    std::vector<double> edges;
 };
 
 // Colour components 0..65535 from a style's colour record: gray, CMYK or RGB.

@@ -81,6 +81,8 @@ struct RunProps {
     bool italic = false;
     std::uint32_t color = 0;
     bool colorSet = false;
+    bool shaded = false;
+    std::uint32_t shading = 0;
 
     bool operator==(const RunProps&) const = default;
 };
@@ -96,6 +98,7 @@ struct ParaProps {
     bool indentSet = false;
     float indent = 0;
     float firstLine = 0;
+    float right = 0;
     bool spacingSet = false;
     float spacing = 0;
     float before = 0;
@@ -305,6 +308,9 @@ private:
             const long half = std::clamp<long>(std::lround(p.size * 2), 1, 3276);
             x += "<w:sz w:val=\"" + Num(half) + "\"/><w:szCs w:val=\"" + Num(half) + "\"/>";
         }
+        // After the size, as the schema orders a run's properties.
+        if (p.shaded)
+            x += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + ColourHex(p.shading) + "\"/>";
         return x.empty() ? x : "<w:rPr>" + x + "</w:rPr>";
     }
 
@@ -338,8 +344,11 @@ private:
             out_ += "<w:spacing w:before=\"" + Num(Twips(p.format.before)) + "\" w:after=\"0\"/>";
         }
         const long first = Twips(p.format.firstLine);
-        if (p.format.indentSet || first != 0) {
+        const long right = Twips(p.format.right);
+        if (p.format.indentSet || first != 0 || right != 0) {
             out_ += "<w:ind w:left=\"" + Num(Twips(p.format.indent)) + "\"";
+            if (right != 0)
+                out_ += " w:right=\"" + Num(right) + "\"";
             if (first > 0)
                 out_ += " w:firstLine=\"" + Num(first) + "\"";
             else if (first < 0)
@@ -591,6 +600,8 @@ bool DocxWriter::SetFont(const WordFont& font)
     p.italic = font.italic;
     p.color = font.color;
     p.colorSet = true;
+    p.shaded = font.shaded;
+    p.shading = font.shading;
     mDoc->font = p;
     return true;
 }
@@ -619,6 +630,14 @@ bool DocxWriter::SetFirstLineIndent(float indent)
     if (!mDoc)
         return false;
     mDoc->CurrentParagraph().format.firstLine = indent;
+    return true;
+}
+
+bool DocxWriter::SetRightIndent(float indent)
+{
+    if (!mDoc)
+        return false;
+    mDoc->CurrentParagraph().format.right = indent;
     return true;
 }
 

@@ -36,6 +36,7 @@ public:
     bool SetFontSize(float size) override;
     bool SetLeftIndent(float indent) override;
     bool SetFirstLineIndent(float indent) override;
+    bool SetRightIndent(float indent) override;
     bool SetSpaceBefore(float space) override;
     bool SetExactLineSpacing(float spacing) override;
     bool SetJustified(bool justified) override;

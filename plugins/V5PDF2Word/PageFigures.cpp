@@ -87,9 +87,23 @@ double FillLightness(const PDEGState& gs)
     return -1;
 }
 
+// Whether a fill is a device gray, RGB or CMYK colour, which the word
+// finder reads itself.
+bool DeviceFill(const PDEColorSpec& fill)
+{
+    if (!fill.space || fill.value.pattern)
+        return true;  // a pattern has no one colour
+    const ASAtom name = VqPDEColorSpaceGetName(fill.space);
+    return name == VqASAtomFromString("DeviceGray") || name == VqASAtomFromString("DeviceRGB") ||
+           name == VqASAtomFromString("DeviceCMYK");
+}
+
 class MarkWalker {
 public:
-    MarkWalker(const ASFixedRect& crop, const HoldsText& holdsText) : crop_(Box::Of(crop)), holdsText_(holdsText) {}
+    MarkWalker(const ASFixedRect& crop, const HoldsText& holdsText, std::vector<TextInk>* inks)
+        : crop_(Box::Of(crop)), holdsText_(holdsText), inks_(inks)
+    {
+    }
 
     void Walk(PDEContent content, int depth, const PageMatrix& m)
     {
@@ -103,6 +117,10 @@ public:
                 break;
             case kPDEShading:
                 Shading(element, m);
+                break;
+            case kPDEText:
+                if (inks_)
+                    Text(reinterpret_cast<PDEText>(element), m);
                 break;
             case kPDEForm: {
                 // A form's elements lie in its own space, which the form's
@@ -182,6 +200,20 @@ private:
         mark.box = m.Bounds(r);
         mark.scale = ImageScale(reinterpret_cast<PDEElement>(image), m);
         Add(std::move(mark), ClipBox(reinterpret_cast<PDEElement>(image), m));
+    }
+
+    void Text(PDEText text, const PageMatrix& m)
+    {
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        for (ASInt32 i = 0; i < runs && inks_->size() < kMaxMarks; ++i) {
+            PDEGState gs{};
+            if (!VqPDETextGetGState(text, kPDETextRun, i, &gs, static_cast<ASInt32>(sizeof gs)) ||
+                DeviceFill(gs.fillColorSpec))
+                continue;
+            ASFixedRect box{};
+            VqPDETextGetBBox(text, kPDETextRun, i, &box);
+            inks_->push_back({m.Bounds(box), gs.fillColorSpec});
+        }
     }
 
     void Shading(PDEElement shading, const PageMatrix& m)
@@ -313,6 +345,7 @@ private:
             // A straight-edged fill under words (a shaded paragraph, a cell),
             // or of the page's white, is ground.
             mark.kind = DrawnMark::Kind::kGround;
+            mark.paper = FillLightness(gs) >= kWhite;
         } else {
             mark.kind = DrawnMark::Kind::kShape;
         }
@@ -321,23 +354,55 @@ private:
 
     const Box crop_;
     const HoldsText& holdsText_;
+    std::vector<TextInk>* inks_;
     std::vector<DrawnMark> marks_;
     std::optional<DrawnMark> overflow_;
 };
 
 }  // namespace
 
-std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText)
+std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText,
+                                    std::vector<TextInk>* inks)
 {
-    MarkWalker walker(crop, holdsText);
+    MarkWalker walker(crop, holdsText, inks);
     walker.Walk(content, 0, PageMatrix{});
     return walker.Take();
 }
 
-std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect& cropBox)
+namespace {
+
+// Boxes this close are one, as large as both.
+template <class T>
+void MergeNear(std::vector<T>& items, double gap)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < items.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < items.size() && !merged; ++j)
+                if (items[i].box.Touches(items[j].box, gap)) {
+                    items[i].box = items[i].box.Joined(items[j].box);
+                    items[i].drawn = items[i].drawn || items[j].drawn;
+                    items[i].scale = std::max(items[i].scale, items[j].scale);
+                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+}
+
+void SortTopDown(std::vector<PageFigure>& out)
+{
+    std::sort(out.begin(), out.end(), [](const PageFigure& a, const PageFigure& b) {
+        return a.box.top > b.box.top || (a.box.top == b.box.top && a.box.left < b.box.left);
+    });
+}
+
+}  // namespace
+
+PageDrawing GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect& cropBox)
 {
     const Box crop = Box::Of(cropBox);
     const double cropArea = std::max(crop.Width() * crop.Height(), 1.0);
+    PageDrawing drawing;
 
     // The pieces that touch: a rule's lines, any other mark's box. The page's
     // own ground touches nothing.
@@ -349,8 +414,12 @@ std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const 
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const DrawnMark& m = marks[i];
         const Box box = Box::Of(m.box);
-        if (m.kind == DrawnMark::Kind::kGround && box.Width() * box.Height() >= kPageGroundShare * cropArea)
+        if (m.kind == DrawnMark::Kind::kGround && box.Width() * box.Height() >= kPageGroundShare * cropArea) {
+            const Box seen = box.Within(crop);
+            if (!m.paper && !seen.Empty())
+                drawing.backdrops.push_back({seen.Fixed(), kDrawingScale, true});
             continue;
+        }
         if (m.parts.empty())
             pieces.push_back({box, i});
         for (const ASFixedRect& part : m.parts)
@@ -379,6 +448,7 @@ std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const 
         bool any = false;
         bool makes = false;
         bool drawn = false;
+        bool visible = false;  // holds more than the page's white
         double scale = 0;
     };
     std::vector<Found> found(marks.size());
@@ -390,28 +460,30 @@ std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const 
         f.any = true;
         f.makes = f.makes || Makes(m.kind);
         f.drawn = f.drawn || m.kind != DrawnMark::Kind::kPicture;
+        f.visible = f.visible || !m.paper;
         f.scale = std::max(f.scale, m.scale);
     }
     std::vector<Found> figures;
-    for (const Found& f : found)
+    std::vector<Found> backdrops;
+    for (const Found& f : found) {
         if (f.any && f.makes)
             figures.push_back(f);
-
-    // Figures side by side with a narrow gap are one.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < figures.size() && !merged; ++i)
-            for (std::size_t j = i + 1; j < figures.size() && !merged; ++j)
-                if (figures[i].box.Touches(figures[j].box, kFigureGapPoints)) {
-                    figures[i].box = figures[i].box.Joined(figures[j].box);
-                    figures[i].drawn = figures[i].drawn || figures[j].drawn;
-                    figures[i].scale = std::max(figures[i].scale, figures[j].scale);
-                    figures.erase(figures.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
-                }
+        else if (f.any && f.visible)
+            backdrops.push_back(f);
     }
 
-    std::vector<PageFigure> out;
+    // Figures side by side with a narrow gap are one; backdrops a line
+    // apart too.
+    MergeNear(figures, kFigureGapPoints);
+    MergeNear(backdrops, kBackdropGapPoints);
+    for (const Found& b : backdrops) {
+        const Box box = b.box.Within(crop);
+        if (!box.Empty())
+            drawing.backdrops.push_back({box.Fixed(), kDrawingScale, true});
+    }
+    SortTopDown(drawing.backdrops);
+
+    std::vector<PageFigure>& out = drawing.figures;
     for (const Found& f : figures) {
         const Box box = f.box.Within(crop);
         if (box.Empty())
@@ -422,10 +494,8 @@ std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const 
             continue;
         out.push_back({box.Fixed(), f.drawn ? std::max(f.scale, kDrawingScale) : f.scale, f.drawn});
     }
-    std::sort(out.begin(), out.end(), [](const PageFigure& a, const PageFigure& b) {
-        return a.box.top > b.box.top || (a.box.top == b.box.top && a.box.left < b.box.left);
-    });
-    return out;
+    SortTopDown(out);
+    return drawing;
 }
 
 }  // namespace v5pdf2word

@@ -5,8 +5,10 @@
 // What the page draws is read as marks, each with its place and the kind of
 // drawing it is; marks that touch make one group, and a group that holds a
 // picture or a shape is a figure. Straight lines along the page's axes
-// (rules, frames, the lines of a table) and the grounds under text make no
-// figure of their own: they belong to one only where they touch its drawing.
+// (rules, frames, the lines of a table, underlines) and the grounds under
+// text make no figure of their own: they belong to one where they touch its
+// drawing, and the rest of them, but the page's own white, are the page's
+// backdrop, drawn behind the text where the page has them.
 
 #include <functional>
 #include <vector>
@@ -29,12 +31,21 @@ struct DrawnMark {
     std::vector<ASFixedRect> parts;
     // Pixels per point the picture's samples ask for; 0 for drawings.
     double scale = 0;
+    // A fill of the page's own white: nothing to draw on paper.
+    bool paper = false;
 };
 
 struct PageFigure {
     ASFixedRect box{};  // page space, y up, within the crop box
     double scale = 0;   // pixels per point of its picture
     bool drawn = false; // holds more than pictures
+};
+
+// What a page draws apart from its text: its figures, and its backdrop
+// (rules, frames and grounds outside them), each top to bottom.
+struct PageDrawing {
+    std::vector<PageFigure> figures;
+    std::vector<PageFigure> backdrops;
 };
 
 // Marks whose boxes come this close (points) touch.
@@ -44,8 +55,13 @@ inline constexpr double kFigureGapPoints = 6.0;
 // A group of drawings alone (no picture) smaller than this either way (a
 // bullet, a sign among the words) is left to the text.
 inline constexpr double kMinFigureSide = 12.0;
-// A ground covering this share of the crop box is the page's own.
+// A ground covering this share of the crop box is the page's own: it joins
+// nothing, and is a backdrop of its own unless it is the page's white.
 inline constexpr double kPageGroundShare = 0.5;
+// Backdrops this close (points: a line of text) are one picture, so the
+// underlines of a paragraph or the rules of a form make a few pictures,
+// not one each.
+inline constexpr double kBackdropGapPoints = 14.0;
 // Pixels per point of a figure that holds drawings: lines stay sharp
 // at 150 per inch.
 inline constexpr double kDrawingScale = 150.0 / 72.0;
@@ -54,16 +70,26 @@ inline constexpr double kDrawingScale = 150.0 / 72.0;
 // walk keeps this many apart and the rest as one.
 inline constexpr std::size_t kMaxMarks = 20000;
 
-// The figures the marks make within the crop box, top to bottom.
-std::vector<PageFigure> GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect& crop);
+// The figures and the backdrop the marks make within the crop box.
+PageDrawing GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect& crop);
 
 // Whether text lies inside a box of the page (page space): a filled area
 // holding words is the ground under them.
 using HoldsText = std::function<bool(const ASFixedRect& box)>;
 
+// Text shown in a colour of another space than device gray, RGB or CMYK (a
+// separation, an ICC-based or indexed colour): where its run stands (page
+// space) and its fill; the fill's objects are the content's, valid while it
+// is held.
+struct TextInk {
+    ASFixedRect box{};
+    PDEColorSpec fill{};
+};
+
 // The marks of a page's content, forms, containers and groups walked
-// (kMaxContentDepth deep at most), text left out. Raises what the core's
-// services raise.
-std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText);
+// (kMaxContentDepth deep at most), text left out; and the text in other
+// colours into inks, when given. Raises what the core's services raise.
+std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText,
+                                    std::vector<TextInk>* inks = nullptr);
 
 }  // namespace v5pdf2word

@@ -30,6 +30,11 @@ constexpr double kFlushShare = 0.75;
 // whatever the next line begins with.
 constexpr double kShortEms = 4.0;
 constexpr double kShortShare = 0.3;
+// Words begin at one column's edge within this many points.
+constexpr double kEdgeTolerance = 0.5;
+// A block narrower than this many times its font size holds no prose whose
+// lines hold a word each.
+constexpr double kMinProseEms = 10.0;
 // A block of lines at one indent reads as a listing (every line a
 // paragraph) when more than this share of its lines stop where the next
 // line's first word would have fitted.
@@ -39,6 +44,18 @@ constexpr std::size_t kMinListingLines = 3;
 // of the lines above and below, which the font's box makes tall, never
 // reach into it.
 constexpr double kCoreShare = 0.25;
+// Two columns are a table's when this share of the rows of the side with
+// fewer (two at least), and half those of the other, stand on a baseline of
+// the other side, within this many times the font size, both sides overlap
+// by this share of the lower one's height, and one side holds short cells:
+// at most this many words a row (the typical row of a name, a number, a
+// label). Columns of running text or of listings hold more words a line.
+constexpr double kSharedRowShare = 0.6;
+constexpr double kSharedLongerShare = 0.5;
+constexpr std::size_t kMinSharedRows = 2;
+constexpr double kRowTolerance = 0.3;
+constexpr double kTableOverlapShare = 0.5;
+constexpr std::size_t kMaxCellWords = 2;
 
 double Pt(ASFixed v) { return v / 65536.0; }
 
@@ -76,8 +93,14 @@ public:
         gap_ = std::max(kColumnGapEms * Median(std::move(ems), 1), 1.0);
     }
 
+    struct Block {
+        std::vector<std::size_t> words;
+        bool table = false;
+        std::vector<Span> gaps;
+    };
+
     // Indices of the words, block by block in reading order.
-    std::vector<std::vector<std::size_t>> Blocks()
+    std::vector<Block> Blocks()
     {
         std::vector<std::size_t> all(words_.size());
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -252,6 +275,76 @@ private:
         return widest > 0;
     }
 
+    // The rows of a set of words: their baselines (the lowest bottom of
+    // each group of words standing on one), top down, with the number of
+    // words on each and the largest size.
+    struct Row {
+        double base;
+        double em;
+        std::size_t words;
+    };
+    std::vector<Row> Rows(std::vector<std::size_t> set) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) { return Bottom(a) > Bottom(b); });
+        std::vector<Row> rows;
+        for (std::size_t i : set) {
+            const double em = Em(*words_[i]);
+            if (!rows.empty() && rows.back().base - Bottom(i) <= kRowTolerance * std::max(em, rows.back().em)) {
+                rows.back().base = std::min(rows.back().base, Bottom(i));
+                rows.back().em = std::max(rows.back().em, em);
+                ++rows.back().words;
+            } else {
+                rows.push_back({Bottom(i), em, 1});
+            }
+        }
+        return rows;
+    }
+
+    // Whether the columns either side of cut are a table's (kSharedRowShare
+    // and the rest above).
+    bool IsTable(const std::vector<std::size_t>& region, double cut) const
+    {
+        std::vector<std::size_t> left, right;
+        for (std::size_t i : region)
+            (Right(i) <= cut ? left : right).push_back(i);
+        if (left.empty() || right.empty())
+            return false;
+        const std::vector<Row> a = Rows(left);
+        const std::vector<Row> b = Rows(right);
+        std::size_t shared = 0;
+        for (const Row& r : a)
+            shared += std::any_of(b.begin(), b.end(), [&](const Row& o) {
+                          return std::fabs(o.base - r.base) <= kRowTolerance * std::max(o.em, r.em);
+                      })
+                          ? 1
+                          : 0;
+        const std::size_t fewer = std::min(a.size(), b.size());
+        const std::size_t more = std::max(a.size(), b.size());
+        if (shared < kMinSharedRows || static_cast<double>(shared) < kSharedRowShare * static_cast<double>(fewer) ||
+            static_cast<double>(shared) < kSharedLongerShare * static_cast<double>(more))
+            return false;
+        const auto extent = [&](const std::vector<std::size_t>& set) {
+            Span s{Bottom(set[0]), Top(set[0])};
+            for (std::size_t i : set) {
+                s.from = std::min(s.from, Bottom(i));
+                s.to = std::max(s.to, Top(i));
+            }
+            return s;
+        };
+        const Span ea = extent(left);
+        const Span eb = extent(right);
+        const double overlap = std::min(ea.to, eb.to) - std::max(ea.from, eb.from);
+        if (overlap < kTableOverlapShare * std::min(ea.to - ea.from, eb.to - eb.from))
+            return false;
+        const auto cells = [](const std::vector<Row>& rows) {
+            std::vector<double> counts;
+            for (const Row& r : rows)
+                counts.push_back(static_cast<double>(r.words));
+            return Median(std::move(counts), 0) <= static_cast<double>(kMaxCellWords);
+        };
+        return cells(a) || cells(b);
+    }
+
     void Cut(std::vector<std::size_t> region, int depth)
     {
         if (region.size() < 2 || depth >= kMaxBlockDepth) {
@@ -260,6 +353,11 @@ private:
         }
         double cut = 0;
         if (ColumnCut(region, &cut)) {
+            if (IsTable(region, cut)) {
+                std::vector<Span> gaps = Gutters(region);
+                Leaf(std::move(region), true, std::move(gaps));
+                return;
+            }
             std::vector<std::size_t> left, right;
             for (std::size_t i : region)
                 (Right(i) <= cut ? left : right).push_back(i);
@@ -317,18 +415,18 @@ private:
             Cut(std::move(group), depth + 1);
     }
 
-    void Leaf(std::vector<std::size_t> region)
+    void Leaf(std::vector<std::size_t> region, bool table = false, std::vector<Span> gaps = {})
     {
         if (region.empty())
             return;
         // The finder's order within a block.
         std::sort(region.begin(), region.end());
-        blocks_.push_back(std::move(region));
+        blocks_.push_back(Block{std::move(region), table, std::move(gaps)});
     }
 
     const WordList& words_;
     double gap_ = 1.0;
-    std::vector<std::vector<std::size_t>> blocks_;
+    std::vector<Block> blocks_;
 };
 
 // A line of a block as the paragraph test sees it, in points, y up.
@@ -341,6 +439,7 @@ struct LineShape {
     bool tabbed = false;
     bool hyphenated = false;  // ends with a word broken by a hyphen
     bool fixedPitch = true;   // every word in a fixed-pitch font
+    std::size_t words = 0;
 };
 
 // Whether the text's last character (host bytes, or UTF-16 little-endian
@@ -375,13 +474,16 @@ bool IsLetter(unsigned c)
 
 }  // namespace
 
-std::vector<WordList> SplitIntoBlocks(WordList words)
+std::vector<WordBlock> SplitIntoBlocks(WordList words)
 {
-    std::vector<WordList> out;
-    for (const std::vector<std::size_t>& block : BlockCutter(words).Blocks()) {
+    std::vector<WordBlock> out;
+    for (const BlockCutter::Block& block : BlockCutter(words).Blocks()) {
         out.emplace_back();
-        for (std::size_t i : block)
-            out.back().push_back(std::move(words[i]));
+        out.back().table = block.table;
+        for (const Span& g : block.gaps)
+            out.back().gaps.push_back(ColumnGap{g.from, g.to});
+        for (std::size_t i : block.words)
+            out.back().words.push_back(std::move(words[i]));
     }
     return out;
 }
@@ -411,6 +513,24 @@ bool SetApart(const CConvWord& previous, const CConvWord& next)
            std::fabs(Pt(previous.box.bottom) - Pt(next.box.bottom)) > kSetApartPoints;
 }
 
+namespace {
+
+// Spacing accents, as units and as the host encoding's codes (ˆ and ˜ of
+// WinAnsi): drawn over a letter, they are no word of their own.
+bool IsSpacingAccent(unsigned c, bool unicode)
+{
+    switch (c) {
+    case 0x5E: case 0x60: case 0x7E: case 0xA8: case 0xAF: case 0xB4: case 0xB8:
+        return true;
+    case 0x88: case 0x98:
+        return !unicode;
+    default:
+        return unicode && (c == 0x2C6 || c == 0x2C7 || c == 0x2C9 || (c >= 0x2D8 && c <= 0x2DD));
+    }
+}
+
+}  // namespace
+
 WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
 {
     const double gap = Pt(next.box.left) - Pt(previous.box.right);
@@ -418,6 +538,12 @@ WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
         return WordJoint::kTab;
     if (EndsWithSpace(previous))
         return WordJoint::kNone;
+    // Words the finder found apart that are drawn over each other (two
+    // labels of a figure set too close) are two words; an accent drawn over
+    // its letter is none.
+    if (gap < -kOverlapEms * Em(previous) && !IsSpacingAccent(LastChar(previous), previous.unicode) &&
+        !IsSpacingAccent(CharAt(next, 0), next.unicode))
+        return WordJoint::kSpace;
     // A raised or smaller word (a superscript, a footnote's mark, an index)
     // is a word of its own past the smallest visible gap.
     const double apart = SetApart(previous, next) ? kRaisedGapEms * Em(previous) : BreakDistance(previous);
@@ -426,7 +552,69 @@ WordJoint JointBetween(const CConvWord& previous, const CConvWord& next)
     return WordJoint::kSpace;
 }
 
-void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last)
+std::vector<double> ColumnEdges(const WordList& words, const std::vector<ConvLine>& lines)
+{
+    // Each word after the first of its line: where it begins, where the one
+    // before it ends, its baseline and its size.
+    struct Start {
+        double x;
+        double before;
+        double base;
+        double em;
+    };
+    std::vector<Start> starts;
+    for (const ConvLine& line : lines) {
+        for (ASInt32 j = line.first + 1; j <= line.last; ++j) {
+            const CConvWord& w = *words[static_cast<std::size_t>(j)];
+            starts.push_back({Pt(w.box.left), Pt(words[static_cast<std::size_t>(j - 1)]->box.right), Pt(w.box.bottom),
+                              Em(w)});
+        }
+    }
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.x < b.x; });
+    std::vector<double> edges;
+    for (std::size_t i = 0; i < starts.size();) {
+        std::size_t end = i + 1;
+        while (end < starts.size() && starts[end].x - starts[i].x <= kEdgeTolerance)
+            ++end;
+        if (end - i >= kMinEdgeLines) {
+            // A column runs on line after line, each at most two lines below
+            // the one before; words of prose meet at one place on lines here
+            // and there.
+            std::vector<Start> at(starts.begin() + static_cast<std::ptrdiff_t>(i),
+                                  starts.begin() + static_cast<std::ptrdiff_t>(end));
+            std::sort(at.begin(), at.end(), [](const Start& a, const Start& b) { return a.base > b.base; });
+            std::size_t run = 1;
+            double low = at[0].before;
+            double high = low;
+            for (std::size_t k = 1; k < at.size() && run < kMinEdgeLines; ++k) {
+                const double step = at[k - 1].base - at[k].base;
+                if (step < 0.5 * at[k].em || step > 2.5 * at[k].em) {
+                    run = 1;
+                    low = high = at[k].before;
+                    continue;
+                }
+                ++run;
+                low = std::min(low, at[k].before);
+                high = std::max(high, at[k].before);
+                if (run >= kMinEdgeLines && high - low >= kEdgeSpreadEms * at[k].em)
+                    edges.push_back(starts[i].x);
+            }
+        }
+        i = end;
+    }
+    return edges;
+}
+
+bool AtColumnEdge(const std::vector<double>& edges, const CConvWord& previous, const CConvWord& next)
+{
+    const double x = Pt(next.box.left);
+    return std::any_of(edges.begin(), edges.end(), [&](double e) {
+        return x >= e - kEdgeTolerance && x <= e + kEdgeTolerance && Pt(previous.box.right) <= e + kEdgeTolerance;
+    });
+}
+
+void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last,
+                    const std::vector<double>& edges)
 {
     if (first > last)
         return;
@@ -442,12 +630,14 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
         s.base = Pt(f.box.bottom);
         s.em = Em(f);
         s.firstWidth = Pt(f.box.right) - Pt(f.box.left);
+        s.words = static_cast<std::size_t>(line.last - line.first + 1);
         for (ASInt32 j = line.first; j <= line.last; ++j) {
             const CConvWord& w = *words[static_cast<std::size_t>(j)];
             s.left = std::min(s.left, Pt(w.box.left));
             s.right = std::max(s.right, Pt(w.box.right));
             s.fixedPitch = s.fixedPitch && w.fixedPitch;
-            if (j > line.first && JointBetween(*words[static_cast<std::size_t>(j - 1)], w) == WordJoint::kTab)
+            if (j > line.first && (JointBetween(*words[static_cast<std::size_t>(j - 1)], w) == WordJoint::kTab ||
+                                   AtColumnEdge(edges, *words[static_cast<std::size_t>(j - 1)], w)))
                 s.tabbed = true;
         }
         if (k < last)
@@ -506,7 +696,11 @@ void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32
         const bool edge = std::fabs(a.left - b.left) <= tolerance ||
                           (previousBegins && a.left > b.left && a.left - b.left <= 4 * em &&
                            b.left - blockLeft <= tolerance);
-        const bool prose = !listing && !a.fixedPitch && !b.fixedPitch;
+        // A line of one word goes on to another only in a block as wide as
+        // prose (a long word filling its line) or broken by a hyphen: a
+        // column of numbers or names keeps its lines.
+        const bool prose = !listing && !a.fixedPitch && !b.fixedPitch &&
+                           (a.words > 1 || a.hyphenated || blockRight - blockLeft >= kMinProseEms * em);
         const bool goesOn = prose && !a.tabbed && !b.tabbed && sameSize && spaced && edge && full[k - 1];
         lines[static_cast<std::size_t>(first) + k].paragraph = !goesOn;
         previousBegins = !goesOn;

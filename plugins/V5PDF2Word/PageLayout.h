@@ -14,21 +14,35 @@ namespace v5pdf2word {
 
 using WordList = std::vector<std::unique_ptr<CConvWord>>;
 
+// A block as the page's words make it: its words, and whether they stand
+// in rows and columns (a table: each row a line, its cells apart at the
+// gaps between the columns).
+struct WordBlock {
+    WordList words;
+    bool table = false;
+    std::vector<ColumnGap> gaps;
+};
+
 // The words in blocks in reading order: side by side, the left block before
 // the right; one above the other, the upper first (a heading across two
 // columns, then the left column, then the right). Lines further apart than
 // a blank line part blocks too. The words of a block keep their order.
-std::vector<WordList> SplitIntoBlocks(WordList words);
+// Columns whose lines stand on shared baselines, one of them of short cells
+// (a word or two a line: names, numbers, labels), are a table, one block,
+// never read column after column.
+std::vector<WordBlock> SplitIntoBlocks(WordList words);
 
 // Marks which of lines[first..last] (one block's lines, their words in
 // words) begin a paragraph: a line goes on its paragraph when it has the
 // paragraph's left edge (or the first line was indented), follows at the
 // block's line spacing in the same size, and the line before it was full
 // (its next word would not have fitted after it, and it did not end well
-// short of the block's right edge). Lines with a tab stand alone, and so do
-// the lines of a listing: lines in a fixed-pitch font, or a block of lines
-// at one indent most of which stop short.
-void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last);
+// short of the block's right edge). Lines with a tab (or a word at a
+// column's edge) stand alone, and so do lines of a single word in a block
+// narrower than prose and the lines of a listing: lines in a fixed-pitch
+// font, or a block of lines at one indent most of which stop short.
+void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last,
+                    const std::vector<double>& edges = {});
 
 // What the conversion writes between two words of a line.
 enum class WordJoint { kNone, kSpace, kTab };
@@ -37,8 +51,22 @@ enum class WordJoint { kNone, kSpace, kTab };
 // font size; a space where the previous word does not end with one and the
 // gap parts words as the word finder parts them, or, for words set apart
 // (a superscript or an index after its word), where any gap of
-// kRaisedGapEms shows; else nothing.
+// kRaisedGapEms shows, or where the words overlap by more than kOverlapEms
+// of the size (but for an accent over its letter); else nothing.
 WordJoint JointBetween(const CConvWord& previous, const CConvWord& next);
+inline constexpr double kOverlapEms = 0.1;
+
+// Where a column begins that its neighbour on the left comes close to (a
+// gutter narrower than a column gap): the places (points) where a word
+// begins after another word of its line on kMinEdgeLines lines or more, one
+// under the other (each at most two and a half sizes below the one before),
+// the words before it ending at places at least kEdgeSpreadEms of the size
+// apart (the ragged ends of a column, not the aligned fields of a listing).
+inline constexpr std::size_t kMinEdgeLines = 4;
+inline constexpr double kEdgeSpreadEms = 1.0;
+std::vector<double> ColumnEdges(const WordList& words, const std::vector<ConvLine>& lines);
+// Whether next, after previous on its line, begins at one of the edges.
+bool AtColumnEdge(const std::vector<double>& edges, const CConvWord& previous, const CConvWord& next);
 
 // Words whose sizes or baselines differ by more than this many points are
 // set apart, as a superscript is from its word.

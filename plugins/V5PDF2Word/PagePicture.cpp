@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/hft/VqHFTCall.h"
 
@@ -244,9 +245,9 @@ bool Meets(const ASFixedRect& a, const ASFixedRect& b, ASFixed slack)
            b.bottom <= a.top + slack;
 }
 
-// The elements of content (page space) that may draw into region, added to
-// into: text left out, forms whole.
-void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& region)
+// The elements of content (page space) that may draw into region and that
+// keep takes, added to into: text left out, forms whole.
+void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& region, const KeepElement& keep)
 {
     const ASFixed slack = static_cast<ASFixed>(kStrokeReach * 65536);
     ForEachElement(content, 0, [&](PDEElement element, ASInt32 type) {
@@ -254,13 +255,14 @@ void SelectElements(PDEContent content, PDEContent into, const ASFixedRect& regi
         switch (type) {
         case kPDEShading:
             // A shading fills its clip: the figure's box cuts it.
-            Append(into, element);
+            if (!keep || keep(type, region))
+                Append(into, element);
             break;
         case kPDEPath:
         case kPDEImage:
         case kPDEForm:
             VqPDEElementGetBBox(element, &box);
-            if (Meets(box, region, slack))
+            if (Meets(box, region, slack) && (!keep || keep(type, box)))
                 Append(into, element);
             break;
         default:
@@ -382,14 +384,14 @@ private:
 
 }  // namespace
 
-PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale)
+namespace {
+
+// What the content draws in region, its text left out, at width x height
+// pixels, into a new surface; null when nothing was selected or the surface
+// could not be made.
+cairo_surface_t* DrawRegion(PDEContent content, const ASFixedRect& region, int width, int height,
+                            const KeepElement& keep)
 {
-    PagePicture picture;
-    const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
-    const double boxHeight = (static_cast<double>(region.top) - region.bottom) / 65536.0;
-    if (!content || !(boxWidth > 0) || !(boxHeight > 0))
-        return picture;
-    PictureSize(boxWidth, boxHeight, scale, picture.width, picture.height);
 
     // What draws there, as the content of a form whose box is the region:
     // the content writer copies it and what it refers to into a document of
@@ -400,11 +402,11 @@ PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double
     CosObj resources{};
     {
         ContentHold selected;
-        SelectElements(content, selected.Get(), region);
+        SelectElements(content, selected.Get(), region, keep);
         if (VqPDEContentGetNumElems(selected.Get()) == 0)
-            return picture;
+            return nullptr;
         if (!VqPDEContentToCosObj(selected.Get(), 0, nullptr, 0, cos, nullptr, &form, &resources))
-            return picture;
+            return nullptr;
     }
     FormTextStripper(cos).Strip(resources, 0);
     const CosObj dict = VqCosStreamDict(form);
@@ -416,12 +418,123 @@ PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double
     VqCosDictPut(dict, VqASAtomFromString("Resources"), resources);
 
     Surface surface;
-    surface.s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    surface.s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface.s) != CAIRO_STATUS_SUCCESS)
-        return picture;
+        return nullptr;
     surface.cr = cairo_create(surface.s);
-    VqAVDrawAnnotAppearanceToDC(form, surface.cr, 0, 0, picture.width, picture.height);
+    VqAVDrawAnnotAppearanceToDC(form, surface.cr, 0, 0, width, height);
     cairo_surface_flush(surface.s);
+    cairo_surface_t* drawn = surface.s;
+    surface.s = nullptr;
+    return drawn;
+}
+
+// Composites a premultiplied pixel over white: 0..1 components.
+void OverWhite(std::uint32_t pixel, double rgb[3])
+{
+    const double alpha = (pixel >> 24) / 255.0;
+    for (int i = 0; i < 3; ++i) {
+        const double c = ((pixel >> (16 - 8 * i)) & 0xFF) / 255.0;
+        rgb[i] = c + (1 - alpha);
+    }
+}
+
+}  // namespace
+
+bool DrawGrounds(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
+                 RegionPixels& out)
+{
+    out = RegionPixels{};
+    const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
+    const double boxHeight = (static_cast<double>(region.top) - region.bottom) / 65536.0;
+    if (!content || !(boxWidth > 0) || !(boxHeight > 0))
+        return false;
+    PictureSize(boxWidth, boxHeight, scale, out.width, out.height);
+    out.region = region;
+    cairo_surface_t* s = DrawRegion(content, region, out.width, out.height, keep);
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+    if (!s)
+        return true;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * out.width], data + static_cast<std::ptrdiff_t>(y) * stride,
+                    static_cast<std::size_t>(out.width) * sizeof(std::uint32_t));
+    cairo_surface_destroy(s);
+    return true;
+}
+
+bool RegionPixels::MeanOverWhite(const ASFixedRect& box, double rgb[3]) const
+{
+    if (pixels.empty())
+        return false;
+    const double sx = width / ((static_cast<double>(region.right) - region.left) / 65536.0);
+    const double sy = height / ((static_cast<double>(region.top) - region.bottom) / 65536.0);
+    const int x0 = std::clamp(static_cast<int>(std::floor((box.left - region.left) / 65536.0 * sx)), 0, width);
+    const int x1 = std::clamp(static_cast<int>(std::ceil((box.right - region.left) / 65536.0 * sx)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::floor((region.top - static_cast<double>(box.top)) / 65536.0 * sy)), 0, height);
+    const int y1 = std::clamp(static_cast<int>(std::ceil((region.top - static_cast<double>(box.bottom)) / 65536.0 * sy)), 0, height);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    double sum[3] = {0, 0, 0};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            double c[3];
+            OverWhite(pixels[static_cast<std::size_t>(y) * width + x], c);
+            for (int i = 0; i < 3; ++i)
+                sum[i] += c[i];
+        }
+    const double n = static_cast<double>(x1 - x0) * (y1 - y0);
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = sum[i] / n;
+    return true;
+}
+
+bool DrawnColour(const PDEColorSpec& fill, double rgb[3])
+{
+    // A square of the colour, drawn by the renderer as it draws the page.
+    ContentHold swatch;
+    const PDEPath path = VqPDEPathCreate();
+    const ASInt32 rect[] = {5, 0, 0, ASFixedOne, ASFixedOne};
+    VqPDEPathSetData(path, rect, sizeof rect);
+    VqPDEPathSetPaintOp(path, 2);
+    PDEGState gs{};
+    VqPDEGStateGetDefault(&gs, static_cast<ASUns32>(sizeof gs));
+    // The default's colour spaces are the caller's; the element takes its
+    // own references.
+    const PDEColorSpace defaultFill = gs.fillColorSpec.space;
+    gs.fillColorSpec = fill;
+    VqPDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, static_cast<ASInt32>(sizeof gs));
+    for (PDEColorSpace space : {defaultFill, gs.strokeColorSpec.space})
+        if (space)
+            VqPDERelease(reinterpret_cast<PDEObject>(space));
+    VqPDEContentAddElem(swatch.Get(), -1, reinterpret_cast<PDEElement>(path));
+    VqPDERelease(reinterpret_cast<PDEObject>(path));
+    const ASFixedRect unit{0, ASFixedOne, ASFixedOne, 0};
+    cairo_surface_t* s = DrawRegion(swatch.Get(), unit, 1, 1, nullptr);
+    if (!s)
+        return false;
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, cairo_image_surface_get_data(s), sizeof pixel);
+    cairo_surface_destroy(s);
+    if ((pixel >> 24) == 0)
+        return false;
+    OverWhite(pixel, rgb);
+    return true;
+}
+
+PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep)
+{
+    PagePicture picture;
+    const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
+    const double boxHeight = (static_cast<double>(region.top) - region.bottom) / 65536.0;
+    if (!content || !(boxWidth > 0) || !(boxHeight > 0))
+        return picture;
+    PictureSize(boxWidth, boxHeight, scale, picture.width, picture.height);
+    Surface surface;
+    surface.s = DrawRegion(content, region, picture.width, picture.height, keep);
+    if (!surface.s)
+        return picture;
 
     // What shows: nothing (no picture), everything (no alpha to write), or
     // some of it.

@@ -8,8 +8,10 @@
 // written as PNG. Every picture and figure takes this one road, so what the
 // renderer can draw, the document shows.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 
@@ -72,10 +74,34 @@ struct PagePicture {
     std::string png;  // the file's bytes; empty when nothing shows
 };
 
+// Which elements a picture draws, by type and box (page space; a shading's
+// is the region): null draws everything but text.
+using KeepElement = std::function<bool(ASInt32 type, const ASFixedRect& box)>;
+
 // What the page content draws in region (page space, y up) at scale pixels
 // per point, its text left out. A region where nothing shows gives an empty
 // picture. The document of the content is not changed. Raises what the
 // core's services raise.
-PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale);
+PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale,
+                           const KeepElement& keep = nullptr);
+
+// The same drawing as pixels (cairo's premultiplied ARGB, top row first),
+// to tell what lies behind the text: transparent where nothing is drawn.
+struct RegionPixels {
+    ASFixedRect region{};
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    // The mean colour (0..1 each) over the page's white of the pixels under
+    // box (page space); false when box lies outside.
+    bool MeanOverWhite(const ASFixedRect& box, double rgb[3]) const;
+};
+bool DrawGrounds(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
+                 RegionPixels& out);
+
+// The colour (0..1 each, over white) the renderer paints for a fill colour
+// of page content, whatever its space (a separation through its tint
+// transform, ICC-based, indexed, Lab); false when it paints nothing.
+bool DrawnColour(const PDEColorSpec& fill, double rgb[3]);
 
 }  // namespace v5pdf2word

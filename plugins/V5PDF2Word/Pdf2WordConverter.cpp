@@ -1,6 +1,7 @@
 #include "plugins/V5PDF2Word/Pdf2WordConverter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysShell.h"
+#include "platform/sys/VqSysStandIn.h"
 #include "platform/ui/VqUiServices.h"
 #include "plugins/V5PDF2Word/Pdf2WordStrings.h"
 
@@ -72,6 +74,10 @@ CPdf2WordConverter::~CPdf2WordConverter()
     FreeLines();
     ClosePage();
     DestroyWordFinder();
+    // The font configuration read to name the faces that stand in for the
+    // document's fonts is the conversion's: kept, it would hold its memory
+    // for the rest of the program's life.
+    vq::sys::DropStandIns();
 }
 
 bool CPdf2WordConverter::IsRunning() { return gRunning; }
@@ -164,7 +170,10 @@ bool CPdf2WordConverter::IsSameStyle(const CConvWord* a, const CConvWord* b)
     if (!a || !b)
         return false;
     return a->fontName == b->fontName && a->GetRoundedSize() == b->GetRoundedSize() && a->bold == b->bold &&
-           a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue;
+           a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue &&
+           a->hasGround == b->hasGround &&
+           (!a->hasGround || (a->groundRed == b->groundRed && a->groundGreen == b->groundGreen &&
+                              a->groundBlue == b->groundBlue));
 }
 
 void CPdf2WordConverter::InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into,
@@ -230,6 +239,10 @@ bool CPdf2WordConverter::ReadPageWords(ASInt32 pageIndex)
         auto conv = std::make_unique<CConvWord>(mFinder, word, mSupportUnicode, &mFontMatches);
         if (conv->text.empty())
             continue;
+        if (mRotation != 0) {
+            conv->pageBox = conv->box;
+            conv->hasPageBox = true;
+        }
         conv->box = RotateWordBox(conv->box, mRotation, mCropBox);
         words.push_back(std::move(conv));
     }
@@ -244,11 +257,11 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
     mMargins = PageRect{kMaxMargin, kMaxMargin, kMaxMargin, kMaxMargin};
     // Block by block in reading order; within a block, words in reading
     // order grouped in lines, the lines in paragraphs.
-    for (WordList& block : SplitIntoBlocks(std::move(words))) {
-        if (block.empty())
+    for (WordBlock& block : SplitIntoBlocks(std::move(words))) {
+        if (block.words.empty())
             continue;
         WordList sorted;
-        for (auto& word : block)
+        for (auto& word : block.words)
             InsertWordSorted(sorted, std::move(word));
         const ASInt32 firstLine = static_cast<ASInt32>(mLines.size());
         ASInt32 previousBottom = 0;
@@ -272,8 +285,26 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
         line.last = static_cast<ASInt32>(mWords.size()) - 1;
         mLines.push_back(line);
         const ASInt32 lastLine = static_cast<ASInt32>(mLines.size()) - 1;
-        mBlocks.push_back(ConvBlock{firstLine, lastLine});
-        FindParagraphs(mWords, mLines, firstLine, lastLine);
+        // Within a line, words stand left to right: a word drawn after the
+        // one it precedes ("ASS", then "L'" before it, then "URE(E)") and
+        // touching it goes before it. Words that start at one place keep the
+        // order they came in.
+        for (ASInt32 k = firstLine; k <= lastLine; ++k) {
+            const ConvLine& l = mLines[static_cast<std::size_t>(k)];
+            std::stable_sort(mWords.begin() + l.first, mWords.begin() + l.last + 1,
+                             [](const std::unique_ptr<CConvWord>& a, const std::unique_ptr<CConvWord>& b) {
+                                 return a->box.left < b->box.left;
+                             });
+        }
+        mBlocks.push_back(ConvBlock{firstLine, lastLine, block.table, std::move(block.gaps), {}});
+    }
+    // Columns set close run down the page across blocks; a table's rows are
+    // never joined: each stays at its height.
+    const std::vector<double> edges = ColumnEdges(mWords, mLines);
+    for (ConvBlock& block : mBlocks) {
+        block.edges = edges;
+        if (!block.table)
+            FindParagraphs(mWords, mLines, block.firstLine, block.lastLine, edges);
     }
     ClampMargins();
 }
@@ -319,6 +350,7 @@ bool CPdf2WordConverter::Start(PDDoc doc)
     mDoc = doc;
     mSpaceBefore = 0;
     mFirstLineIndent = 0;
+    mRightIndent = 0;
     mJustified = false;
     mFontMatches.clear();
     if (!CreateWordFinder())
@@ -439,6 +471,7 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
             c.FreeWords();
             c.FreeLines();
             c.mFigures.clear();
+            c.mBackdrops.clear();
             c.mPending.clear();
             if (listAcquired) {
                 try {
@@ -459,18 +492,22 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
         mBuilder.SetMargins(static_cast<float>(mMargins.left - 5), static_cast<float>(mMargins.right - 10),
                             static_cast<float>(mMargins.top - 5), static_cast<float>(mMargins.bottom - 10));
     }
-    if (mIncludeImages) {
+    if (mIncludeImages)
         mProgress.SetText(Pdf2WordText(kStrConvertingImages));
-        try {
-            ConvertFigures();
-        } catch (...) {
-            // The page's text is converted all the same.
-        }
+    try {
+        ConvertDrawing();
+    } catch (...) {
+        // The page's text is converted all the same.
+    }
+    if (mIncludeImages) {
         ShowPageText();
-        // Text boxes float over the figures, which lie behind them.
+        // The backdrop lies behind everything; text boxes float over the
+        // figures, which lie behind them.
+        for (const FigurePicture& b : mBackdrops)
+            PlacePicture(b.figure, b.picture);
         if (mUseWordTextBox)
-            for (std::size_t i = 0; i < mFigures.size(); ++i)
-                PlaceFigure(i);
+            for (const FigurePicture& f : mFigures)
+                PlacePicture(f.figure, f.picture);
     }
     mTyped = 0;
     TypeLines();
@@ -512,6 +549,12 @@ void CPdf2WordConverter::SetFirstLineIndent(float points)
 {
     if (points != mFirstLineIndent && mBuilder.SetFirstLineIndent(points))
         mFirstLineIndent = points;
+}
+
+void CPdf2WordConverter::SetRightIndent(float points)
+{
+    if (points != mRightIndent && mBuilder.SetRightIndent(points))
+        mRightIndent = points;
 }
 
 void CPdf2WordConverter::SetJustified(bool justified)
@@ -603,10 +646,13 @@ void CPdf2WordConverter::TypeBlock(std::size_t b, const std::vector<PageRect>& b
 {
     const ConvBlock& block = mBlocks[b];
     if (mUseWordTextBox) {
-        mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, RoomRight(b, boxes));
+        const ASInt32 room = RoomRight(b, boxes);
+        mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, room);
+        mBoxRight = CWordDocBuilder::TextBoxRight(boxes[b].right, room);
         // A text box's text begins in a paragraph of its own format.
         mSpaceBefore = 0;
         mFirstLineIndent = 0;
+        mRightIndent = 0;
         mJustified = false;
     }
     bool firstInStory = mUseWordTextBox || firstOnPage;
@@ -614,14 +660,15 @@ void CPdf2WordConverter::TypeBlock(std::size_t b, const std::vector<PageRect>& b
         ASInt32 q = p;
         while (q < block.lastLine && !mLines[static_cast<std::size_t>(q + 1)].paragraph)
             ++q;
-        TypeParagraph(p, q, boxes[b], firstInStory);
+        TypeParagraph(p, q, block, boxes[b], firstInStory);
         firstInStory = false;
         firstOnPage = false;
         p = q + 1;
     }
 }
 
-void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRect& box, bool firstInStory)
+void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const ConvBlock& block, const PageRect& box,
+                                       bool firstInStory)
 {
     const CConvWord& f = *mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(first)].first)];
     // The first line's left edge, and the edge the others keep, in points
@@ -693,6 +740,11 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRe
         }
         if (std::fabs(edge - box.left) >= 0.05 || !firstInStory)
             mBuilder.SetLeftIndent(static_cast<float>(edge - box.left));
+        // Justified lines end where the page's do, short of the room the box
+        // keeps at its right for a face set wider.
+        const bool justified = mLines[static_cast<std::size_t>(first)].justified;
+        SetJustified(justified);
+        SetRightIndent(justified ? static_cast<float>(mBoxRight - box.right) : 0.0f);
     }
     SetFirstLineIndent(static_cast<float>(std::round((firstLeft - edge) * 10) / 10));
     mBuilder.SetFont(f);
@@ -707,7 +759,14 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const PageRe
                 mBuilder.SetFont(w);
             }
             if (j > line.first) {
-                switch (JointBetween(*mWords[static_cast<std::size_t>(j - 1)], w)) {
+                const CConvWord& before = *mWords[static_cast<std::size_t>(j - 1)];
+                // A table's cells are apart wherever they stand across a
+                // gap between its columns, however narrow.
+                const bool cell = AtColumnEdge(block.edges, before, w) ||
+                                  (block.table && std::any_of(block.gaps.begin(), block.gaps.end(), [&](const ColumnGap& g) {
+                                       return Points(before.box.right) <= g.from + 0.01 && Points(w.box.left) >= g.to - 0.01;
+                                   }));
+                switch (cell ? WordJoint::kTab : JointBetween(before, w)) {
                 case WordJoint::kTab: {
                     const double x = Points(w.box.left);
                     mBuilder.AddTabStop(static_cast<float>(mUseWordTextBox ? x - box.left : x - mMargins.left));
@@ -756,9 +815,37 @@ void CPdf2WordConverter::FlushText()
     mPending.clear();
 }
 
-// Figures.
+// What the page draws.
 
-void CPdf2WordConverter::ConvertFigures()
+namespace {
+
+// A word's box as the page's content draws it (not turned upright).
+const ASFixedRect& ContentBox(const CConvWord& w) { return w.hasPageBox ? w.pageBox : w.box; }
+
+bool Inside(const ASFixedRect& box, ASInt64 x, ASInt64 y)
+{
+    return x > box.left && x < box.right && y > box.bottom && y < box.top;
+}
+
+ASInt64 MiddleX(const ASFixedRect& b) { return (static_cast<ASInt64>(b.left) + b.right) / 2; }
+ASInt64 MiddleY(const ASFixedRect& b) { return (static_cast<ASInt64>(b.top) + b.bottom) / 2; }
+
+bool Meet(const ASFixedRect& a, const ASFixedRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// A ground this light (each component, 0..1) is the page's white: the
+// document's paper shows it without help.
+constexpr double kPaperLightness = 0.92;
+// Pixels per point of the drawing read for what lies behind the words.
+constexpr double kGroundScale = 1.0;
+
+ASInt32 Component(double v) { return static_cast<ASInt32>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
+
+}  // namespace
+
+void CPdf2WordConverter::ConvertDrawing()
 {
     void* owner = const_cast<char*>(&kContentOwner);
     PDEContent content = VqPDPageAcquirePDEContent(mPage, owner);
@@ -780,12 +867,18 @@ void CPdf2WordConverter::ConvertFigures()
     VqPDPageGetCropBox(mPage, &crop);
     const HoldsText holdsText = [&](const ASFixedRect& box) {
         return std::any_of(mWords.begin(), mWords.end(), [&](const std::unique_ptr<CConvWord>& w) {
-            const ASInt64 x = (static_cast<ASInt64>(w->box.left) + w->box.right) / 2;
-            const ASInt64 y = (static_cast<ASInt64>(w->box.top) + w->box.bottom) / 2;
-            return x > box.left && x < box.right && y > box.bottom && y < box.top;
+            return Inside(box, MiddleX(ContentBox(*w)), MiddleY(ContentBox(*w)));
         });
     };
-    for (const PageFigure& figure : GroupFigures(CollectMarks(content, crop, holdsText), crop)) {
+    std::vector<TextInk> inks;
+    const std::vector<DrawnMark> marks = CollectMarks(content, crop, holdsText, &inks);
+    ColourInks(inks);
+    if (ShadesGrounds())
+        MeasureGrounds(content, crop, marks);
+    if (!mIncludeImages)
+        return;
+    const PageDrawing drawing = GroupFigures(marks, crop);
+    for (const PageFigure& figure : drawing.figures) {
         try {
             PagePicture picture = DrawPageRegion(content, figure.box, figure.scale);
             if (!picture.png.empty())
@@ -793,6 +886,86 @@ void CPdf2WordConverter::ConvertFigures()
         } catch (...) {
             // A figure that cannot be drawn is left out.
         }
+    }
+    // A backdrop draws the page's rules, frames and grounds there, not what
+    // of a figure reaches into it: the figure has its own picture, which
+    // flowing text puts elsewhere.
+    const auto outsideFigures = [&](ASInt32 type, const ASFixedRect& box) {
+        if (type != kPDEPath && type != kPDEForm)
+            return false;
+        const ASFixed slack = ASFixedOne;
+        return std::none_of(drawing.figures.begin(), drawing.figures.end(), [&](const PageFigure& f) {
+            return box.left >= f.box.left - slack && box.right <= f.box.right + slack &&
+                   box.bottom >= f.box.bottom - slack && box.top <= f.box.top + slack;
+        });
+    };
+    for (const PageFigure& backdrop : drawing.backdrops) {
+        try {
+            PagePicture picture = DrawPageRegion(content, backdrop.box, backdrop.scale, outsideFigures);
+            if (!picture.png.empty())
+                mBackdrops.push_back({backdrop, std::move(picture)});
+        } catch (...) {
+            // A backdrop that cannot be drawn is left out.
+        }
+    }
+}
+
+void CPdf2WordConverter::ColourInks(const std::vector<TextInk>& inks)
+{
+    // One drawing per colour: a form in a spot colour shows a few.
+    std::vector<std::pair<const TextInk*, std::array<double, 3>>> drawn;
+    for (const TextInk& ink : inks) {
+        const auto same = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) {
+            return d.first->fill.space == ink.fill.space && d.first->fill.value.deviceNColors == ink.fill.value.deviceNColors &&
+                   std::equal(std::begin(ink.fill.value.color), std::end(ink.fill.value.color),
+                              std::begin(d.first->fill.value.color));
+        });
+        std::array<double, 3> rgb{};
+        if (same != drawn.end()) {
+            rgb = same->second;
+        } else {
+            try {
+                if (!DrawnColour(ink.fill, rgb.data()))
+                    continue;
+            } catch (...) {
+                continue;
+            }
+            drawn.emplace_back(&ink, rgb);
+        }
+        for (const auto& w : mWords) {
+            const ASFixedRect& b = ContentBox(*w);
+            if (!Inside(ink.box, MiddleX(b), MiddleY(b)))
+                continue;
+            w->red = Component(rgb[0]);
+            w->green = Component(rgb[1]);
+            w->blue = Component(rgb[2]);
+        }
+    }
+}
+
+void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& crop,
+                                        const std::vector<DrawnMark>& marks)
+{
+    // Only where something is drawn under a word is there a ground to read.
+    const bool under = std::any_of(marks.begin(), marks.end(), [&](const DrawnMark& m) {
+        return !m.paper && std::any_of(mWords.begin(), mWords.end(),
+                                       [&](const std::unique_ptr<CConvWord>& w) { return Meet(m.box, ContentBox(*w)); });
+    });
+    if (!under)
+        return;
+    RegionPixels grounds;
+    if (!DrawGrounds(content, crop, kGroundScale, nullptr, grounds))
+        return;
+    for (const auto& w : mWords) {
+        double rgb[3];
+        if (!grounds.MeanOverWhite(ContentBox(*w), rgb))
+            continue;
+        if (rgb[0] >= kPaperLightness && rgb[1] >= kPaperLightness && rgb[2] >= kPaperLightness)
+            continue;
+        w->hasGround = true;
+        w->groundRed = Component(rgb[0]);
+        w->groundGreen = Component(rgb[1]);
+        w->groundBlue = Component(rgb[2]);
     }
 }
 
@@ -838,16 +1011,16 @@ private:
 
 }  // namespace
 
-void CPdf2WordConverter::PlaceFigure(std::size_t index)
+void CPdf2WordConverter::PlacePicture(const PageFigure& figure, const PagePicture& picture)
 {
-    const ASFixedRect& box = mFigures[index].figure.box;
+    const ASFixedRect& box = figure.box;
     // Where the page shows the figure, as the text boxes are placed: from
     // the crop box's top-left corner.
     const float left = static_cast<float>(Points(static_cast<ASInt64>(box.left) - mCropBox.left));
     const float top = static_cast<float>(Points(static_cast<ASInt64>(mCropBox.top) - box.top));
     const float width = static_cast<float>(Points(static_cast<ASInt64>(box.right) - box.left));
     const float height = static_cast<float>(Points(static_cast<ASInt64>(box.top) - box.bottom));
-    const TempPicture file(mFigures[index].picture.png);
+    const TempPicture file(picture.png);
     if (!file.Path().empty())
         mBuilder.InsertPicture(file.Path(), left, top, width, height);
 }

@@ -117,18 +117,28 @@ private:
     void ConvertPage(ASInt32 pageIndex);
     void FlushText();
     // Types lines[first..last], one paragraph, of a block whose box is box.
-    void TypeParagraph(ASInt32 first, ASInt32 last, const PageRect& box, bool firstInStory);
+    void TypeParagraph(ASInt32 first, ASInt32 last, const ConvBlock& block, const PageRect& box, bool firstInStory);
     // The right edge a text box around blocks[index] may widen to: short of
     // the next block on its right, within the page.
     ASInt32 RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const;
     void SetSpaceBefore(float points);
     void SetFirstLineIndent(float points);
+    void SetRightIndent(float points);
     void SetJustified(bool justified);
-    // The page's figures drawn into mFigures.
-    void ConvertFigures();
-    // A figure's picture into the document: behind the text at its place,
-    // or in line in a paragraph of its own.
-    void PlaceFigure(std::size_t index);
+    // What the page draws apart from its text: its figures and backdrop
+    // drawn into mFigures and mBackdrops (with images on), the colour of
+    // words the word finder cannot read (a separation, an ICC-based or
+    // indexed colour), and what lies behind each word where the document
+    // would not show it.
+    void ConvertDrawing();
+    void ColourInks(const std::vector<TextInk>& inks);
+    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks);
+    // Grounds the document shows only as the words' own shading: flowing
+    // text does not stand where the page's drawing is, and without images
+    // nothing of it is drawn.
+    bool ShadesGrounds() const { return !mUseWordTextBox || !mIncludeImages; }
+    // A picture into the document behind the text at its place.
+    void PlacePicture(const PageFigure& figure, const PagePicture& picture);
     void TypeFigure(std::size_t index, bool firstOnPage);
     void TypeBlock(std::size_t index, const std::vector<PageRect>& boxes, bool& firstOnPage);
     // A figure's box as the words' boxes are kept (upright), in whole points
@@ -171,6 +181,9 @@ private:
         PagePicture picture;
     };
     std::vector<FigurePicture> mFigures;
+    // The rules, frames and grounds outside the figures, drawn behind the
+    // text in both layouts.
+    std::vector<FigurePicture> mBackdrops;
     // While typing a page: the last word typed, the bottom (upright page
     // space) of what was typed last, and the paragraph format the next
     // paragraph takes over from the one before it.
@@ -178,7 +191,11 @@ private:
     std::optional<ASFixed> mBottomBefore;
     float mSpaceBefore = 0;
     float mFirstLineIndent = 0;
+    float mRightIndent = 0;
     bool mJustified = false;
+    // The right edge of the text box being filled, points from the crop
+    // box's left edge.
+    ASInt32 mBoxRight = 0;
     // Characters (other than blanks) the builder took on the current page.
     std::size_t mTyped = 0;
     // The first page whose text did not reach the document, or -1.

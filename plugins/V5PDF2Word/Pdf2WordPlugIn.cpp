@@ -1,5 +1,6 @@
 #include "plugins/V5PDF2Word/Pdf2WordPlugIn.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/hft/CVqException.h"
@@ -25,6 +26,14 @@ constexpr const char* kToolsPanel = "AVRibbon:Panel:Tools";
 constexpr const char* kConvertPanel = "AVRibbon:Panel:Convert";
 constexpr const char* kConvertButton = "AVRibbon:Panel:Convert:PDFToWord";
 constexpr const char* kSaveAsElement = "AVRibbon:Main:FileSaveAs";
+
+// Each choice and its key, in the order the preferences are read.
+const std::pair<const VqPdf2WordPrefKey*, bool Pdf2WordOptions::*> kPrefFields[] = {
+    {&kVqPrefPdf2WordIncludeImages, &Pdf2WordOptions::includeImages},
+    {&kVqPrefPdf2WordRetainSizeAndMargins, &Pdf2WordOptions::retainSizeAndMargins},
+    {&kVqPrefPdf2WordUseWordTextBox, &Pdf2WordOptions::useWordTextBox},
+    {&kVqPrefPdf2WordSupportUnicode, &Pdf2WordOptions::supportUnicode},
+    {&kVqPrefPdf2WordOpenInWord, &Pdf2WordOptions::openInWord}};
 
 // The permission request of a conversion: the document, copying its content.
 constexpr ASInt32 kObjectDoc = 1;
@@ -155,12 +164,18 @@ Pdf2WordOptions LoadPdf2WordPreferences()
     const ASCab section = OrIfMissing([] { return VqAVAppGetPreferenceSection("kPreferences"); }, ASCab{});
     if (!section)
         return o;
-    o.includeImages = VqASCabGetBool(section, "kPrefPdf2WordIncludeImages", 1) != 0;
-    o.retainSizeAndMargins = VqASCabGetBool(section, "kPrefPdf2WordRetainSizeAndMargins", 1) != 0;
-    o.useWordTextBox = VqASCabGetBool(section, "kPrefPdf2WordUseWordTextBox", 1) != 0;
-    o.supportUnicode = VqASCabGetBool(section, "kPrefPdf2WordSupportUnicode", 0) != 0;
-    o.openInWord = VqASCabGetBool(section, "kPrefPdf2WordOpenInWord", 1) != 0;
+    for (const auto& [pref, field] : kPrefFields)
+        o.*field = VqASCabGetBool(section, pref->key, pref->firstValue) != 0;
     return o;
+}
+
+void StorePdf2WordPreferences(const Pdf2WordOptions& options)
+{
+    const ASCab section = OrIfMissing([] { return VqAVAppGetPreferenceSection("kPreferences"); }, ASCab{});
+    if (!section)
+        return;
+    for (const auto& [pref, field] : kPrefFields)
+        VqASCabPutBool(section, pref->key, options.*field ? 1 : 0);
 }
 
 std::string ProposeWordFileName(const std::string& path)
@@ -219,8 +234,12 @@ bool AskWordFileName(PDDoc doc, Pdf2WordOptions& options, std::string& path)
         dialog.onExtraButton = [](void* data) {
             auto& chosen = *static_cast<Pdf2WordOptions*>(data);
             Pdf2WordOptions changed = chosen;
-            if (gOptionsDialog(changed))
+            if (gOptionsDialog(changed)) {
                 chosen = changed;
+                // Kept for the conversions that follow, as an options
+                // dialog's choice is.
+                StorePdf2WordPreferences(chosen);
+            }
         };
         dialog.extraButtonData = &options;
     }

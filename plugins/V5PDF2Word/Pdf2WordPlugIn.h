@@ -7,18 +7,20 @@
 #include <functional>
 #include <string>
 
+#include "core/hft/VqPdf2WordPrefs.h"
 #include "core/hft/VqTypes.h"
 
 namespace v5pdf2word {
 
-// The conversion's choices, read from "kPreferences" at every command and
-// changed for one conversion only through the save dialog's Options.
+// The conversion's choices, read from "kPreferences" at every command; a
+// choice made in the save dialog's Options is kept there for the next one,
+// as the Preferences dialog keeps its own.
 struct Pdf2WordOptions {
-    bool includeImages = true;
-    bool retainSizeAndMargins = true;
-    bool useWordTextBox = true;
-    bool supportUnicode = false;
-    bool openInWord = true;
+    bool includeImages = kVqPrefPdf2WordIncludeImages.firstValue != 0;
+    bool retainSizeAndMargins = kVqPrefPdf2WordRetainSizeAndMargins.firstValue != 0;
+    bool useWordTextBox = kVqPrefPdf2WordUseWordTextBox.firstValue != 0;
+    bool supportUnicode = kVqPrefPdf2WordSupportUnicode.firstValue != 0;
+    bool openInWord = kVqPrefPdf2WordOpenInWord.firstValue != 0;
     bool operator==(const Pdf2WordOptions&) const = default;
 };
 
@@ -35,6 +37,9 @@ ASBool CanConvertToWord(void* data = nullptr);
 ASBool ConvertToWordCommand(void* data = nullptr);
 
 Pdf2WordOptions LoadPdf2WordPreferences();
+// Keeps the choices in "kPreferences"; nothing when the program has no
+// preferences.
+void StorePdf2WordPreferences(const Pdf2WordOptions& options);
 
 // The name proposed for the Word file of the PDF at path: the extension
 // after the last dot of the file name replaced by ".docx", or ".docx"

@@ -18,6 +18,9 @@ struct WordFont {
     bool italic = false;
     // Word's colour number: red + 256 * green + 65536 * blue.
     std::uint32_t color = 0;
+    // The text's own ground, the same kind of number, when it has one.
+    bool shaded = false;
+    std::uint32_t shading = 0;
 };
 
 class WordBackend {
@@ -42,6 +45,8 @@ public:
     virtual bool SetLeftIndent(float indent) = 0;
     // Where the first line starts, from the left indent (negative: hanging).
     virtual bool SetFirstLineIndent(float indent) = 0;
+    // Room the paragraph's lines leave free at the right.
+    virtual bool SetRightIndent(float indent) = 0;
     // Room above the paragraph.
     virtual bool SetSpaceBefore(float space) = 0;
     virtual bool SetExactLineSpacing(float spacing) = 0;

@@ -87,6 +87,8 @@ bool CWordDocBuilder::SetFont(const CConvWord& word)
     font.bold = word.bold;
     font.italic = word.italic;
     font.color = WordColour(word.red, word.green, word.blue);
+    font.shaded = word.hasGround;
+    font.shading = WordColour(word.groundRed, word.groundGreen, word.groundBlue);
     return mBackend->SetFont(font);
 }
 
@@ -96,6 +98,8 @@ bool CWordDocBuilder::SetLeftIndent(float indent) { return mBackend->SetLeftInde
 
 bool CWordDocBuilder::SetFirstLineIndent(float indent) { return mBackend->SetFirstLineIndent(indent); }
 
+bool CWordDocBuilder::SetRightIndent(float indent) { return mBackend->SetRightIndent(indent < 0 ? 0 : indent); }
+
 bool CWordDocBuilder::SetSpaceBefore(float space) { return mBackend->SetSpaceBefore(space < 0 ? 0 : space); }
 
 bool CWordDocBuilder::SetExactLineSpacing(float spacing) { return mBackend->SetExactLineSpacing(spacing); }
@@ -104,9 +108,11 @@ bool CWordDocBuilder::AddTabStop(float position) { return mBackend->AddTabStop(p
 
 bool CWordDocBuilder::ClearTabStops() { return mBackend->ClearTabStops(); }
 
+int CWordDocBuilder::TextBoxRight(int right, int limit) { return std::max(right, std::min(WidenedRight(right), limit)); }
+
 bool CWordDocBuilder::AddTextBox(int left, int top, int right, int bottom, int limit)
 {
-    right = std::max(right, std::min(WidenedRight(right), limit));
+    right = TextBoxRight(right, limit);
     return mBackend->AddTextBox(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                                 static_cast<float>(bottom - top));
 }

@@ -41,6 +41,7 @@ public:
     bool SetFontSize(float size);
     bool SetLeftIndent(float indent);
     bool SetFirstLineIndent(float indent);
+    bool SetRightIndent(float indent);
     bool SetSpaceBefore(float space);
     bool SetExactLineSpacing(float spacing);
     bool SetJustified(bool justified);
@@ -51,6 +52,9 @@ public:
     // but not past limit (the next text on the right), where one is given.
     bool AddTextBox(int left, int top, int right, int bottom, int limit = kNoLimit);
     static constexpr int kNoLimit = 1 << 30;
+    // The right edge of the text box AddTextBox makes for a line ending at
+    // right.
+    static int TextBoxRight(int right, int limit = kNoLimit);
     bool InsertPicture(const std::string& file, float left, float top, float width, float height);
     bool InsertInlinePicture(const std::string& file, float width, float height);
     // A next-page section; leaves the text box being filled first when asked.

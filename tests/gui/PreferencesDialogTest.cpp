@@ -169,7 +169,7 @@ TEST_F(PreferencesDialog, OkStopsAtTheRefusingIdentityPanelAndTheLaterOnesStoreN
 {
     CVqPrefDlg* dialog = Open(kPrefPanelGeneral);
     FindControl<wxChoice>(dialog->Panel(kPrefPanelGeneral), CVqPrefApplicationDlg::kPageLayout)->SetSelection(2);
-    Tick(FindControl<wxCheckBox>(dialog->Panel(kPrefPanelPdf2Word), 1017), true);
+    Tick(FindControl<wxCheckBox>(dialog->Panel(kPrefPanelPdf2Word), 1017), false);
     FindControl<wxRadioButton>(dialog->Panel(kPrefPanelUpdate), CVqPrefUpdateDlg::kEveryMonth)->SetValue(true);
     wxWindow* identity = dialog->Panel(kPrefPanelIdentity);
     FindControl<wxTextCtrl>(identity, CVqPrefIdentityDlg::kName)->ChangeValue("Anna Maria");
@@ -181,7 +181,7 @@ TEST_F(PreferencesDialog, OkStopsAtTheRefusingIdentityPanelAndTheLaterOnesStoreN
     EXPECT_EQ(messages, (std::vector<std::string>{AVLoadString(kAVStrInvalidEmail),
                                                   "Error during validation Identity panel"}));
     EXPECT_EQ(VqASCabGetInt(prefs, kPrefAppDefaultPageLayout, -1), 2);
-    EXPECT_EQ(VqASCabGetBool(prefs, "kPrefPdf2WordUseWordTextBox", 0), 1);
+    EXPECT_EQ(VqASCabGetBool(prefs, "kPrefPdf2WordUseWordTextBox", 1), 0);
     EXPECT_EQ(VqASCabGetInt(prefs, kPrefUpdateCheckingInterval, -1), kUpdateMonthly);
     EXPECT_EQ(Stored(kPrefIdentityName), "(absent)");
     EXPECT_FALSE(VqASCabKnown(prefs, "kPrefCreatePDFWordIncludeDocumentRevisions"));

@@ -132,12 +132,12 @@ TEST(PreferenceDialog, OkStopsAtTheFirstRefusingPanel)
     EXPECT_EQ(asked.back(), kPrefPanelHtml);
 }
 
-TEST_F(PreferencePanels, OkWithNothingChangedStoresThePanelDefaultsNotTheReaders)
+TEST_F(PreferencePanels, OkWithNothingChangedStoresThePanelDefaultsTheReadersAssumeToo)
 {
     // What each key holds once the user pressed OK without changing
-    // anything: the panel's default. Where the key's reader assumes another
-    // value while the key is absent (the PDF to Word plug-in: text boxes 1,
-    // Unicode 0), that first OK changes what the reader does.
+    // anything: the panel's default, which for the conversion to Word is
+    // what the conversion itself assumes while the key is absent (text boxes
+    // on, Unicode on), so that first OK changes nothing it does.
     struct Row {
         const char* key;
         ASInt32 stored;
@@ -145,7 +145,7 @@ TEST_F(PreferencePanels, OkWithNothingChangedStoresThePanelDefaultsNotTheReaders
         {"kPrefPdf2WordOpenInWord", 1},
         {"kPrefPdf2WordRetainSizeAndMargins", 1},
         {"kPrefPdf2WordIncludeImages", 1},
-        {"kPrefPdf2WordUseWordTextBox", 0},
+        {"kPrefPdf2WordUseWordTextBox", 1},
         {"kPrefPdf2WordSupportUnicode", 1},
         {"kPrefCreatePDFAttachSourceFile", 0},
         {"kPrefCreatePDFWordConvertHyperlinks", 1},
@@ -180,7 +180,7 @@ TEST_F(PreferencePanels, APanelWithoutItsSectionReportsAndKeepsItsDefaults)
     CVqPrefKeyModel model(kPrefPdf2WordPanel, nullptr);
     std::vector<ASInt32> values;
     EXPECT_FALSE(model.Read(values));
-    EXPECT_EQ(values, (std::vector<ASInt32>{1, 1, 1, 0, 1}));
+    EXPECT_EQ(values, (std::vector<ASInt32>{1, 1, 1, 1, 1}));
     EXPECT_FALSE(model.Validate(values));
     EXPECT_EQ(VqASGetLastErrorCode(), kVqErrBadParameter);
 

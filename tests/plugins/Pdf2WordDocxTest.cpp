@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -153,7 +154,7 @@ TEST_F(Pdf2WordDocx, ThePackageHoldsTheSectionsTextAndPicture)
 // is made whole, as pdftotext reads the page: figure labels side by side,
 // an eighth to a sixth of the size apart, marks raised a hair after their
 // words, and a justified paragraph whose lines end in hyphens, which keeps
-// its justification.
+// its justification in both layouts.
 TEST_F(Pdf2WordDocx, WordsApartOnThePageStayApartAndBrokenWordsAreWhole)
 {
     TextDoc doc({TextPage{
@@ -176,7 +177,7 @@ TEST_F(Pdf2WordDocx, WordsApartOnThePageStayApartAndBrokenWordsAreWhole)
         std::vector<std::string> ours = Words(read.text);
         std::sort(ours.begin(), ours.end());
         EXPECT_EQ(ours, source);
-        EXPECT_EQ(xml.find("<w:jc w:val=\"both\"/>") != std::string::npos, !boxes);
+        EXPECT_NE(xml.find("<w:jc w:val=\"both\"/>"), std::string::npos);
     }
 }
 
@@ -611,6 +612,123 @@ TEST_F(Pdf2WordOffice, FiguresReadBackAsThePageDrawsThemAndFlowingTextLeavesThem
         for (const WordBox& w : words)
             EXPECT_FALSE(w.right > left + 1 && w.left < right - 1 && w.bottom > top + 1 && w.top < bottom - 1)
                 << "a word at " << w.left << ", " << w.top << " lies on the picture at " << left << ", " << top;
+    }
+}
+
+// A page as a form and a cheat sheet set it: a table without a grid; a
+// heading in white on a dark band; text and frames in a spot colour (brown,
+// a separation through a CMYK alternate), with a swatch of it. Converted in
+// both layouts and read back through LibreOffice: every row's cells on one
+// line of pdftotext -layout, the white heading on its dark ground, the
+// brown words brown as the page draws them, the frames drawn.
+std::string FormPagePdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Object(11, "[/Separation /Brown /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                 "/C1 [0 0.45 0.85 0.55] /N 1 >>]");
+    std::string c = "0.2 0.2 0.2 rg 60 700 300 20 re f 1 1 1 rg " + Text(1, 12, 70, 706, "Transformations");
+    c += "0 0 0 rg ";
+    const char* const rows[][3] = {{"access-fannkuch", "10.1", "27"}, {"access-nbody", "8.5", "31"},
+                                   {"bitops-3bit", "2.4", "5"}, {"crypto-aes", "7.7", "19"}};
+    for (int r = 0; r < 4; ++r) {
+        c += Text(1, 9, 72, 660 - 12 * r, rows[r][0]);
+        for (int k = 1; k < 3; ++k)
+            c += Text(1, 9, 250 + 50 * k - 5 * std::strlen(rows[r][k]), 660 - 12 * r, rows[r][k]);
+    }
+    c += "/CS0 cs /CS0 CS 1 scn 1 SCN 1.5 w 60 440 300 120 re S 60 300 300 100 re S " +
+         Text(1, 11, 72, 530, "Applicant") + Text(1, 11, 72, 370, "Permit") + "60 100 40 20 re f";
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 10 "
+                "0 R >> /ColorSpace << /CS0 11 0 R >> >> >>");
+    b.Stream(4, "", c);
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(Pdf2WordOffice, TablesGroundsSpotColoursAndFramesReadBackAsThePageShowsThem)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    vqtest::TempDir dir("pdf2word-form");
+    const std::string folder = dir.str();
+    const std::string pdf = dir.write("form.pdf", FormPagePdf()).string();
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), pdf.c_str(), nullptr);
+    PDDoc pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(pd, nullptr);
+    State().drawForms = true;
+    for (bool boxes : {true, false}) {
+        CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
+        c.SetPump([] {});
+        c.SetOptions(boxes, true, true, true, false);
+        EXPECT_TRUE(c.Run(pd, -1, (folder + (boxes ? "/boxes.docx" : "/flow.docx")).c_str()));
+    }
+    vq::hft::VqPDDocClose(pd);
+    ASSERT_TRUE(vqtest::CommandSucceeds(vqtest::OfficeCommand(folder) + " --convert-to pdf --outdir " +
+                                        Quote(folder + "/back") + " " + Quote(folder + "/boxes.docx") + " " +
+                                        Quote(folder + "/flow.docx")));
+    // The brown the page draws: its swatch, at (70, 692) from the top.
+    vqtest::RgbImage page;
+    ASSERT_TRUE(vqtest::RenderPage(pdf, 1, 72, folder + "/page", &page));
+    const unsigned char* brown = page.At(80, 682);
+    const GreyPage source = DrawGrey(pdf, 1);
+    for (const char* layout : {"boxes", "flow"}) {
+        SCOPED_TRACE(layout);
+        const std::string back = folder + "/back/" + layout + ".pdf";
+        const std::string text = vqtest::CommandOutput("pdftotext -q -layout " + Quote(back) + " -");
+        for (const char* row : {"access-fannkuch +10.1 +27", "access-nbody +8.5 +31", "bitops-3bit +2.4 +5",
+                                "crypto-aes +7.7 +19"})
+            EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << " in\n" << text;
+
+        // Each word of the copy shows: its box is no one flat colour.
+        vqtest::RgbImage drawn;
+        ASSERT_TRUE(vqtest::RenderPage(back, 1, 72, folder + "/" + layout, &drawn));
+        for (const WordBox& w : WordBoxes(back, 1)) {
+            int low = 255, high = 0;
+            for (int y = static_cast<int>(w.top); y <= static_cast<int>(w.bottom) && y < drawn.height; ++y)
+                for (int x = static_cast<int>(w.left); x <= static_cast<int>(w.right) && x < drawn.width; ++x) {
+                    const unsigned char* p = drawn.At(x, y);
+                    const int g = (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+                    low = std::min(low, g);
+                    high = std::max(high, g);
+                }
+            EXPECT_GT(high - low, 60) << "a word at " << w.left << ", " << w.top << " does not show";
+        }
+
+        // The spot colour's words, brown as the page draws them.
+        const std::string xml =
+            vqtest::CommandOutput("unzip -p " + Quote(folder + "/" + layout + ".docx") + " word/document.xml");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            xml, m,
+            std::regex("<w:r><w:rPr>(?:(?!</w:rPr>).)*<w:color w:val=\"([0-9A-F]{6})\"/>(?:(?!</w:rPr>).)*</w:rPr>"
+                       "<w:t[^>]*>Applicant")));
+        const int rgb = std::stoi(m[1], nullptr, 16);
+        EXPECT_NEAR((rgb >> 16) & 0xFF, brown[0], 24);
+        EXPECT_NEAR((rgb >> 8) & 0xFF, brown[1], 24);
+        EXPECT_NEAR(rgb & 0xFF, brown[2], 24);
+
+        // The frames: the ink of their lines (x 60 and 360 from y 232 to
+        // 352 and 392 to 492 from the top) is drawn in the copy.
+        const GreyPage copy = DrawGrey(back, 1);
+        ASSERT_EQ(copy.width, source.width);
+        int ink = 0, kept = 0;
+        for (int y = 232; y < 492; ++y)
+            for (int x : {59, 60, 61, 359, 360, 361}) {
+                if (source.At(x, y) >= 200)
+                    continue;
+                ++ink;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = copy.At(x + dx, y + dy) < 200;
+                kept += near ? 1 : 0;
+            }
+        ASSERT_GT(ink, 200);
+        EXPECT_GE(kept, ink * 9 / 10);
     }
 }
 

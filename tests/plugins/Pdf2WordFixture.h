@@ -23,13 +23,14 @@
 namespace plugintest {
 
 struct TextPage {
-    TextPage(std::string c, std::string box = "0 0 612 792", std::string e = "")
-        : content(std::move(c)), mediaBox(std::move(box)), extra(std::move(e))
+    TextPage(std::string c, std::string box = "0 0 612 792", std::string e = "", std::string r = "")
+        : content(std::move(c)), mediaBox(std::move(box)), extra(std::move(e)), resources(std::move(r))
     {
     }
     std::string content;
     std::string mediaBox;
-    std::string extra;  // further page entries, such as "/Rotate 90"
+    std::string extra;      // further page entries, such as "/Rotate 90"
+    std::string resources;  // further resources, such as "/ColorSpace << ... >>"
 };
 
 // The faces behind F1 to F4.
@@ -81,7 +82,8 @@ public:
         for (int i = 0; i < n; ++i) {
             b.Object(100 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [" + pages[i].mediaBox +
                                       "] /Contents " + std::to_string(101 + 2 * i) + " 0 R /Resources << /Font << " +
-                                      fontRes + ">>" + xobjects + " >> " + pages[i].extra + " >>");
+                                      fontRes + ">>" + xobjects + " " + pages[i].resources + " >> " + pages[i].extra +
+                                      " >>");
             b.Stream(101 + 2 * i, "", pages[i].content);
         }
         b.Section("/Root 1 0 R");

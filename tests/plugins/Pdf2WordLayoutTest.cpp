@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ using v5pdf2word::CWordDocBuilder;
 using v5pdf2word::DocxWriter;
 
 ASFixed F(double points) { return static_cast<ASFixed>(std::lround(points * 65536)); }
+double Pt(ASFixed v) { return v / 65536.0; }
 
 // A word of Nimbus Sans, 10 points, its space 250 units wide, with its
 // box's left and bottom edges, width and height.
@@ -127,6 +130,9 @@ TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
         {"a space in the text is not doubled", "ab ", 250, 106, "ab cd", {}, {}},
         {"a gap of the font size is a space", "ab", 250, 110, "ab cd", {}, {}},
         {"a wider gap is a tab", "ab", 250, 110.5, "ab\tcd", {"tab stop 80.5"}, {"tab stop 60.5"}},
+        {"words drawn over each other by a tenth of the size are two", "ab", 250, 98.9, "ab cd", {}, {}},
+        {"words that touch but a hair are one", "ab", 250, 99.5, "abcd", {}, {}},
+        {"an accent drawn over the letter after it is none", "na\xA8", 250, 96, "na\xC2\xA8" "cd", {}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -139,6 +145,115 @@ TEST_F(Pdf2WordLayout, WordGapsJoinSpaceOrTab)
             EXPECT_EQ(Calls("tab stop"), boxes ? k.stopsInBox : k.stopsFlowing);
         }
     }
+}
+
+// Words stand left to right on their line whatever order the page draws
+// them in: "L'" drawn after "ASS", before it, and "URE(E)" after it are one
+// word, "L'ASSURE(E)", never "ASSL' URE(E)".
+TEST_F(Pdf2WordLayout, WordsStandInTheirLineLeftToRight)
+{
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        word->lines.clear();
+        Layout(List(W("ASS", 110, 600, 15), W("L'", 100, 600, 10), W("URE(E)", 125, 600, 30)), boxes);
+        EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"L'ASSURE(E)\""}));
+    }
+}
+
+// Words in rows and columns, as a table without a grid sets them (names,
+// numbers right-aligned under their heads, a tenth of an inch apart): one
+// block whose rows keep their cells on one line, apart by tabs at the
+// cells' places, in both layouts; never a column after the other with its
+// lines joined ("25 5 27 8"). Columns of running text beside each other
+// stay columns.
+TEST_F(Pdf2WordLayout, ATablesRowsKeepTheirCellsOnTheirLine)
+{
+    const char* const names[] = {"Benchmark", "access-fannkuch", "access-nbody", "bitops-3bit", "crypto-aes"};
+    const char* const values[][3] = {
+        {"Interp", "Speed", "Trace"}, {"10.1", "27", "8.0"}, {"8.5", "31", "6.2"}, {"2.4", "5", "1.0"}, {"7.7", "19", "6.8"}};
+    const auto table = [&] {
+        std::vector<std::unique_ptr<CConvWord>> words;
+        for (int r = 0; r < 5; ++r) {
+            const double bottom = 700 - 12 * r;
+            words.push_back(W(names[r], 72, bottom, 5.0 * std::strlen(names[r])));
+            for (int k = 0; k < 3; ++k) {
+                const double width = 5.0 * std::strlen(values[r][k]);
+                words.push_back(W(values[r][k], 200 + 40 * k - width, bottom, width));
+            }
+        }
+        return words;
+    };
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        word->lines.clear();
+        Layout(table(), boxes);
+        EXPECT_EQ(Calls("text \""),
+                  (std::vector<std::string>{"text \"Benchmark\tInterp\tSpeed\tTrace\"",
+                                            "text \"access-fannkuch\t10.1\t27\t8.0\"",
+                                            "text \"access-nbody\t8.5\t31\t6.2\"", "text \"bitops-3bit\t2.4\t5\t1.0\"",
+                                            "text \"crypto-aes\t7.7\t19\t6.8\""}));
+        EXPECT_EQ(Calls("text box").size(), boxes ? 1u : 0u);
+    }
+
+    // Two columns of prose on shared baselines are two blocks, read one after
+    // the other.
+    std::vector<std::unique_ptr<CConvWord>> prose;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 5; ++k) {
+            prose.push_back(W("left", 72 + 40 * k, 700 - 12 * r, 30));
+            prose.push_back(W("right", 300 + 40 * k, 700 - 12 * r, 30));
+        }
+    word->lines.clear();
+    Layout(std::move(prose), true);
+    EXPECT_EQ(Calls("text box").size(), 2u);
+    const std::vector<std::string> typed = Calls("text \"");
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front().find("right"), std::string::npos);
+}
+
+// Two columns set two points apart, too close for a column gap: where the
+// right one's lines begin, on line after line, a tab parts them, never a
+// space or nothing ("maxWidth)void scale"); a listing's fields aligned after
+// words of one length are no column.
+TEST_F(Pdf2WordLayout, ColumnsSetCloseAreApartByATab)
+{
+    const char* const left[] = {"void fillText(string", "float x, float y,", "[Optional] float maxWidth)",
+                                "void strokeRect(float"};
+    std::vector<std::unique_ptr<CConvWord>> words;
+    for (int r = 0; r < 4; ++r) {
+        double x = 40;
+        std::istringstream in(left[r]);
+        for (std::string w; in >> w;) {
+            words.push_back(W(w, x, 700 - 11 * r, 5.0 * w.size()));
+            x += 5.0 * w.size() + 5;
+        }
+        words.push_back(W("right" + std::to_string(r), 172, 700 - 11 * r, 30));
+    }
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        word->lines.clear();
+        std::vector<std::unique_ptr<CConvWord>> copy;
+        for (const auto& w : words) {
+            copy.push_back(W(w->text, Pt(w->box.left), Pt(w->box.bottom), Pt(w->box.right) - Pt(w->box.left)));
+        }
+        Layout(std::move(copy), boxes);
+        EXPECT_EQ(Calls("text \""),
+                  (std::vector<std::string>{"text \"void fillText(string\tright0\"", "text \"float x, float y,\tright1\"",
+                                            "text \"[Optional] float maxWidth)\tright2\"",
+                                            "text \"void strokeRect(float\tright3\""}));
+    }
+
+    // A listing: ":=" after names of one length on every line.
+    std::vector<std::unique_ptr<CConvWord>> listing;
+    for (int r = 0; r < 5; ++r) {
+        listing.push_back(W("v" + std::to_string(r), 40, 700 - 11 * r, 10));
+        listing.push_back(W(":=", 55, 700 - 11 * r, 10));
+        listing.push_back(W("ld", 70, 700 - 11 * r, 10));
+    }
+    word->lines.clear();
+    Layout(std::move(listing));
+    for (const std::string& typed : Calls("text \""))
+        EXPECT_EQ(typed.find('\t'), std::string::npos) << typed;
 }
 
 // A footnote's mark or a superscript, smaller and raised after its word, is
@@ -207,11 +322,11 @@ TEST_F(Pdf2WordLayout, EachBlockIsOneTextBoxOfParagraphs)
     EXPECT_EQ(Calls("indent"), (std::vector<std::string>{"indent 2", "indent 2", "indent 2", "indent 190"}));
 }
 
-// Justified text keeps both its edges in the flowing layout: the lines
-// that go on to another line of their paragraph end at the block's right
-// edge. Ragged text reaches that edge with its longest line only. Read in
-// the document written.
-TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
+// Justified text keeps both its edges in both layouts: the lines that go
+// on to another line of their paragraph end at the block's right edge.
+// Ragged text reaches that edge with its longest line only. Read in the
+// document written.
+TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedInBothLayouts)
 {
     // Lines from 72 to each right edge, 12 points apart, of words 20 wide
     // set apart evenly as justified text is (4 to 7 points).
@@ -243,15 +358,17 @@ TEST_F(Pdf2WordLayout, JustifiedParagraphsStayJustifiedWhenFlowing)
             ++count;
         return count;
     };
-    EXPECT_EQ(justified(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), false), 1u);
-    EXPECT_EQ(justified(block({{9, 300}, {8, 275}, {9, 285}, {5, 200}}), false), 0u);
-    // A text box keeps its lines as the page has them.
-    EXPECT_EQ(justified(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), true), 0u);
+    for (bool boxes : {false, true}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing text");
+        EXPECT_EQ(justified(block({{9, 300}, {9, 300}, {9, 300}, {5, 200}}), boxes), 1u);
+        EXPECT_EQ(justified(block({{9, 300}, {8, 275}, {9, 285}, {5, 200}}), boxes), 0u);
+    }
 }
 
 // Lines of a listing stay lines: in a fixed-pitch font, or ragged at one
 // indent, each is a paragraph, even where a line reaches the block's edge
-// and the next one's first word would not have fitted after it. A line well
+// and the next one's first word would not have fitted after it; so do the
+// lines of a narrow column of one number a line. A line well
 // short of the edge ends its paragraph whatever follows; full lines of prose
 // still join.
 TEST_F(Pdf2WordLayout, ListingsAndLinesWellShortOfTheEdgeEndTheirParagraphs)
@@ -296,6 +413,8 @@ TEST_F(Pdf2WordLayout, ListingsAndLinesWellShortOfTheEdgeEndTheirParagraphs)
                false),
          {"text \"the first line of prose runs right to the edge then a line that is shorter\"",
           "text \"internationalization and so on\""}},
+        {"a narrow column of numbers, one a line", lines({"25", "27", "31", "14"}, false),
+         {"text \"25\"", "text \"27\"", "text \"31\"", "text \"14\""}},
         {"full lines of prose",
          lines({"the first line of prose runs right to the edge", "and the second line of prose runs on to it",
                 "till the last"},
@@ -508,10 +627,100 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
 
 // The page's figures: a picture, a picture in a form drawn 100 points to
 // the right of where its own space puts it, and a drawing of paths; a lone
-// rule is none. With text boxes each lies behind the text where the page
+// rule is none, but is drawn behind the text where the page has it, in both
+// layouts. With text boxes each figure lies behind the text where the page
 // shows it, from the crop box's top-left corner; flowing, each takes its
 // own line where it stands in the reading order.
-TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
+// White words on a dark band keep their ground: with text boxes the band is
+// drawn behind them; flowing, or without pictures, where the band is not
+// under the text the words take it as their own shading, so they never
+// stand white on white. Words on the page's white take none.
+TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
+{
+    TextDoc doc({TextPage{"0.2 0.2 0.2 rg 60 690 300 30 re f 1 g " + Text(1, 12, 72, 700, "Heading") + "0 g " +
+                  Text(1, 12, 72, 600, "Plain")}});
+    State().drawForms = true;
+    const struct {
+        const char* name;
+        bool textBoxes;
+        bool images;
+        const char* heading;  // the font call before "Heading"
+        std::size_t pictures;
+    } cases[] = {
+        {"text boxes over the band", true, true, "font \"Liberation Sans\" 12 FFFFFF", 1},
+        {"flowing text", false, true, "font \"Liberation Sans\" 12 FFFFFF on 333333", 1},
+        {"text boxes without pictures", true, false, "font \"Liberation Sans\" 12 FFFFFF on 333333", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        word->lines.clear();
+        auto c = Converter();
+        c->SetOptions(k.textBoxes, k.images, true, false, false);
+        ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+        const auto at = std::find(word->lines.begin(), word->lines.end(), "text \"Heading\"");
+        ASSERT_NE(at, word->lines.end());
+        const auto font = std::find_if(std::make_reverse_iterator(at), word->lines.rend(),
+                                       [](const std::string& l) { return l.rfind("font \"", 0) == 0; });
+        ASSERT_NE(font, word->lines.rend());
+        EXPECT_EQ(*font, k.heading);
+        EXPECT_EQ(Calls("picture").size(), k.pictures);
+        for (const std::string& f : Calls("font \"")) {
+            if (f.find("000000") != std::string::npos) {
+                EXPECT_EQ(f.find(" on "), std::string::npos) << f;
+            }
+        }
+    }
+}
+
+// Words in a colour of a space other than device gray, RGB or CMYK take the
+// colour the page shows them in, as the renderer paints it: never black
+// for want of reading the space.
+TEST_F(Pdf2WordRun, WordsInSpotAndIndexedColoursKeepTheColourThePageShows)
+{
+    const struct {
+        const char* name;
+        const char* space;  // the colour space resource CS
+        const char* value;  // the operands of scn
+        int rgb[3];
+        int margin;
+    } cases[] = {
+        {"a separation through an RGB alternate", "[/Separation /Brown /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                                                  "/C0 [1 1 1] /C1 [0.6 0.2 0.4] /N 1 >>]",
+         "1", {0x99, 0x33, 0x66}, 3},
+        {"a separation at half its tint", "[/Separation /Brown /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                                          "/C0 [1 1 1] /C1 [0.6 0.2 0.4] /N 1 >>]",
+         "0.5", {0xCC, 0x99, 0xB2}, 3},
+        {"a one-colorant DeviceN", "[/DeviceN [/Teal] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+                                   "/C1 [0 0.4 0.4] /N 1 >>]",
+         "1", {0x00, 0x66, 0x66}, 3},
+        {"an indexed colour", "[/Indexed /DeviceRGB 1 <000000 3399CC>]", "1", {0x33, 0x99, 0xCC}, 3},
+        {"a separation through a CMYK alternate", "[/Separation /Red /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                                  "/C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>]",
+         "1", {0xFF, 0x00, 0x00}, 40},
+        {"a Lab grey", "[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]", "50 0 0",
+         {0x77, 0x77, 0x77}, 16},
+    };
+    // The colours are read from the renderer's drawing of the page.
+    State().drawForms = true;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TextDoc doc({TextPage("/CS cs " + std::string(k.value) + " scn " + Text(1, 12, 72, 700, "Tinted"),
+                              "0 0 612 792", "", std::string("/ColorSpace << /CS ") + k.space + " >>")});
+        word->lines.clear();
+        ASSERT_TRUE(Run(doc));
+        const auto at = std::find(word->lines.begin(), word->lines.end(), "text \"Tinted\"");
+        ASSERT_NE(at, word->lines.end());
+        const auto font = std::find_if(std::make_reverse_iterator(at), word->lines.rend(),
+                                       [](const std::string& l) { return l.rfind("font \"", 0) == 0; });
+        ASSERT_NE(font, word->lines.rend());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*font, m, std::regex(" ([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2})$"))) << *font;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(std::stoi(m[i + 1].str(), nullptr, 16), k.rgb[i], k.margin) << *font;
+    }
+}
+
+TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleLiesBehindTheText)
 {
     TextDoc doc({TextPage{Text(1, 10, 72, 700, "above") + "q 100 0 0 50 50 600 cm /Im1 Do Q " +
                   Text(1, 10, 72, 500, "between") + "q 1 0 0 1 100 0 cm /Fm1 Do Q 72 200 m 540 200 l S " +
@@ -521,8 +730,8 @@ TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
     auto c = Converter();
     c->SetOptions(true, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
-    EXPECT_EQ(Calls("picture"),
-              (std::vector<std::string>{"picture 50 142 100 50", "picture 400 452 40 40", "picture 300 642 100 50"}));
+    EXPECT_EQ(Calls("picture"), (std::vector<std::string>{"picture 71.5 591.5 469 1", "picture 50 142 100 50",
+                                                       "picture 400 452 40 40", "picture 300 642 100 50"}));
 
     word->lines.clear();
     c = Converter();
@@ -532,8 +741,9 @@ TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleIsNone)
     for (const std::string& line : word->lines)
         if (line.rfind("text", 0) == 0 || line.rfind("inline picture", 0) == 0 || line.rfind("picture", 0) == 0)
             order.push_back(line);
-    EXPECT_EQ(order, (std::vector<std::string>{"text \"above\"", "inline picture 100 50", "text \"between\"",
-                                               "inline picture 40 40", "text \"below\"", "inline picture 100 50"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"picture 71.5 591.5 469 1", "text \"above\"", "inline picture 100 50",
+                                               "text \"between\"", "inline picture 40 40", "text \"below\"",
+                                               "inline picture 100 50"}));
 }
 
 // Past the bound on marks kept apart, the page's drawing is one figure as

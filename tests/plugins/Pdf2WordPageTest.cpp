@@ -230,7 +230,11 @@ TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
         bool bold;
         bool italic;
     };
-    const Case expected[] = {{"Liberation Sans", 10, true, false}, {"Liberation Serif", 12, false, true}, {"", 10, false, false}};
+    // A face installed under no name of the font's: the one the renderer
+    // draws it with.
+    const Case expected[] = {{"Liberation Sans", 10, true, false},
+                             {"Liberation Serif", 12, false, true},
+                             {"Nimbus Sans", 10, false, false}};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(c->Words()[i]->text);
         EXPECT_EQ(c->Words()[i]->fontName, expected[i].face);
@@ -240,22 +244,49 @@ TEST_F(Pdf2WordPage, AWordTakesItsSystemFontsFaceWeightAndSlant)
     }
 }
 
-// A font that is not embedded and that no installed font matches by name
-// keeps the weight and slant its own name or descriptor gives.
-TEST_F(Pdf2WordPage, AnUnmatchedFontKeepsTheWeightAndSlantItDescribes)
+// A font that no installed font matches by name is named by the installed
+// face the renderer draws it with (the standard fonts' and URW's older
+// names of them by their URW families, a fixed pitch by a monospaced one),
+// with the weight, slant and pitch its name (Bold, Medi, Ital, Oblique), its
+// descriptor (weight, flags, angle, stem) or its widths give.
+TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
 {
+    std::string equal;
+    for (int c = 32; c <= 126; ++c)
+        equal += "525 ";
     const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /F /FontBBox [0 -200 1000 900] "
-                                   "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ";
+                                   "/Ascent 800 /Descent -200 /CapHeight 700 ";
     const struct {
         const char* font;
+        const char* face;  // null: whatever the configuration puts in its place
         bool bold;
         bool italic;
+        bool fixedPitch;
     } cases[] = {
-        {"/Subtype /Type1 /BaseFont /Times-Bold", true, false},
-        {"/Subtype /Type1 /BaseFont /Times-Roman", false, false},
-        {"/Subtype /Type1 /BaseFont /Helvetica-BoldOblique", true, true},
-        {"/Subtype /TrueType /BaseFont /ZxqArial,BoldItalic", true, true},
-        {"/Subtype /TrueType /BaseFont /ZxqFace ", false, false},
+        {"/Subtype /Type1 /BaseFont /Times-Bold", "Nimbus Roman", true, false, false},
+        {"/Subtype /Type1 /BaseFont /Times-Roman", "Nimbus Roman", false, false, false},
+        {"/Subtype /Type1 /BaseFont /Helvetica-BoldOblique", "Nimbus Sans", true, true, false},
+        {"/Subtype /Type1 /BaseFont /Courier", "Nimbus Mono PS", false, false, true},
+        {"/Subtype /TrueType /BaseFont /ZxqArial,BoldItalic", nullptr, true, true, false},
+        {"/Subtype /TrueType /BaseFont /ZxqFace", nullptr, false, false, false},
+        {"/Subtype /Type1 /BaseFont /ABCDEF+NimbusRomNo9L-Medi", "Nimbus Roman", true, false, false},
+        {"/Subtype /Type1 /BaseFont /NimbusRomNo9L-ReguItal", "Nimbus Roman", false, true, false},
+        {"/Subtype /Type1 /BaseFont /ZxqThickStem", nullptr, true, false, false},
+        {"/Subtype /Type1 /BaseFont /ABCDEF+CMTT9", "Nimbus Mono PS", false, false, true},
+        // Only the descriptor says so: weight 700 and a slant.
+        {"/Subtype /TrueType /BaseFont /ZxqPlain", nullptr, true, true, false},
+    };
+    // What each font's dictionary holds besides its name.
+    const auto entries = [&](const std::string& font) {
+        if (font.find("ZxqThickStem") != std::string::npos)
+            return descriptor + "/Flags 32 /StemV 140 >>";
+        if (font.find("CMTT9") != std::string::npos)
+            return "/FirstChar 32 /LastChar 126 /Widths [" + equal + "] " + descriptor + "/Flags 4 /StemV 65 >>";
+        if (font.find("ZxqPlain") != std::string::npos)
+            return descriptor + "/FontWeight 700 /Flags 32 /ItalicAngle -12 /StemV 80 >>";
+        if (font.find("Nimbus") != std::string::npos)
+            return descriptor + "/Flags 4 /StemV 80 >>";
+        return std::string();
     };
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -264,14 +295,11 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontKeepsTheWeightAndSlantItDescribes)
     std::string content;
     const int n = static_cast<int>(std::size(cases));
     for (int i = 0; i < n; ++i) {
-        fonts += "/F" + std::to_string(i) + " << /Type /Font " + cases[i].font + " /Encoding /WinAnsiEncoding >> ";
-        content += "BT /F" + std::to_string(i) + " 12 Tf 72 " + std::to_string(700 - 30 * i) + " Td (word" +
+        fonts += "/F" + std::to_string(i) + " << /Type /Font " + cases[i].font + " " + entries(cases[i].font) +
+                 " /Encoding /WinAnsiEncoding >> ";
+        content += "BT /F" + std::to_string(i) + " 12 Tf 72 " + std::to_string(740 - 30 * i) + " Td (word" +
                    std::to_string(i) + ") Tj ET\n";
     }
-    // Only the descriptor says so: weight 700 and a slant.
-    fonts += "/F" + std::to_string(n) + " << /Type /Font /Subtype /TrueType /BaseFont /ZxqPlain " + descriptor +
-             "/FontWeight 700 /Flags 32 /ItalicAngle -12 >> /Encoding /WinAnsiEncoding >> ";
-    content += "BT /F" + std::to_string(n) + " 12 Tf 72 " + std::to_string(700 - 30 * n) + " Td (described) Tj ET";
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << " +
                     fonts + ">> >> >>");
     b.Stream(4, "", content);
@@ -285,12 +313,17 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontKeepsTheWeightAndSlantItDescribes)
     ASSERT_NE(pd, nullptr);
     {
         auto c = Read(pd, 0);
-        ASSERT_EQ(c->Words().size(), static_cast<std::size_t>(n + 1));
-        for (int i = 0; i <= n; ++i) {
+        ASSERT_EQ(c->Words().size(), static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
             const v5pdf2word::CConvWord& w = *c->Words()[static_cast<std::size_t>(i)];
-            SCOPED_TRACE(w.text);
-            EXPECT_EQ(w.bold, i < n ? cases[i].bold : true);
-            EXPECT_EQ(w.italic, i < n ? cases[i].italic : true);
+            SCOPED_TRACE(cases[i].font);
+            if (cases[i].face) {
+                EXPECT_EQ(w.fontName, cases[i].face);
+            }
+            EXPECT_FALSE(w.fontName.empty());
+            EXPECT_EQ(w.bold, cases[i].bold);
+            EXPECT_EQ(w.italic, cases[i].italic);
+            EXPECT_EQ(w.fixedPitch, cases[i].fixedPitch);
         }
     }
     vq::hft::VqPDDocClose(pd);

@@ -206,6 +206,13 @@ std::vector<PictureCase> Cases()
           {11, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /Im 10 0 R >> >>",
            kPlace}},
          52, 52, 96, 96, 0.005, "/ExtGState << /Half << /ca 0.5 >> >>"},
+        {"under the fill opacity an earlier graphics state set, a later one setting the stroke's",
+         "0 0 0 rg 40 40 120 120 re f /Fill gs /Stroke gs 0 0 1 rg 52 112 96 36 re f "
+         "q 96 0 0 30 52 76 cm /Im Do Q q 52 52 96 20 re W n /Sh sh Q",
+         {{10, rgb8, quadrants}}, 40, 40, 120, 120, 0.005,
+         "/ExtGState << /Fill << /ca 0.5 >> /Stroke << /CA 0.5 >> >> /Shading << /Sh << /ShadingType 2 "
+         "/ColorSpace /DeviceRGB /Coords [52 0 148 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+         "/C1 [0 1 0] /N 1 >> >> >>"},
         {"a drawing of paths in a form, its label left to the text", "/Fm Do",
          {{11,
            "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F << /Type /Font "

@@ -117,21 +117,22 @@ TEST_F(Pdf2WordShell, PreferencesReachTheConversionAndEachKeyCounts)
 {
     TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
     Activate(doc.pd);
-    // Without a section the defaults hold.
+    // Without a section the defaults hold: those the Preferences dialog
+    // shows, Unicode on.
     v5pdf2word::ConvertToWordCommand();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{true, true, true, false, true}));
+    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{true, true, true, true, true}));
 
     const struct {
         const char* key;
         bool value;
         Pdf2WordOptions expected;
     } cases[] = {
-        {"kPrefPdf2WordIncludeImages", false, {false, true, true, false, true}},
-        {"kPrefPdf2WordRetainSizeAndMargins", false, {true, false, true, false, true}},
-        {"kPrefPdf2WordUseWordTextBox", false, {true, true, false, false, true}},
-        {"kPrefPdf2WordSupportUnicode", true, {true, true, true, true, true}},
-        {"kPrefPdf2WordOpenInWord", false, {true, true, true, false, false}},
+        {"kPrefPdf2WordIncludeImages", false, {false, true, true, true, true}},
+        {"kPrefPdf2WordRetainSizeAndMargins", false, {true, false, true, true, true}},
+        {"kPrefPdf2WordUseWordTextBox", false, {true, true, false, true, true}},
+        {"kPrefPdf2WordSupportUnicode", false, {true, true, true, false, true}},
+        {"kPrefPdf2WordOpenInWord", false, {true, true, true, true, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -157,7 +158,10 @@ bool CancelOptions(Pdf2WordOptions& o)
     return false;
 }
 
-TEST_F(Pdf2WordShell, OptionsChangeOneConversionAndACancelledDialogStartsNothing)
+// The Options' choice is the user's choice: kept in the preferences for
+// the next conversion (a batch needs it once), and seen by the Preferences
+// dialog's keys.
+TEST_F(Pdf2WordShell, OptionsChoiceHoldsForTheNextConversionAndACancelledDialogStartsNothing)
 {
     TextDoc doc({TextPage(Text(1, 12, 72, 700, "One"))});
     Activate(doc.pd);
@@ -172,14 +176,20 @@ TEST_F(Pdf2WordShell, OptionsChangeOneConversionAndACancelledDialogStartsNothing
     answer = "/tmp/a.docx";
     v5pdf2word::ConvertToWordCommand();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{false, true, true, false, false}));
+    EXPECT_EQ(runs[0].options, (Pdf2WordOptions{false, true, true, true, false}));
+    EXPECT_EQ(vq::hft::VqASCabGetBool(Preferences(), "kPrefPdf2WordIncludeImages", 1), 0);
+    EXPECT_EQ(vq::hft::VqASCabGetBool(Preferences(), "kPrefPdf2WordOpenInWord", 1), 0);
 
-    // The next command starts from the preferences again; an options dialog
-    // closed with Cancel changes nothing.
-    v5pdf2word::SetOptionsDialog(&CancelOptions);
+    // The next command starts from that choice, without Options; an options
+    // dialog closed with Cancel changes nothing.
+    pressOptions = false;
     v5pdf2word::ConvertToWordCommand();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].options, (Pdf2WordOptions{true, true, true, false, true}));
+    v5pdf2word::SetOptionsDialog(&CancelOptions);
+    pressOptions = true;
+    v5pdf2word::ConvertToWordCommand();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].options, (Pdf2WordOptions{false, true, true, true, false}));
+    EXPECT_EQ(runs[2].options, (Pdf2WordOptions{false, true, true, true, false}));
 }
 
 TEST_F(Pdf2WordShell, WithoutADocumentTheEntriesAreOffAndTheCommandAsksNothing)

@@ -37,12 +37,17 @@ public:
         char colour[8];
         std::snprintf(colour, sizeof colour, "%02X%02X%02X", f.color & 0xFF, (f.color >> 8) & 0xFF,
                       (f.color >> 16) & 0xFF);
+        char ground[16] = "";
+        if (f.shaded)
+            std::snprintf(ground, sizeof ground, " on %02X%02X%02X", f.shading & 0xFF, (f.shading >> 8) & 0xFF,
+                          (f.shading >> 16) & 0xFF);
         return Add("font", "\"" + f.name + "\" " + N(f.size) + (f.bold ? " bold" : "") + (f.italic ? " italic" : "") +
-                               " " + colour);
+                               " " + colour + ground);
     }
     bool SetFontSize(float size) override { return Add("font size", N(size)); }
     bool SetLeftIndent(float indent) override { return Add("indent", N(indent)); }
     bool SetFirstLineIndent(float indent) override { return Add("first line", N(indent)); }
+    bool SetRightIndent(float indent) override { return Add("right indent", N(indent)); }
     bool SetSpaceBefore(float space) override { return Add("before", N(space)); }
     bool SetExactLineSpacing(float spacing) override { return Add("spacing", N(spacing)); }
     bool SetJustified(bool justified) override { return Add("justified", justified ? "on" : "off"); }

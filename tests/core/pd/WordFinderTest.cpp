@@ -98,6 +98,30 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
     EXPECT_EQ(HostWords(doc), (std::vector<std::string>{"office ", "flowffi"}));
 }
 
+// An accent glyph drawn back over its letter (as TeX places one over a
+// dotless i, or a writer after the letter) is one character with it, in the
+// host's encoding too; an accent standing beside a letter stays.
+TEST_F(WordFinderTest, AnAccentDrawnOverItsLetterIsOneCharacterWithIt)
+{
+    const std::vector<CutCase> cases = {
+        {"the accent first, the dotless i drawn back under it", "[(na) (\177) 333 (\020ve)] TJ", {"na\xEFve"}},
+        {"the letter first, the accent drawn back over it", "[(caf) (e) 444 (\264)] TJ", {"caf\xE9"}},
+        {"an accent beside its letter", "(a\177b) Tj", {"a\xA8" "b"}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F3 "
+                                 "20 0 R >> >>";
+        PDDoc doc = Open(TextPageFile("/X1 Do", {{"X1", form, "BT /F3 12 Tf 72 700 Td " + c.content + " ET"}}, "", "",
+                                      "",
+                                      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type "
+                                       "/Encoding /BaseEncoding /WinAnsiEncoding /Differences [16 /dotlessi 127 "
+                                       "/dieresis] >> >>"}));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(HostWords(doc), c.words);
+    }
+}
+
 TEST_F(WordFinderTest, WhatCannotBeReadLosesOnlyItsOwnText)
 {
     const auto page = [](const std::string& middle) {

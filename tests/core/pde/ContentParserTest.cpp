@@ -227,6 +227,43 @@ TEST_F(ContentParser, ElementsCarryTheGraphicsStateInForce)
     CVqPDEObject::ReleaseRef(content);
 }
 
+// A second gs setting only the stroke's opacity leaves the fill's opacity
+// an earlier one set in force: the element's one extended state holds both
+// (what operators set too, the line width, the state's own record keeps).
+// A state restored by Q forgets the earlier one.
+TEST_F(ContentParser, AnEarlierExtendedStateStaysInForceUnderALaterOne)
+{
+    const CosObj states = VqCosDictGet(resources_, Atom("ExtGState"));
+    const auto fixed = [&](double v) { return VqCosNewFixed(doc_, false, static_cast<ASFixed>(v * 65536)); };
+    Put(states, "Fill", Dict({{"ca", fixed(0.5)}, {"LW", VqCosNewInteger(doc_, false, 6)}, {"BM", Name("Multiply")}}));
+    Put(states, "Stroke", Dict({{"CA", fixed(0.25)}}));
+    CVqPDEContent* content = Parse("q /Fill gs 2 w /Stroke gs 0 0 1 1 re f 0 0 2 2 re S Q "
+                                   "/Stroke gs 0 0 3 3 re f /Fill gs 0 0 4 4 re f");
+    ASSERT_NE(content, nullptr);
+    const auto entries = [&](ASInt32 index) {
+        CosObj dict{};
+        VqPDEExtGStateGetCosObj(content->GetChild(index)->GState().extGState, &dict);
+        std::string out;
+        for (const char* key : {"ca", "CA", "BM", "LW"}) {
+            const CosObj v = VqCosDictGet(dict, Atom(key));
+            if (VqCosObjGetType(v) == CosFixed)
+                out += std::string(" ") + key + "=" + std::to_string(VqCosFixedValue(v) / 65536.0).substr(0, 4);
+            else if (VqCosObjGetType(v) == CosName)
+                out += std::string(" ") + key + "=" + VqASAtomGetString(VqCosNameValue(v));
+            else if (VqCosObjGetType(v) != CosNull)
+                out += std::string(" ") + key;
+        }
+        return out;
+    };
+    EXPECT_EQ(entries(0), " ca=0.50 CA=0.25 BM=Multiply");
+    EXPECT_EQ(content->GetChild(0)->GState().lineWidth, 2 * ASFixedOne);
+    // One state for the elements drawn under the same two.
+    EXPECT_EQ(content->GetChild(0)->GState().extGState, content->GetChild(1)->GState().extGState);
+    EXPECT_EQ(entries(2), " CA=0.25");
+    EXPECT_EQ(entries(3), " ca=0.50 CA=0.25 BM=Multiply LW");
+    CVqPDEObject::ReleaseRef(content);
+}
+
 TEST_F(ContentParser, ElementsInOneStateShareItsRecordAndAChangeToOneLeavesTheOthers)
 {
     // The first element of each kind carries the flags of what was set;
