@@ -21,6 +21,8 @@ using namespace vq::hft;
 constexpr const char* kUnableToOpen = "Velto PDF Professional is unable to open this file.\n\n";
 constexpr const char* kNoAccess = "You do not have access rights to this secured document.";
 constexpr const char* kUnknownError = "Unknown error.";
+constexpr const char* kFileGone =
+    "The file does not exist in the location specified. It may have been moved or deleted.";
 constexpr const char* kSaveError = "Error occured while saving the document.";
 
 // How many times the password prompt is shown before the open gives up.
@@ -140,6 +142,10 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
     } catch (...) {
         if (denied) {
             mApp.Ui().AlertNote(kNoAccess);
+        } else if (!adopted && !vq::sys::Exists(path)) {
+            // A recent file or a name given on the command line that has
+            // gone since: the message says which.
+            mApp.Ui().AlertNote(kUnableToOpen + path + "\n\n" + kFileGone);
         } else {
             const std::string text = VqAVLastErrorText();
             mApp.Ui().AlertNote(text.empty() ? kUnknownError : kUnableToOpen + text);

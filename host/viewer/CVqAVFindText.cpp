@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/hft/VqBookmarkServices.h"
 #include "core/hft/VqHFTCall.h"
@@ -158,12 +159,19 @@ void CVqAVFindText::SetHitSelection(PDTextSelect select)
         }
         mHitSelect = nullptr;
     }
+    const ASAtom text = Atom("Text");
+    if (void* served = std::exchange(mServedSelect, nullptr); served && doc && !select) {
+        // The last hit still selected goes, whatever the new search finds;
+        // a selection the person made since stays.
+        if (doc->GetSelection() == served && doc->GetSelectionType() == text)
+            doc->ClearSelection(1);
+    }
     if (!select)
         return;
-    const ASAtom text = Atom("Text");
     if (doc && mApp.Registries().GetSelectionServerByType(text)) {
         // The selection server owns the selection from here on and draws it.
-        doc->SetSelection(text, select, 1);
+        if (doc->SetSelection(text, select, 1))
+            mServedSelect = select;
         return;
     }
     mHitSelect = select;

@@ -144,6 +144,9 @@ private:
     // The word found when no "Text" selection server takes it: the engine
     // owns it and draws it over the page.
     PDTextSelect mHitSelect = nullptr;
+    // The hit handed to the document's text selection server, which owns
+    // and draws it; taken away again with the hit while it is still there.
+    void* mServedSelect = nullptr;
     // The current page's words as running text.
     vq::pagetext::PageText mPageText;
     bool mDrawingRegistered = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageDrawnBox.h"
@@ -307,6 +308,7 @@ void CVqAVPageView::GoToPage(ASInt32 index)
 {
     if (index < 0 || index >= PageCount())
         VqAVRaise(kVqErrViewerBadRecord);
+    mPendingDef.reset();
     m_activePage = index;
     Relayout();
     if (const PageViewPage* r = Record(index))
@@ -589,12 +591,18 @@ void CVqAVPageView::OnSize(ASInt32 cx, ASInt32 cy)
         // the first real size lays the pages out.
         if (PageCount() == 0 || cx <= 0 || cy <= 0)
             return;
+        // The page gone to meanwhile (an open action, a plug-in) is the one
+        // shown, with the view definition that took it there.
+        const ASInt32 page = Record(m_activePage) ? m_activePage : 0;
+        const std::optional<PageViewDef> pending = std::exchange(mPendingDef, std::nullopt);
         VqAVGuardedCall([&] {
             PositionScrollBars();
             Relayout();
-            if (Record(m_currentPage))
-                GoToPage(m_currentPage);
+            if (Record(page))
+                GoToPage(page);
         });
+        if (pending)
+            VqAVGuardedCall([&] { UseViewDefFit(*pending); });
         RestartRepaintTimer();
         m_lastSize = size;
         return;

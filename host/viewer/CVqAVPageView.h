@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -372,7 +373,9 @@ private:
     CVqAVRenderer& Renderer() const;
     // Steps of ZoomTo without the history entry; false when nothing changed.
     bool ZoomSteps(ASInt32 fitMode, double zoom);
-    // The view definition's fit-type step.
+    // The view definition's fit-type step. Before the view's first layout
+    // (a window without a size yet) it is kept and taken at the first size,
+    // where the places and the fit zooms it needs are known.
     void UseViewDefFit(const PageViewDef& def);
     ASInt32 Dpi(bool across) const;
     AVDevSize ClientSize() const;
@@ -471,6 +474,9 @@ private:
     cairo_t* m_drawDC = nullptr;
 
     CVqAVPageCache mCache;
+    // A view definition used before the first layout, taken at the first
+    // size; a later GoToPage replaces it.
+    std::optional<PageViewDef> mPendingDef;
     // Machine ports handed out, with the context each fetched outside a
     // paint (null when it borrowed the paint's).
     std::map<AVMachinePort, cairo_t*> mPorts;

@@ -297,6 +297,7 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
         if (t >= 0 && t < n)
             GoToPage(t);
     };
+    const AVDevPoint at = GetScrollPosition();
     bool used = true;
     VqAVGuardedCall([&] {
         switch (virtualKey) {
@@ -317,19 +318,36 @@ bool CVqAVPageView::OnKeyDown(ASInt32 virtualKey)
             if (AVTool tool = mSite.ViewDefaultTool())
                 mSite.ViewSetActiveTool(tool);
             break;
+        // A page wider than the window is scrolled across the way the key
+        // names before the key turns pages; Home and End on the first or
+        // last page go on to its top or bottom.
         case kVKEnd:
-            if (c != n - 1)
+            if (at.x < m_scroller.Max().x)
+                ScrollToPoint({m_scroller.Max().x, at.y});
+            else if (c != n - 1)
                 go(n - 1);
+            else if (const PageViewPage* r = Record(c))
+                ScrollToPoint({at.x, r->y + r->cell.bottom - ClientSize().cy});
             break;
         case kVKHome:
-            if (c != 0)
+            if (at.x > m_scroller.Min().x)
+                ScrollToPoint({m_scroller.Min().x, at.y});
+            else if (c != 0)
                 go(0);
+            else if (const PageViewPage* r = Record(c))
+                ScrollToPoint({at.x, r->y + r->cell.top});
             break;
         case kVKLeft:
-            go(c - 1);
+            if (at.x > m_scroller.Min().x)
+                OnHScroll(kLineUp);
+            else
+                go(c - 1);
             break;
         case kVKRight:
-            go(c + 1);
+            if (at.x < m_scroller.Max().x)
+                OnHScroll(kLineDown);
+            else
+                go(c + 1);
             break;
         case kVKUp:
             OnVScroll(kLineUp);

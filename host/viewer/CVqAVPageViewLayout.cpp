@@ -170,7 +170,10 @@ bool CVqAVPageView::LayoutSinglePage(LayoutResult& res)
     res.v = v;
     res.u = u;
     res.extentX = std::max(0, Trunc(T) - W);
-    res.extentY = std::max(0, Trunc(U) * PageCount() - H);
+    // The whole stack, as the cells above were placed: a whole number of
+    // pixels a cell times the count would fall short of the last cells by
+    // the fractions left out, more than a page in a long document.
+    res.extentY = std::max(0, Trunc(U * PageCount()) - H);
     res.hasYRange = true;
     res.ymin = std::max(0, Trunc(u / 2 + P->y - U / 2));
     res.ymax = std::max(0, Trunc(U) + res.ymin - H);

@@ -133,6 +133,13 @@ void CVqAVPageView::UseViewDef(const PageViewDef* def)
 void CVqAVPageView::UseViewDefFit(const PageViewDef& def)
 {
     const ASInt32 p = def.pageNum;
+    if (m_currentPage < 0 && Record(p)) {
+        // Nothing is laid out yet: steps taken now would scroll a plane of
+        // no size and the first size would start again at the first page.
+        mPendingDef = def;
+        m_activePage = p;
+        return;
+    }
     const ASAtom fit = def.fitType;
     if (Is(fit, "Fit") || Is(fit, "FitB")) {
         m_fitMode = kAVFitPage;

@@ -469,7 +469,7 @@ void CMultiTree::EndBand(bool left)
     NotifyParent(Notification{left ? kClick : kRightClick});
 }
 
-bool CMultiTree::KeyDown(Key key, Modifiers keys)
+bool CMultiTree::KeyDown(Key key, Modifiers keys, int pageRows)
 {
     switch (key) {
     case Key::Delete:
@@ -487,10 +487,40 @@ bool CMultiTree::KeyDown(Key key, Modifiers keys)
         return true;
     case Key::Up:
     case Key::Down:
+    case Key::Home:
+    case Key::End:
+    case Key::PageUp:
+    case Key::PageDown:
         break;
     }
     const Item old = mCaret;
-    Item t = old ? (key == Key::Up ? GetPrevVisible(old) : GetNextVisible(old)) : GetRoot();
+    Item t = nullptr;
+    switch (key) {
+    case Key::Up: t = old ? GetPrevVisible(old) : GetRoot(); break;
+    case Key::Down: t = old ? GetNextVisible(old) : GetRoot(); break;
+    case Key::Home: t = GetRoot(); break;
+    case Key::End:
+        for (Item i = GetRoot(); i; i = GetNextVisible(i))
+            t = i;
+        break;
+    case Key::PageUp:
+    case Key::PageDown: {
+        // A page less one row, so the row the caret left stays in sight; it
+        // stops at the first or last item rather than going nowhere.
+        const int steps = std::max(1, pageRows - 1);
+        t = old;
+        for (int n = 0; t && n < steps; ++n) {
+            const Item next = key == Key::PageUp ? GetPrevVisible(t) : GetNextVisible(t);
+            if (!next)
+                break;
+            t = next;
+        }
+        if (!t)
+            t = GetRoot();
+        break;
+    }
+    default: break;
+    }
     if (!t)
         t = old;
     if (!t)

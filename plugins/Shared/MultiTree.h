@@ -59,7 +59,7 @@ constexpr unsigned kCaretBit = 0x1;
 constexpr unsigned kSelectedBit = 0x2;
 constexpr unsigned kBoldBit = 0x10;
 
-enum class Key { Up, Down, A, Escape, Delete };
+enum class Key { Up, Down, Home, End, PageUp, PageDown, A, Escape, Delete };
 struct Modifiers {
     bool ctrl = false;
     bool shift = false;
@@ -155,9 +155,10 @@ public:
     void EndBand(bool left);
     bool BandStarted() const { return mBand.started; }
 
-    // Up, Down, Ctrl+A, Delete; the others go to the window. True when the
-    // key was taken.
-    bool KeyDown(Key key, Modifiers keys);
+    // The arrows, Home, End, the page keys (a page is `pageRows` rows, what
+    // the window shows), Ctrl+A, Delete; the others go to the window. True
+    // when the key was taken.
+    bool KeyDown(Key key, Modifiers keys, int pageRows = 1);
 
     // ---- Moving --------------------------------------------------------
     // Starts a drag of the item (the window captures the mouse).

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/MultiTreeKeys.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Bookmarks/BookmarksPlugIn.h"
 #include "plugins/V5Bookmarks/LabelLook.h"
@@ -593,6 +594,15 @@ private:
             return;
         }
         const multitree::Modifiers keys = Keys(e);
+        if (const auto move = multitree::MoveKeyOf(e.GetKeyCode())) {
+            // The model moves the caret and the selection; the control's own
+            // handling would move only its own selection, out of step.
+            mTree->KeyDown(*move, keys, multitree::PageRowsOf(*mCtrl));
+            Sync();
+            if (const auto caret = mIds.find(mTree->GetCaret()); caret != mIds.end())
+                mCtrl->EnsureVisible(caret->second);
+            return;
+        }
         switch (e.GetKeyCode()) {
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
@@ -603,12 +613,6 @@ private:
             break;
         case WXK_F2:
             mTree->StartRename();
-            break;
-        case WXK_UP:
-            mTree->KeyDown(multitree::Key::Up, keys);
-            break;
-        case WXK_DOWN:
-            mTree->KeyDown(multitree::Key::Down, keys);
             break;
         case WXK_ESCAPE:
             if (mTree->Dragging()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -62,6 +63,8 @@ void CPageThumbModel::SetClient(int width, int height)
     mWidth = std::max(0, width);
     mHeight = std::max(0, height);
     SetScroll(mScroll);
+    if (mReveal >= 0 && mWidth > 0 && mHeight > 0)
+        ScrollTo(std::exchange(mReveal, -1));
 }
 
 int CPageThumbModel::Columns() const { return std::max(1, mWidth / (mSize + kGapX)); }
@@ -132,6 +135,17 @@ void CPageThumbModel::ScrollTo(int item)
         SetScroll(mScroll + r.top - kMargin);
     else if (r.bottom + kGapY - kMargin > mHeight)
         SetScroll(mScroll + r.bottom + kGapY - kMargin - mHeight);
+}
+
+void CPageThumbModel::Reveal(int item)
+{
+    if (item < 0 || item >= Count())
+        return;
+    if (std::find(mSelected.begin(), mSelected.end(), 1) == mSelected.end())
+        mAnchor = item;
+    mReveal = item;
+    if (mWidth > 0 && mHeight > 0)
+        ScrollTo(std::exchange(mReveal, -1));
 }
 
 std::vector<ASInt32> CPageThumbModel::Selection() const

@@ -68,6 +68,10 @@ public:
     bool IsVisible(int item) const;
     // Scrolls so that item is wholly in view.
     void ScrollTo(int item);
+    // Brings item into view as soon as the list has a client area (now, or
+    // at the SetClient that gives it one), and makes it the focus the keys
+    // move from unless something is selected.
+    void Reveal(int item);
 
     bool IsSelected(int item) const { return item >= 0 && item < Count() && mSelected[item]; }
     std::vector<ASInt32> Selection() const;
@@ -113,6 +117,7 @@ private:
     int mHeight = 0;
     int mScroll = 0;
     int mAnchor = -1;
+    int mReveal = -1;  // waiting for a client area
 };
 
 // The moves a drop makes, in order, as (index of the page, page after which

@@ -106,6 +106,12 @@ PageList* CPagesPane::SelectDocument(AVDoc doc)
     mMarker = {};
     mPressed = -1;
     list->model.SetClient(mWidth, mHeight);
+    // The pane shows the page the view is on, not where the list last stood.
+    try {
+        if (const AVPageView view = VqAVDocGetPageView(doc))
+            list->model.Reveal(VqAVPageViewGetPageNum(view));
+    } catch (const CVqException&) {
+    }
     Changed();
     return list;
 }

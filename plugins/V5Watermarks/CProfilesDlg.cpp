@@ -25,6 +25,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiSpinArrows.h"
 #include "plugins/PlugInIcons.h"
+#include "plugins/Shared/MultiTreeKeys.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/ProfilesModel.h"
@@ -427,9 +428,14 @@ private:
             return;
         }
         const multitree::Modifiers keys = Keys(e);
+        if (const auto move = multitree::MoveKeyOf(e.GetKeyCode())) {
+            mModel->Tree().KeyDown(*move, keys, multitree::PageRowsOf(*this));
+            Changed();
+            if (const auto caret = mIds.find(mModel->Tree().GetCaret()); caret != mIds.end())
+                EnsureVisible(caret->second);
+            return;
+        }
         switch (e.GetKeyCode()) {
-        case WXK_UP: mModel->Tree().KeyDown(multitree::Key::Up, keys); break;
-        case WXK_DOWN: mModel->Tree().KeyDown(multitree::Key::Down, keys); break;
         case WXK_F2: EditCaret(); return;
         case WXK_ESCAPE:
             if (mModel->Tree().Dragging() || mBand) {

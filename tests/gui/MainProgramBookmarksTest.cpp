@@ -333,6 +333,64 @@ TEST_F(MainProgramBookmarks, TheTreeShowsTheOutlineAndClicksGoWhereTheBookmarksP
     EXPECT_EQ(fs::path(s.run.app.ActiveDocument()->GetPathName()).filename(), "other.pdf");
 }
 
+// End, Home and the page keys move the selection through the tree as in
+// any tree view, one bookmark selected at each step and in sight.
+TEST_F(MainProgramBookmarks, HomeEndAndThePageKeysMoveThroughTheTree)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle();
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    // Every branch open, so every row shows.
+    for (int round = 0; round < 20; ++round) {
+        wxTreeItemId closed;
+        for (const auto& [depth, id] : Rows(tree))
+            if (tree->ItemHasChildren(id) && !tree->IsExpanded(id)) {
+                closed = id;
+                break;
+            }
+        if (!closed.IsOk())
+            break;
+        tree->Expand(closed);
+        guitest::Settle();
+    }
+    std::vector<std::string> rows;
+    for (const auto& [depth, id] : Rows(tree))
+        rows.push_back(tree->GetItemText(id).utf8_string());
+    ASSERT_GT(rows.size(), 4u);
+    const auto selected = [&]() -> std::string {
+        wxArrayTreeItemIds ids;
+        if (tree->GetSelections(ids) != 1)
+            return "(" + std::to_string(ids.size()) + " selected)";
+        wxRect r;
+        if (!tree->IsVisible(ids[0]) || !tree->GetBoundingRect(ids[0], r, true) || r.y < 0 ||
+            r.GetBottom() > tree->GetClientSize().y)
+            return "(out of sight)";
+        return tree->GetItemText(ids[0]).utf8_string();
+    };
+    Click(tree, Row(tree, rows[1]));
+    ASSERT_EQ(selected(), rows[1]);
+    wxUIActionSimulator person;
+    person.Char(WXK_END);
+    guitest::Settle();
+    EXPECT_EQ(selected(), rows.back());
+    person.Char(WXK_HOME);
+    guitest::Settle();
+    EXPECT_EQ(selected(), rows.front());
+    person.Char(WXK_PAGEDOWN);
+    guitest::Settle();
+    const std::string down = selected();
+    const auto at = std::find(rows.begin(), rows.end(), down);
+    ASSERT_NE(at, rows.end()) << down;
+    EXPECT_GT(at - rows.begin(), 1) << "a page is more than a row";
+    person.Char(WXK_PAGEUP);
+    guitest::Settle();
+    EXPECT_EQ(selected(), rows.front());
+}
+
 // A bookmark made from the Insert tab leads to the page in view: mutool
 // reads its page in the saved file, and a click on it goes back there.
 TEST_F(MainProgramBookmarks, ANewBookmarkLeadsToThePageInView)

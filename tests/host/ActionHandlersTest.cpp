@@ -10,6 +10,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVServices.h"
+#include "host/dialogs/CVqDocPropInitialViewModel.h"
 #include "host/dialogs/CVqGoToRemoteModel.h"
 #include "host/dialogs/CVqObjPropsActionList.h"
 #include "host/dialogs/CVqObjPropsSheet.h"
@@ -176,20 +177,64 @@ TEST_F(ActionHandlers, RegisteredInOrderAndReadThroughTheSlots)
     EXPECT_EQ(app.Registries().ActionHandlerCount(), 4u);
 }
 
-TEST_F(ActionHandlers, AnOpenActionGoesToItsPage)
+// The opening page holds whether the view has its size when the document
+// opens or only later (a program's first document, its frame not yet shown),
+// and wherever the newest catalog has the action: in a file's one catalog or
+// in the update a save through the Initial View tab appended.
+TEST_F(ActionHandlers, AnOpenActionGoesToItsPageOnEveryOpen)
 {
-    CVqAVPageView& v = OpenView(UniformPdf(4, 200, 300, ""), "plain.pdf");
-    (void)v;
-    // The same file with an open action on its third page.
     vqtest::PdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /GoTo /D [5 0 R /Fit] >> >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
     for (int i = 3; i <= 6; ++i)
         b.Object(i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
     b.Section("/Root 1 0 R");
-    CVqAVPageView& opened = OpenView(b.Bytes(), "open-at-3.pdf");
-    EXPECT_EQ(opened.GetPageNum(), 2);
-    EXPECT_TRUE(Messages().empty());
+    const fs::path fit = Write("open-at-3.pdf", b.Bytes());
+
+    // Page 3 at the default zoom chosen in the tab and saved into the file.
+    const fs::path saved = Write("saved-at-3.pdf", UniformPdf(4, 200, 300));
+    const auto before = fs::file_size(saved);
+    OpenView(UniformPdf(4, 200, 300), "unused.pdf");
+    doc = Open(saved);
+    ASSERT_NE(doc, nullptr);
+    CVqDocPropInitialViewModel tab;
+    ASSERT_TRUE(tab.Load(doc->GetPDDoc()));
+    tab.Current().page = "3";
+    ASSERT_TRUE(tab.Write(doc->GetPDDoc()));
+    ASSERT_TRUE(doc->OnFileSave());
+    ASSERT_GT(fs::file_size(saved), before) << "saved as an update at the end of the file";
+    app.DocTemplate().CloseAllDocuments();
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        bool sizedLater;
+    } const cases[] = {
+        {"one catalog, sized at once", fit, false},
+        {"one catalog, sized later", fit, true},
+        {"an update's catalog, sized at once", saved, false},
+        {"an update's catalog, sized later", saved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Resize(c.sizedLater ? AVDevSize{0, 0} : AVDevSize{600, 400});
+        doc = Open(c.file);
+        ASSERT_NE(doc, nullptr);
+        CVqAVPageView& v = *doc->GetPageView();
+        if (c.sizedLater) {
+            window.Resize({600, 400});
+            v.OnSize(600, 400);
+        }
+        window.Fire(CVqAVPageView::kRepaintTimer);
+        EXPECT_EQ(v.GetPageNum(), 2);
+        EXPECT_EQ(v.CurrentPage(), 2);
+        const PageViewPage& third = *v.Record(2);
+        const AVDevPoint at = v.GetScrollPosition();
+        EXPECT_LE(at.y, third.y) << "its top in sight";
+        EXPECT_LT(third.y, at.y + 400);
+        EXPECT_TRUE(Messages().empty());
+        app.DocTemplate().CloseAllDocuments();
+    }
 }
 
 TEST_F(ActionHandlers, GoToAPageThatIsGoneSaysSoAndStays)

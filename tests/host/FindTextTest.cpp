@@ -117,6 +117,22 @@ protected:
         }
         return hits;
     }
+    // Pixels of the first page that differ from its flat colour: the
+    // renderer of the tests paints a page in one colour, so any other is an
+    // inverted mark.
+    int Marks(CVqAVPageView& view)
+    {
+        window.Fire(CVqAVPageView::kRepaintTimer);
+        window.Paint();
+        const PageViewPage* r = view.Record(0);
+        const AVDevPoint scroll = view.GetScrollPosition();
+        const std::uint32_t ground = window.Pixel(r->x - scroll.x + 1, r->y - scroll.y + 1);
+        int count = 0;
+        for (int y = 0; y < r->cy; ++y)
+            for (int x = 0; x < r->cx; ++x)
+                count += window.Pixel(r->x - scroll.x + x, r->y - scroll.y + y) != ground;
+        return count;
+    }
     static std::vector<std::string> Texts(const std::vector<Hit>& hits)
     {
         std::vector<std::string> out;
@@ -184,21 +200,7 @@ TEST_F(FindTextTest, DeletingTheFoundWordsPageLeavesNoMark)
             RegisterTextSelectionServer(app);
         CVqAVPageView& view = OpenView(CairoPdf({"Languages of the world", "other words stand here"}),
                                        server ? "selected.pdf" : "own.pdf");
-        // Pixels of the first page that differ from its flat colour: the
-        // renderer of the tests paints a page in one colour, so any other
-        // is an inverted mark.
-        const auto marks = [&] {
-            window.Fire(CVqAVPageView::kRepaintTimer);
-            window.Paint();
-            const PageViewPage* r = view.Record(0);
-            const AVDevPoint scroll = view.GetScrollPosition();
-            const std::uint32_t ground = window.Pixel(r->x - scroll.x + 1, r->y - scroll.y + 1);
-            int count = 0;
-            for (int y = 0; y < r->cy; ++y)
-                for (int x = 0; x < r->cx; ++x)
-                    count += window.Pixel(r->x - scroll.x + x, r->y - scroll.y + y) != ground;
-            return count;
-        };
+        const auto marks = [&] { return Marks(view); };
         find().RunSearch("Languages", true);
         ASSERT_EQ(find().LastHit().page, 0);
         ASSERT_GT(marks(), 0) << "the hit is marked";
@@ -206,6 +208,28 @@ TEST_F(FindTextTest, DeletingTheFoundWordsPageLeavesNoMark)
         ASSERT_EQ(view.PageCount(), 1);
         EXPECT_EQ(marks(), 0) << "no mark on the page that is now the first";
         EXPECT_FALSE(find().Searching());
+        EXPECT_NE(doc->GetSelectionType(), VqASAtomFromString("Text"));
+        app.DocTemplate().CloseAllDocuments();
+    }
+    find().RegisterDrawing(false);
+}
+
+// A search that finds nothing takes the last hit's mark away, whether the
+// find kept the mark itself or handed it to the document's text selection.
+TEST_F(FindTextTest, ASearchThatFindsNothingTakesTheOldMarkAway)
+{
+    find().RegisterDrawing(true);
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "as the document's text selection" : "as the find's own mark");
+        if (server)
+            RegisterTextSelectionServer(app);
+        CVqAVPageView& view = OpenView(CairoPdf({"Languages of the world"}), server ? "selected.pdf" : "own.pdf");
+        find().RunSearch("Languages", true);
+        ASSERT_EQ(find().LastHit().page, 0);
+        ASSERT_GT(Marks(view), 0) << "the hit is marked";
+        find().RunSearch("missing", true);
+        ASSERT_EQ(ui.alerts.back(), kNotFound);
+        EXPECT_EQ(Marks(view), 0);
         EXPECT_NE(doc->GetSelectionType(), VqASAtomFromString("Text"));
         app.DocTemplate().CloseAllDocuments();
     }

@@ -397,6 +397,66 @@ TEST_F(PageViewInputTest, KeysGoToTheToolThenTheFocusAnnotationThenTheView)
     EXPECT_EQ(doc->GetActiveTool(), &hand.rec);
 }
 
+// At 800 % a page is larger than the window every way: the arrows, Home
+// and End scroll it the way they name and turn pages only at its edge.
+TEST_F(PageViewInputTest, KeysScrollAPageLargerThanTheWindowBeforeTurningIt)
+{
+    CVqAVPageView& v = OpenView(UniformPdf(3, 200, 300));
+    enum class X { Left, Right, Stepped, SteppedBack };
+    enum class Y { Top, Middle, Bottom };
+    struct Case {
+        const char* name;
+        ASInt32 layout;
+        ASInt32 from;
+        X fromX;
+        ASInt32 key;
+        ASInt32 to;
+        X toX;
+        Y toY;  // of the page now current; Middle: where it was
+    } const cases[] = {
+        {"Right scrolls across", kAVLayoutSinglePage, 1, X::Left, kVKRight, 1, X::Stepped, Y::Middle},
+        {"Right at the right edge turns", kAVLayoutSinglePage, 1, X::Right, kVKRight, 2, X::Left, Y::Top},
+        {"Left scrolls back", kAVLayoutSinglePage, 1, X::Right, kVKLeft, 1, X::SteppedBack, Y::Middle},
+        {"Left at the left edge turns", kAVLayoutSinglePage, 1, X::Left, kVKLeft, 0, X::Left, Y::Top},
+        {"End scrolls to the right edge", kAVLayoutSinglePage, 1, X::Left, kVKEnd, 1, X::Right, Y::Middle},
+        {"End at the right edge goes last", kAVLayoutSinglePage, 1, X::Right, kVKEnd, 2, X::Left, Y::Top},
+        {"End on the last page goes down", kAVLayoutOneColumn, 2, X::Right, kVKEnd, 2, X::Right, Y::Bottom},
+        {"Home scrolls to the left edge", kAVLayoutOneColumn, 1, X::Right, kVKHome, 1, X::Left, Y::Middle},
+        {"Home at the left edge goes first", kAVLayoutSinglePage, 1, X::Left, kVKHome, 0, X::Left, Y::Top},
+        {"Home on the first page goes up", kAVLayoutSinglePage, 0, X::Left, kVKHome, 0, X::Left, Y::Top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrange(v, c.layout, 8.0);
+        v.GoToPage(c.from);
+        const PageViewScroller& s = v.Scroller();
+        const PageViewPage* from = v.Record(c.from);
+        const ASInt32 left = s.Min().x, right = s.Max().x;
+        ASSERT_LT(left + 200, right) << "wider than the window";
+        const ASInt32 middle = from->y + from->cy / 2;
+        v.ScrollToPoint({c.fromX == X::Left ? left : right, middle});
+        ASSERT_EQ(v.CurrentPage(), c.from);
+        EXPECT_TRUE(v.OnKeyDown(c.key));
+        EXPECT_EQ(v.CurrentPage(), c.to);
+        const AVDevPoint at = v.GetScrollPosition();
+        switch (c.toX) {
+        case X::Left: EXPECT_EQ(at.x, left); break;
+        case X::Right: EXPECT_EQ(at.x, right); break;
+        case X::Stepped: EXPECT_EQ(at.x, left + 40); break;
+        case X::SteppedBack: EXPECT_EQ(at.x, right - 40); break;
+        }
+        const PageViewPage* to = v.Record(c.to);
+        switch (c.toY) {
+        case Y::Top:
+            EXPECT_LE(at.y, to->y + to->cell.top);
+            EXPECT_LT(to->y + to->cell.top, at.y + 400);
+            break;
+        case Y::Middle: EXPECT_EQ(at.y, middle); break;
+        case Y::Bottom: EXPECT_GE(at.y + 400, to->y + to->cell.bottom); break;
+        }
+    }
+}
+
 TEST_F(PageViewInputTest, KeysAndTheWheelTurnPagesWithinTheDocument)
 {
     CVqAVPageView& v = OpenView(UniformPdf(5, 200, 300));
@@ -420,8 +480,9 @@ TEST_F(PageViewInputTest, KeysAndTheWheelTurnPagesWithinTheDocument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Pages larger than the window: the page gone to is the current one.
-        Arrange(v, c.layout, 4.0);
+        // Pages taller than the window, no wider: the page gone to is the
+        // current one, and there is nothing to scroll across first.
+        Arrange(v, c.layout, 1.5);
         v.GoToPage(c.from);
         ASSERT_EQ(v.CurrentPage(), c.from);
         ui.keys.control = c.control;

@@ -236,7 +236,10 @@ TEST_F(StandardRibbon, RecentFilesKeepTheLastFourAndDropOneThatIsGone)
     fs::remove(paths[3]);
     const std::size_t gone = 2;
     ASSERT_EQ(app.RecentFiles().Paths()[gone], paths[3]);
+    ui.alerts.clear();
     EXPECT_TRUE(commands.Execute(CVqAVAppFrame::kCmdRecentFileFirst + static_cast<ASInt32>(gone)));
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_NE(ui.alerts[0].find(paths[3]), std::string::npos) << "the message names the file: " << ui.alerts[0];
     EXPECT_EQ(app.RecentFiles().Paths(), (std::vector<std::string>{paths[1], paths[4], paths[2]}));
     EXPECT_EQ(ribbon.RecentFiles(), app.RecentFiles().Paths());
     EXPECT_FALSE(commands.Update(57619).enabled) << "no fourth entry now";

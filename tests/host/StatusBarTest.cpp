@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "host/viewer/CVqAVPageLabels.h"
 #include "host/viewer/CVqAVStatusBar.h"
+#include "host/viewer/PageViewTracking.h"
 #include "tests/host/PageViewSupport.h"
 
 namespace {
@@ -351,6 +353,70 @@ TEST_F(StatusBarTest, NavigationStepsTwoPagesSideBySideAndStaysInTheDocument)
     EXPECT_EQ(view.GetPageNum(), 7);
     commands().Execute(kCmdPreviousPage);
     EXPECT_EQ(view.GetPageNum(), 6);
+}
+
+// Pages whose height at the zoom, with the gap, is no whole number of
+// pixels (302 pixels down give a fit-page zoom rounded up): a long
+// document's last page lies where every way there must still reach, and it
+// is drawn at the view's zoom as soon as it shows.
+TEST_F(StatusBarTest, LongDocumentsReachTheirLastPageByEveryRoute)
+{
+    constexpr ASInt32 kHeight = 302;
+    window.Resize({600, kHeight});
+    struct Layout {
+        const char* name;
+        ASInt32 mode;
+        ASInt32 fit;  // kAVFitNone: the zoom below
+        double zoom;
+    } const layouts[] = {
+        {"single page, fit width", kAVLayoutSinglePage, kAVFitWidth, 1},
+        {"single page at 45 %", kAVLayoutSinglePage, kAVFitNone, 0.45},
+        {"single page, fit page", kAVLayoutSinglePage, kAVFitPage, 1},
+        {"one column at 45 %", kAVLayoutOneColumn, kAVFitNone, 0.45},
+        {"two columns, fit width", kAVLayoutTwoColumnRight, kAVFitWidth, 1},
+        {"two pages at 45 %", kAVLayoutTwoPageRight, kAVFitNone, 0.45},
+    };
+    struct Route {
+        const char* name;
+        std::function<void(int pages)> go;
+    } const routes[] = {
+        {"End", [&](int) { window.view->OnKeyDown(kVKEnd); }},
+        {"Last Page", [&](int) { commands().Execute(kCmdLastPage); }},
+        {"the page box", [&](int pages) {
+             status.pageText = std::to_string(pages);
+             commands().Execute(kCmdPageBox);
+         }},
+    };
+    for (int pages : {2000, 10000}) {
+        CVqAVPageView& v = OpenView(hosttest::UniformPdf(pages, 612, 792), "long" + std::to_string(pages) + ".pdf");
+        const std::string last = std::to_string(pages) + " of " + std::to_string(pages);
+        for (const Layout& l : layouts) {
+            v.SetLayoutMode(l.mode);
+            v.ZoomTo(l.fit, l.zoom);
+            for (const Route& r : routes) {
+                SCOPED_TRACE(std::to_string(pages) + " pages, " + l.name + ", " + r.name);
+                commands().Execute(kCmdFirstPage);
+                window.Fire(CVqAVPageView::kRepaintTimer);
+                ASSERT_EQ(v.CurrentPage(), 0);
+                r.go(pages);
+                window.Fire(CVqAVPageView::kRepaintTimer);
+                EXPECT_EQ(v.CurrentPage(), pages - 1);
+                EXPECT_EQ(v.GetPageNum(), pages - 1);
+                EXPECT_EQ(status.pageText, last);
+                EXPECT_FALSE(commands().Update(kCmdLastPage).enabled);
+                // The last page's top is in the window.
+                const PageViewPage& p = *v.Record(pages - 1);
+                const AVDevPoint at = v.GetScrollPosition();
+                EXPECT_LE(at.y, p.y);
+                EXPECT_LT(p.y, at.y + kHeight);
+                // Its picture is drawn at the zoom the view is at, not at
+                // another page's cell size.
+                EXPECT_TRUE(p.image.Matches(static_cast<ASInt32>(612 * v.GetZoom()),
+                                            static_cast<ASInt32>(792 * v.GetZoom()), 0));
+            }
+        }
+        app.DocTemplate().CloseAllDocuments();
+    }
 }
 
 TEST_F(StatusBarTest, SliderStepsPresetsAndTheZoomDialog)

@@ -175,6 +175,41 @@ TEST_F(MultiTreeModel, KeysMoveTheCaretAndSelectVisibleItemsOnly)
     EXPECT_FALSE(tree.IsSelected(b21));
 }
 
+// Home, End and the page keys go where a tree view's do, over what shows
+// (b21 lies in a collapsed branch): End selects the last item rather than
+// nothing, a page stops at either end, Shift stretches from the anchor.
+TEST_F(MultiTreeModel, HomeEndAndThePageKeysMoveOverTheVisibleItems)
+{
+    tree.Expand(b2, false);
+    struct Case {
+        const char* name;
+        Item from;
+        Key key;
+        Modifiers keys;
+        int pageRows;
+        S selected;
+        Item caret;
+    };
+    const Case cases[] = {
+        {"End", b1, Key::End, {}, 1, {"d"}, d},
+        {"Home", c, Key::Home, {}, 1, {"a"}, a},
+        {"Shift+End", b2, Key::End, {false, true}, 1, {"b2", "b3", "c", "d"}, d},
+        {"Ctrl+Home, the caret alone", c, Key::Home, {true, false}, 1, {"c"}, a},
+        {"a page of four rows down", a, Key::PageDown, {}, 4, {"b2"}, b2},
+        {"a page of four rows up", d, Key::PageUp, {}, 4, {"b2"}, b2},
+        {"a page down past the end", b3, Key::PageDown, {}, 10, {"d"}, d},
+        {"a page up past the top", b1, Key::PageUp, {}, 10, {"a"}, a},
+        {"Shift+PageDown", b, Key::PageDown, {false, true}, 3, {"b", "b1", "b2"}, b2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        tree.SelectItem(k.from);
+        EXPECT_TRUE(tree.KeyDown(k.key, k.keys, k.pageRows));
+        EXPECT_EQ(Selected(), k.selected);
+        EXPECT_EQ(tree.GetCaret(), k.caret);
+    }
+}
+
 TEST_F(MultiTreeModel, CollapsingHidesTheSelectionAndACaretUnlessTheBranchIsSelected)
 {
     tree.Expand(b2, true);

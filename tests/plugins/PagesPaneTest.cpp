@@ -285,6 +285,31 @@ TEST_F(PagesPane, TheRightClickedThumbnailIsWhatTheMenusDeleteDeletes)
     }
 }
 
+// The pane opens where the view is, also when its window is laid out only
+// after it was asked to show the document; the keys move on from there.
+TEST_F(PagesPane, OpensAtTheViewsPageAndTheKeysGoOnFromIt)
+{
+    MarkedDoc doc(60);
+    State().viewPageNum = 45;
+    State().activePDDoc = doc.pd;
+    for (bool sizedLater : {false, true}) {
+        SCOPED_TRACE(sizedLater ? "sized later" : "sized at once");
+        ThumbnailsPane().DropDocument(State().activeDoc);
+        ThumbnailsPane().SetClient(sizedLater ? 0 : 212, sizedLater ? 0 : 1000);
+        PageList* list = ThumbnailsPane().SelectDocument(State().activeDoc);
+        ASSERT_NE(list, nullptr);
+        if (sizedLater)
+            ThumbnailsPane().SetClient(212, 1000);
+        EXPECT_TRUE(list->model.IsVisible(45));
+        EXPECT_FALSE(list->model.IsVisible(0));
+        EXPECT_TRUE(list->model.Selection().empty()) << "the commands' range stays as it was";
+        // Seven rows of two in sight: a page up is fourteen pages.
+        ThumbnailsPane().Key(kAVKeyPageUp, 0);
+        EXPECT_EQ(list->model.Selection(), std::vector<ASInt32>{31});
+        EXPECT_TRUE(list->model.IsVisible(31));
+    }
+}
+
 TEST_F(PagesPane, RemovingEmbeddedThumbnailsLeavesNone)
 {
     // Pages with Thumb images, written by hand.
