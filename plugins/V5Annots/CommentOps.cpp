@@ -1,12 +1,15 @@
 #include "plugins/V5Annots/CommentOps.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
@@ -82,6 +85,13 @@ bool AnnotIsReply(CosObj annot)
     } catch (const CVqException&) {
         return false;
     }
+}
+
+ASFixedRect ReplyRect(const ASFixedRect& parent)
+{
+    const ASFixed left = std::min(parent.left, parent.right);
+    const ASFixed top = std::max(parent.top, parent.bottom);
+    return {left, top, FloatToFixed(FixedToDouble(left) + kNoteWidth), FloatToFixed(FixedToDouble(top) - kNoteHeight)};
 }
 
 char* CurrentUserName() { return CoreCopy(vq::sys::CurrentUserName()); }

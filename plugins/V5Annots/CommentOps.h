@@ -49,6 +49,15 @@ using attachsvc::AnnotIsEditable;
 // Whether IRT is a dictionary that is a valid annotation; false on errors.
 bool AnnotIsReply(CosObj annot);
 
+// A sticky note's box, in page units.
+inline constexpr double kNoteWidth = 20;
+inline constexpr double kNoteHeight = 18;
+// A reply shows in its thread, never on the page: it lies in a note's box at
+// the upper left corner of what it answers (rect, either way round), with a
+// note's flags (print, no zoom, no rotate) and Hidden, so no reader draws it.
+inline constexpr ASInt32 kReplyFlags = 30;
+ASFixedRect ReplyRect(const ASFixedRect& parent);
+
 // The current user's name (UTF-8) in a block of the core's heap, which the
 // caller frees with VqASMemFree.
 char* CurrentUserName();

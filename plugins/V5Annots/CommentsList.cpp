@@ -574,10 +574,12 @@ CosObj ReplyToComment(CosObj parent, const char* author)
     const PDPage page = VqPDDocAcquirePage(VqPDDocFromCosDoc(cos), VqPDPageNumberFromCosObj(pageDict));
     CosObj reply;
     try {
-        ASFixedRect rect{};
-        VqPDAnnotGetRect(parent, &rect);
+        ASFixedRect box{};
+        VqPDAnnotGetRect(parent, &box);
+        ASFixedRect rect = ReplyRect(box);
         reply = VqPDPageCreateAnnot(page, k.text, &rect);
         VqCosDictPut(reply, k.irt, parent);
+        VqPDAnnotSetFlags(reply, kReplyFlags);
         const std::string who = author ? author : "unknown";
         VqCosDictPut(reply, k.t, VqCosNewString(cos, 0, who.data(), static_cast<ASInt32>(who.size())));
         const std::string subject = "Re: " + StringText(parent, k.subj);

@@ -166,10 +166,10 @@ enum CommentsCommand : ASInt32 {
 // the selected comment may be changed and the document annotated.
 bool CommentsCommandEnabled(ASInt32 command, const CVqCommentsList* list, bool editable, bool annotating);
 
-// A reply to parent (a Text annotation on parent's page with its Rect, C
-// and RC, IRT, T = author, Subj "Re: <parent's Subj>", Name Comment,
-// CreationDate and M now), added after the page's last annotation. Null
-// object when the parent has no P.
+// A reply to parent (a Text annotation on parent's page in ReplyRect of its
+// Rect, with the reply flags, parent's C and RC, IRT, T = author, Subj
+// "Re: <parent's Subj>", Name Comment, CreationDate and M now), added after
+// the page's last annotation. Null object when the parent has no P.
 CosObj ReplyToComment(CosObj parent, const char* author);
 // Removes the annotation from its page; false when it has no page.
 bool DeleteComment(CosObj annot);

@@ -287,7 +287,8 @@ ASBool AttachmentClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEve
 
 bool RefreshIconAppearance(CosObj annot, ASAtom key)
 {
-    if (!IsIconSubtype(VqPDAnnotGetSubtype(annot)))
+    // A reply is shown in its thread only: it gets no icon to draw.
+    if (!IsIconSubtype(VqPDAnnotGetSubtype(annot)) || AnnotIsReply(annot))
         return false;
     const ASAtom apKey = Atom("AP");
     const ASAtom n = Atom("N");

@@ -319,7 +319,9 @@ TEST_F(CommentsList, ReplyTakesTheParentsLookAndSubject)
         EXPECT_EQ(VqCosObjCompare(VqCosDictGet(reply, Atom("IRT")), doc.Obj(c.parent)), 0);
         EXPECT_EQ(Text(VqCosDictGet(reply, Atom("T"))), "(me)");
         EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Name"))), "/Comment");
-        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Rect"))), "[10 10 30 30]");
+        // In the thread only: a note's box at the parent's corner, hidden.
+        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Rect"))), "[10 12 30 30]");
+        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("F"))), "30");
         EXPECT_TRUE(VqCosDictKnown(reply, Atom("M")));
         EXPECT_TRUE(VqCosDictKnown(reply, Atom("CreationDate")));
         PDPage page = VqPDDocAcquirePage(doc.pd, 0);
