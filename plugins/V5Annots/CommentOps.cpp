@@ -168,6 +168,26 @@ void FreePageTextSelections(PageTextSelection** listHead)
     }
 }
 
+ASFixedRect MovedAnnotRect(AVPageView view, CosObj annot, const AVDevRect& from, const AVDevRect& to)
+{
+    ASFixedRect target{};
+    VqAVPageViewDeviceRectToPage(view, &to, &target);
+    if (to.right - to.left != from.right - from.left || to.bottom - to.top != from.bottom - from.top)
+        return target;
+    ASFixedRect origin{};
+    VqAVPageViewDeviceRectToPage(view, &from, &origin);
+    // Both rectangles have one shape, so their lower left corners differ by
+    // the offset alone, at any zoom and turn.
+    const auto shift = [](ASFixed v, ASFixed by) {
+        return static_cast<ASFixed>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + by, INT32_MIN, INT32_MAX));
+    };
+    const ASFixed dx = target.left - origin.left;
+    const ASFixed dy = target.bottom - origin.bottom;
+    ASFixedRect rect{};
+    VqPDAnnotGetRect(annot, &rect);
+    return {shift(rect.left, dx), shift(rect.top, dy), shift(rect.right, dx), shift(rect.bottom, dy)};
+}
+
 bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
 {
     ASFixedRect crop{};
@@ -181,8 +201,7 @@ bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 
     const AVDevRect after{before.left + dx, before.top + dy, before.right + dx, before.bottom + dy};
     if (after.bottom > page.bottom || after.top < page.top || after.left < page.left || after.right > page.right)
         return false;
-    ASFixedRect moved{};
-    VqAVPageViewDeviceRectToPage(view, &after, &moved);
+    const ASFixedRect moved = MovedAnnotRect(view, annot, before, after);
     VqPDAnnotSetRect(annot, &moved);
     VqAVPageViewInvalidateRect(view, &before);
     VqAVPageViewInvalidateRect(view, &after);

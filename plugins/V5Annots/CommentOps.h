@@ -88,4 +88,10 @@ void FreePageTextSelections(PageTextSelection** listHead);
 // False when it would leave the page and stays where it was.
 bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy);
 
+// The Rect the annotation takes when its rectangle on the view goes from
+// from to to. A move (the same size) shifts its Rect by the page offset and
+// keeps the size to the last bit, so that a move is never taken for a
+// resize through the view's rounding; any other change is to in page space.
+ASFixedRect MovedAnnotRect(AVPageView view, CosObj annot, const AVDevRect& from, const AVDevRect& to);
+
 }  // namespace v5annots
