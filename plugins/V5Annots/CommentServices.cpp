@@ -83,7 +83,7 @@ CosObj CommentMarkupSelection(AVPageView view, PDTextSelect selection, ASAtom su
     if (!MarkupKindOf(subtype, &kind))
         return VqCosNewNull();
     try {
-        return CreateMarkupAnnot(kind, view, VqAVPageViewGetPage(view), selection, MarkupSubtypeName(kind), false);
+        return CreateMarkupAnnot(kind, view, VqAVPageViewGetPage(view), selection, MarkupSubtypeName(kind));
     } catch (const CVqException&) {
         std::string message(256, '\0');
         VqASGetErrorString(VqASGetLastErrorCode(), message.data(), static_cast<ASInt32>(message.size() - 1));
