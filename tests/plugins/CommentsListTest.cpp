@@ -297,6 +297,9 @@ TEST_F(CommentsList, EditingTheTextWritesContentsAndANewDate)
     CVqCommentsList list;
     list.Fill(doc.pd);
     list.EditText(list.Groups().front(), "not a comment");  // a group row is passed over
+    // An editor closed on the same text keeps the comment's date.
+    list.EditText(list.RowOf(doc.Obj(100)), "old");
+    EXPECT_EQ(Text(VqCosDictGet(doc.Obj(100), Atom("M"))), "(D:20000101)");
     list.EditText(list.RowOf(doc.Obj(100)), "new text");
     EXPECT_EQ(Text(VqCosDictGet(doc.Obj(100), Atom("Contents"))), "(new text)");
     ASTimeRec m{};
