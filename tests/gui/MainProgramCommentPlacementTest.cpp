@@ -33,6 +33,30 @@ vqtest::RgbImage Crop(const vqtest::RgbImage& image, int x, int y, int width, in
     return part;
 }
 
+// The smallest box holding every pixel darker than near-white.
+struct InkBox {
+    bool found = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+InkBox InkBoxOf(const vqtest::RgbImage& image)
+{
+    InkBox box;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (std::min({p[0], p[1], p[2]}) >= 230)
+                continue;
+            if (!box.found)
+                box = InkBox{true, x, y, x + 1, y + 1};
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box;
+}
+
 using MainProgramCommentPlacement = guitest::CommentToolCheck;
 
 TEST_F(MainProgramCommentPlacement, OtherProducersCommentsMovedLookAsBeforeAtTheirNewPlace)
@@ -130,10 +154,17 @@ TEST_F(MainProgramCommentPlacement, ANoteOnATurnedPageStandsWherePopplerDrawsIt)
     s.Repaint();
     guitest::KeepScreenshot("VeltoPDF-turned-note");
     // Wherever either drawing put the icon: its Rect on the turned page and
-    // an icon's size around it.
-    const double share = s.DifferingShareInside(s.DeviceRectOf(note, 24), file, dir.path() / "poppler", true);
-    EXPECT_GE(share, 0);
-    EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
+    // an icon's size around it. The icon's ink stands in the same box in
+    // both, to a pixel (its orange counts as ink, white and near-white not).
+    vqtest::RgbImage ours, theirs;
+    const AVDevRect around = s.DeviceRectOf(note, 24);
+    ASSERT_TRUE(s.ShownAndPoppler(around, file, dir.path() / "poppler", &ours, &theirs));
+    const InkBox mine = InkBoxOf(ours), poppler = InkBoxOf(theirs);
+    ASSERT_TRUE(poppler.found && mine.found);
+    EXPECT_NEAR(mine.left, poppler.left, 1);
+    EXPECT_NEAR(mine.top, poppler.top, 1);
+    EXPECT_NEAR(mine.right, poppler.right, 1);
+    EXPECT_NEAR(mine.bottom, poppler.bottom, 1);
 }
 
 }  // namespace
