@@ -176,7 +176,7 @@ TEST_F(MainProgramCommentTools, EachSplitButtonsMainPartWorksAtTheFirstClick)
         person.MouseMove(bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 4)));
         guitest::Settle();
         person.MouseClick();
-        EXPECT_TRUE(guitest::WaitUntil([&] { return s.ActiveTool() == split.tool; }, "the button's tool"));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return s.ActiveTool() == split.tool; }, "the button's tool"));
         s.Drag(split.x1, split.y1, split.x2, split.y2);
         EXPECT_EQ(count(split.subtype), 1);
     }
