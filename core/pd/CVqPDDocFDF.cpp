@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -40,12 +41,17 @@ ASInt32 FindAnnotByPairingKey(CosObj array, ASUns32 number)
     return -1;
 }
 
-void RemovePairingKeys(CosObj array)
+// After an import, also the stand-ins for pop-ups that were never placed.
+void RemovePairingKeys(CosObj array, bool imported = false)
 {
+    const ASAtom popup = VqAtom(VqPredefinedAtom::Popup);
     for (ASInt32 i = 0, n = VqCosArrayLength(array); i < n; ++i) {
         const CosObj item = VqCosArrayGet(array, i);
-        if (IsFdfDict(item) && VqCosDictKnown(item, PairingKey()))
-            VqCosDictRemove(item, PairingKey());
+        if (!IsFdfDict(item) || !VqCosDictKnown(item, PairingKey()))
+            continue;
+        VqCosDictRemove(item, PairingKey());
+        if (imported && VqCosDictKnown(item, popup) && VqCosObjGetType(VqCosDictGet(item, popup)) != CosDict)
+            VqCosDictRemove(item, popup);
     }
 }
 
@@ -223,9 +229,18 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
                 PageHold hold{VqPDDocAcquirePage(doc, p)};
                 const CosObj pageAnnots = VqCosDictGet(hold.page->GetCosObj(), VqAtom(VqPredefinedAtom::Annots));
                 if (VqCosObjGetType(pageAnnots) == CosArray)
-                    RemovePairingKeys(pageAnnots);
+                    RemovePairingKeys(pageAnnots, true);
             }
         };
+        // The FDF's own annotations by object number: a pop-up that one of
+        // them names comes later in the same import.
+        std::unordered_set<ASUns32> listed;
+        for (ASInt32 i = 0, n = VqCosArrayLength(annots); i < n; ++i) {
+            const CosObj element = VqCosArrayGet(annots, i);
+            if (IsFdfDict(element) && VqCosObjIsIndirect(element))
+                listed.insert(VqCosObjGetID(element));
+        }
+        const ASAtom popupKey = VqAtom(VqPredefinedAtom::Popup);
         try {
             for (ASInt32 i = 0, n = VqCosArrayLength(annots); i < n; ++i) {
                 const CosObj element = VqCosArrayGet(annots, i);
@@ -247,10 +262,20 @@ ASInt32 VqPDDocImportAnnotsFromFDF(PDDoc doc, CosDoc fdf, void*, void*, void*, v
                     // Only placed annotations carry the pairing key: those
                     // left out stay in no page's Annots, where cleaning finds it.
                     VqCosDictPut(copy, PairingKey(), VqCosNewInteger(cosDoc, 0, static_cast<ASInt32>(number)));
-                    VqPDPageAddAnnot(hold.page, -2, annot);
+                    // Linked and complete before it is added, so that those
+                    // who hear of the addition see what it answers and its
+                    // own pop-up, and make it no second one.
                     VqCosDictPut(copy, VqAtom(VqPredefinedAtom::P), pageDict);
                     Repair(element, copy, VqCosDictGet(pageDict, VqAtom(VqPredefinedAtom::Annots)));
+                    // A pop-up still to come is held by a stand-in that no
+                    // reader takes for a pop-up; placing it puts the link.
+                    if (!VqCosDictKnown(copy, popupKey) && VqCosDictKnown(element, popupKey)) {
+                        const CosObj popup = VqCosDictGet(element, popupKey);
+                        if (VqCosObjIsIndirect(popup) && listed.count(VqCosObjGetID(popup)))
+                            VqCosDictPut(copy, popupKey, VqCosNewBoolean(cosDoc, 0, 0));
+                    }
                     CopyAppearance(element, copy);
+                    VqPDPageAddAnnot(hold.page, -2, annot);
                 }
                 VqPDPageNotifyContentsDidChange(hold.page);
             }

@@ -37,6 +37,16 @@ void Require(const void* pointer)
         VqAVRaise(kVqErrViewerBadRecord);
 }
 
+// The quarter turns (0 to 3, counter-clockwise) by which a matrix turns
+// the x axis, rounded to the nearest.
+ASInt32 QuarterTurns(const ASFixedMatrix& m)
+{
+    if (m.a == 0 && m.b == 0)
+        return 0;
+    const double turns = std::atan2(static_cast<double>(m.b), static_cast<double>(m.a)) / (std::acos(-1.0) / 2);
+    return ((static_cast<ASInt32>(std::lround(turns)) % 4) + 4) % 4;
+}
+
 CosObj DictOf(CosObj form)
 {
     return VqCosObjGetType(form) == CosStream ? VqCosStreamDict(form) : form;
@@ -487,10 +497,17 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         ASFixedRect turned{};
         VqASFixedMatrixTransformRect(&turned, &formMatrix, &bbox);
         const ASInt32 a = (pageRotate + GetRotationDegrees()) % 360;
+        // A caller's matrix that turns the form back by quarter turns (the
+        // appearance matrix of an annotation that does not turn with the
+        // page) leaves it turned by what remains: upright when it undoes the
+        // page's and the view's turn. The form's box fills the rectangle as
+        // it stands then.
+        const ASInt32 undone = QuarterTurns(*matrix) * 90;
+        const ASInt32 shown = ((a - undone) % 360 + 360) % 360;
         const AVDevRect R = *rect;
         const AVDevPoint scroll = GetScrollPosition();
         ASInt32 ax = record->x - scroll.x, ay = record->y - scroll.y;
-        switch (a) {
+        switch (shown) {
         case 90: ax += R.left; ay += R.top; break;
         case 180: ax += R.right; ay += R.top; break;
         case 270: ax += R.right; ay += R.bottom; break;
@@ -498,6 +515,12 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         }
         AVDevRect E{};
         PageRectToDevice(&turned, &E);
+        if (shown % 180 != a % 180) {
+            // The box stands the other way round from the page's.
+            const ASInt32 w = E.right - E.left, h = E.bottom - E.top;
+            E.right = E.left + h;
+            E.bottom = E.top + w;
+        }
         if (E.right == E.left || E.bottom == E.top)
             return;
         const double sx = static_cast<double>(R.right - R.left) / (E.right - E.left);

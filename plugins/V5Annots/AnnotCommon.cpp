@@ -307,7 +307,8 @@ void AnnotMoveBy(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
             editor->SetPoints(std::move(device));
         }
     } else {
-        VqPDAnnotSetRect(annot, &to);
+        const ASFixedRect moved = MovedAnnotRect(view, annot, before, after);
+        VqPDAnnotSetRect(annot, &moved);
     }
     VqAVPageViewInvalidateRect(view, &before);
     VqAVPageViewInvalidateRect(view, &after);

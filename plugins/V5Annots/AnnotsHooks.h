@@ -12,7 +12,8 @@ namespace v5annots {
 // Init step 3 (never unregistered by unload).
 // 27: rewrites the appearance of shape and ink annotations (ShapeAppearance.cpp).
 void ShapeAnnotDidChange(PDAnnot annot, ASAtom key, ASErrorCode error, void* clientData);
-// 1002: unregisters ShapeAnnotDidChange and itself.
+// 1002: unregisters ShapeAnnotDidChange, ShapeAppearance.h's
+// AnnotRectWillChange (26) and itself.
 void UnregisterShapeAnnotNotifications(void* clientData);
 // 1015: keeps the vertex editor in step with the view (VertexEditor.cpp).
 void VertexEditorPageViewDidChange(AVPageView view, ASUns32 flags, void* clientData);

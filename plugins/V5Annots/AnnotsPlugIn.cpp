@@ -17,6 +17,7 @@
 #include "plugins/V5Annots/PencilTool.h"
 #include "plugins/V5Annots/PolygonTools.h"
 #include "plugins/V5Annots/ReviewRibbon.h"
+#include "plugins/V5Annots/ShapeAppearance.h"
 #include "plugins/V5Annots/VertexEditor.h"
 
 namespace v5annots {
@@ -54,6 +55,7 @@ constexpr const char* kCommentsPaneName = "VqComments";
 void RegisterEarlyNotifications()
 {
     void* owner = PlugInIdentity();
+    VqAVAppRegisterNotification(26, owner, P(&AnnotRectWillChange), nullptr);
     VqAVAppRegisterNotification(27, owner, P(&ShapeAnnotDidChange), nullptr);
     VqAVAppRegisterNotification(1002, owner, P(&UnregisterShapeAnnotNotifications), nullptr);
     VqAVAppRegisterNotification(1015, owner, P(&VertexEditorPageViewDidChange), nullptr);

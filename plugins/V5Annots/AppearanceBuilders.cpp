@@ -214,6 +214,36 @@ bool ParseNumber(std::string_view token, double* value)
 
 bool IsPdfSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
 
+// The tokens of the annotation's DA string, split at white space; none
+// without a DA string. They point into the core's copy of the string.
+std::vector<std::string_view> DATokens(CosObj annot)
+{
+    std::vector<std::string_view> tokens;
+    if (!Known(annot, "DA") || VqCosObjGetType(DictGet(annot, "DA")) != CosString)
+        return tokens;
+    ASInt32 length = 0;
+    const char* bytes = VqCosStringValue(DictGet(annot, "DA"), &length);
+    const std::string_view da(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
+    for (std::size_t i = 0; i < da.size();) {
+        while (i < da.size() && IsPdfSpace(da[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < da.size() && !IsPdfSpace(da[i]))
+            ++i;
+        if (i > start)
+            tokens.push_back(da.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// A number as content writes sizes: whole numbers without decimals.
+std::string ShortNumber(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e9)
+        return FormatContent("%d", {static_cast<ASInt32>(v)});
+    return FormatContent("%f", {v});
+}
+
 }  // namespace
 
 CosObj BuildFormXObject(CosDoc doc, const ASFixedRect& bbox, const ASFixedMatrix& matrix, std::string_view content)
@@ -356,13 +386,69 @@ CosObj BuildOpacityExtGState(CosObj annot)
 std::string FreeTextAppearanceContent(const FreeTextLayout& l)
 {
     const double hw = l.halfWidth;
-    const std::string_view paint = hw != 0 ? "\nB\nBT\n" : "\nf\nBT\n";
-    const char* pattern = l.opacity ? "%s\n/R0 gs\n%f %f %f rg\n%s%f %f %f %f re%s1 0 0 1 %f %f Tm\n0 g\n"
-                                      "/Arial 9 Tf 12 TL\n%s \nET"
-                                    : "%s\n%f %f %f rg\n%s%f %f %f %f re%s1 0 0 1 %f %f Tm\n0 g\n"
-                                      "/Arial 9 Tf 12 TL\n%s \nET";
-    return FormatContent(pattern, {l.stroke, l.fill[0], l.fill[1], l.fill[2], l.border, hw, hw, l.width - 2 * hw,
-                                   l.height - 2 * hw - 0.5, paint, 4 * hw, l.height - 4 * hw - 12.5, l.text});
+    const std::string_view paint = l.filled ? (hw != 0 ? "\nB\nBT\n" : "\nf\nBT\n")
+                                            : (hw != 0 ? "\nS\nBT\n" : "\nn\nBT\n");
+    std::string content = FormatContent(l.opacity ? "%s\n/R0 gs\n" : "%s\n", {l.stroke});
+    if (l.filled)
+        content += FormatContent("%f %f %f rg\n", {l.fill[0], l.fill[1], l.fill[2]});
+    content += FormatContent("%s%f %f %f %f re%s1 0 0 1 %f %f Tm\n%s\n/Arial %s Tf %s TL\n%s \nET",
+                             {l.border, hw, hw, l.width - 2 * hw, l.height - 2 * hw - 0.5, paint, 4 * hw,
+                              l.height - 4 * hw - l.leading - 0.5, l.textColor, ShortNumber(l.fontSize),
+                              ShortNumber(l.leading), l.text});
+    return content;
+}
+
+FreeTextStyle ReadFreeTextStyle(CosObj annot)
+{
+    FreeTextStyle style;
+    try {
+        PDColorValue color{};
+        style.filled = VqPDAnnotGetColor(annot, &color) != 0;
+        if (style.filled)
+            for (int i = 0; i < 3; ++i)
+                style.fill[i] = FixedToDouble(color.value[i]);
+    } catch (const CVqException&) {
+        style.filled = false;
+    }
+    try {
+        if (Known(annot, "Q") && VqCosObjGetType(DictGet(annot, "Q")) == CosInteger)
+            style.quadding = std::clamp<ASInt32>(VqCosIntegerValue(DictGet(annot, "Q")), 0, 2);
+    } catch (const CVqException&) {
+    }
+    const std::vector<std::string_view> tokens = DATokens(annot);
+    // The font operator's operands, and the last colour operator's.
+    std::string_view font;
+    double size = 0;
+    std::size_t tf = tokens.size(), colour = tokens.size();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == "Tf" && i >= 2 && !tokens[i - 2].empty() && tokens[i - 2].front() == '/' &&
+            ParseNumber(tokens[i - 1], &size)) {
+            font = tokens[i - 2].substr(1);
+            tf = i;
+        }
+        const std::size_t operands = tokens[i] == "g" ? 1 : tokens[i] == "rg" ? 3 : tokens[i] == "k" ? 4 : 0;
+        if (operands && i >= operands &&
+            std::all_of(tokens.begin() + static_cast<std::ptrdiff_t>(i - operands),
+                        tokens.begin() + static_cast<std::ptrdiff_t>(i),
+                        [](std::string_view t) { return ParseNumber(t, nullptr); }))
+            colour = i;
+    }
+    const bool ours = font == "Arial" && size == 9 && colour < tf && tokens[colour] == "rg";
+    if (font.empty() || ours)
+        return style;
+    style.fontName = std::string(font);
+    if (size > 0) {
+        style.fontSize = size;
+        style.leading = size * 12.0 / 9.0;
+    }
+    if (colour < tokens.size()) {
+        const std::size_t operands = tokens[colour] == "g" ? 1 : tokens[colour] == "rg" ? 3 : 4;
+        std::string op;
+        for (std::size_t i = colour - operands; i <= colour; ++i)
+            op += std::string(tokens[i]) + (i < colour ? " " : "");
+        style.textColor = op;
+    }
+    return style;
 }
 
 CosObj BuildFreeTextForm(CosDoc doc, double width, double height, std::string_view content, CosObj fontDict,
@@ -390,7 +476,12 @@ CosObj BuildFreeTextAppearance(CosObj annot, std::string_view textOperators, Cos
     ASFixedRect rect{};
     VqPDAnnotGetRect(annot, &rect);
     FreeTextLayout layout;
-    AnnotColor(annot, layout.fill);
+    const FreeTextStyle style = ReadFreeTextStyle(annot);
+    std::copy(style.fill, style.fill + 3, layout.fill);
+    layout.filled = style.filled;
+    layout.textColor = style.textColor;
+    layout.fontSize = style.fontSize;
+    layout.leading = style.leading;
     const std::string stroke = AnnotDAColorAsStrokeOp(annot, nullptr);
     const std::string border = BorderStyleOperators(annot, &layout.halfWidth);
     layout.stroke = stroke;
@@ -404,52 +495,65 @@ CosObj BuildFreeTextAppearance(CosObj annot, std::string_view textOperators, Cos
                              layout.opacity ? BuildOpacityExtGState(annot) : VqCosNewNull());
 }
 
-std::string BorderStyleOperators(CosObj annot, double* halfWidth)
+AnnotBorder ReadAnnotBorder(CosObj annot)
 {
-    std::string text;
-    ASInt32 width = 1;
+    AnnotBorder style;
+    const auto readDashes = [&](CosObj array) {
+        std::vector<ASInt32> dashes;
+        const ASInt32 count = std::min(VqCosArrayLength(array), kMaxDashElements);
+        for (ASInt32 i = 0; i < count; ++i)
+            dashes.push_back(VqCosIntegerValue(VqCosArrayGet(array, i)));
+        style.dashes = std::move(dashes);
+    };
     try {
-        if (Known(annot, "BS")) {
+        if (Known(annot, "BS") && VqCosObjGetType(DictGet(annot, "BS")) == CosDict) {
             const CosObj bs = DictGet(annot, "BS");
             if (Known(bs, "W")) {
-                const ASInt32 w = VqCosIntegerValue(DictGet(bs, "W"));
-                text += FormatContent("%d w\n", {w});
-                width = w;
+                style.width = VqCosIntegerValue(DictGet(bs, "W"));
+                style.hasWidth = true;
             }
-            if (Known(bs, "D")) {
-                const CosObj dashes = DictGet(bs, "D");
-                const ASInt32 count = std::min(VqCosArrayLength(dashes), kMaxDashElements);
-                std::string pattern = "[";
-                for (ASInt32 i = 0; i < count; ++i)
-                    pattern += FormatContent("%d ", {VqCosIntegerValue(VqCosArrayGet(dashes, i))});
-                text += pattern + "] 0 d\n";
+            const bool dashed = Known(bs, "S") && VqCosObjGetType(DictGet(bs, "S")) == CosName &&
+                                VqCosNameValue(DictGet(bs, "S")) == Atom("D");
+            if (dashed) {
+                if (Known(bs, "D") && VqCosObjGetType(DictGet(bs, "D")) == CosArray)
+                    readDashes(DictGet(bs, "D"));
+                else
+                    style.dashes = {3};
             }
+        } else if (Known(annot, "Border") && VqCosObjGetType(DictGet(annot, "Border")) == CosArray) {
+            const CosObj border = DictGet(annot, "Border");
+            if (VqCosArrayLength(border) >= 3) {
+                style.width = VqCosIntegerValue(VqCosArrayGet(border, 2));
+                style.hasWidth = true;
+            }
+            if (VqCosArrayLength(border) >= 4 && VqCosObjGetType(VqCosArrayGet(border, 3)) == CosArray)
+                readDashes(VqCosArrayGet(border, 3));
         }
     } catch (const CVqException&) {
     }
+    return style;
+}
+
+std::string BorderStyleOperators(CosObj annot, double* halfWidth)
+{
+    const AnnotBorder style = ReadAnnotBorder(annot);
+    std::string text;
+    if (style.hasWidth)
+        text += FormatContent("%d w\n", {style.width});
+    if (!style.dashes.empty()) {
+        std::string pattern = "[";
+        for (const ASInt32 d : style.dashes)
+            pattern += FormatContent("%d ", {d});
+        text += pattern + "] 0 d\n";
+    }
     if (halfWidth)
-        *halfWidth = width / 2.0;
+        *halfWidth = style.width / 2.0;
     return text;
 }
 
 std::string AnnotDAColorAsStrokeOp(CosObj annot, ASUns32* rgb)
 {
-    if (!Known(annot, "DA") || VqCosObjGetType(DictGet(annot, "DA")) != CosString)
-        return {};
-    ASInt32 length = 0;
-    const char* bytes = VqCosStringValue(DictGet(annot, "DA"), &length);
-    const std::string_view da(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
-
-    std::vector<std::string_view> tokens;
-    for (std::size_t i = 0; i < da.size();) {
-        while (i < da.size() && IsPdfSpace(da[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < da.size() && !IsPdfSpace(da[i]))
-            ++i;
-        if (i > start)
-            tokens.push_back(da.substr(start, i - start));
-    }
+    const std::vector<std::string_view> tokens = DATokens(annot);
     const auto rg = std::find(tokens.begin(), tokens.end(), "rg");
     if (rg == tokens.end() || rg - tokens.begin() < 3)
         return {};

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/hft/VqTypes.h"
 
@@ -54,18 +55,38 @@ bool BuildIconAppearanceContent(CosObj annot, std::string& normal, std::string& 
 // {R0: {AIS false, Type /ExtGState, CA, ca}} from the annotation's "CA".
 CosObj BuildOpacityExtGState(CosObj annot);
 
+// How a free-text box writes its text, from its entries. The box is filled
+// with C (not filled without C). The text takes DA's colour, font and size
+// and Q's alignment, except in the DA this program writes ("r g b rg
+// /Arial 9 Tf", where the colour is the border's): black Arial 9 there.
+struct FreeTextStyle {
+    bool filled = true;
+    double fill[3] = {1, 1, 0};
+    std::string textColor = "0 g";
+    std::string fontName = "Arial";  // DA's font resource name
+    double fontSize = 9;
+    double leading = 12;             // 12 for 9 points, in proportion
+    ASInt32 quadding = 0;            // 0 left, 1 centred, 2 right
+};
+FreeTextStyle ReadFreeTextStyle(CosObj annot);
+
 // What a free-text box shows, laid out the same way for the annotation's
-// appearance and for the in-place editor: a box filled with fill (and
-// stroked when halfWidth is not 0) inside width × height, and the text
-// operators from the upper left, in /Arial 9 with a leading of 12.
+// appearance and for the in-place editor: a box filled with fill when
+// filled (and stroked when halfWidth is not 0) inside width × height, and
+// the text operators from the upper left, in /Arial (the form's font) at
+// the style's size, colour and leading.
 struct FreeTextLayout {
     std::string_view stroke;  // stroke colour operators, may be empty
     double fill[3] = {1, 1, 0};
+    bool filled = true;
     std::string_view border;  // width and dash operators, may be empty
     double halfWidth = 0.5;
     double width = 0;
     double height = 0;
     bool opacity = false;      // the box applies R0
+    std::string_view textColor = "0 g";
+    double fontSize = 9;
+    double leading = 12;
     std::string_view text;     // the text operators
 };
 std::string FreeTextAppearanceContent(const FreeTextLayout& layout);
@@ -77,9 +98,19 @@ CosObj BuildFreeTextForm(CosDoc doc, double width, double height, std::string_vi
 // The appearance form of a FreeText annotation around textOperators.
 CosObj BuildFreeTextAppearance(CosObj annot, std::string_view textOperators, CosObj fontDict);
 
-// The width ("%d w") and dash ("[...] 0 d") operators of the annotation's
-// BS, and half the border width (1 without BS or W). An entry that cannot
-// be read ends the text there.
+// The annotation's border: BS, else the Border array [h v width dashes].
+// Its dashes apply only where the style says so: BS's S /D (D, or [3]
+// without it), or a dash array in Border; a solid border beside an unused D
+// is solid. width is 1 and hasWidth false without either entry or a width
+// in it. An entry that cannot be read leaves what was read before it.
+struct AnnotBorder {
+    ASInt32 width = 1;
+    bool hasWidth = false;
+    std::vector<ASInt32> dashes;
+};
+AnnotBorder ReadAnnotBorder(CosObj annot);
+// Its width ("%d w", when given) and dash ("[...] 0 d") operators, and half
+// the border width.
 std::string BorderStyleOperators(CosObj annot, double* halfWidth);
 
 // The stroking colour of the annotation's DA: "r g b RG" with the numbers

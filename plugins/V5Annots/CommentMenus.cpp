@@ -22,9 +22,6 @@ using namespace vq::hft;
 
 using plugshell::Atom;
 
-// A reply is a strip this high along the top of its parent.
-constexpr double kReplyHeight = 18;
-
 bool FocusAnnotAndView(AVPageView* view, CosObj* annot)
 {
     const AVDoc doc = VqAVAppGetActiveDoc();
@@ -32,12 +29,6 @@ bool FocusAnnotAndView(AVPageView* view, CosObj* annot)
         return false;
     *view = VqAVDocGetPageView(doc);
     return *view && VqAVPageViewGetFocusAnnot(*view, annot);
-}
-
-double MenuNumberAt(CosObj array, ASInt32 index)
-{
-    const CosObj n = VqCosArrayGet(array, index);
-    return VqCosObjGetType(n) == CosInteger ? VqCosIntegerValue(n) : FixedToDouble(VqCosFixedValue(n));
 }
 
 // One row of a menu: a host command (command set), a procedure of ours
@@ -96,14 +87,15 @@ CosObj ReplyToFocusAnnot()
         CosObj parent{};
         if (!FocusAnnotAndView(&view, &parent) || !AnnotatingAllowed())
             return VqCosNewNull();
-        const CosObj box = VqCosDictGet(parent, Atom("Rect"));
-        const double left = MenuNumberAt(box, 0);
-        const double right = MenuNumberAt(box, 2);
-        const double top = MenuNumberAt(box, 3);
-        ASFixedRect rect{FloatToFixed(left), FloatToFixed(top), FloatToFixed(right),
-                         FloatToFixed(top - kReplyHeight)};
+        ASFixedRect box{};
+        VqPDAnnotGetRect(parent, &box);
+        ASFixedRect rect = ReplyRect(box);
         const PDPage page = VqAVPageViewGetPage(view);
         const CosObj reply = VqPDPageCreateAnnot(page, Atom("Text"), &rect);
+        const CosDoc cos = VqCosObjGetDoc(reply);
+        // A reply from its first change on, so nothing draws it an icon.
+        VqCosDictPut(reply, Atom("IRT"), parent);
+        VqPDAnnotSetFlags(reply, kReplyFlags);
 
         PDColorValue orange{};
         orange.space = 1;
@@ -123,13 +115,13 @@ CosObj ReplyToFocusAnnot()
             const char* bytes = VqCosStringValue(parentSubject, &length);
             subject.append(bytes, static_cast<std::size_t>(length));
         }
-        const CosDoc cos = VqCosObjGetDoc(reply);
         VqCosDictPut(reply, Atom("Subj"),
                      VqCosNewString(cos, 0, subject.data(), static_cast<ASInt32>(subject.size())));
         VqCosDictPut(reply, Atom("Name"), VqCosNewName(cos, 0, Atom("Comment")));
-        VqCosDictPut(reply, Atom("IRT"), parent);
-        VqPDPageAddAnnot(page, -2, reply);
+        // The parent's note opens first: its thread then shows the reply's
+        // pane as it is added, and the keys go there, not to the parent.
         VqPDAnnotSetOpen(parent, 1);
+        VqPDPageAddAnnot(page, -2, reply);
         return reply;
     } catch (const CVqException&) {
         return VqCosNewNull();

@@ -1,12 +1,15 @@
 #include "plugins/V5Annots/CommentOps.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
@@ -84,6 +87,13 @@ bool AnnotIsReply(CosObj annot)
     }
 }
 
+ASFixedRect ReplyRect(const ASFixedRect& parent)
+{
+    const ASFixed left = std::min(parent.left, parent.right);
+    const ASFixed top = std::max(parent.top, parent.bottom);
+    return {left, top, FloatToFixed(FixedToDouble(left) + kNoteWidth), FloatToFixed(FixedToDouble(top) - kNoteHeight)};
+}
+
 char* CurrentUserName() { return CoreCopy(vq::sys::CurrentUserName()); }
 
 void AnnotSetAuthor(CosObj annot, const char* text)
@@ -158,6 +168,26 @@ void FreePageTextSelections(PageTextSelection** listHead)
     }
 }
 
+ASFixedRect MovedAnnotRect(AVPageView view, CosObj annot, const AVDevRect& from, const AVDevRect& to)
+{
+    ASFixedRect target{};
+    VqAVPageViewDeviceRectToPage(view, &to, &target);
+    if (to.right - to.left != from.right - from.left || to.bottom - to.top != from.bottom - from.top)
+        return target;
+    ASFixedRect origin{};
+    VqAVPageViewDeviceRectToPage(view, &from, &origin);
+    // Both rectangles have one shape, so their lower left corners differ by
+    // the offset alone, at any zoom and turn.
+    const auto shift = [](ASFixed v, ASFixed by) {
+        return static_cast<ASFixed>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + by, INT32_MIN, INT32_MAX));
+    };
+    const ASFixed dx = target.left - origin.left;
+    const ASFixed dy = target.bottom - origin.bottom;
+    ASFixedRect rect{};
+    VqPDAnnotGetRect(annot, &rect);
+    return {shift(rect.left, dx), shift(rect.top, dy), shift(rect.right, dx), shift(rect.bottom, dy)};
+}
+
 bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy)
 {
     ASFixedRect crop{};
@@ -171,8 +201,7 @@ bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 
     const AVDevRect after{before.left + dx, before.top + dy, before.right + dx, before.bottom + dy};
     if (after.bottom > page.bottom || after.top < page.top || after.left < page.left || after.right > page.right)
         return false;
-    ASFixedRect moved{};
-    VqAVPageViewDeviceRectToPage(view, &after, &moved);
+    const ASFixedRect moved = MovedAnnotRect(view, annot, before, after);
     VqPDAnnotSetRect(annot, &moved);
     VqAVPageViewInvalidateRect(view, &before);
     VqAVPageViewInvalidateRect(view, &after);

@@ -49,6 +49,15 @@ using attachsvc::AnnotIsEditable;
 // Whether IRT is a dictionary that is a valid annotation; false on errors.
 bool AnnotIsReply(CosObj annot);
 
+// A sticky note's box, in page units.
+inline constexpr double kNoteWidth = 20;
+inline constexpr double kNoteHeight = 18;
+// A reply shows in its thread, never on the page: it lies in a note's box at
+// the upper left corner of what it answers (rect, either way round), with a
+// note's flags (print, no zoom, no rotate) and Hidden, so no reader draws it.
+inline constexpr ASInt32 kReplyFlags = 30;
+ASFixedRect ReplyRect(const ASFixedRect& parent);
+
 // The current user's name (UTF-8) in a block of the core's heap, which the
 // caller frees with VqASMemFree.
 char* CurrentUserName();
@@ -78,5 +87,11 @@ void FreePageTextSelections(PageTextSelection** listHead);
 // view's current page (its crop box), and repaints the old and new places.
 // False when it would leave the page and stays where it was.
 bool MoveAnnotByDeviceOffset(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy);
+
+// The Rect the annotation takes when its rectangle on the view goes from
+// from to to. A move (the same size) shifts its Rect by the page offset and
+// keeps the size to the last bit, so that a move is never taken for a
+// resize through the view's rounding; any other change is to in page space.
+ASFixedRect MovedAnnotRect(AVPageView view, CosObj annot, const AVDevRect& from, const AVDevRect& to);
 
 }  // namespace v5annots

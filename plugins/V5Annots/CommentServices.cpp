@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentMenus.h"
+#include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/MarkupTools.h"
@@ -23,10 +24,6 @@ using namespace vq::hft;
 
 using plugshell::Atom;
 
-// A new note's Rect, in page units from the clicked point (its top-left
-// corner).
-constexpr double kNoteWidth = 20;
-constexpr double kNoteHeight = 18;
 // The print flag, and print with no-rotate, the flags of a finished note.
 constexpr ASInt32 kFlagsPrint = 4;
 constexpr ASInt32 kFlagsPrintNoRotate = 20;
@@ -86,7 +83,7 @@ CosObj CommentMarkupSelection(AVPageView view, PDTextSelect selection, ASAtom su
     if (!MarkupKindOf(subtype, &kind))
         return VqCosNewNull();
     try {
-        return CreateMarkupAnnot(kind, view, VqAVPageViewGetPage(view), selection, MarkupSubtypeName(kind), false);
+        return CreateMarkupAnnot(kind, view, VqAVPageViewGetPage(view), selection, MarkupSubtypeName(kind));
     } catch (const CVqException&) {
         std::string message(256, '\0');
         VqASGetErrorString(VqASGetLastErrorCode(), message.data(), static_cast<ASInt32>(message.size() - 1));

@@ -199,10 +199,10 @@ void CVqCommentsList::Clear()
     mSelected = kNoRow;
 }
 
-void CVqCommentsList::Notify()
+void CVqCommentsList::Notify(CommentsChange what, CommentsRowId row)
 {
     if (mChanged)
-        mChanged(mChangedData);
+        mChanged(mChangedData, what, row);
 }
 
 CommentsRowId CVqCommentsList::RowOf(CosObj annot) const
@@ -347,7 +347,7 @@ void CVqCommentsList::UpdateAnnotRow(CosObj annot)
     row.text[kColumnAuthor] = e.author;
     row.text[kColumnSubject] = e.subject;
     row.text[kColumnText] = e.contents;
-    Notify();
+    Notify(CommentsChange::RowTexts, id);
 }
 
 void CVqCommentsList::Detach(CommentsRowId id)
@@ -437,7 +437,7 @@ void CVqCommentsList::SelectAnnotRow(CosObj annot)
     if (id == kNoRow || HasSelectedBelow(id))
         return;
     mSelected = id;
-    Notify();
+    Notify(CommentsChange::Selection);
 }
 
 void CVqCommentsList::AddPageRange(PDDoc doc, ASInt32 first, ASInt32 last)
@@ -481,6 +481,11 @@ void CVqCommentsList::RemovePageRange(PDDoc doc, ASInt32 first, ASInt32 last)
 void CVqCommentsList::EditText(CommentsRowId id, const std::string& text)
 {
     if (id < 0 || id >= static_cast<CommentsRowId>(mRows.size()) || !mRows[id].alive || mRows[id].IsGroup())
+        return;
+    // An editor closed without a change puts the same text back: the
+    // comment and its date stay as they are.
+    CommentEntry e;
+    if (ReadCommentEntry(mRows[id].annot, e) && e.contents == text)
         return;
     VqPDAnnotSetContents(mRows[id].annot, text.data(), static_cast<ASInt32>(text.size()));
     mRows[id].text[kColumnText] = text;
@@ -574,10 +579,12 @@ CosObj ReplyToComment(CosObj parent, const char* author)
     const PDPage page = VqPDDocAcquirePage(VqPDDocFromCosDoc(cos), VqPDPageNumberFromCosObj(pageDict));
     CosObj reply;
     try {
-        ASFixedRect rect{};
-        VqPDAnnotGetRect(parent, &rect);
+        ASFixedRect box{};
+        VqPDAnnotGetRect(parent, &box);
+        ASFixedRect rect = ReplyRect(box);
         reply = VqPDPageCreateAnnot(page, k.text, &rect);
         VqCosDictPut(reply, k.irt, parent);
+        VqPDAnnotSetFlags(reply, kReplyFlags);
         const std::string who = author ? author : "unknown";
         VqCosDictPut(reply, k.t, VqCosNewString(cos, 0, who.data(), static_cast<ASInt32>(who.size())));
         const std::string subject = "Re: " + StringText(parent, k.subj);

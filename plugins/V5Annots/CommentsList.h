@@ -47,6 +47,11 @@ std::string CommentDateText(const ASTimeRec& date);
 using CommentsRowId = ASInt32;
 constexpr CommentsRowId kNoRow = -1;
 
+// What a change of a list touched: its rows (any of them may be gone), the
+// texts of one row, or which row is selected. A window that shows the list
+// redraws no more than that, so a row being typed into stays open.
+enum class CommentsChange { Rows, RowTexts, Selection };
+
 struct CommentsRow {
     CommentsRowId parent = kNoRow;  // kNoRow: a group row
     std::vector<CommentsRowId> children;
@@ -87,7 +92,8 @@ public:
     void AddPageRange(PDDoc doc, ASInt32 first, ASInt32 last);
     void RemovePageRange(PDDoc doc, ASInt32 first, ASInt32 last);
 
-    // Writes the row's new text as the annotation's Contents (with a new M).
+    // Writes the row's new text as the annotation's Contents (with a new M)
+    // when it differs from what is stored; the same text changes nothing.
     void EditText(CommentsRowId row, const std::string& text);
 
     // Rows in the list's order: top level, then depth first.
@@ -102,8 +108,9 @@ public:
     // The thread's first comment: IRT followed up from the row's annotation.
     CosObj ThreadRoot(CommentsRowId row) const;
 
-    // Called after every change of rows, so a window can follow.
-    using Changed = void (*)(void* data);
+    // Called after every change of rows, so a window can follow; row is the
+    // row of RowTexts, else kNoRow.
+    using Changed = void (*)(void* data, CommentsChange what, CommentsRowId row);
     void SetChanged(Changed changed, void* data)
     {
         mChanged = changed;
@@ -120,7 +127,7 @@ private:
     void Attach(CommentsRowId row, CommentsRowId parent);
     void Drop(CommentsRowId row);
     bool HasSelectedBelow(CommentsRowId row) const;
-    void Notify();
+    void Notify(CommentsChange what = CommentsChange::Rows, CommentsRowId row = kNoRow);
 
     ASInt16 mOrder;
     std::vector<CommentsRow> mRows;
@@ -166,10 +173,10 @@ enum CommentsCommand : ASInt32 {
 // the selected comment may be changed and the document annotated.
 bool CommentsCommandEnabled(ASInt32 command, const CVqCommentsList* list, bool editable, bool annotating);
 
-// A reply to parent (a Text annotation on parent's page with its Rect, C
-// and RC, IRT, T = author, Subj "Re: <parent's Subj>", Name Comment,
-// CreationDate and M now), added after the page's last annotation. Null
-// object when the parent has no P.
+// A reply to parent (a Text annotation on parent's page in ReplyRect of its
+// Rect, with the reply flags, parent's C and RC, IRT, T = author, Subj
+// "Re: <parent's Subj>", Name Comment, CreationDate and M now), added after
+// the page's last annotation. Null object when the parent has no P.
 CosObj ReplyToComment(CosObj parent, const char* author);
 // Removes the annotation from its page; false when it has no page.
 bool DeleteComment(CosObj annot);

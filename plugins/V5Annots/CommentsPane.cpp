@@ -11,10 +11,10 @@ CommentsPaneWindowMaker gMake = nullptr;
 CommentsPaneWindowDestroyer gDestroy = nullptr;
 CommentsPaneRefresher gRefresh = nullptr;
 
-void ListChanged()
+void ListChanged(CommentsChange what = CommentsChange::Rows, CommentsRowId row = kNoRow)
 {
     if (gRefresh)
-        gRefresh();
+        gRefresh(what, row);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool CVqCommentsPane::OpenDocumentList(AVDoc doc, PDDoc pdDoc)
     auto& list = mLists[doc];
     if (!list) {
         list = std::make_unique<CVqCommentsList>(mOrder);
-        list->SetChanged([](void*) { ListChanged(); }, nullptr);
+        list->SetChanged([](void*, CommentsChange what, CommentsRowId row) { ListChanged(what, row); }, nullptr);
         list->Fill(pdDoc);
     }
     mCurrent = list.get();

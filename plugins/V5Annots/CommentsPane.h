@@ -20,8 +20,8 @@ using CommentsPaneWindowMaker = void* (*)(void* mainFrame, const char* caption, 
 using CommentsPaneWindowDestroyer = void (*)(void* window);
 void SetCommentsPaneWindowMaker(CommentsPaneWindowMaker make, CommentsPaneWindowDestroyer destroy);
 // Called when the pane's current list changes (another document, a new
-// order), so its window shows the new one; none without a window.
-using CommentsPaneRefresher = void (*)();
+// order, any of its rows), so its window shows it; none without a window.
+using CommentsPaneRefresher = void (*)(CommentsChange what, CommentsRowId row);
 void SetCommentsPaneRefresher(CommentsPaneRefresher refresh);
 
 class CVqCommentsPane {

@@ -436,20 +436,22 @@ void CommentsPaneRowSelected(CommentsRowId row)
     gSuppressFocus = false;
 }
 
-void CommentsPaneReplyToSelected()
+CosObj CommentsPaneReplyToSelected()
 {
     CVqCommentsPane* pane = Globals().commentsPane.get();
     CosObj parent;
     if (!pane || !ActivePD() || !pane->SelectedComment(parent) || !AnnotatingAllowed())
-        return;
+        return CosObj{};
     char* user = CurrentUserName();
+    CosObj reply;
     try {
-        ReplyToComment(parent, user ? user : "unknown");
+        reply = ReplyToComment(parent, user ? user : "unknown");
     } catch (...) {
         VqASMemFree(user);
         throw;
     }
     VqASMemFree(user);
+    return reply;
 }
 
 void CommentsPaneDeleteSelected()

@@ -80,8 +80,9 @@ void CommentsPaneFollowCaption();
 // turns to its page and centres it.
 void CommentsPaneRowSelected(CommentsRowId row);
 // Reply and Delete of the pane's toolbar and comment menu, for the selected
-// comment row (nothing for a group row).
-void CommentsPaneReplyToSelected();
+// comment row (nothing for a group row). Reply answers the reply, or the
+// null object when none was made.
+CosObj CommentsPaneReplyToSelected();
 void CommentsPaneDeleteSelected();
 void CommentsPaneShowSelectedProperties();
 // Sort By: every list's order; the current list is filled again.

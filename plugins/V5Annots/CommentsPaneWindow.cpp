@@ -3,11 +3,14 @@
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/dataview.h>
+#include <wx/dc.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <string>
 
 #include "plugins/PlugInIcons.h"
@@ -133,6 +136,65 @@ public:
     }
 };
 
+// The Text cell: the comment's type icon and its text, typed into in
+// place. One renderer draws and edits both, so whatever opens the row for
+// typing (a double click, or the list itself for a new reply) opens the
+// text, never the icon.
+class IconTextRenderer : public wxDataViewCustomRenderer {
+public:
+    IconTextRenderer() : wxDataViewCustomRenderer("wxDataViewIconText", wxDATAVIEW_CELL_EDITABLE) {}
+
+    bool SetValue(const wxVariant& value) override
+    {
+        mValue << value;
+        return true;
+    }
+    bool GetValue(wxVariant& value) const override
+    {
+        value << mValue;
+        return true;
+    }
+    wxSize GetSize() const override
+    {
+        const wxSize text = GetTextExtent(mValue.GetText());
+        const int icon = mValue.GetBitmapBundle().IsOk() ? kIcon + kGap : 0;
+        return {icon + text.x, std::max(kIcon, text.y)};
+    }
+    bool Render(wxRect rect, wxDC* dc, int state) override
+    {
+        int x = 0;
+        if (mValue.GetBitmapBundle().IsOk()) {
+            const wxBitmap icon = mValue.GetBitmapBundle().GetBitmap(wxSize(kIcon, kIcon));
+            dc->DrawBitmap(icon, rect.x, rect.y + (rect.height - icon.GetHeight()) / 2, true);
+            x = icon.GetWidth() + kGap;
+        }
+        RenderText(mValue.GetText(), x, rect, dc, state);
+        return true;
+    }
+    bool HasEditorCtrl() const override { return true; }
+    wxWindow* CreateEditorCtrl(wxWindow* parent, wxRect labelRect, const wxVariant& value) override
+    {
+        wxDataViewIconText iconText;
+        iconText << value;
+        auto* edit = new wxTextCtrl(parent, wxID_ANY, iconText.GetText(), labelRect.GetPosition(),
+                                    labelRect.GetSize(), wxTE_PROCESS_ENTER);
+        edit->SetInsertionPointEnd();
+        edit->SelectAll();
+        return edit;
+    }
+    bool GetValueFromEditorCtrl(wxWindow* editor, wxVariant& value) override
+    {
+        const auto* edit = static_cast<wxTextCtrl*>(editor);
+        value << wxDataViewIconText(edit->GetValue(), mValue.GetBitmapBundle());
+        return true;
+    }
+
+private:
+    static constexpr int kIcon = 16;
+    static constexpr int kGap = 4;
+    wxDataViewIconText mValue;
+};
+
 enum { kSortType = 1065, kSortPage, kSortDate, kSortAuthor };
 
 class CommentsPanel;
@@ -151,15 +213,25 @@ public:
             e.Skip();
         });
     }
+    ~CommentsPanel() override { BindView(false); }
 
-    // Shows the pane's current list again after any change of its rows.
-    // The pane tells of every change of its lists' rows and of which list
-    // is current, so the model never holds a list that is gone.
-    void Refresh(CVqCommentsList* list)
+    // Shows the pane's current list again after a change of it. The pane
+    // tells of every change of its lists' rows and of which list is
+    // current, so the model never holds a list that is gone; a change of a
+    // row's texts or of the selection leaves the other rows (and a row being
+    // typed into) as they are.
+    void Refresh(CVqCommentsList* list, CommentsChange what = CommentsChange::Rows, CommentsRowId row = kNoRow)
     {
+        const bool same = list == mModel->list;
         mModel->list = list;
-        if (mView)
+        if (!mView)
+            return;
+        if (!same || !list || what == CommentsChange::Rows)
             Rebuild();
+        else if (what == CommentsChange::RowTexts && row != kNoRow && list->Row(row).alive)
+            mModel->ItemChanged(CommentsModel::Item(row));
+        else
+            ShowSelection();
     }
 
 private:
@@ -183,7 +255,7 @@ private:
         mView = new wxDataViewCtrl(this, 1, wxDefaultPosition, wxDefaultSize,
                                    wxDV_SINGLE | wxDV_ROW_LINES | wxBORDER_SIMPLE);
         mView->AssociateModel(mModel.get());
-        mView->AppendIconTextColumn("Text", 0, wxDATAVIEW_CELL_EDITABLE, FromDIP(300));
+        mView->AppendColumn(new wxDataViewColumn("Text", new IconTextRenderer, 0, FromDIP(300), wxALIGN_LEFT));
         mView->AppendTextColumn("Author", 1, wxDATAVIEW_CELL_INERT, FromDIP(100));
         mView->AppendTextColumn("Subject", 2, wxDATAVIEW_CELL_INERT, FromDIP(100));
         mView->AppendTextColumn("Modified", 3, wxDATAVIEW_CELL_INERT, FromDIP(100));
@@ -198,10 +270,54 @@ private:
         Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
         Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdate(e); });
-        mView->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& e) { OnSelected(e); });
-        mView->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, [this](wxDataViewEvent& e) { OnContextMenu(e); });
+        BindView(true);
+        // Delete on the list deletes the chosen comment as the toolbar's
+        // Delete does; while a text is typed, the key is the editor's.
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            const bool del = e.GetKeyCode() == WXK_DELETE || e.GetKeyCode() == WXK_NUMPAD_DELETE;
+            if (!del || mEditing || !HasKeys() || e.HasAnyModifiers()) {
+                e.Skip();
+                return;
+            }
+            if (CommentsPaneCommandEnabled(kCmdDelete))
+                OnCommand(kCmdDelete);
+        });
         Layout();
         Rebuild();
+    }
+
+    // The list's events come here while the pane lives: a list that goes
+    // with the pane ends its typing as it goes.
+    void BindView(bool on)
+    {
+        if (!mView)
+            return;
+        if (on) {
+            mView->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &CommentsPanel::OnSelected, this);
+            mView->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CommentsPanel::OnContextMenu, this);
+            mView->Bind(wxEVT_DATAVIEW_ITEM_EDITING_STARTED, &CommentsPanel::OnEditing, this);
+            mView->Bind(wxEVT_DATAVIEW_ITEM_EDITING_DONE, &CommentsPanel::OnEditing, this);
+        } else {
+            mView->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED, &CommentsPanel::OnSelected, this);
+            mView->Unbind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CommentsPanel::OnContextMenu, this);
+            mView->Unbind(wxEVT_DATAVIEW_ITEM_EDITING_STARTED, &CommentsPanel::OnEditing, this);
+            mView->Unbind(wxEVT_DATAVIEW_ITEM_EDITING_DONE, &CommentsPanel::OnEditing, this);
+        }
+    }
+
+    void OnEditing(wxDataViewEvent& e)
+    {
+        mEditing = e.GetEventType() == wxEVT_DATAVIEW_ITEM_EDITING_STARTED;
+        e.Skip();
+    }
+
+    // The list, or a window inside it, has the keys.
+    bool HasKeys() const
+    {
+        for (const wxWindow* w = wxWindow::FindFocus(); w && mView; w = w->GetParent())
+            if (w == mView)
+                return true;
+        return false;
     }
 
     CVqCommentsList* List() const
@@ -218,13 +334,42 @@ private:
             return;
         for (const CommentsRowId group : list->Groups())
             mView->Expand(CommentsModel::Item(group));
-        if (list->Selected() != kNoRow) {
-            mSelecting = true;
-            const wxDataViewItem item = CommentsModel::Item(list->Selected());
-            mView->Select(item);
-            mView->EnsureVisible(item);
-            mSelecting = false;
-        }
+        ShowSelection();
+    }
+
+    void ShowSelection()
+    {
+        CVqCommentsList* list = mModel->list;
+        if (!list || list->Selected() == kNoRow)
+            return;
+        const wxDataViewItem item = CommentsModel::Item(list->Selected());
+        if (mView->GetSelection() == item)
+            return;
+        mSelecting = true;
+        mView->Select(item);
+        mView->EnsureVisible(item);
+        mSelecting = false;
+    }
+
+    // A reply just made is typed into at once, in its row.
+    void EditNewReply(CosObj reply)
+    {
+        CVqCommentsList* list = mModel->list;
+        const CommentsRowId row = list ? list->RowOf(reply) : kNoRow;
+        if (row == kNoRow)
+            return;
+        const wxDataViewItem item = CommentsModel::Item(row);
+        mView->SetFocus();
+        mView->EnsureVisible(item);
+        mView->SetCurrentItem(item);
+        // The editor opens where the row stands once the list has scrolled
+        // to it.
+        CallAfter([this, reply] {
+            CVqCommentsList* now = mModel->list;
+            const CommentsRowId at = now ? now->RowOf(reply) : kNoRow;
+            if (at != kNoRow)
+                mView->EditItem(CommentsModel::Item(at), mView->GetColumn(0));
+        });
     }
 
     void OnCommand(int id)
@@ -247,9 +392,14 @@ private:
                     mView->UnselectAll();
                 }
                 break;
-            case kCmdReply:
-                CommentsPaneReplyToSelected();
+            case kCmdReply: {
+                // Opened once the menu and the command have let go of the
+                // keys, so they come to the reply's row.
+                const CosObj reply = CommentsPaneReplyToSelected();
+                if (vq::hft::VqCosObjGetType(reply) == CosDict)
+                    CallAfter([this, reply] { EditNewReply(reply); });
                 break;
+            }
             case kCmdDelete:
                 CommentsPaneDeleteSelected();
                 break;
@@ -301,6 +451,11 @@ private:
         CVqCommentsList* list = mModel->list;
         if (!list || !e.GetItem().IsOk() || list->Row(CommentsModel::Id(e.GetItem())).IsGroup())
             return;
+        // The clicked row becomes the list's own selection, with the keys,
+        // as a left click makes it: the menu's commands act on it.
+        mView->SetFocus();
+        if (mView->GetSelection() != e.GetItem())
+            mView->Select(e.GetItem());
         list->Select(CommentsModel::Id(e.GetItem()));
         wxMenu menu;
         menu.Append(kCmdReply, "Reply");
@@ -313,6 +468,7 @@ private:
     wxDataViewCtrl* mView = nullptr;
     wxObjectDataPtr<CommentsModel> mModel;
     bool mSelecting = false;
+    bool mEditing = false;
 };
 
 }  // namespace
@@ -335,12 +491,12 @@ void DestroyCommentsPaneWindow(void* window)
     (void)window;
 }
 
-void RefreshCommentsPaneWindow()
+void RefreshCommentsPaneWindow(CommentsChange what, CommentsRowId row)
 {
     if (!gPanel)
         return;
     CVqCommentsPane* pane = Globals().commentsPane.get();
-    gPanel->Refresh(pane ? pane->CurrentList() : nullptr);
+    gPanel->Refresh(pane ? pane->CurrentList() : nullptr, what, row);
 }
 
 }  // namespace v5annots

@@ -7,12 +7,14 @@
 // The plug-in's entry sets these as the pane's window maker.
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5Annots/CommentsList.h"
 
 namespace v5annots {
 
 void* MakeCommentsPaneWindow(void* mainFrame, const char* caption, const AVDevRect& rect);
 void DestroyCommentsPaneWindow(void* window);
-// The window shows the pane's current list again (after a document switch).
-void RefreshCommentsPaneWindow();
+// The window follows a change of the pane's current list (which list it is,
+// its rows, a row's texts, the selected row).
+void RefreshCommentsPaneWindow(CommentsChange what, CommentsRowId row);
 
 }  // namespace v5annots

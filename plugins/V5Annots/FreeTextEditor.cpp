@@ -357,9 +357,10 @@ void FreeTextEditSession::ReloadMeasuringText()
         const PDEForm form = VqPDEFormCreateFromCosObj(&form_, &resources, &matrix);
         PDEText text = nullptr;
         try {
+            // The box's path comes first when it is painted at all.
             const PDEContent content = VqPDEFormGetContent(form);
-            if (VqPDEContentGetNumElems(content) > 1) {
-                const PDEElement element = VqPDEContentGetElem(content, 1);
+            for (ASInt32 i = 0, n = VqPDEContentGetNumElems(content); i < n && !text; ++i) {
+                const PDEElement element = VqPDEContentGetElem(content, i);
                 if (VqPDEGetType(reinterpret_cast<PDEObject>(element)) == 1)
                     text = reinterpret_cast<PDEText>(element);
             }

@@ -8,6 +8,7 @@
 #include "plugins/V5Annots/AppearanceBuilders.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/FreeTextSession.h"
+#include "plugins/V5Annots/ShapeAppearance.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
@@ -118,8 +119,7 @@ ASBool FreeTextClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent
         AVDevRect n = r;
         VqAVPageViewDragRect(view, event->x, event->y, &r, &n, handle < 0 ? 0 : handle, nullptr);
         if (!SameRect(n, r)) {
-            ASFixedRect moved{};
-            VqAVPageViewDeviceRectToPage(view, &n, &moved);
+            const ASFixedRect moved = MovedAnnotRect(view, annot, r, n);
             VqPDAnnotSetRect(annot, &moved);
             VqAVPageViewInvalidateRect(view, &r);
             VqAVPageViewInvalidateRect(view, &n);
@@ -186,8 +186,11 @@ bool RefreshFreeTextAppearance(CosObj annot, ASAtom key)
         const CosObj ap = VqCosDictGet(annot, apKey);
         regenerate = VqCosObjGetType(ap) != CosDict || !VqCosDictKnown(ap, Atom("N"));
     }
-    for (const char* k : {"C", "CA", "Rect", "BS", "DA"})
+    // A move keeps the box as it was drawn; a new size, text or look draws
+    // it anew from its entries.
+    for (const char* k : {"C", "CA", "BS", "Border", "DA", "Q", "Contents"})
         regenerate = regenerate || key == Atom(k);
+    regenerate = regenerate || (key == Atom("Rect") && !AnnotRectOnlyMoved(annot, key));
     if (regenerate) {
         FreeTextEditSession session;
         session.LoadFromAnnot(annot);

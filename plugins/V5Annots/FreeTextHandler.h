@@ -19,9 +19,9 @@ ASBool FreeTextGetViewRect(AVAnnotHandler handler, AVPageView view, CosObj annot
 void FreeTextMakeDefault(AVAnnotHandler handler, CosObj annot);
 
 // The appearance refresh after key changed on annot: for a FreeText whose
-// AP has no N, or after a change of C, CA, Rect, BS or DA, a new AP whose N
-// is built from Contents (the text "() Tj" without it); then M is set to
-// now. Writes through the object layer only. False when annot is not a
+// AP has no N, or after a change of C, CA, BS, Border, DA, Q, Contents or a
+// Rect that was not only moved, a new AP whose N is built from Contents
+// (the text "() Tj" without it); then M is set to now. Writes through the object layer only. False when annot is not a
 // FreeText; the core's errors reach the caller.
 bool RefreshFreeTextAppearance(CosObj annot, ASAtom key);
 

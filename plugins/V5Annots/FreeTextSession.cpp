@@ -50,6 +50,39 @@ CosObj AppearanceFont(CosObj annot)
     return VqCosNewNull();
 }
 
+// The font resource DA names, as the annotation's own appearance or the
+// form's default resources (the catalog's AcroForm DR) hold it, when it is
+// a font dictionary of the annotation's document; else null. The program's
+// own Arial is found by AppearanceFont.
+CosObj NamedFont(CosObj annot, const std::string& name)
+{
+    if (name.empty() || name == "Arial")
+        return VqCosNewNull();
+    const auto walk = [](CosObj at, std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            const CosType type = VqCosObjGetType(at);
+            if ((type != CosDict && type != CosStream) || !VqCosDictKnown(at, Atom(key)))
+                return VqCosNewNull();
+            at = VqCosDictGet(at, Atom(key));
+        }
+        return at;
+    };
+    try {
+        const ASAtom key = VqASAtomFromString(name.c_str());
+        const CosDoc doc = VqCosObjGetDoc(annot);
+        for (const CosObj fonts : {walk(annot, {"AP", "N", "Resources", "Font"}),
+                                   walk(VqCosDocGetRoot(doc), {"AcroForm", "DR", "Font"})}) {
+            if (VqCosObjGetType(fonts) != CosDict || !VqCosDictKnown(fonts, key))
+                continue;
+            const CosObj font = VqCosDictGet(fonts, key);
+            if (VqCosObjGetType(font) == CosDict && VqCosObjGetDoc(font) == doc)
+                return font;
+        }
+    } catch (const CVqException&) {
+    }
+    return VqCosNewNull();
+}
+
 // An indirect dictionary of doc with the entries of a direct one: a direct
 // object belongs to one container, and every form built while typing
 // refers to the font.
@@ -127,27 +160,33 @@ void FreeTextEditSession::SetCaret(std::size_t line, std::size_t column)
 void FreeTextEditSession::LoadFromAnnot(CosObj annot)
 {
     annot_ = annot;
-    PDColorValue color{};
-    if (VqPDAnnotGetColor(annot, &color)) {
-        for (int i = 0; i < 3; ++i)
-            fill_[i] = FixedToDouble(color.value[i]);
-    } else {
-        fill_[0] = 1;
-        fill_[1] = 1;
-        fill_[2] = 0;
-    }
+    style_ = ReadFreeTextStyle(annot);
     hasOpacity_ = VqCosDictKnown(annot, Atom("CA")) != 0;
     VqPDAnnotGetRect(annot, &rect_);
     cos_ = VqCosObjGetDoc(annot);
 
     // Every refresh loads a session: the font the appearance holds is taken
     // again rather than another copy of it made each time.
-    font_ = AppearanceFont(annot);
+    font_ = NamedFont(annot, style_.fontName);
+    if (IsNullSession(font_))
+        font_ = AppearanceFont(annot);
     if (IsNullSession(font_))
         font_ = FindArialFontDict(cos_);
     if (IsNullSession(font_))
         VqASRaiseError(kVqErrBadParameter);
     font_ = IndirectCopy(font_, cos_);
+    widths_.clear();
+    if (style_.quadding != 0) {
+        // Without widths a line stays where Q 0 puts it.
+        try {
+            if (const PDFont font = PDFontFromCosObj(font_)) {
+                widths_.assign(256, 0);
+                VqPDFontGetWidths(font, widths_.data());
+            }
+        } catch (const CVqException&) {
+            widths_.clear();
+        }
+    }
 
     border_ = BorderStyleOperators(annot, &hw_);
     stroke_ = AnnotDAColorAsStrokeOp(annot, nullptr);
@@ -178,19 +217,38 @@ void FreeTextEditSession::LoadFromAnnot(CosObj annot)
     caretColumn_ = 0;
 }
 
+double FreeTextEditSession::LineX(const std::string& line) const
+{
+    if (style_.quadding == 0 || widths_.empty())
+        return TextX();
+    double width = 0;
+    for (const char c : line)
+        width += widths_[static_cast<unsigned char>(c)] * style_.fontSize / 1000.0;
+    const double box = FixedToDouble(rect_.right) - FixedToDouble(rect_.left);
+    const double room = box - 2 * TextX() - width;
+    return TextX() + (style_.quadding == 1 ? room / 2 : room);
+}
+
 std::string FreeTextEditSession::BuildLineOperators() const
 {
     const double height = FixedToDouble(rect_.top) - FixedToDouble(rect_.bottom);
-    const double topOffset = 2 * hw_ + 12;
+    const double leading = style_.leading;
+    const double topOffset = 2 * hw_ + leading;
     const double base = height - 2 * hw_ - topOffset;
     std::string out;
+    // The form's first text matrix stands at the first line's left; a line
+    // that Q places elsewhere is set after a matrix of its own.
+    const double firstX = lines_.empty() ? TextX() : LineX(lines_.front());
+    if (firstX != TextX())
+        out += FormatContent("1 0 0 1 %f %f Tm\n", {firstX, base - 0.5});
     for (std::size_t k = 1; k <= lines_.size(); ++k) {
         if (k > 1)
             out += '\n';
         out += '(';
         out += EscapeLiteralString(lines_[k - 1]);
         out += ") Tj\n1 0 0 1 ";
-        out += FormatContent("%f %f", {TextX(), base - 12.0 * static_cast<double>(k)});
+        const double nextX = k < lines_.size() ? LineX(lines_[k]) : TextX();
+        out += FormatContent("%f %f", {nextX, base - leading * static_cast<double>(k)});
         out += " Tm";
     }
     return out;
@@ -203,7 +261,11 @@ CosObj FreeTextEditSession::BuildAppearance()
     const std::string lineOps = BuildLineOperators();
     FreeTextLayout layout;
     layout.stroke = stroke_;
-    std::copy(fill_, fill_ + 3, layout.fill);
+    std::copy(style_.fill, style_.fill + 3, layout.fill);
+    layout.filled = style_.filled;
+    layout.textColor = style_.textColor;
+    layout.fontSize = style_.fontSize;
+    layout.leading = style_.leading;
     layout.border = border_;
     layout.halfWidth = hw_;
     layout.width = width;

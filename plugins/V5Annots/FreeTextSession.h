@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/hft/VqTypes.h"
+#include "plugins/V5Annots/AppearanceBuilders.h"
 
 namespace v5annots {
 
@@ -35,16 +36,18 @@ public:
     FreeTextEditSession(const FreeTextEditSession&) = delete;
     FreeTextEditSession& operator=(const FreeTextEditSession&) = delete;
 
-    // Fills the session from the annotation: colour (yellow without C),
-    // opacity flag, Rect, the Arial font (the one its appearance already
-    // uses, else a new one in its document; the core's bad parameter when
-    // there is none), border and stroke operators, and the
-    // lines of Contents (every CR and every LF a break; a line is cut at
-    // 255 characters). Raises what the core raises.
+    // Fills the session from the annotation: its text style (fill from C,
+    // none without; DA's colour, size and font, Q), opacity flag, Rect, the
+    // font (DA's, as its appearance or the form's resources hold it, else
+    // Arial: the one its appearance already uses, else a new one in its
+    // document; the core's bad parameter when there is none), border and
+    // stroke operators, and the lines of Contents (every CR and every LF a
+    // break; a line is cut at 255 characters). Raises what the core raises.
     void LoadFromAnnot(CosObj annot);
 
     // The text operators of every line: "(line) Tj" then the text matrix of
-    // the next baseline, 12 units lower each time.
+    // the next baseline, a leading lower each time (12 units at 9 points),
+    // where Q places the next line.
     std::string BuildLineOperators() const;
 
     // Builds the appearance form from the session and keeps it as the
@@ -97,9 +100,14 @@ private:
     void DeleteForward();
     void InsertChar(char c);
 
+    // Where a line of text starts in the form: Q's place for its width.
+    double LineX(const std::string& line) const;
+
     std::vector<std::string> lines_;
     CosObj annot_{};
-    double fill_[3] = {1, 1, 0};
+    FreeTextStyle style_;
+    // The font's widths in thousandths of the size, when it has them.
+    std::vector<ASInt16> widths_;
     bool hasOpacity_ = false;
     CosObj font_{};
     CosDoc cos_ = nullptr;

@@ -33,13 +33,12 @@ constexpr double kSideRoom = 0.24;
 struct ToolTraits {
     const char* section;
     const char* subject;
-    bool print;  // the Print flag on the new annotation
 };
 const ToolTraits& Traits(MarkupKind kind)
 {
-    static const ToolTraits kHighlight{kHighlightSection, "Highlight", true};
-    static const ToolTraits kStrikeOut{kStrikeOutSection, "Cross-Out", true};
-    static const ToolTraits kUnderline{kUnderlineSection, "Underline", false};
+    static const ToolTraits kHighlight{kHighlightSection, "Highlight"};
+    static const ToolTraits kStrikeOut{kStrikeOutSection, "Cross-Out"};
+    static const ToolTraits kUnderline{kUnderlineSection, "Underline"};
     switch (kind) {
     case MarkupKind::Highlight:
         return kHighlight;
@@ -239,11 +238,10 @@ std::vector<ASFixed> SelectedWordQuads(PDTextSelect selection)
 CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection)
 {
     const ToolTraits& traits = Traits(kind);
-    return CreateMarkupAnnot(kind, view, page, selection, traits.subject, traits.print);
+    return CreateMarkupAnnot(kind, view, page, selection, traits.subject);
 }
 
-CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection, const char* subject,
-                         bool print)
+CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection, const char* subject)
 {
     ASFixedRect bounds{};
     VqPDTextSelectGetBoundingRect(selection, &bounds);
@@ -278,7 +276,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     VqPDAnnotSetColor(annot, &color);
     if (kind != MarkupKind::Highlight)
         RepaintRect(view, textOnView);
-    WriteNewCommentEntries(annot, subject, print);
+    WriteNewCommentEntries(annot, subject);
     VqPDPageAddAnnot(page, -2, annot);
 
     const double opacity = VqASCabGetDouble(section, kPropOpacity, 1.0);

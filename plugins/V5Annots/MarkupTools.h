@@ -53,9 +53,8 @@ ASBool MarkupToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt
 // nothing made, when the selection covers no word that is not blank.
 // The core's errors reach the caller.
 CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection);
-// The same with the subject and Print flag given: the comment services'
-// markups are subject to their subtype's name and carry no Print flag.
-CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection, const char* subject,
-                         bool print);
+// The same with the subject given: the comment services' markups take
+// their subtype's name as their subject.
+CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSelect selection, const char* subject);
 
 }  // namespace v5annots

@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/NoteHandlers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +163,28 @@ AVDevRect CropBoxOnView(AVPageView view)
     return device;
 }
 
+// Icons that do not turn with the page (NoRotate) stand upright at the
+// place of their Rect's upper left corner, as readers draw them.
+constexpr ASInt32 kFlagNoRotate = 0x10;
+
+bool Upright(CosObj annot) { return (VqPDAnnotGetFlags(annot) & kFlagNoRotate) != 0; }
+
+// The device box of an upright icon: its corner where the page's turn puts
+// the upper left corner of Rect, its sides as long as Rect's on the view.
+AVDevRect UprightBox(AVPageView view, const ASFixedRect& r)
+{
+    const ASFixed left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const ASFixed top = std::max(r.top, r.bottom), bottom = std::min(r.top, r.bottom);
+    const ASFixedPoint corners[3] = {{left, top}, {right, top}, {left, bottom}};
+    ASInt32 x[3] = {}, y[3] = {};
+    for (int i = 0; i < 3; ++i)
+        VqAVPageViewPointToDevice(view, &corners[i], &x[i], &y[i]);
+    const auto length = [&](int i) {
+        return static_cast<ASInt32>(std::lround(std::hypot(x[i] - x[0], y[i] - y[0])));
+    };
+    return {x[0], y[0], x[0] + length(1), y[0] + length(2)};
+}
+
 ASBool ToggleOpen(CosObj annot)
 {
     try {
@@ -195,7 +218,10 @@ ASBool NoteGetViewRect(AVAnnotHandler, AVPageView view, CosObj annot, AVDevRect*
         ASFixedRect pageRect{};
         VqPDAnnotGetRect(annot, &pageRect);
         AVDevRect device{};
-        VqAVPageViewRectToDevice(view, &pageRect, &device);
+        if (Upright(annot))
+            device = UprightBox(view, pageRect);
+        else
+            VqAVPageViewRectToDevice(view, &pageRect, &device);
         if (VqPDAnnotGetSubtype(annot) == Atom("Text")) {
             *rect = NoteViewBox(device);
         } else {
@@ -287,7 +313,8 @@ ASBool AttachmentClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEve
 
 bool RefreshIconAppearance(CosObj annot, ASAtom key)
 {
-    if (!IsIconSubtype(VqPDAnnotGetSubtype(annot)))
+    // A reply is shown in its thread only: it gets no icon to draw.
+    if (!IsIconSubtype(VqPDAnnotGetSubtype(annot)) || AnnotIsReply(annot))
         return false;
     const ASAtom apKey = Atom("AP");
     const ASAtom n = Atom("N");
@@ -384,11 +411,18 @@ void DragAnnot(CosObj annot, AVPageView view, ASInt32 x, ASInt32 y, ASInt32 hand
     VqAVPageViewDeviceRectToPage(view, &end, &moved);
     if (keepSize) {
         // The box may be the icon's clamped one: Rect keeps its size and
-        // follows the box's top-left corner.
+        // follows the box's top-left corner, which is Rect's upper left
+        // corner for an upright icon at any turn of the page.
         ASFixedRect rect{};
         VqPDAnnotGetRect(annot, &rect);
         const ASFixed width = VqFixedSpan(rect.left, rect.right);
         const ASFixed height = VqFixedSpan(rect.bottom, rect.top);
+        if (Upright(annot)) {
+            ASFixedPoint corner{};
+            VqAVPageViewDevicePointToPage(view, end.left, end.top, &corner);
+            moved.left = corner.h;
+            moved.top = corner.v;
+        }
         moved.right = VqFixedSaturate(static_cast<long long>(moved.left) + width);
         moved.bottom = VqFixedSaturate(static_cast<long long>(moved.top) - height);
     }

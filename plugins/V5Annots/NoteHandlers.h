@@ -25,8 +25,8 @@ ASBool AttachmentClick(AVAnnotHandler handler, CosObj annot, AVPageView view, AV
 // Notification 27 for Text and FileAttachment: after a change of C, or
 // when AP lacks N or D, writes both icon appearances (keeping CA as their
 // opacity); then M is set to now and the annotation repainted. False when
-// the annotation is not a note or an attachment. The core's errors reach
-// the caller.
+// the annotation is not a note or an attachment, or is a reply. The core's
+// errors reach the caller.
 bool RefreshIconAppearance(CosObj annot, ASAtom key);
 
 // Moves annot from page fromPage to the end of page toPage's Annots of doc,

@@ -260,8 +260,7 @@ void MoveAnnotByDragging(AVPageView view, CosObj annot, ASInt32 x, ASInt32 y)
     VqAVPageViewDragRect(view, x, y, &r, &n, 0, &bounds);
     if (n.left == r.left && n.top == r.top && n.right == r.right && n.bottom == r.bottom)
         return;
-    ASFixedRect moved{};
-    VqAVPageViewDeviceRectToPage(view, &n, &moved);
+    const ASFixedRect moved = MovedAnnotRect(view, annot, r, n);
     VqPDAnnotSetRect(annot, &moved);
     VqAVPageViewInvalidateRect(view, &r);
     VqAVPageViewInvalidateRect(view, &n);

@@ -1,6 +1,7 @@
 #include "plugins/V5Annots/ShapeAppearance.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -16,6 +17,7 @@
 #include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentOps.h"
 
 namespace v5annots {
 
@@ -206,7 +208,49 @@ CosObj FixedNumberArray(CosDoc doc, std::initializer_list<ASFixed> values)
     return array;
 }
 
+// The annotation whose Rect the core said last it would change, and that
+// Rect; the next notice of any change before another one replaces it.
+struct RectBefore {
+    CosObj annot{};
+    ASFixedRect rect{};
+    bool known = false;
+};
+RectBefore gRectBefore;
+
+// Within a ten-thousandth of a point: what a round trip of a size through
+// fixed point leaves.
+bool SameSpan(ASFixed a, ASFixed b) { return std::abs(static_cast<std::int64_t>(a) - b) <= 6; }
+
 }  // namespace
+
+void AnnotRectWillChange(PDAnnot annot, ASAtom key, void*)
+{
+    gRectBefore = RectBefore{};
+    if (key != Atom("Rect"))
+        return;
+    GuardedShape([&] {
+        VqPDAnnotGetRect(annot, &gRectBefore.rect);
+        gRectBefore.annot = annot;
+        gRectBefore.known = true;
+    });
+}
+
+bool AnnotRectOnlyMoved(CosObj annot, ASAtom key)
+{
+    if (key != Atom("Rect") || !gRectBefore.known)
+        return false;
+    bool moved = false;
+    GuardedShape([&] {
+        if (!VqCosObjEqual(annot, gRectBefore.annot))
+            return;
+        ASFixedRect now{};
+        VqPDAnnotGetRect(annot, &now);
+        const ASFixedRect& was = gRectBefore.rect;
+        moved = SameSpan(Sub(now.right, now.left), Sub(was.right, was.left)) &&
+                SameSpan(Sub(now.top, now.bottom), Sub(was.top, was.bottom));
+    });
+    return moved;
+}
 
 bool IsShapeAnnotSubtype(ASAtom subtype)
 {
@@ -345,24 +389,9 @@ ShapeAppearance ComposeShapeAppearance(CosObj annot)
 
     int w = 1;
     GuardedShape([&] {
-        if (!KnownKey(annot, "BS"))
-            return;
-        const CosObj bs = GetKey(annot, "BS");
-        if (KnownKey(bs, "W")) {
-            w = VqCosIntegerValue(GetKey(bs, "W"));
-            Append(text, "%d w\n", {static_cast<ASInt32>(w)});
-        }
-        if (KnownKey(bs, "D")) {
-            // Built whole before it is appended, so an unreadable element
-            // never leaves half a dash operator in the content.
-            const CosObj dash = GetKey(bs, "D");
-            std::string op = "[";
-            const ASInt32 n = VqCosArrayLength(dash);
-            for (ASInt32 k = 0; k < n; ++k)
-                op += FormatContent("%d ", {VqCosIntegerValue(VqCosArrayGet(dash, k))});
-            op += "] 0 d\n";
-            text += op;
-        }
+        double half = 0.5;
+        text += BorderStyleOperators(annot, &half);
+        w = static_cast<int>(half * 2);
     });
 
     GuardedShape([&] {
@@ -511,15 +540,28 @@ void AnnotRefreshShapeAppearance(CosObj annot)
     RepaintViewRects(annot, old);
 }
 
-void ShapeAnnotDidChange(PDAnnot annot, ASAtom, ASErrorCode, void*)
+void ShapeAnnotDidChange(PDAnnot annot, ASAtom key, ASErrorCode, void*)
 {
     bool shape = false;
     try {
         shape = IsShapeAnnotSubtype(VqPDAnnotGetSubtype(annot));
     } catch (...) {
     }
-    if (shape)
-        AnnotRefreshShapeAppearance(annot);
+    if (!shape)
+        return;
+    bool drawn = false;
+    GuardedShape([&] {
+        const CosObj ap = KnownKey(annot, "AP") ? GetKey(annot, "AP") : VqCosNewNull();
+        drawn = TypeOf(ap) == CosDict && KnownKey(ap, "N") && TypeOf(GetKey(ap, "N")) == CosStream;
+    });
+    if (drawn && AnnotRectOnlyMoved(annot, key)) {
+        // Moved: its appearance goes along as it is; only the date changes.
+        const ViewRect now = RememberViewRect(annot);
+        GuardedShape([&] { AnnotPutCurrentDate(annot, "M"); });
+        RepaintViewRects(annot, now);
+        return;
+    }
+    AnnotRefreshShapeAppearance(annot);
 }
 
 }  // namespace v5annots

@@ -15,6 +15,14 @@ namespace v5annots {
 // Whether the subtype is one whose appearance the rebuild writes.
 bool IsShapeAnnotSubtype(ASAtom subtype);
 
+// 26: remembers the Rect an annotation has before its Rect changes.
+void AnnotRectWillChange(PDAnnot annot, ASAtom key, void* clientData);
+// Whether the change of key just reported (27) for annot moved its Rect and
+// kept its size. A comment that was only moved keeps its appearance, which
+// every reader fits to the new Rect, however another program drew it; a
+// rebuild from its entries is for changes of size and properties.
+bool AnnotRectOnlyMoved(CosObj annot, ASAtom key);
+
 // Rebuilds the annotation's AP N, Rect, M and (Square, Circle) RD. Each
 // step is guarded on its own: an entry that cannot be read falls back to
 // its default (a "C" that is not three numbers draws yellow, an "RD" that is

@@ -151,10 +151,10 @@ ASBool ShapeClick(AVAnnotHandler, CosObj annot, AVPageView view, AVMouseEvent ev
         VqAVPageViewDragRect(view, event->x, event->y, &s, &n, handle, nullptr);
         if (Same(n, s))
             return 1;
-        ASFixedRect r{};
-        VqAVPageViewDeviceRectToPage(view, &n, &r);
+        ASFixedRect r = MovedAnnotRect(view, annot, s, n);
         ASFixed d[4];
-        if (ReadRD(annot, d)) {
+        const bool moved = n.right - n.left == s.right - s.left && n.bottom - n.top == s.bottom - s.top;
+        if (!moved && ReadRD(annot, d)) {
             r.left -= d[0];
             r.top += d[1];
             r.right += d[2];

@@ -258,37 +258,50 @@ public:
                          std::min(r.cy, d.bottom + margin)};
     }
 
-    // The share of pixels inside a device rectangle of a page (the first
-    // unless told) where our page view and poppler's drawing of the saved file (at 72 dpi,
-    // annotations shown) differ by more than the renderer's fidelity rule
-    // forgives; -1 when poppler cannot draw the file. With partEdges, pixels
-    // that either drawing covers only in part count as equal: the view
-    // places an appearance on whole pixels, so the long edges of a filled
-    // band may lie a fraction of a pixel off poppler's.
-    double DifferingShareInside(const AVDevRect& d, const fs::path& file, const fs::path& scratch,
-                                bool partEdges = false, ASInt32 page = 0)
+    // What our page view and poppler's drawing of the saved file (at 72 dpi,
+    // annotations shown) show inside a device rectangle of a page (the
+    // first unless told); false when poppler cannot draw the file or the
+    // rectangle leaves either drawing.
+    bool ShownAndPoppler(const AVDevRect& d, const fs::path& file, const fs::path& scratch, vqtest::RgbImage* ours,
+                         vqtest::RgbImage* part, ASInt32 page = 0)
     {
         Repaint();
         const wxImage shown = Canvas()->Compose();
         vqtest::RgbImage theirs;
         if (!vqtest::RenderPage(file.string(), page + 1, 72, scratch.string(), &theirs))
-            return -1;
+            return false;
         const PageViewPage& r = *View().Record(page);
         const AVDevPoint scroll = View().GetScrollPosition();
-        vqtest::RgbImage ours, part;
-        ours.width = part.width = d.right - d.left;
-        ours.height = part.height = d.bottom - d.top;
+        *ours = *part = vqtest::RgbImage{};
+        ours->width = part->width = d.right - d.left;
+        ours->height = part->height = d.bottom - d.top;
         for (int y = d.top; y < d.bottom; ++y)
             for (int x = d.left; x < d.right; ++x) {
                 const int sx = r.x - scroll.x + x, sy = r.y - scroll.y + y;
                 if (sx < 0 || sy < 0 || sx >= shown.GetWidth() || sy >= shown.GetHeight() || x >= theirs.width ||
                     y >= theirs.height)
-                    return -1;
-                ours.pixels.insert(ours.pixels.end(), {shown.GetRed(sx, sy), shown.GetGreen(sx, sy),
-                                                       shown.GetBlue(sx, sy)});
+                    return false;
+                ours->pixels.insert(ours->pixels.end(), {shown.GetRed(sx, sy), shown.GetGreen(sx, sy),
+                                                         shown.GetBlue(sx, sy)});
                 const unsigned char* p = theirs.At(x, y);
-                part.pixels.insert(part.pixels.end(), {p[0], p[1], p[2]});
+                part->pixels.insert(part->pixels.end(), {p[0], p[1], p[2]});
             }
+        return true;
+    }
+
+    // The share of pixels inside a device rectangle of a page where our
+    // page view and poppler's drawing of the saved file differ by more than
+    // the renderer's fidelity rule forgives; -1 when poppler cannot draw the
+    // file. With partEdges, pixels that either drawing covers only in part
+    // count as equal: the view places an appearance on whole pixels, so the
+    // long edges of a filled band may lie a fraction of a pixel off
+    // poppler's.
+    double DifferingShareInside(const AVDevRect& d, const fs::path& file, const fs::path& scratch,
+                                bool partEdges = false, ASInt32 page = 0)
+    {
+        vqtest::RgbImage ours, part;
+        if (!ShownAndPoppler(d, file, scratch, &ours, &part, page))
+            return -1;
         if (partEdges)
             vqtest::EqualPartlyCovered(&ours, &part);
         return static_cast<double>(vqtest::DifferingPixels(ours, part)) / (ours.width * ours.height);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/ribbon/buttonbar.h>
+#include <wx/uiaction.h>
+
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/plugins/AnnotFixture.h"
 
@@ -131,6 +134,52 @@ TEST_F(MainProgramCommentTools, ShapesDrawnWithTheToolsAreSavedWithTheirEntriesA
         EXPECT_LE(share, 0.02) << share * 100 << " % of the pixels differ";
     }
     VqPDPageRelease(page);
+}
+
+// A person's first click on the picture of each big split button, the
+// program just started: the tool the button shows is chosen and a drag
+// makes its comment at once, with no visit to the drop-down first.
+TEST_F(MainProgramCommentTools, EachSplitButtonsMainPartWorksAtTheFirstClick)
+{
+    struct Split {
+        const char* button;
+        const char* tool;
+        const char* subtype;
+        double x1, y1, x2, y2;  // the drag, in page points
+    };
+    const Split splits[] = {
+        {"AVRibbon:Review:Comment:Highlight", "Highlight", "Highlight", 74, 746, 280, 746},
+        {kReviewDrawingButton, "Square", "Square", 80, 660, 230, 560},
+        {"AVRibbon:Review:Comment:PencilTools:Default", "Ink", "Ink", 300, 600, 450, 500},
+    };
+    guitest::CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowReviewTab();
+    const auto count = [&](const char* subtype) {
+        PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 0);
+        int n = 0;
+        for (CosObj c : CommentsWithoutPopups(page))
+            n += VqPDAnnotGetSubtype(c) == VqASAtomFromString(subtype) ? 1 : 0;
+        VqPDPageRelease(page);
+        return n;
+    };
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.tool);
+        vq::ui::KitElement* kit = s.KitOf(kReviewCommentPanel, split.button);
+        ASSERT_NE(kit, nullptr);
+        wxRibbonButtonBar* bar = vq::ui::FindRibbonButtonBar(s.run.ui.Frame(), kit->Id());
+        ASSERT_NE(bar, nullptr);
+        const wxRect r = bar->GetItemRect(vq::ui::WxId(kit->Id()));
+        ASSERT_FALSE(r.IsEmpty());
+        // The picture: the button's main part; its caption opens the list.
+        wxUIActionSimulator person;
+        person.MouseMove(bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 4)));
+        guitest::Settle();
+        person.MouseClick();
+        ASSERT_TRUE(guitest::WaitUntil([&] { return s.ActiveTool() == split.tool; }, "the button's tool"));
+        s.Drag(split.x1, split.y1, split.x2, split.y2);
+        EXPECT_EQ(count(split.subtype), 1);
+    }
 }
 
 }  // namespace

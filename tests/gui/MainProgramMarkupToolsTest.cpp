@@ -97,7 +97,7 @@ TEST_F(MainProgramMarkupTools, EachToolMarksOneLineAndThreeLinesThatPopplerDraws
     const Tool tools[] = {
         {"AVRibbon:Review:Comment:Highlight:Highlight", "Highlight", "(Highlight)", "4"},
         {"AVRibbon:Review:Comment:Highlight:CrossOut", "StrikeOut", "(Cross-Out)", "4"},
-        {"AVRibbon:Review:Comment:Highlight:Underline", "Underline", "(Underline)", "absent"},
+        {"AVRibbon:Review:Comment:Highlight:Underline", "Underline", "(Underline)", "4"},
     };
     {
         guitest::CommentSession s(dir.path(), file);

@@ -145,7 +145,7 @@ TEST_F(MainProgramNotesStamps, NoteHighlightAndStampAreSavedAndDrawnAsPopplerDra
     EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(note, VqASAtomFromString("AP")), VqASAtomFromString("D"))), CosStream);
     const CosObj mark = NotesStampsFirstOf(page, "Highlight");
     EXPECT_EQ(Entry(mark, "Subj"), "(Highlight)");
-    EXPECT_EQ(Entry(mark, "F"), "absent");
+    EXPECT_EQ(Entry(mark, "F"), "4") << "printed, as every comment the program makes";
     const CosObj stamp = NotesStampsFirstOf(page, "Stamp");
     const CosObj rect = VqCosDictGet(stamp, VqASAtomFromString("Rect"));
     EXPECT_NEAR(NotesStampsNumber(rect, 0), 102, 1);

@@ -521,6 +521,63 @@ TEST_F(PopupAnnotsTest, EditedTextIsWrittenOnlyWhenItChanged)
     EXPECT_TRUE(IsAnnotLocked(VqPDPageGetAnnot(page, 1)));
 }
 
+// Comments brought in from FDF keep the pop-up each one had, whichever of
+// a comment and its pop-up the file lists first: none gets a second one
+// beside it, and the saved file holds one pop-up a comment.
+TEST_F(PopupAnnotsTest, ImportedCommentsKeepOnePopupEach)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> annots;
+    };
+    const Case cases[] = {
+        {"each pop-up after its comment",
+         {"<< /Type /Annot /Subtype /Square /Rect [50 600 150 700] /Popup 11 0 R /Contents (Box) >>",
+          "<< /Type /Annot /Subtype /Popup /Rect [300 600 472 712] /Parent 10 0 R >>",
+          "<< /Type /Annot /Subtype /Text /Rect [50 682 70 700] /IRT 10 0 R /Popup 13 0 R /Contents (Re) >>",
+          "<< /Type /Annot /Subtype /Popup /Rect [300 500 472 612] /Parent 12 0 R >>"}},
+        {"the pop-up first",
+         {"<< /Type /Annot /Subtype /Popup /Rect [300 600 472 712] /Parent 11 0 R >>",
+          "<< /Type /Annot /Subtype /Circle /Rect [50 600 150 700] /Popup 10 0 R /Contents (Ring) >>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqAVDoc* source = Open(Write(std::string("source-") + c.name + ".pdf", NotesPdf(c.annots)));
+        ASSERT_NE(source, nullptr);
+        ASInt32 exported = 0;
+        const CosDoc fdf =
+            VqPDDocExportAnnotsToFDF(source->GetPDDoc(), nullptr, nullptr, nullptr, nullptr, nullptr, &exported);
+        ASSERT_NE(fdf, nullptr);
+        ASSERT_EQ(exported, static_cast<ASInt32>(c.annots.size()));
+        OpenView(NotesPdf({}), std::string("target-") + c.name + ".pdf");
+        EXPECT_EQ(VqPDDocImportAnnotsFromFDF(doc->GetPDDoc(), fdf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr),
+                  0);
+        VqCosDocClose(fdf);
+
+        PDPage page = Page(doc);
+        ASSERT_EQ(VqPDPageGetNumAnnots(page), static_cast<ASInt32>(c.annots.size()));
+        for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i) {
+            const CosObj annot = VqPDPageGetAnnot(page, i);
+            if (!IsMarkupAnnotSubtype(VqPDAnnotGetSubtype(annot)))
+                continue;
+            int popups = 0;
+            for (ASInt32 k = 0; k < VqPDPageGetNumAnnots(page); ++k) {
+                const CosObj other = VqPDPageGetAnnot(page, k);
+                if (VqPDAnnotGetSubtype(other) == VqASAtomFromString("Popup") &&
+                    VqCosObjEqual(GetAnnotParent(other), annot))
+                    ++popups;
+            }
+            EXPECT_EQ(popups, 1) << "annotation " << i;
+            EXPECT_TRUE(VqCosObjEqual(GetAnnotParent(GetAnnotPopup(annot)), annot)) << "annotation " << i;
+        }
+        ReleasePages();
+        const std::string saved = (dir.path() / (std::string("saved-") + c.name + ".pdf")).string();
+        ASSERT_TRUE(doc->OnSaveDocument(saved));
+        EXPECT_EQ(std::system(("qpdf --check '" + saved + "' > /dev/null 2>&1").c_str()), 0);
+    }
+}
+
 TEST_F(PopupAnnotsTest, ContextMenuIsBuiltOnce)
 {
     AVMenu menu = BuildPopupContextMenu();

@@ -302,12 +302,17 @@ TEST_F(AppearanceBuilders, BorderOperatorsComeFromTheBorderStyle)
     };
     const Case cases[] = {
         {"no border style", "", "", 0.5},
-        {"a width and dashes", "/BS << /W 2 /D [3 2] >>", "2 w\n[3 2 ] 0 d\n", 1},
+        {"a width and dashes", "/BS << /W 2 /S /D /D [3 2] >>", "2 w\n[3 2 ] 0 d\n", 1},
         {"a width only", "/BS << /W 3 >>", "3 w\n", 1.5},
         {"a real width read rounded", "/BS << /W 2.5 >>", "3 w\n", 1.5},
-        {"dashes only", "/BS << /D [4] >>", "[4 ] 0 d\n", 0.5},
-        {"a width that is a name adds nothing", "/BS << /W /Thick /D [3 2] >>", "", 0.5},
-        {"a dash that is a name ends the text", "/BS << /W 1 /D [3 /x 2] >>", "1 w\n", 0.5},
+        {"dashes only", "/BS << /S /D /D [4] >>", "[4 ] 0 d\n", 0.5},
+        {"a dashed style without D dashes 3 on 3 off", "/BS << /S /D >>", "[3 ] 0 d\n", 0.5},
+        {"a solid style leaves D unused", "/BS << /W 6 /S /S /D [2 2] >>", "6 w\n", 3},
+        {"no style is solid", "/BS << /W 2 /D [3 2] >>", "2 w\n", 1},
+        {"a Border array without BS", "/Border [0 0 2 [3 1]]", "2 w\n[3 1 ] 0 d\n", 1},
+        {"BS before Border", "/BS << /W 1 >> /Border [0 0 4 [3 1]]", "1 w\n", 0.5},
+        {"a width that is a name adds nothing", "/BS << /W /Thick /S /D /D [3 2] >>", "", 0.5},
+        {"a dash that is a name ends the text", "/BS << /W 1 /S /D /D [3 /x 2] >>", "1 w\n", 0.5},
         {"a width of 0", "/BS << /W 0 >>", "0 w\n", 0},
     };
     for (const Case& c : cases) {
@@ -322,7 +327,7 @@ TEST_F(AppearanceBuilders, BorderOperatorsComeFromTheBorderStyle)
     std::string dashes;
     for (int i = 0; i < 1000; ++i)
         dashes += "1 ";
-    AnnotDoc doc({"/Subtype /FreeText /Rect [0 0 50 50] /BS << /D [" + dashes + "] >>"});
+    AnnotDoc doc({"/Subtype /FreeText /Rect [0 0 50 50] /BS << /S /D /D [" + dashes + "] >>"});
     std::string expected = "[";
     for (int i = 0; i < 32; ++i)
         expected += "1 ";
@@ -380,8 +385,8 @@ TEST_F(AppearanceBuilders, FreeTextBoxIsLaidOutFromItsEntries)
          "1 0 0 RG\n/R0 gs\n1.000000 1.000000 0.750000 rg\n2 w\n1.000000 1.000000 198.000000 57.500000 re\nB\nBT\n"
          "1 0 0 1 4.000000 43.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n(Hello) Tj \nET",
          true},
-        {"no colour, no DA, no border style", "",
-         "\n1.000000 1.000000 0.000000 rg\n0.500000 0.500000 199.000000 58.500000 re\nB\nBT\n"
+        {"no colour, no DA, no border style: not filled", "",
+         "\n0.500000 0.500000 199.000000 58.500000 re\nS\nBT\n"
          "1 0 0 1 2.000000 45.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n(Hello) Tj \nET",
          false},
         {"no border: filled only", "/C [0 0 1] /BS << /W 0 >>",

@@ -123,7 +123,9 @@ TEST_F(CommentMenus, ThreeMenusInOrderWithHostCommandsAndOurs)
     EXPECT_NE(Globals().attachMenu, nullptr);
 }
 
-TEST_F(CommentMenus, ReplyIsAStripAlongTheParentsTopAndOpensItsPopup)
+// A reply shows in its parent's thread, not on the page: a note's box at the
+// parent's upper left corner, hidden from every reader's page, no icon.
+TEST_F(CommentMenus, ReplyIsAHiddenNoteAtTheParentsCornerAndOpensItsPopup)
 {
     AnnotDoc doc({"/Subtype /Text /Rect [100 600 300 700] /Subj (Budget) /F 4 /Popup 12 0 R",
                   "/Subtype /Square /Rect [10 10 50 50] /F 4",
@@ -135,7 +137,9 @@ TEST_F(CommentMenus, ReplyIsAStripAlongTheParentsTopAndOpensItsPopup)
     ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 4);
     const CosObj reply = doc.Annot(3);
     EXPECT_EQ(Entry(reply, "Subtype"), "/Text");
-    EXPECT_EQ(Entry(reply, "Rect"), "[100 682 300 700]");
+    EXPECT_EQ(Entry(reply, "Rect"), "[100 682 120 700]");
+    EXPECT_EQ(Entry(reply, "F"), "30");
+    EXPECT_EQ(Entry(reply, "AP"), "absent");
     EXPECT_EQ(Entry(reply, "C"), "[1 0.5 0]");
     EXPECT_EQ(Entry(reply, "Subj"), "(Re:Budget)");
     EXPECT_EQ(Entry(reply, "Name"), "/Comment");
@@ -151,7 +155,8 @@ TEST_F(CommentMenus, ReplyIsAStripAlongTheParentsTopAndOpensItsPopup)
     reinterpret_cast<CommentReplyProc>(table[kCommentReplySel])();
     ASSERT_EQ(VqPDPageGetNumAnnots(doc.page), 5);
     EXPECT_EQ(Entry(doc.Annot(4), "Subj"), "(Re:)");
-    EXPECT_EQ(Entry(doc.Annot(4), "Rect"), "[10 32 50 50]");
+    EXPECT_EQ(Entry(doc.Annot(4), "Rect"), "[10 32 30 50]");
+    EXPECT_EQ(Entry(doc.Annot(4), "AP"), "absent");
 }
 
 TEST_F(CommentMenus, ReplyIsDisabledAndDoesNothingWithoutAnnotatingRights)

@@ -297,6 +297,9 @@ TEST_F(CommentsList, EditingTheTextWritesContentsAndANewDate)
     CVqCommentsList list;
     list.Fill(doc.pd);
     list.EditText(list.Groups().front(), "not a comment");  // a group row is passed over
+    // An editor closed on the same text keeps the comment's date.
+    list.EditText(list.RowOf(doc.Obj(100)), "old");
+    EXPECT_EQ(Text(VqCosDictGet(doc.Obj(100), Atom("M"))), "(D:20000101)");
     list.EditText(list.RowOf(doc.Obj(100)), "new text");
     EXPECT_EQ(Text(VqCosDictGet(doc.Obj(100), Atom("Contents"))), "(new text)");
     ASTimeRec m{};
@@ -319,7 +322,9 @@ TEST_F(CommentsList, ReplyTakesTheParentsLookAndSubject)
         EXPECT_EQ(VqCosObjCompare(VqCosDictGet(reply, Atom("IRT")), doc.Obj(c.parent)), 0);
         EXPECT_EQ(Text(VqCosDictGet(reply, Atom("T"))), "(me)");
         EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Name"))), "/Comment");
-        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Rect"))), "[10 10 30 30]");
+        // In the thread only: a note's box at the parent's corner, hidden.
+        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("Rect"))), "[10 12 30 30]");
+        EXPECT_EQ(Text(VqCosDictGet(reply, Atom("F"))), "30");
         EXPECT_TRUE(VqCosDictKnown(reply, Atom("M")));
         EXPECT_TRUE(VqCosDictKnown(reply, Atom("CreationDate")));
         PDPage page = VqPDDocAcquirePage(doc.pd, 0);

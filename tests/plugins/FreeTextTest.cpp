@@ -119,20 +119,26 @@ TEST_F(FreeText, AppearanceContentIsTheGoldenTextForEachBorderAndOpacity)
         std::string lines;  // the line operators
         bool extGState;
     };
+    // Without C the box is not filled; DA's colour and size are the text's,
+    // except in the DA this program writes, whose colour is the border's.
     const Case cases[] = {
         {"/Contents (Hi)",
-         "\n1.000000 1.000000 0.000000 rg\n0.500000 0.500000 129.000000 128.500000 re\nB\nBT\n"
+         "\n0.500000 0.500000 129.000000 128.500000 re\nS\nBT\n"
          "1 0 0 1 2.000000 115.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n",
          "(Hi) Tj\n1 0 0 1 2.000000 104.000000 Tm \nET", false},
+        {"/Contents (Hi) /C [1 1 0] /DA (/Helv 12 Tf 0 0 1 rg)",
+         "0 0 1 RG\n1.000000 1.000000 0.000000 rg\n0.500000 0.500000 129.000000 128.500000 re\nB\nBT\n"
+         "1 0 0 1 2.000000 111.500000 Tm\n0 0 1 rg\n/Arial 12 Tf 16 TL\n",
+         "(Hi) Tj\n1 0 0 1 2.000000 96.000000 Tm \nET", false},
         {"/Contents (Hi) /BS << /W 0 >> /C [0 0 1]",
          "\n0.000000 0.000000 1.000000 rg\n0 w\n0.000000 0.000000 130.000000 129.500000 re\nf\nBT\n"
          "1 0 0 1 0.000000 117.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n",
          "(Hi) Tj\n1 0 0 1 0.000000 106.000000 Tm \nET", false},
-        {"/Contents (Hi) /BS << /W 1 >> /CA 0.5 /DA (1 0 0 rg /Arial 9 Tf)",
+        {"/Contents (Hi) /BS << /W 1 >> /CA 0.5 /DA (1 0 0 rg /Arial 9 Tf) /C [1 1 0]",
          "1 0 0 RG\n/R0 gs\n1.000000 1.000000 0.000000 rg\n1 w\n0.500000 0.500000 129.000000 128.500000 re\nB\nBT\n"
          "1 0 0 1 2.000000 115.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n",
          "(Hi) Tj\n1 0 0 1 2.000000 104.000000 Tm \nET", true},
-        {"",
+        {"/C [1 1 0]",
          "\n1.000000 1.000000 0.000000 rg\n0.500000 0.500000 129.000000 128.500000 re\nB\nBT\n"
          "1 0 0 1 2.000000 115.500000 Tm\n0 g\n/Arial 9 Tf 12 TL\n",
          "() Tj\n1 0 0 1 2.000000 104.000000 Tm \nET", false},
@@ -151,6 +157,39 @@ TEST_F(FreeText, AppearanceContentIsTheGoldenTextForEachBorderAndOpacity)
         const CosObj font = VqCosDictGet(VqCosDictGet(resources, Atom("Font")), Atom("Arial"));
         EXPECT_EQ(VqCosObjGetDoc(font), doc.cos) << "the font is in the annotation's document";
     }
+}
+
+TEST_F(FreeText, QuaddingPlacesEveryLineWhereQSays)
+{
+    // The x of each line's text matrix: the form's first, then the one each
+    // line's operators set for the next.
+    const auto lineXs = [](const std::string& form) {
+        std::vector<double> xs;
+        for (std::size_t at = form.find("1 0 0 1 "); at != std::string::npos; at = form.find("1 0 0 1 ", at + 1))
+            xs.push_back(std::stod(form.substr(at + 8)));
+        return xs;
+    };
+    // Where the short first line and the long second line start, by Q.
+    std::vector<std::pair<double, double>> starts;
+    for (const char* q : {"", "/Q 1", "/Q 2"}) {
+        SCOPED_TRACE(q);
+        AnnotDoc doc({FreeTextBody(std::string("/Contents (a\\rmuch longer line) /C [1 1 0] ") + q)});
+        Start(doc);
+        FreeTextEditSession session;
+        session.LoadFromAnnot(doc.Annot(0));
+        const std::vector<double> xs = lineXs(StreamData(session.BuildAppearance()));
+        // Left: the form's matrix, the second line's, the one after the
+        // last; aligned: the first line's own matrix besides.
+        ASSERT_EQ(xs.size(), std::string(q).empty() ? 3u : 4u);
+        starts.emplace_back(xs[xs.size() - 3], xs[xs.size() - 2]);
+        EXPECT_EQ(xs.back(), 2);
+    }
+    EXPECT_EQ(starts[0], std::make_pair(2.0, 2.0)) << "left: both at the border";
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_GT(starts[i].first, starts[i].second) << "the short line starts further in";
+    EXPECT_GT(starts[1].second, 2) << "centred";
+    EXPECT_GT(starts[2].first, starts[1].first) << "right beyond centred";
+    EXPECT_GT(starts[2].second, starts[1].second);
 }
 
 TEST_F(FreeText, DelimitersAndControlBytesAreEscapedAndReadBackAsTyped)
@@ -359,7 +398,8 @@ TEST_F(FreeText, HandlerGivesKeysToTheEditorAndRefreshesOnTheKeysThatShowInTheBo
     EXPECT_EQ(Key(annot, 'q'), 1);
     EXPECT_EQ(Text(annot), before);
 
-    // A change of C rebuilds N from Contents; one of Contents does not.
+    // A change of C rebuilds N from Contents, and so does one of Contents:
+    // the box shows the text the comment holds.
     PDColorValue red{};
     red.space = 1;
     red.value[0] = ASFixedOne;
@@ -370,7 +410,7 @@ TEST_F(FreeText, HandlerGivesKeysToTheEditorAndRefreshesOnTheKeysThatShowInTheBo
     EXPECT_NE(Entry(annot, "M"), "absent");
     VqCosDictPut(annot, Atom("Contents"), VqCosNewString(doc.cos, 0, "y", 1));
     VqPDAnnotNotifyDidChange(annot, Atom("Contents"), 0);
-    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N")), n));
+    EXPECT_NE(StreamData(VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"))).find("(y) Tj"), std::string::npos);
 
     // While typed into, the view rectangle follows the session and a click
     // on it is the editor's.

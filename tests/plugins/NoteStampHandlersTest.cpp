@@ -204,7 +204,7 @@ TEST_F(NoteStampHandlers, MarkupSelectionMakesTheThreeSubtypesOnly)
         }
         EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), before + 1);
         EXPECT_EQ(Entry(annot, "Subj"), std::string("(") + c.subtype + ")");
-        EXPECT_EQ(Entry(annot, "F"), "absent") << "no Print flag from the host's commands";
+        EXPECT_EQ(Entry(annot, "F"), "4") << "printed, as every comment the program makes";
         EXPECT_EQ(VqCosArrayLength(VqCosDictGet(annot, Atom("QuadPoints"))), 16) << "one quad a word";
         EXPECT_EQ(VqCosObjGetType(VqCosDictGet(VqCosDictGet(annot, Atom("AP")), Atom("N"))), CosStream);
         // Rect reaches 0.24 of the text's height beyond it on both sides.

@@ -66,9 +66,14 @@ TEST_F(ShapeAppearanceTest, OperatorsRectAndDifferencesFollowTheEntries)
     };
     const std::string square = "/Subtype /Square /Rect [100 100 200 200] ";
     const std::vector<Case> cases = {
-        {"dash under a solid style", square + "/BS << /S /S /D [3 3] >>",
-         {"[3 3 ] 0 d\n", "100.500000 100.500000 99.000000 99.000000 re\nS\n"}, {"rg\n", "B\n"},
-         "[99.5 99.5 200.5 200.5]", "[0.5 0.5 0.5 0.5]"},
+        // A D beside a solid style is left unused, as other readers leave it.
+        {"dash under a solid style", square + "/BS << /W 6 /S /S /D [2 2] >>",
+         {"6 w\n", "103.000000 103.000000 94.000000 94.000000 re\nS\n"}, {"] 0 d\n", "rg\n", "B\n"},
+         "[97 97 203 203]", "[3 3 3 3]"},
+        {"dashed style", square + "/BS << /S /D /D [3 3] >>", {"[3 3 ] 0 d\n"}, {}, "[99.5 99.5 200.5 200.5]",
+         "[0.5 0.5 0.5 0.5]"},
+        {"dashes of a Border array", square + "/Border [0 0 2 [4 1]]", {"2 w\n[4 1 ] 0 d\n"}, {},
+         "[99 99 201 201]", "[1 1 1 1]"},
         {"square created with RD 1 and width 2 keeps its Rect", square + "/RD [1 1 1 1] /BS << /W 2 >> /IC [0 1 0]",
          {"0.000000 1.000000 0.000000 rg\n2 w\n", "102.000000 102.000000 96.000000 96.000000 re\nB\n"}, {},
          "[100 100 200 200]", "[1 1 1 1]"},

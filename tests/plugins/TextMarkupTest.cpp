@@ -325,7 +325,7 @@ TEST_F(MarkupTool, RubberBandOverTextMarksEachWordWithTheToolsEntries)
     const Case cases[] = {
         {MarkupKind::Highlight, kHighlightSection, "[1 1 0]", "4", "(Highlight)"},
         {MarkupKind::StrikeOut, kStrikeOutSection, "[1 0 0]", "4", "(Cross-Out)"},
-        {MarkupKind::Underline, kUnderlineSection, "[0 0 1]", "absent", "(Underline)"},
+        {MarkupKind::Underline, kUnderlineSection, "[0 0 1]", "4", "(Underline)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(MarkupSubtypeName(c.kind));

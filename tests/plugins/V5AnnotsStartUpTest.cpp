@@ -100,7 +100,7 @@ const std::vector<std::string> kHandlerLines = {
     "notify 1002", "annotation handler Text", "section MarkupAnnots",
     "annotation handler Stamp", "annotation handler Caret"};
 // The registrations start-up leaves to the host's shut-down notice.
-const std::vector<ASInt32> kUntilShutdown = {27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
+const std::vector<ASInt32> kUntilShutdown = {26, 27, 1002, 1015, 27, 1002, 27, 1002, 27, 1002, 27, 1002, 27, 23, 24, 1002};
 
 // What registering the fifteen comment tools logs: the markup, note,
 // attachment and text box tools open their sub-sections first.
@@ -124,8 +124,8 @@ const std::vector<std::string> kMigrateMenuLines = {
 // step 3, the handlers and the tools.
 std::vector<std::string> EarlyLines()
 {
-    std::vector<std::string> lines = {"section MarkupAnnots", "notify 27", "notify 1002", "notify 1015",
-                                      "selection server FreeTextAnnot_TextEdit"};
+    std::vector<std::string> lines = {"section MarkupAnnots", "notify 26",   "notify 27",
+                                      "notify 1002",          "notify 1015", "selection server FreeTextAnnot_TextEdit"};
     lines.insert(lines.end(), kHandlerLines.begin(), kHandlerLines.end());
     lines.insert(lines.end(), kToolLines.begin(), kToolLines.end());
     return lines;

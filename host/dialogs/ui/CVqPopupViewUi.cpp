@@ -51,13 +51,27 @@ wxFont Arial(int pixels, wxFontWeight weight)
     return font;
 }
 
-void RegisterChanged(void* pane, VqAVNotificationProc proc, bool on)
+template <class Proc>
+void Register(ASInt32 number, void* pane, Proc proc, bool on)
 {
     CVqAVApp* app = CVqAVApp::Current();
     void* owner = app ? app->Owner() : nullptr;
+    const auto p = reinterpret_cast<VqAVNotificationProc>(proc);
     VqAVGuardedCall([&] {
-        on ? VqAVAppRegisterNotification(27, owner, proc, pane) : VqAVAppUnregisterNotification(27, owner, proc, pane);
+        on ? VqAVAppRegisterNotification(number, owner, p, pane) : VqAVAppUnregisterNotification(number, owner, p, pane);
     });
+}
+
+bool SamePage(PDPage a, PDPage b)
+{
+    return a && b && VqPDPageGetDoc(a) == VqPDPageGetDoc(b) && VqPDPageGetNumber(a) == VqPDPageGetNumber(b);
+}
+
+bool ActiveDocShows(PDPage page)
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    CVqAVDoc* doc = app ? app->ActiveDocument() : nullptr;
+    return doc && page && doc->GetPDDoc() == VqPDPageGetDoc(page);
 }
 
 }  // namespace
@@ -198,12 +212,59 @@ CVqCommentsViewUi::CVqCommentsViewUi(wxWindow* parent, CVqAVDoc& doc, PDPage pag
         moved.SetPosition(GetParent()->ScreenToClient(ClientToScreen(e.GetPosition())));
         GetParent()->GetEventHandler()->ProcessEvent(moved);
     });
-    RegisterChanged(this, reinterpret_cast<VqAVNotificationProc>(&OnAnnotChanged), true);
+    Listen(true);
 }
 
-CVqCommentsViewUi::~CVqCommentsViewUi()
+CVqCommentsViewUi::~CVqCommentsViewUi() { Listen(false); }
+
+void CVqCommentsViewUi::Listen(bool on)
 {
-    RegisterChanged(this, reinterpret_cast<VqAVNotificationProc>(&OnAnnotChanged), false);
+    if (on != mListening) {
+        mListening = on;
+        if (mReply)
+            Register(23, this, &OnReplyWillRemove, on);
+        Register(27, this, &OnAnnotChanged, on);
+        Register(22, this, &OnAnnotAdded, on);
+    }
+    if (!on)
+        for (CVqCommentsViewUi* r : mReplies)
+            r->Listen(false);
+}
+
+void CVqCommentsViewUi::AddReply(CosObj annot)
+{
+    mNode.replies.push_back(CommentNode{annot, {}});
+    auto* pane = new CVqCommentsViewUi(this, mDoc, mPage, mNode.replies.back(), true);
+    mReplies.push_back(pane);
+    LayOutPane();
+    if (mReply) {
+        wxCommandEvent changed(VQ_EVT_LAYOUT_CHANGED);
+        wxPostEvent(GetParent(), changed);
+    }
+    // A reply just written is typed into at once, in its own pane.
+    if (ActiveDocShows(mPage)) {
+        pane->Edit()->SetFocus();
+        pane->Edit()->SetInsertionPointEnd();
+    }
+}
+
+void CVqCommentsViewUi::RemoveReply(CVqCommentsViewUi* pane)
+{
+    const auto at = std::find(mReplies.begin(), mReplies.end(), pane);
+    if (at == mReplies.end())
+        return;
+    mReplies.erase(at);
+    std::erase_if(mNode.replies, [&](const CommentNode& n) { return VqCosObjEqual(n.annot, pane->mNode.annot) != 0; });
+    pane->Listen(false);
+    pane->Hide();
+    // The pane may be handling the event that removes its annotation.
+    if (wxTheApp)
+        wxTheApp->ScheduleForDestruction(pane);
+    else
+        pane->Destroy();
+    LayOutPane();
+    wxCommandEvent changed(VQ_EVT_LAYOUT_CHANGED);
+    wxPostEvent(GetParent(), changed);
 }
 
 int CVqCommentsViewUi::TotalHeight(int width) const
@@ -295,6 +356,39 @@ void CVqCommentsViewUi::OnAnnotChanged(CosObj annot, ASAtom key, ASErrorCode, vo
         else if (key == VqASAtomFromString("F"))
             self->mEdit->SetEditable(!IsAnnotLocked(self->mNode.annot));
         self->Refresh();
+    });
+}
+
+void CVqCommentsViewUi::OnAnnotAdded(PDPage page, CosObj annot, ASErrorCode error, void* clientData)
+{
+    auto* self = static_cast<CVqCommentsViewUi*>(clientData);
+    if (!self || error)
+        return;
+    VqAVGuardedCall([&] {
+        // The thread shows the replies of its own page only.
+        if (!SamePage(page, self->mPage) || !VqPDAnnotIsValid(annot) ||
+            !IsMarkupAnnotSubtype(VqPDAnnotGetSubtype(annot)))
+            return;
+        const CosObj irt = GetAnnotInReplyTo(annot);
+        if (VqCosObjGetType(irt) != CosDict || !VqPDAnnotIsValid(irt) || !VqPDAnnotEqual(irt, self->mNode.annot))
+            return;
+        for (const CVqCommentsViewUi* r : self->mReplies)
+            if (VqPDAnnotEqual(r->mNode.annot, annot))
+                return;
+        self->AddReply(annot);
+    });
+}
+
+void CVqCommentsViewUi::OnReplyWillRemove(PDPage page, ASInt32 index, void* clientData)
+{
+    auto* self = static_cast<CVqCommentsViewUi*>(clientData);
+    if (!self)
+        return;
+    VqAVGuardedCall([&] {
+        if (!SamePage(page, self->mPage) || !VqPDAnnotEqual(VqPDPageGetAnnot(page, index), self->mNode.annot))
+            return;
+        if (auto* parent = dynamic_cast<CVqCommentsViewUi*>(self->GetParent()))
+            parent->RemoveReply(self);
     });
 }
 

@@ -74,24 +74,36 @@ private:
 };
 
 // The pane of one annotation and its replies; a reply pane has a title band.
+// Replies added to the page later get a pane of their own (which takes the
+// keys when the page is the active document's), and a reply's pane goes
+// when its annotation is removed.
 class CVqCommentsViewUi : public wxScrolledWindow {
 public:
     CVqCommentsViewUi(wxWindow* parent, CVqAVDoc& doc, PDPage page, const CommentNode& node, bool reply);
     ~CVqCommentsViewUi() override;
+    CosObj GetAnnot() const { return mNode.annot; }
     CVqCommentEditUi* Edit() const { return mEdit; }
     const std::vector<CVqCommentsViewUi*>& Replies() const { return mReplies; }
     void LayOutPane();
     int TotalHeight(int width) const;
+    void AddReply(CosObj annot);
+    void RemoveReply(CVqCommentsViewUi* pane);
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnLayoutChanged(wxCommandEvent& event);
+    // Stops listening, with every pane below: a removed pane waits for the
+    // end of the current event before it goes.
+    void Listen(bool on);
     static void OnAnnotChanged(CosObj annot, ASAtom key, ASErrorCode error, void* clientData);
+    static void OnAnnotAdded(PDPage page, CosObj annot, ASErrorCode error, void* clientData);
+    static void OnReplyWillRemove(PDPage page, ASInt32 index, void* clientData);
 
     CVqAVDoc& mDoc;
     PDPage mPage;
     CommentNode mNode;
     bool mReply;
+    bool mListening = false;
     CVqCommentEditUi* mEdit = nullptr;
     std::vector<CVqCommentsViewUi*> mReplies;
 };
