@@ -228,6 +228,7 @@ bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
 {
     bool ok = true;
     bool begun = false;
+    mMarksApplied = 0;
     try {
         ForEachMark(
             [&](ASInt32 n) {
@@ -239,6 +240,8 @@ bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
             [&](marks::CMarkEngine& engine) {
                 if (!engine.ApplyToDocument(doc, recordUndo, mProgress))
                     ok = false;
+                else
+                    ++mMarksApplied;
                 // A mark that could not be prepared ends the run.
                 if (!engine.Succeeded()) {
                     ok = false;
@@ -312,6 +315,7 @@ bool ApplyProfileToActiveDoc(CWatermarkProfile* profile)
 {
     if (!profile)
         return false;
+    bool grouped = false;
     try {
         const AVDoc avDoc = VqAVAppGetActiveDoc();
         const PDDoc doc = avDoc ? VqAVDocGetPDDoc(avDoc) : nullptr;
@@ -334,15 +338,27 @@ bool ApplyProfileToActiveDoc(CWatermarkProfile* profile)
 
         const std::string title =
             (gProfileKind == kHeaderProfiles ? "Header/Footer: " : "Watermark: ") + profile->GetName();
-        VqAVDocBeginUndoGroup(title.c_str());
+        grouped = VqAVDocBeginUndoGroup(title.c_str()) != 0;
         // Every mark starts from the default graphics state.
         marks::CBPDoc wrapper(doc);
         wrapper.BracketAllPageContents(true);
         if (profile->ApplyToDocument(doc, true))
             return true;
+        // An apply that put no mark on the pages takes back the bracketing it
+        // wrote, so the document and its history stand as they did; marks
+        // that went on before a refused one stay, to be undone as one.
+        if (grouped && profile->MarksApplied() == 0)
+            VqAVDocCancelUndoGroup();
+        grouped = false;
         marks::ShowErrorMessage(marks::HasLastErrorText() ? marks::GetLastErrorText()
                                                           : std::string(WatermarkString(kStrCannotWatermark)));
     } catch (const CVqException&) {
+        if (grouped) {
+            try {
+                VqAVDocCancelUndoGroup();
+            } catch (const CVqException&) {
+            }
+        }
         try {
             VqASReportError("Error: ApplyProfileToActiveDoc", VqASGetLastErrorCode(), 0, "WatermarkEngine",
                             __LINE__);

@@ -138,6 +138,9 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
         std::string alert;  // the alert's start; empty: none
         std::vector<std::pair<int, std::string>> shown;   // (page, text) written
         std::vector<std::string> absent;                  // texts on no page
+        // A run that put no mark on the pages takes its group back: the
+        // document and its history stand as before.
+        bool groupTakenBack = false;
     };
     const std::vector<Row> rows = {
         {"a missing file", {}, -2, true, "", {}, {}},
@@ -152,10 +155,10 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
          -1, false, "alert Error in creating the standard font 20", {{0, "(SECOND)"}}, {}},
         {"a PDF mark of page 0 stops the run",
          {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 0); }), TextMark("NEVER")},
-         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}, true},
         {"a PDF mark past the source's pages stops the run too",
          {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 2); }), TextMark("NEVER")},
-         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}, true},
         {"a refused range stops the run",
          {TextMark("R",
                    [](ASCab c) {
@@ -163,7 +166,7 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
                        PutText(c, "kPagesE", "4-x");
                    }),
           TextMark("NEVER")},
-         -1, false, "alert Cannot set the selected page range: ", {}, {"(R)", "(NEVER)"}},
+         -1, false, "alert Cannot set the selected page range: ", {}, {"(R)", "(NEVER)"}, true},
         {"page and Bates numbers count from the selection's first page",
          {TextMark("P$PageNo[5] B$BatesNo[1] of $TotalPages",
                    [](ASCab c) {
@@ -198,9 +201,16 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].substr(0, row.alert.size()), row.alert) << alerts[0];
         }
+        EXPECT_EQ(State().progressBegun, State().progressEnded);
+        if (row.groupTakenBack) {
+            EXPECT_TRUE(State().undoGroups.empty());
+            EXPECT_EQ(State().undoGroupsCancelled, 1);
+            EXPECT_EQ(Joined(doc.pd), original);
+            continue;
+        }
+        EXPECT_EQ(State().undoGroupsCancelled, 0);
         ASSERT_EQ(State().undoGroups.size(), 1u);
         EXPECT_EQ(State().undoGroups[0].title, "Watermark: Draft");
-        EXPECT_EQ(State().progressBegun, State().progressEnded);
 
         const auto marked = Joined(doc.pd);
         for (std::size_t k = 0; k < marked.size(); ++k)
