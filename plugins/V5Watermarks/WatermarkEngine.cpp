@@ -1,5 +1,6 @@
 #include "plugins/V5Watermarks/WatermarkEngine.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "plugins/marks/CTextMarkWriter.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/marks/ui/MarkPictures.h"
 
 namespace watermarks {
 
@@ -158,8 +160,21 @@ bool CImageMarkEngine::Prepare(PDDoc doc)
         } else {
             const double scale = VqASCabGetInt(mCab, "kSizeS", 100) / 100.0;
             mState->SetFontSize(scale, scale);
-            w->SetImageFile(CBPFileSpec(path.c_str()));
-            if (!w->MakeImage()) {
+            // The writer reads JPEG and TIFF; every other picture the stamps
+            // take comes to it through their reader, as a JPEG copy that goes
+            // once the image is made.
+            ASInt32 type = ZURID_NS::kBPFileTypeOther;
+            std::string source = path;
+            if (CBPFileSpec(path.c_str()).GetFileType(type) && marks::NeedsPictureConversion(type))
+                source = marks::PictureAsJpeg(path);
+            bool made = false;
+            if (!source.empty()) {
+                w->SetImageFile(CBPFileSpec(source.c_str()));
+                made = w->MakeImage();
+            }
+            if (source != path && !source.empty())
+                std::remove(source.c_str());
+            if (!made) {
                 mErrorText = FormatWatermarkString(kStrCannotCreateImage, {path});
                 mSuccess = false;
             }
