@@ -404,7 +404,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
     const auto first = vqtest::Identity("Pat Doe", "0x010C");
     const auto second = vqtest::Identity("Pat Doe", "0x0B02");
     const auto other = vqtest::Identity("Sam", "3");
-    ASSERT_TRUE(my.Add(first.cert, first.key));
+    ASSERT_TRUE(my.Add(first.cert, first.key, ""));
     ASSERT_TRUE(trusted.Add(second.cert));
     ASSERT_TRUE(trusted.Add(other.cert));
     ASSERT_TRUE(my.Add(other.cert));  // in both stores: listed once
@@ -483,7 +483,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         SCOPED_TRACE(r.name);
         std::filesystem::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
         ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-        ASSERT_TRUE(my.Add(r.id->cert, r.id->key));
+        ASSERT_TRUE(my.Add(r.id->cert, r.id->key, ""));
         ui.alerts.clear();
         CVqAVDoc* again = Open(file);
         ASSERT_NE(again, nullptr) << (ui.alerts.empty() ? "" : ui.alerts[0]);
@@ -494,7 +494,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
     // Sam was removed: Sam's key opens nothing.
     std::filesystem::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
     ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-    ASSERT_TRUE(my.Add(other.cert, other.key));
+    ASSERT_TRUE(my.Add(other.cert, other.key, ""));
     EXPECT_EQ(Open(file), nullptr);
 }
 
@@ -503,7 +503,7 @@ TEST_F(CertificateSecurity, AnIdentifierThatNamesTwoCertificatesIsRefused)
     const auto alice = vqtest::Identity("Alice", "9");
     // The same issuer and serial number with another key.
     const auto impostor = vqtest::Identity("Alice", "9", vqtest::Identity("Mallory", "1").key.Pem());
-    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, ""));
     ASSERT_TRUE(trusted.Add(impostor.cert));
     NewRecipientCab();
     Cab settings;
