@@ -167,6 +167,8 @@ public:
     std::vector<PageViewProc> ViewProcs(PageViewProcKind kind) override;
     void ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values) override;
     void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) override;
+    // Nothing: the history holds the view the form opened at from the start.
+    void ViewLeavingHistory(CVqAVPageView&) override {}
     void ViewHistoryStep(bool forward) override;
     bool ViewIsFront() const override { return true; }
     ASUns16 ViewModifiers() override { return mModifiers ? mModifiers() : 0; }
