@@ -290,7 +290,7 @@ TEST_F(CertificateExchangeTest, EachRecipientOpensTheSavedFileWithTheirOwnPermis
         SCOPED_TRACE(who->cert.DisplayName());
         fs::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
         auto mine = Store(vq::crypto::kStoreMy);
-        ASSERT_TRUE(mine.Add(who->cert, who->key));
+        ASSERT_TRUE(mine.Add(who->cert, who->key, ""));
         // Opened as the program opens files: authorized, with no password to ask.
         const VqASPathName name =
             VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), saved.c_str(), nullptr);
