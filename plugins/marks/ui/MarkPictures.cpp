@@ -4,8 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/imagbmp.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
+#include <wx/wfstream.h>
 #include <wx/log.h>
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
@@ -15,16 +21,21 @@ namespace marks {
 
 namespace {
 
-void EnsureImageHandlers()
+// The handlers are used as they are, never registered: the toolkit's list
+// of handlers is only emptied by an application object, which a plug-in's
+// caller may not have.
+bool LoadPicture(const std::string& path, wxImage& picture)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
-        wxImage::AddHandler(new wxGIFHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP))
-        wxImage::AddHandler(new wxBMPHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-        wxImage::AddHandler(new wxJPEGHandler);
+    wxPNGHandler png;
+    wxGIFHandler gif;
+    wxBMPHandler bmp;
+    wxJPEGHandler jpeg;
+    for (wxImageHandler* handler : std::initializer_list<wxImageHandler*>{&png, &gif, &bmp, &jpeg}) {
+        wxFileInputStream in(wxString::FromUTF8(path));
+        if (in.IsOk() && handler->CanRead(in) && handler->LoadFile(&picture, in, false) && picture.IsOk())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -37,10 +48,9 @@ bool NeedsPictureConversion(int fileType)
 
 std::string PictureAsJpeg(const std::string& path)
 {
-    EnsureImageHandlers();
     wxLogNull quiet;
     wxImage picture;
-    if (!picture.LoadFile(wxString::FromUTF8(path)) || !picture.IsOk())
+    if (!LoadPicture(path, picture))
         return {};
     if (picture.HasAlpha() || picture.HasMask()) {
         // Over white, as a mark is usually seen.
@@ -59,7 +69,13 @@ std::string PictureAsJpeg(const std::string& path)
     if (fd < 0)
         return {};
     close(fd);
-    if (!picture.SaveFile(wxString::FromUTF8(name), wxBITMAP_TYPE_JPEG)) {
+    bool saved = false;
+    {
+        wxFileOutputStream out(wxString::FromUTF8(name));
+        wxJPEGHandler jpeg;
+        saved = out.IsOk() && jpeg.SaveFile(&picture, out, false) && out.Close();
+    }
+    if (!saved) {
         std::remove(name.c_str());
         return {};
     }
