@@ -481,7 +481,8 @@ TEST_F(DigitalIdsTest, TheWizardsListsSayWhatIsMade)
         model.storage = NewDigitalIdModel::kInStore;
         model.name = "Ann " + std::to_string(usage);
         model.usage = usage;
-        const NewDigitalIdModel::Outcome out = model.Next(nullptr);
+        const NewDigitalIdModel::Outcome out =
+            model.Next([](bool) { return std::optional<NewIdFilePage>(NewIdFilePage{"", "p w", "p w", false}); });
         ASSERT_EQ(out.result, NewDigitalIdModel::Outcome::kMade);
         EXPECT_EQ(CertificateAlgorithmText(out.made), KeyAlgorithmEntries()[0]);
         EXPECT_EQ(CertificateUsageText(out.made), shown[usage]);
