@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             const std::string n = std::to_string(i);
             DigitalId id;
-            if (!MakeDigitalId({"Person " + n, "person" + n + "@example.org", "", "", "DE", ""}, id))
+            if (!MakeDigitalId({"Person " + n, "person" + n + "@example.org", "", "", "DE", ""}, "p w " + n, id))
                 return Fail("make " + n);
             if (!ExportPkcs12(id, "p w " + n, (dir / "out" / (n + ".pfx")).string()))
                 return Fail("export " + n);

@@ -237,7 +237,7 @@ std::string MakeRecipients(const fs::path& dir, int count, std::vector<vq::crypt
         vq::crypto::PrivateKey key;
         if (!vq::crypto::Certificate::FromPem(ReadText(pem), cert))
             return {};
-        if (i == 0 ? !vq::crypto::PrivateKey::FromPem(ReadText(keyFile), key) || !my.Add(cert, key)
+        if (i == 0 ? !vq::crypto::PrivateKey::FromPem(ReadText(keyFile), key) || !my.Add(cert, key, "")
                    : !trusted.Add(cert))
             return {};
         certs.push_back(cert);

@@ -440,8 +440,11 @@ ASBool CVqCosDoc::Open(const CosDocOpenParamsRec* params)
         handler->OpenEncryptDict(reinterpret_cast<const ASUns8*>(id), id ? idLength : 0, encrypt);
         // A document secured for certificates is read with the seed of the
         // envelope that one of the user's private keys opens. Without one
-        // every string and stream would read as noise: the open fails.
-        if (certificate && (!handler->NewSecurityData(this, encrypt) || !handler->IsEnvelopeOpen())) {
+        // every string and stream would read as noise: the open fails. A key
+        // kept under its digital ID's password waits for the document's
+        // authorization, which asks for it.
+        if (certificate && (!handler->NewSecurityData(this, encrypt) ||
+                            (!handler->IsEnvelopeOpen() && !certificate->NeedsKeyPassword()))) {
             VQ_REPORT("Cannot open CosDoc, due none of the certificates of the user opens it.",
                       NotForYourIdsError(certificate->RecipientNames()), 0);
             encryptNumber_ = 0;

@@ -75,7 +75,8 @@ public:
     // The document's title or path changed (Save As).
     virtual void DocumentTitleChanged(CVqAVDoc& doc) {}
     // The password prompt: mode 1 asks for the password that opens a file,
-    // any other mode for the permissions password. True with the typed text
+    // 2 for the password of the digital ID that opens it, any other mode for
+    // the permissions password. True with the typed text
     // on OK; false when the user gave up.
     virtual bool RunPasswordDialog(ASInt16 mode, std::string& password) = 0;
     // The Save As dialog, starting from suggested; false when cancelled.

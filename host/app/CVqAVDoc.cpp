@@ -168,9 +168,17 @@ ASBool CVqAVDoc::PasswordProc(PDDoc pdDoc, void* clientData)
     auto* app = static_cast<CVqAVApp*>(clientData);
     if (!app)
         return false;
+    // A file secured for certificates asks for the password of the digital
+    // ID whose key opens it.
+    ASInt16 mode = 1;
+    try {
+        if (VqPDDocGetSecurityType(pdDoc) == VqASAtomFromString("PubSec"))
+            mode = 2;
+    } catch (...) {
+    }
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         std::string password;
-        if (!app->Ui().RunPasswordDialog(1, password))
+        if (!app->Ui().RunPasswordDialog(mode, password))
             return false;
         // The whole typed text reaches the security handler: a password
         // is never cut to fit a buffer.

@@ -123,6 +123,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {kAVStrPrefUpdateDescription, kPrefHeaderDescription},
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
+    {kAVStrPasswordDigitalIdCaption, "Digital ID Password Required to Open File"},
     {kAVStrWebsite, "https://www.veltopdf.com/"},
     {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {292, "Invalid page number"},

@@ -64,6 +64,8 @@ enum AVStringId : ASUns32 {
     kAVStrPrefUpdateDescription = 281,
     kAVStrPasswordOpenCaption = 285,
     kAVStrPasswordPermissionsCaption = 286,
+    // A file secured for a digital ID whose key is kept under its password.
+    kAVStrPasswordDigitalIdCaption = 287,
     kAVStrWrongOpenPassword = 2930,
     // The About box's links.
     kAVStrWebsite = 289,

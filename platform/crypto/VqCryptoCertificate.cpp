@@ -1,5 +1,6 @@
 #include "platform/crypto/VqCryptoCertificate.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <openssl/objects.h>
@@ -342,6 +343,51 @@ bool PrivateKey::FromPem(const std::string& pem, PrivateKey& out)
     data->pkey = pkey;
     out.data_ = std::move(data);
     return true;
+}
+
+bool PrivateKey::IsEncryptedPem(const std::string& pem)
+{
+    return pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos;
+}
+
+bool PrivateKey::FromEncryptedPem(const std::string& pem, const std::string& password, PrivateKey& out)
+{
+    out = PrivateKey();
+    if (!IsEncryptedPem(pem))
+        return Fail("the private key is not encrypted");
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio || pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return Fail("cannot read the private key");
+    // The password as given, an empty one included; never asked on the
+    // terminal.
+    static pem_password_cb* const givenPassword = [](char* buf, int size, int, void* u) {
+        const auto* given = static_cast<const std::string*>(u);
+        if (given->size() > static_cast<std::size_t>(size))
+            return -1;
+        std::copy(given->begin(), given->end(), buf);
+        return static_cast<int>(given->size());
+    };
+    EVP_PKEY* pkey = PEM_read_bio_PrivateKey_ex(bio.get(), nullptr, givenPassword,
+                                                const_cast<std::string*>(&password), LibContext(), nullptr);
+    ERR_clear_error();
+    if (!pkey)
+        return Fail("the password does not open the private key");
+    auto data = std::make_shared<PrivateKeyData>();
+    data->pkey = pkey;
+    out.data_ = std::move(data);
+    return true;
+}
+
+std::string PrivateKey::EncryptedPem(const std::string& password) const
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(LibContext(), "AES-256-CBC", nullptr);
+    const bool ok = data_ && bio && cipher && password.size() < static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+                    PEM_write_bio_PKCS8PrivateKey(bio.get(), data_->pkey, cipher, password.c_str(),
+                                                  static_cast<int>(password.size()), nullptr, nullptr) == 1;
+    EVP_CIPHER_free(cipher);
+    ERR_clear_error();
+    return ok ? BioText(bio.get()) : std::string();
 }
 
 std::string PrivateKey::Pem() const

@@ -89,10 +89,18 @@ public:
 
     // A PEM private key (PKCS#8 or the traditional form), not encrypted.
     static bool FromPem(const std::string& pem, PrivateKey& out);
+    // A PEM private key encrypted under password; false (LastErrorText) for
+    // a wrong password or no key.
+    static bool FromEncryptedPem(const std::string& pem, const std::string& password, PrivateKey& out);
+    // Whether PEM text holds an encrypted private key.
+    static bool IsEncryptedPem(const std::string& pem);
 
     bool IsNull() const { return !data_; }
-    // Unencrypted PKCS#8 PEM.
+    // Unencrypted PKCS#8 PEM: for handing over in memory, never for a file.
     std::string Pem() const;
+    // PKCS#8 PEM encrypted under password (AES-256-CBC, key from PBKDF2),
+    // the form a key is kept in at rest; empty on failure.
+    std::string EncryptedPem(const std::string& password) const;
     // Whether this key is the private half of the certificate's public key.
     bool Matches(const Certificate& cert) const;
 

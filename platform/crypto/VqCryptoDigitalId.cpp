@@ -204,11 +204,12 @@ bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out, IdUsage us
     return TakeId(x509.get(), key.get(), out);
 }
 
-bool MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage)
+bool MakeDigitalId(const SubjectFields& subject, const std::string& password, DigitalId& out, IdUsage usage)
 {
     DigitalId made;
     CertificateStore my;
-    if (!CreateSelfSignedId(subject, made, usage) || !my.Open(kStoreMy) || !my.Add(made.certificate, made.key))
+    if (!CreateSelfSignedId(subject, made, usage) || !my.Open(kStoreMy) ||
+        !my.Add(made.certificate, made.key, password))
         return false;
     out = made;
     return true;
@@ -282,7 +283,7 @@ Pkcs12Result ImportPkcs12(const std::string& path, const std::string& password, 
             return Pkcs12Result::Failed;
         const bool added = last.key.IsNull() || !last.key.Matches(last.certificate)
                                ? store.Add(last.certificate)
-                               : store.Add(last.certificate, last.key);
+                               : store.Add(last.certificate, last.key, password);
         if (!added)
             return Pkcs12Result::Failed;
     }

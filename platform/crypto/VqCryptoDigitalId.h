@@ -47,9 +47,10 @@ inline constexpr const char* kEkuDocumentSigning = "1.3.6.1.5.5.7.3.36";
 // is not two letters, an e-mail address outside ASCII) or the key or
 // certificate cannot be made.
 bool CreateSelfSignedId(const SubjectFields& subject, DigitalId& out, IdUsage usage = IdUsage::kSignAndEncrypt);
-// The same, then kept with its key in the store "MY"; false when either
-// step fails, with nothing kept.
-bool MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage = IdUsage::kSignAndEncrypt);
+// The same, then kept with its key in the store "MY", the key encrypted
+// under password; false when either step fails, with nothing kept.
+bool MakeDigitalId(const SubjectFields& subject, const std::string& password, DigitalId& out,
+                   IdUsage usage = IdUsage::kSignAndEncrypt);
 
 // Writes the ID with its key as a PKCS#12 file protected by password
 // (OpenSSL's defaults: AES-256 and PBKDF2, a SHA-256 MAC), named by the
@@ -67,8 +68,8 @@ enum class Pkcs12Result {
 };
 
 // Reads a PKCS#12 file, the older RC2 and 3DES ones too, and keeps its
-// certificate with its key, and any further certificates it carries, in
-// store. imported is the ID (the certificate with the key; the last
+// certificate with its key (encrypted under the file's password), and any
+// further certificates it carries, in store. imported is the ID (the certificate with the key; the last
 // certificate when no key came with the file). Importing a file again adds
 // nothing.
 Pkcs12Result ImportPkcs12(const std::string& path, const std::string& password, CertificateStore& store,

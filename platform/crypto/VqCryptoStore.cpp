@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "platform/crypto/VqCryptoOpenSsl.h"
@@ -66,6 +67,14 @@ bool WriteTemp(const std::string& folder, const std::string& text, std::string& 
         return failed;
     }
     return true;
+}
+
+// The keys opened with their passwords in this run, by their certificates'
+// fingerprints: a key is asked for once a run.
+std::map<std::string, PrivateKey>& OpenedKeys()
+{
+    static std::map<std::string, PrivateKey> keys;
+    return keys;
 }
 
 bool ValidStoreName(const std::string& name)
@@ -156,20 +165,70 @@ bool CertificateStore::List(std::vector<Certificate>& out) const
     return true;
 }
 
-bool CertificateStore::ListDigitalIds(std::vector<DigitalId>& out) const
+bool CertificateStore::Keys(std::vector<KeyEntry>& out) const
 {
     out.clear();
     std::vector<Entry> entries;
     if (!Entries(entries))
         return false;
     for (Entry& e : entries) {
-        std::string pem;
-        DigitalId id;
-        if (!vq::sys::Exists(e.stem + ".key") || !ReadSmallFile(e.stem + ".key", pem) ||
-            !PrivateKey::FromPem(pem, id.key) || !id.key.Matches(e.cert))
+        KeyEntry k;
+        if (!vq::sys::Exists(e.stem + ".key") || !ReadSmallFile(e.stem + ".key", k.pem))
             continue;
-        id.certificate = std::move(e.cert);
+        k.path = e.stem + ".key";
+        k.cert = std::move(e.cert);
+        out.push_back(std::move(k));
+    }
+    return true;
+}
+
+bool CertificateStore::ListDigitalIds(std::vector<DigitalId>& out) const
+{
+    out.clear();
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return false;
+    for (KeyEntry& k : keys) {
+        DigitalId id;
+        if (PrivateKey::IsEncryptedPem(k.pem)) {
+            const auto open = OpenedKeys().find(k.cert.Fingerprint());
+            if (open == OpenedKeys().end())
+                continue;
+            id.key = open->second;
+        } else if (!PrivateKey::FromPem(k.pem, id.key)) {
+            continue;
+        }
+        if (!id.key.Matches(k.cert))
+            continue;
+        id.certificate = std::move(k.cert);
         out.push_back(std::move(id));
+    }
+    ERR_clear_error();
+    return true;
+}
+
+bool CertificateStore::ListLocked(std::vector<Certificate>& out) const
+{
+    out.clear();
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return false;
+    for (KeyEntry& k : keys)
+        if (PrivateKey::IsEncryptedPem(k.pem) && OpenedKeys().count(k.cert.Fingerprint()) == 0)
+            out.push_back(std::move(k.cert));
+    return true;
+}
+
+bool CertificateStore::ListClearKeys(std::vector<Certificate>& out) const
+{
+    out.clear();
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return false;
+    for (KeyEntry& k : keys) {
+        PrivateKey key;
+        if (!PrivateKey::IsEncryptedPem(k.pem) && PrivateKey::FromPem(k.pem, key) && key.Matches(k.cert))
+            out.push_back(std::move(k.cert));
     }
     ERR_clear_error();
     return true;
@@ -183,17 +242,88 @@ bool CertificateStore::Contains(const Certificate& cert) const
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.cert == cert; });
 }
 
-bool CertificateStore::FindPrivateKey(const Certificate& cert, PrivateKey& out) const
+bool CertificateStore::HasPrivateKey(const Certificate& cert) const
+{
+    std::vector<KeyEntry> keys;
+    if (cert.IsNull() || !Keys(keys))
+        return false;
+    return std::any_of(keys.begin(), keys.end(), [&](const KeyEntry& k) { return k.cert == cert; });
+}
+
+bool CertificateStore::FindPrivateKey(const Certificate& cert, const std::string& password, PrivateKey& out) const
 {
     out = PrivateKey();
-    std::vector<DigitalId> ids;
-    if (!ListDigitalIds(ids))
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
         return false;
-    for (DigitalId& id : ids) {
-        if (id.certificate == cert) {
-            out = std::move(id.key);
-            return true;
+    for (const KeyEntry& k : keys) {
+        if (!(k.cert == cert))
+            continue;
+        const auto open = OpenedKeys().find(cert.Fingerprint());
+        PrivateKey key;
+        if (open != OpenedKeys().end())
+            key = open->second;
+        else if (PrivateKey::IsEncryptedPem(k.pem) ? !PrivateKey::FromEncryptedPem(k.pem, password, key)
+                                                   : !PrivateKey::FromPem(k.pem, key))
+            return false;
+        if (!key.Matches(cert))
+            return Fail("the private key kept for the certificate does not belong to it");
+        OpenedKeys()[cert.Fingerprint()] = key;
+        out = key;
+        return true;
+    }
+    return Fail("no private key for the certificate in the store " + name_);
+}
+
+int CertificateStore::UnlockKeys(const std::string& password, const std::vector<Certificate>& only) const
+{
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return 0;
+    int opened = 0;
+    for (const KeyEntry& k : keys) {
+        if (!PrivateKey::IsEncryptedPem(k.pem) || OpenedKeys().count(k.cert.Fingerprint()) != 0)
+            continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), k.cert) == only.end())
+            continue;
+        PrivateKey key;
+        if (PrivateKey::FromEncryptedPem(k.pem, password, key) && key.Matches(k.cert)) {
+            OpenedKeys()[k.cert.Fingerprint()] = key;
+            ++opened;
         }
+    }
+    ERR_clear_error();
+    return opened;
+}
+
+bool CertificateStore::ProtectKey(const Certificate& cert, const std::string& password)
+{
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return false;
+    for (const KeyEntry& k : keys) {
+        if (!(k.cert == cert))
+            continue;
+        PrivateKey key;
+        if (PrivateKey::IsEncryptedPem(k.pem))
+            return true;
+        if (!PrivateKey::FromPem(k.pem, key) || !key.Matches(cert))
+            return Fail("the private key kept for the certificate cannot be read");
+        const std::string sealed = key.EncryptedPem(password);
+        if (sealed.empty())
+            return Fail("cannot encrypt the private key");
+        // Replaced in one rename: the clear bytes are never left beside
+        // the encrypted ones.
+        std::string temp;
+        if (!WriteTemp(folder_, sealed, temp))
+            return false;
+        if (!vq::sys::ReplaceFile(temp, k.path, true)) {
+            const bool failed = SysFail("cannot protect the private key in " + folder_);
+            vq::sys::DeleteFile(temp);
+            return failed;
+        }
+        OpenedKeys()[cert.Fingerprint()] = key;
+        return true;
     }
     return Fail("no private key for the certificate in the store " + name_);
 }
@@ -218,7 +348,7 @@ bool CertificateStore::Add(const Certificate& cert)
     return true;
 }
 
-bool CertificateStore::Add(const Certificate& cert, const PrivateKey& key)
+bool CertificateStore::Add(const Certificate& cert, const PrivateKey& key, const std::string& password)
 {
     if (cert.IsNull() || key.IsNull())
         return Fail("no certificate or key to add");
@@ -237,15 +367,20 @@ bool CertificateStore::Add(const Certificate& cert, const PrivateKey& key)
             break;
         }
     }
-    // The key goes first, so the certificate never shows without it.
+    // The key goes first, so the certificate never shows without it; it is
+    // never written unencrypted, not even to a temporary file.
+    const std::string sealed = key.EncryptedPem(password);
+    if (sealed.empty())
+        return Fail("cannot encrypt the private key");
     std::string temp;
-    if (!WriteTemp(folder_, key.Pem(), temp))
+    if (!WriteTemp(folder_, sealed, temp))
         return false;
     if (!vq::sys::MoveFile(temp, stem + ".key", true)) {
         const bool failed = SysFail("cannot store the private key in " + folder_);
         vq::sys::DeleteFile(temp);
         return failed;
     }
+    OpenedKeys()[cert.Fingerprint()] = key;
     if (haveCert)
         return true;
     if (!WriteTemp(folder_, cert.Pem(), temp))
@@ -332,6 +467,8 @@ bool CertificateStore::Import(const std::string& path, std::vector<Certificate>&
     }
     return true;
 }
+
+void ForgetOpenedKeys() { OpenedKeys().clear(); }
 
 bool ExportCertificate(const Certificate& cert, const std::string& path)
 {

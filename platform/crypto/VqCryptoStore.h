@@ -2,8 +2,11 @@
 // Certificate stores: a store is a folder of the data folder,
 // certificates/<name>/, holding one PEM certificate per file ("*.pem"). A
 // certificate's private key, where the store keeps one, is the file beside it
-// with the same stem and the extension ".key" (mode 0600). The folders are
-// read at each query, so certificates added by another program are seen.
+// with the same stem and the extension ".key" (mode 0600), encrypted under
+// the digital ID's password: a copy of the folder gives nobody the key. A key
+// is opened with its password once a run, and is then at hand in this
+// process until it ends. The folders are read at each query, so
+// certificates added by another program are seen.
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,19 +47,41 @@ public:
     // Every certificate of the store in file-name order; a file that holds
     // no certificate is passed over.
     bool List(std::vector<Certificate>& out) const;
-    // The certificates whose private key the store holds, with the key; a key
-    // file that does not belong to its certificate is passed over.
+    // The digital IDs whose private key is at hand without a question: opened
+    // in this run (UnlockKeys, or added in it), or kept in the clear by an
+    // older version and not yet protected (ListClearKeys). A key that does
+    // not belong to its certificate is passed over.
     bool ListDigitalIds(std::vector<DigitalId>& out) const;
+    // The certificates whose key is kept under a password not given in this
+    // run yet.
+    bool ListLocked(std::vector<Certificate>& out) const;
     // Whether the store holds this certificate (the same bytes).
     bool Contains(const Certificate& cert) const;
-    // The private key kept beside the certificate; false when there is none.
-    bool FindPrivateKey(const Certificate& cert, PrivateKey& out) const;
+    // Whether the store keeps a private key for the certificate, opened or
+    // not.
+    bool HasPrivateKey(const Certificate& cert) const;
+    // The private key of the certificate: the one at hand, else the kept
+    // one opened with password. False when there is none or the password
+    // does not open it.
+    bool FindPrivateKey(const Certificate& cert, const std::string& password, PrivateKey& out) const;
+    // Tries password on every locked key (of the certificates in only, when
+    // given); each it opens is at hand for the rest of the run. The number
+    // of keys it opened.
+    int UnlockKeys(const std::string& password, const std::vector<Certificate>& only = {}) const;
 
     // Adds a certificate as <fingerprint>.pem; adding one the store already
     // holds changes nothing.
     bool Add(const Certificate& cert);
-    // Adds a certificate with its private key; the key must match it.
-    bool Add(const Certificate& cert, const PrivateKey& key);
+    // Adds a certificate with its private key, which must match it; the key
+    // is written encrypted under password and is at hand for the rest of the
+    // run.
+    bool Add(const Certificate& cert, const PrivateKey& key, const std::string& password);
+
+    // The certificates whose keys an older version wrote in the clear.
+    bool ListClearKeys(std::vector<Certificate>& out) const;
+    // Writes such a key again encrypted under password, in place of the
+    // clear file; false, with the clear file left, when that fails.
+    bool ProtectKey(const Certificate& cert, const std::string& password);
 
     // Takes the certificate and its private key, when one is kept, out of
     // the store; false when the store does not hold it.
@@ -83,10 +108,21 @@ private:
         Certificate cert;
     };
     bool Entries(std::vector<Entry>& out) const;
+    struct KeyEntry {
+        std::string path;  // the ".key" file
+        std::string pem;
+        Certificate cert;
+    };
+    // The certificates that have a key file, with its text.
+    bool Keys(std::vector<KeyEntry>& out) const;
 
     std::string name_;
     std::string folder_;
 };
+
+// Forgets the keys opened in this process, as the end of a run does: each is
+// asked for again.
+void ForgetOpenedKeys();
 
 // Writes the certificate's DER bytes to path, through a temporary file of
 // the same folder; an old file there is replaced only once the new one is

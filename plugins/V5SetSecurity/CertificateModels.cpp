@@ -161,8 +161,7 @@ ExportChoiceModel::ExportChoiceModel(Certificate cert, ExchangeHooks hooks)
     : mCert(std::move(cert)), mHooks(std::move(hooks))
 {
     vq::crypto::CertificateStore my;
-    vq::crypto::PrivateKey key;
-    mHasKey = !mCert.IsNull() && my.Open(vq::crypto::kStoreMy) && my.FindPrivateKey(mCert, key);
+    mHasKey = !mCert.IsNull() && my.Open(vq::crypto::kStoreMy) && my.HasPrivateKey(mCert);
 }
 
 bool ExportChoiceModel::ExportWithKey()

@@ -32,11 +32,13 @@ Certificate CCertificateStore::FindByName(const std::string& name) const
 
 bool CCertificateStore::Remove(const Certificate& cert) { return mStore.IsOpen() && mStore.Remove(cert); }
 
-bool CCertificateStore::MakeDigitalId(const SubjectFields& subject, DigitalId& out, IdUsage usage)
+bool CCertificateStore::MakeDigitalId(const SubjectFields& subject, const std::string& password, DigitalId& out,
+                                      IdUsage usage)
 {
     out = DigitalId();
     DigitalId made;
-    if (!mStore.IsOpen() || !CreateSelfSignedId(subject, made, usage) || !mStore.Add(made.certificate, made.key))
+    if (!mStore.IsOpen() || !CreateSelfSignedId(subject, made, usage) ||
+        !mStore.Add(made.certificate, made.key, password))
         return false;
     out = made;
     return true;
@@ -55,7 +57,7 @@ bool CCertificateStore::SetKeptInFile(const Certificate& cert, const std::string
 bool CCertificateStore::ExportPkcs12File(const std::string& path, const Certificate& cert, const std::string& password)
 {
     PrivateKey key;
-    return mStore.IsOpen() && mStore.FindPrivateKey(cert, key) && ExportPkcs12({cert, key}, password, path);
+    return mStore.IsOpen() && mStore.FindPrivateKey(cert, password, key) && ExportPkcs12({cert, key}, password, path);
 }
 
 Pkcs12Result CCertificateStore::ImportPkcs12File(const std::string& path, const std::string& password,

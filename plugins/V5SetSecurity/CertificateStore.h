@@ -32,14 +32,16 @@ public:
     vq::crypto::Certificate FindByName(const std::string& name) const;
 
     bool Remove(const vq::crypto::Certificate& cert);
-    // A new self-signed digital ID, kept in this store with its key.
-    bool MakeDigitalId(const vq::crypto::SubjectFields& subject, vq::crypto::DigitalId& out,
+    // A new self-signed digital ID, kept in this store with its key
+    // encrypted under password.
+    bool MakeDigitalId(const vq::crypto::SubjectFields& subject, const std::string& password, vq::crypto::DigitalId& out,
                        vq::crypto::IdUsage usage = vq::crypto::IdUsage::kSignAndEncrypt);
     // The PKCS#12 file the person chose to keep the digital ID in, as this
     // store recorded it; empty for an ID kept in the store only.
     std::string KeptInFile(const vq::crypto::Certificate& cert) const;
     bool SetKeptInFile(const vq::crypto::Certificate& cert, const std::string& path);
-    // The certificate with its key from this store as a PKCS#12 file.
+    // The certificate with its key from this store as a PKCS#12 file under
+    // password; a key not opened in this run must open with that password.
     bool ExportPkcs12File(const std::string& path, const vq::crypto::Certificate& cert, const std::string& password);
     vq::crypto::Pkcs12Result ImportPkcs12File(const std::string& path, const std::string& password,
                                               vq::crypto::DigitalId& imported);

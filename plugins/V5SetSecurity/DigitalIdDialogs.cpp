@@ -244,23 +244,48 @@ constexpr DialogTemplate kNewIdFileTemplate = {156, "New Digital ID", "MS Shell 
 
 class CNewDigitalIDFile : public TemplateDialog {
 public:
-    // exporting: the file of an existing digital ID (My Digital IDs'
-    // Export), not of a new one.
-    explicit CNewDigitalIDFile(std::string proposedName, bool exporting = false)
-        : TemplateDialog(kNewIdFileTemplate), mProposed(std::move(proposedName)), mExporting(exporting)
+    enum Purpose {
+        kNewFile,   // the file and password of a new digital ID
+        kExport,    // the file of an existing one (My Digital IDs' Export)
+        kNewStore,  // the password of a new ID kept in the store only
+        kProtect,   // the password for a key an older version kept in the clear
+    };
+    explicit CNewDigitalIDFile(std::string proposedName, Purpose purpose = kNewFile)
+        : TemplateDialog(kNewIdFileTemplate), mProposed(std::move(proposedName)), mPurpose(purpose)
     {
+        mPage.needsPath = purpose == kNewFile || purpose == kExport;
+        mPage.keepsKey = purpose != kExport;
     }
     const NewIdFilePage& Page() const { return mPage; }
 
 protected:
     bool OnInitDialog() override
     {
-        if (mExporting) {
+        if (mPurpose == kExport) {
             SetTitle(IdWx(SecurityString(kStrExportIdTitle)));
             if (wxWindow* finish = Item(kIdOk))
                 finish->SetLabel("&Export");
+        } else if (mPurpose == kProtect) {
+            SetTitle(IdWx(SecurityString(kStrProtectIdTitle)));
+            if (wxWindow* finish = Item(kIdOk))
+                finish->SetLabel("&OK");
         }
-        IdSetLabel(*this, kIdFileText, SecurityString(mExporting ? kStrExportIdText : kStrNewIdFileText));
+        std::string text = SecurityString(mPurpose == kExport     ? kStrExportIdText
+                                          : mPurpose == kNewStore ? kStrNewIdStoreText
+                                          : mPurpose == kProtect  ? kStrProtectIdText
+                                                                  : kStrNewIdFileText);
+        if (const std::string::size_type at = text.find("<NAME>"); at != std::string::npos)
+            text.replace(at, 6, mProposed);
+        IdSetLabel(*this, kIdFileText, text);
+        // A password alone: the file's row is not shown.
+        if (!mPage.needsPath) {
+            for (int id : {kIdFilePath, kIdFileBrowse})
+                if (wxWindow* item = Item(id))
+                    item->Hide();
+            for (wxWindow* child : GetChildren())
+                if (child->GetLabel() == "&File location:")
+                    child->Hide();
+        }
         if (auto* text = dynamic_cast<wxStaticText*>(Item(kIdFileText)))
             text->Wrap(text->GetSize().x);
         // The file holds at most what a PKCS#12 password may be here.
@@ -273,8 +298,8 @@ protected:
                 if (auto* box = ControlOf<wxTextCtrl>(*this, kIdFilePath))
                     box->ChangeValue(IdWx(path));
         }, WxId(kIdFileBrowse));
-        if (wxWindow* browse = Item(kIdFileBrowse))
-            browse->SetFocus();
+        if (wxWindow* first = Item(mPage.needsPath ? kIdFileBrowse : kIdFilePassword))
+            first->SetFocus();
         return true;
     }
     void OnOK() override
@@ -291,7 +316,7 @@ protected:
 
 private:
     std::string mProposed;
-    bool mExporting;
+    Purpose mPurpose;
     NewIdFilePage mPage;
 };
 
@@ -374,8 +399,8 @@ protected:
         {
             // The key is made here, on this thread: the pointer shows it.
             wxBusyCursor busy;
-            outcome = mModel.Next([this]() -> std::optional<NewIdFilePage> {
-                CNewDigitalIDFile page(mModel.name);
+            outcome = mModel.Next([this](bool withFile) -> std::optional<NewIdFilePage> {
+                CNewDigitalIDFile page(mModel.name, withFile ? CNewDigitalIDFile::kNewFile : CNewDigitalIDFile::kNewStore);
                 if (page.RunModal(this) != kIdOk)
                     return std::nullopt;
                 return page.Page();
@@ -534,7 +559,7 @@ private:
 
 std::optional<NewIdFilePage> AskDigitalIdFile(const vq::crypto::Certificate& cert, wxWindow* parent)
 {
-    CNewDigitalIDFile page(SafeFileName(cert.DisplayName()), true);
+    CNewDigitalIDFile page(SafeFileName(cert.DisplayName()), CNewDigitalIDFile::kExport);
     if (page.RunModal(parent) != kIdOk)
         return std::nullopt;
     return page.Page();
@@ -544,6 +569,17 @@ void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport
 {
     CCertificateDetailsDlg details(hideExport, cert);
     details.RunModal(parent);
+}
+
+void ProtectClearDigitalIds()
+{
+    auto* parent = static_cast<wxWindow*>(plugshell::MainFrame());
+    ProtectClearKeys([parent](const vq::crypto::Certificate& cert) -> std::optional<std::string> {
+        CNewDigitalIDFile page(cert.DisplayName(), CNewDigitalIDFile::kProtect);
+        if (page.RunModal(parent) != kIdOk)
+            return std::nullopt;
+        return page.Page().password;
+    });
 }
 
 void RunMyDigitalIds()

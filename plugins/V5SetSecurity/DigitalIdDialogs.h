@@ -13,6 +13,9 @@ namespace setsecurity {
 
 // My Digital IDs; nothing without a window to show it in.
 void RunMyDigitalIds();
+// Asks a password for each digital ID whose key is kept in the clear and
+// keeps the key under it (ProtectClearKeys).
+void ProtectClearDigitalIds();
 
 // The certificate details, with or without their Export button.
 void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport, wxWindow* parent);

@@ -171,7 +171,9 @@ int NewIdFilePage::Finish() const
 {
     if (password != confirm)
         return kStrPasswordsMustMatch;
-    if (path.empty())
+    if (keepsKey && password.empty())
+        return kStrEnterIdPassword;
+    if (needsPath && path.empty())
         return kStrEnterFileName;
     return 0;
 }
@@ -196,24 +198,23 @@ IdUsage NewDigitalIdModel::Usage() const
 }
 
 NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
-    const std::function<std::optional<NewIdFilePage>()>& filePage) const
+    const std::function<std::optional<NewIdFilePage>(bool withFile)>& filePage) const
 {
     Outcome out;
     if (name.empty()) {
         out.notes.push_back(SecurityString(kStrEnterIdName));
         return out;
     }
-    std::optional<NewIdFilePage> file;
-    if (storage == kInFile) {
-        file = filePage ? filePage() : std::nullopt;
-        if (!file) {
-            out.result = Outcome::kCancelled;
-            return out;
-        }
+    // The key is never kept unencrypted: an ID in the store only asks for
+    // its password too.
+    const std::optional<NewIdFilePage> file = filePage ? filePage(storage == kInFile) : std::nullopt;
+    if (!file) {
+        out.result = Outcome::kCancelled;
+        return out;
     }
     CCertificateStore my(kStoreMy);
     DigitalId id;
-    if (!my.MakeDigitalId(Subject(), id, Usage())) {
+    if (!my.MakeDigitalId(Subject(), file->password, id, Usage())) {
         out.notes.push_back(WithReason(kStrIdNotCreated));
         return out;
     }
@@ -229,6 +230,21 @@ NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
     else
         my.SetKeptInFile(id.certificate, file->path);
     return out;
+}
+
+int ProtectClearKeys(const std::function<std::optional<std::string>(const Certificate&)>& ask)
+{
+    vq::crypto::CertificateStore my;
+    std::vector<Certificate> clear;
+    if (!ask || !my.Open(kStoreMy) || !my.ListClearKeys(clear))
+        return 0;
+    int protectedKeys = 0;
+    for (const Certificate& cert : clear) {
+        const std::optional<std::string> password = ask(cert);
+        if (password && my.ProtectKey(cert, *password))
+            ++protectedKeys;
+    }
+    return protectedKeys;
 }
 
 // ---- My Digital IDs ----------------------------------------------------------

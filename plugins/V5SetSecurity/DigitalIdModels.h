@@ -64,6 +64,11 @@ struct NewIdFilePage {
     std::string path;
     std::string password;
     std::string confirm;
+    // False for a password alone (an ID kept in the store only).
+    bool needsPath = true;
+    // The store keeps the key under this password (every page but Export's):
+    // an empty one would leave it readable by anybody, and is refused.
+    bool keepsKey = true;
     // The message id to show before the page may close, 0 when it may.
     int Finish() const;
     static constexpr int kMaxPassword = 255;
@@ -89,9 +94,17 @@ public:
         bool showFinish = false;          // the "created" page, for an ID in the store
         vq::crypto::Certificate made;     // the ID made, when made
     };
-    // filePage runs the file page for an ID in a file (nullopt: cancelled).
-    Outcome Next(const std::function<std::optional<NewIdFilePage>()>& filePage) const;
+    // filePage runs the file page (nullopt: cancelled): for an ID in a file
+    // its path and password, for one in the store only (withFile false) its
+    // password, under which the store keeps the key.
+    Outcome Next(const std::function<std::optional<NewIdFilePage>(bool withFile)>& filePage) const;
 };
+
+// Every key of "MY" that an older version kept in the clear is written again
+// under the password ask gives for its digital ID, the clear file replaced;
+// an ID ask gives none for stays as it is, to be asked again at the next
+// start. The number of keys protected.
+int ProtectClearKeys(const std::function<std::optional<std::string>(const vq::crypto::Certificate&)>& ask);
 
 class DigitalIdsModel {
 public:

@@ -41,6 +41,7 @@ Globals gGlobals;
 ManagerDialog gManager = nullptr;
 PlainDialog gDigitalIds = nullptr;
 PlainDialog gTrustedContacts = nullptr;
+PlainDialog gProtectKeys = nullptr;
 
 // Button i uses image i of this list, small and large alike.
 const ImageList& ButtonImages()
@@ -194,6 +195,8 @@ ASInt32 Init()
         const ProfileNames names = ScanSecurityProfiles();
         for (const ButtonRow& row : kButtons)
             AddButton(bar, row, names);
+        if (gProtectKeys)
+            gProtectKeys();
         return 1;
     } catch (const CVqException&) {
         return 0;
@@ -203,6 +206,8 @@ ASInt32 Init()
 void Unload() { RemovePlugInTempFolder(); }
 
 void ResetPlugIn() { gGlobals = Globals{}; }
+
+void SetKeyProtector(PlainDialog protector) { gProtectKeys = protector; }
 
 void SetDialogs(ManagerDialog manager, PlainDialog digitalIds, PlainDialog trustedContacts)
 {

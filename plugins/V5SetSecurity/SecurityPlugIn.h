@@ -25,6 +25,10 @@ using ManagerDialog = bool (*)(int kind);
 // My Digital IDs and Trusted Contacts; null while they are not there.
 using PlainDialog = void (*)();
 void SetDialogs(ManagerDialog manager, PlainDialog digitalIds, PlainDialog trustedContacts);
+// Run by start-up: asks for a password for every digital ID whose key an
+// older version kept in the clear and keeps the key under it. Null while the
+// program shows no window (tests).
+void SetKeyProtector(PlainDialog protector);
 
 // Enable rules. The secure commands: an active document that has a core
 // document whose security type is readable. The Digital IDs buttons: their

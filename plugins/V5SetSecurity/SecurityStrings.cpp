@@ -140,6 +140,15 @@ const char* SecurityString(int id)
         return "Please select a file location and password for the PKCS#12 file of your digital ID. The file holds "
                "your private key: the password keeps others from using your digital ID if they obtain a copy.";
     case kStrIdNotExported: return "The digital ID with its private key could not be written: ";
+    case kStrNewIdStoreText:
+        return "Please choose a password for your new digital ID. It protects the digital ID's private key on this "
+               "computer: you will be asked for it when the key is first needed in a session.";
+    case kStrProtectIdTitle: return "Protect Digital ID";
+    case kStrProtectIdText:
+        return "The private key of your digital ID '<NAME>' is kept without protection. Please choose a password "
+               "to protect it: you will be asked for it when the key is first needed in a session.";
+    case kStrEnterIdPassword:
+        return "Please enter a password. It protects your digital ID's private key on this computer.";
     case kStrDetailsTitle: return "Certificate Details";
     case kStrDetailsDescription:
         return "This certificate holds information on the person's identity, the expiry date of the valid "

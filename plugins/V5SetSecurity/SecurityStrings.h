@@ -114,6 +114,10 @@ enum SecurityStringId : int {
     kStrExportIdTitle = 2022,
     kStrExportIdText = 2023,
     kStrIdNotExported = 2024,
+    kStrNewIdStoreText = 2025,
+    kStrProtectIdTitle = 2026,
+    kStrProtectIdText = 2027,
+    kStrEnterIdPassword = 2028,
 };
 
 // The text of id; "" for an unknown id.

@@ -12,6 +12,7 @@ ASBool Setup(ASInt32 version, const VqPIHandshakeRec* handshake)
 {
     setsecurity::SetDialogs(&setsecurity::RunProfileManager, &setsecurity::RunMyDigitalIds,
                             &setsecurity::RunTrustedContacts);
+    setsecurity::SetKeyProtector(&setsecurity::ProtectClearDigitalIds);
     return setsecurity::SetupSDK(version, handshake);
 }
 

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-
-#include <wx/image.h>
-#include <wx/log.h>
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
@@ -17,6 +13,7 @@
 #include "plugins/V5Stamper/CStampAnnot.h"
 #include "plugins/V5Stamper/StamperStrings.h"
 #include "plugins/marks/CBPDoc.h"
+#include "plugins/marks/ui/MarkPictures.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace stamper {
@@ -36,53 +33,6 @@ const ASFixedRect& A4()
 }
 
 using plugshell::ReportLastError;
-
-void EnsureImageHandlers()
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
-        wxImage::AddHandler(new wxGIFHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP))
-        wxImage::AddHandler(new wxBMPHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-        wxImage::AddHandler(new wxJPEGHandler);
-}
-
-// A BMP, GIF or PNG picture as a JPEG file in the private temporary
-// folder (transparency is lost); empty when it cannot be read or written.
-// The copy stays on disk.
-std::string ConvertToJpeg(const std::string& path)
-{
-    EnsureImageHandlers();
-    wxLogNull quiet;
-    wxImage picture;
-    if (!picture.LoadFile(wxString::FromUTF8(path)) || !picture.IsOk())
-        return {};
-    if (picture.HasAlpha() || picture.HasMask()) {
-        // Over white, as the stamp is usually seen.
-        wxImage flat(picture.GetWidth(), picture.GetHeight());
-        for (int y = 0; y < picture.GetHeight(); ++y)
-            for (int x = 0; x < picture.GetWidth(); ++x) {
-                const int a = picture.HasAlpha() ? picture.GetAlpha(x, y)
-                                                 : (picture.IsTransparent(x, y) ? 0 : 255);
-                auto over = [&](int c) { return static_cast<unsigned char>((c * a + 255 * (255 - a)) / 255); };
-                flat.SetRGB(x, y, over(picture.GetRed(x, y)), over(picture.GetGreen(x, y)),
-                            over(picture.GetBlue(x, y)));
-            }
-        picture = flat;
-    }
-    std::string name = vq::sys::TempDir() + "VqStampXXXXXX.JPG";
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0)
-        return {};
-    close(fd);
-    if (!picture.SaveFile(wxString::FromUTF8(name), wxBITMAP_TYPE_JPEG)) {
-        std::remove(name.c_str());
-        return {};
-    }
-    return name;
-}
 
 }  // namespace
 
@@ -265,8 +215,10 @@ void StampPropertiesModel::CheckFile()
             return;
         }
         std::string source = mFileText;
-        if (type == kBPFileTypeBMP || type == kBPFileTypeGIF || type == kBPFileTypePNG) {
-            source = ConvertToJpeg(mFileText);
+        // The copy stays on disk in the private temporary folder: the stamp
+        // is made from it when the dialog saves.
+        if (marks::NeedsPictureConversion(type)) {
+            source = marks::PictureAsJpeg(mFileText);
             type = kBPFileTypeJPEG;
             if (source.empty()) {
                 Alert(StamperString(kStrUnsupportedFile));

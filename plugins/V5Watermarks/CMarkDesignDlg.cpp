@@ -535,7 +535,7 @@ private:
     void Browse()
     {
         const bool image = mModel.Kind() == 1;
-        const char* filter = image ? "All supported Images ( *.jpg;*tif)|*.jpg;*.tif||" : "Adobe PDF Files ( *.pdf;)|*.pdf||";
+        const char* filter = image ? "All supported Images ( *.bmp; *.gif; *.jpg; *.tif; *.png)|*.bmp;*.gif;*.jpg;*.jpeg;*.tif;*.tiff;*.png||" : "Adobe PDF Files ( *.pdf;)|*.pdf||";
         const AVFileDialogRec dialog{sizeof(AVFileDialogRec), 0, 1, 0, nullptr, nullptr, filter};
         std::string path;
         try {

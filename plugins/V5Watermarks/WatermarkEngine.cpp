@@ -1,5 +1,6 @@
 #include "plugins/V5Watermarks/WatermarkEngine.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "plugins/marks/CTextMarkWriter.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkPreferences.h"
+#include "plugins/marks/ui/MarkPictures.h"
 
 namespace watermarks {
 
@@ -158,8 +160,21 @@ bool CImageMarkEngine::Prepare(PDDoc doc)
         } else {
             const double scale = VqASCabGetInt(mCab, "kSizeS", 100) / 100.0;
             mState->SetFontSize(scale, scale);
-            w->SetImageFile(CBPFileSpec(path.c_str()));
-            if (!w->MakeImage()) {
+            // The writer reads JPEG and TIFF; every other picture the stamps
+            // take comes to it through their reader, as a JPEG copy that goes
+            // once the image is made.
+            ASInt32 type = ZURID_NS::kBPFileTypeOther;
+            std::string source = path;
+            if (CBPFileSpec(path.c_str()).GetFileType(type) && marks::NeedsPictureConversion(type))
+                source = marks::PictureAsJpeg(path);
+            bool made = false;
+            if (!source.empty()) {
+                w->SetImageFile(CBPFileSpec(source.c_str()));
+                made = w->MakeImage();
+            }
+            if (source != path && !source.empty())
+                std::remove(source.c_str());
+            if (!made) {
                 mErrorText = FormatWatermarkString(kStrCannotCreateImage, {path});
                 mSuccess = false;
             }
@@ -228,6 +243,7 @@ bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
 {
     bool ok = true;
     bool begun = false;
+    mMarksApplied = 0;
     try {
         ForEachMark(
             [&](ASInt32 n) {
@@ -239,6 +255,8 @@ bool CWatermarkProfile::ApplyToDocument(PDDoc doc, bool recordUndo)
             [&](marks::CMarkEngine& engine) {
                 if (!engine.ApplyToDocument(doc, recordUndo, mProgress))
                     ok = false;
+                else
+                    ++mMarksApplied;
                 // A mark that could not be prepared ends the run.
                 if (!engine.Succeeded()) {
                     ok = false;
@@ -312,6 +330,7 @@ bool ApplyProfileToActiveDoc(CWatermarkProfile* profile)
 {
     if (!profile)
         return false;
+    bool grouped = false;
     try {
         const AVDoc avDoc = VqAVAppGetActiveDoc();
         const PDDoc doc = avDoc ? VqAVDocGetPDDoc(avDoc) : nullptr;
@@ -334,15 +353,27 @@ bool ApplyProfileToActiveDoc(CWatermarkProfile* profile)
 
         const std::string title =
             (gProfileKind == kHeaderProfiles ? "Header/Footer: " : "Watermark: ") + profile->GetName();
-        VqAVDocBeginUndoGroup(title.c_str());
+        grouped = VqAVDocBeginUndoGroup(title.c_str()) != 0;
         // Every mark starts from the default graphics state.
         marks::CBPDoc wrapper(doc);
         wrapper.BracketAllPageContents(true);
         if (profile->ApplyToDocument(doc, true))
             return true;
+        // An apply that put no mark on the pages takes back the bracketing it
+        // wrote, so the document and its history stand as they did; marks
+        // that went on before a refused one stay, to be undone as one.
+        if (grouped && profile->MarksApplied() == 0)
+            VqAVDocCancelUndoGroup();
+        grouped = false;
         marks::ShowErrorMessage(marks::HasLastErrorText() ? marks::GetLastErrorText()
                                                           : std::string(WatermarkString(kStrCannotWatermark)));
     } catch (const CVqException&) {
+        if (grouped) {
+            try {
+                VqAVDocCancelUndoGroup();
+            } catch (const CVqException&) {
+            }
+        }
         try {
             VqASReportError("Error: ApplyProfileToActiveDoc", VqASGetLastErrorCode(), 0, "WatermarkEngine",
                             __LINE__);

@@ -98,6 +98,8 @@ public:
     // Every mark on the pages it selects, one progress step a mark and
     // page. A mark that cannot be prepared ends the run.
     bool ApplyToDocument(PDDoc doc, bool recordUndo);
+    // How many marks the last ApplyToDocument put on their pages.
+    int MarksApplied() const { return mMarksApplied; }
     // The marks that select one-based page pageNumber of a document of
     // pageCount pages, drawn on page 0 of preview.
     bool RenderPreview(marks::CBPDoc& preview, bool pageList, ASInt32 pageCount, ASInt32 pageNumber);
@@ -118,6 +120,7 @@ private:
 
     CBPFileSpec mFile;
     CBPProgress mProgress;
+    int mMarksApplied = 0;
 };
 
 // Applies profile to the active document in one undo group; false (the

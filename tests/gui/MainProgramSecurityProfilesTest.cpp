@@ -574,7 +574,7 @@ protected:
         vq::crypto::CertificateStore my, trusted;
         ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
         ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
-        ASSERT_TRUE(my.Add(a.cert, a.key));
+        ASSERT_TRUE(my.Add(a.cert, a.key, ""));
         ASSERT_TRUE(trusted.Add(b.cert));
         fs::create_directories(bin);
         std::ofstream(bin / "xdg-email") << "#!/bin/sh\n"

@@ -73,7 +73,7 @@ TEST_F(MainProgramSecurity, PasswordSecurityWithAesSavedAndCertificateRecipients
     ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
     const auto first = vqtest::Identity("Pat Doe", "0x010C");
     const auto second = vqtest::Identity("Pat Doe", "0x0B02");
-    ASSERT_TRUE(my.Add(first.cert, first.key));
+    ASSERT_TRUE(my.Add(first.cert, first.key, ""));
     ASSERT_TRUE(trusted.Add(second.cert));
     ASSERT_TRUE(trusted.Add(vqtest::Identity("Sam Roe", "3").cert));
 

@@ -489,7 +489,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
     const auto first = vqtest::Identity("Pat Doe", "0x010C");
     const auto second = vqtest::Identity("Pat Doe", "0x0B02");
     const auto other = vqtest::Identity("Sam", "3");
-    ASSERT_TRUE(my.Add(first.cert, first.key));
+    ASSERT_TRUE(my.Add(first.cert, first.key, ""));
     ASSERT_TRUE(trusted.Add(second.cert));
     ASSERT_TRUE(trusted.Add(other.cert));
     ASSERT_TRUE(my.Add(other.cert));  // in both stores: listed once
@@ -568,7 +568,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         SCOPED_TRACE(r.name);
         std::filesystem::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
         ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-        ASSERT_TRUE(my.Add(r.id->cert, r.id->key));
+        ASSERT_TRUE(my.Add(r.id->cert, r.id->key, ""));
         ui.alerts.clear();
         CVqAVDoc* again = Open(file);
         ASSERT_NE(again, nullptr) << (ui.alerts.empty() ? "" : ui.alerts[0]);
@@ -579,8 +579,68 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
     // Sam was removed: Sam's key opens nothing.
     std::filesystem::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
     ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-    ASSERT_TRUE(my.Add(other.cert, other.key));
+    ASSERT_TRUE(my.Add(other.cert, other.key, ""));
     EXPECT_EQ(Open(file), nullptr);
+}
+
+// The program keeps a digital ID's key under the ID's password: a file
+// secured for the ID asks for it when the key is first needed in a run (a
+// wrong one asks again, Cancel refuses the file with a message), and the
+// next file opens without a question.
+TEST_F(CertificateSecurity, AKeyKeptUnderItsPasswordIsAskedForOnceARun)
+{
+    const auto alice = vqtest::Identity("Alice", "0x2A");
+    // Added by this process's own layer: the program's core has not opened
+    // the key.
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, "s3cret"));
+    const fs::path file = Copy("security/plain.pdf", "for-alice.pdf");
+    {
+        CVqAVDoc* doc = Open(file);
+        ASSERT_NE(doc, nullptr);
+        PDDoc pd = doc->GetPDDoc();
+        CVqDocPropSecurityModel tab;
+        tab.Load(pd);
+        ASSERT_TRUE(tab.ChangeSecurityMethod(pd, kMethodCertificate, [&](int, ASCab settings) -> bool {
+            CVqCertificateSecurityModel m;
+            m.Load(settings);
+            for (std::size_t i = 0; i < m.Contacts().size(); ++i)
+                if (m.Contacts()[i].certificate == alice.cert)
+                    EXPECT_TRUE(m.AddRecipient(static_cast<int>(i)));
+            m.SetAlgorithm(0);
+            return m.Ok(settings);
+        }));
+        ASSERT_TRUE(doc->OnFileSave());
+        app.DocTemplate().CloseDocument(*doc);
+    }
+    const fs::path second = dir.path() / "for-alice-too.pdf";
+    fs::copy_file(file, second);
+
+    struct Attempt {
+        const char* name;
+        std::vector<std::optional<std::string>> answers;
+        bool opens;
+        std::size_t asked;  // prompts for the digital ID's password
+    } const attempts[] = {
+        {"a wrong password, then Cancel", {"wrong", std::nullopt}, false, 2},
+        {"a wrong password, then the right one", {"wrong", "s3cret"}, true, 2},
+        {"the key opened once this run", {}, true, 0},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.name);
+        ui.passwords = a.answers;
+        ui.promptModes.clear();
+        ui.alerts.clear();
+        CVqAVDoc* doc = Open(&a == &attempts[2] ? second : file);
+        EXPECT_EQ(doc != nullptr, a.opens) << (ui.alerts.empty() ? "" : ui.alerts.back());
+        EXPECT_EQ(ui.promptModes, std::vector<ASInt16>(a.asked, 2));
+        if (!doc) {
+            // Refused with a message after the wrong password's note.
+            EXPECT_EQ(ui.alerts.size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(VqPDDocGetSecurityType(doc->GetPDDoc()), VqASAtomFromString("PubSec"));
+        app.DocTemplate().CloseDocument(*doc);
+    }
 }
 
 TEST_F(CertificateSecurity, AnIdentifierThatNamesTwoCertificatesIsRefused)
@@ -588,7 +648,7 @@ TEST_F(CertificateSecurity, AnIdentifierThatNamesTwoCertificatesIsRefused)
     const auto alice = vqtest::Identity("Alice", "9");
     // The same issuer and serial number with another key.
     const auto impostor = vqtest::Identity("Alice", "9", vqtest::Identity("Mallory", "1").key.Pem());
-    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, ""));
     ASSERT_TRUE(trusted.Add(impostor.cert));
     NewRecipientCab();
     Cab settings;

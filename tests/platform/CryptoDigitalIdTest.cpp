@@ -65,7 +65,7 @@ DigitalId MakeOrFail(const SubjectFields& fields)
 TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAndUsage)
 {
     DigitalId id;
-    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "ann@example.org", "Sales", "Example AG", "DE", ""}, id))
+    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "ann@example.org", "Sales", "Example AG", "DE", ""}, "", id))
         << LastErrorText();
     CertificateStore my;
     ASSERT_TRUE(my.Open(kStoreMy));
@@ -98,10 +98,101 @@ TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAnd
     EXPECT_EQ(to, static_cast<std::int64_t>(timegm(&t)));
     // Two IDs of one name are two certificates.
     DigitalId again;
-    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "", "", "", "", ""}, again));
+    ASSERT_TRUE(MakeDigitalId({"Ann O'Neil", "", "", "", "", ""}, "", again));
     EXPECT_NE(CertificateIdentifier(again.certificate), CertificateIdentifier(id.certificate));
     ASSERT_TRUE(my.ListDigitalIds(ids));
     EXPECT_EQ(ids.size(), 2u);
+}
+
+// Every file under folder that holds a private key the openssl command
+// reads without a password, or an unencrypted PEM key.
+std::vector<std::string> ClearKeysUnder(const fs::path& folder)
+{
+    std::vector<std::string> clear;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos ||
+            text.find("-----BEGIN RSA PRIVATE KEY-----") != std::string::npos ||
+            CommandSucceeds("openssl pkey -noout -passin pass: -in " + Quoted(entry.path().string()) + " 2>/dev/null"))
+            clear.push_back(entry.path().string());
+    }
+    return clear;
+}
+
+// A digital ID's key is never written unencrypted: a new ID's and an
+// imported one's are kept under the ID's password, which openssl needs to
+// read them, and opened with it once a run.
+TEST_F(DigitalIds, NoPrivateKeyIsWrittenUnencrypted)
+{
+    DigitalId made;
+    ASSERT_TRUE(MakeDigitalId({"Ann", "", "", "", "DE", ""}, "ann's pw", made)) << LastErrorText();
+    EXPECT_EQ(ClearKeysUnder(data_.path()), std::vector<std::string>{});
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(kStoreMy));
+    const std::string annKey = my.Folder() + made.certificate.Fingerprint() + ".key";
+    EXPECT_TRUE(CommandSucceeds("openssl pkey -noout -passin 'pass:ann'\\''s pw' -in " + Quoted(annKey)));
+
+    // A PKCS#12 file made by the openssl command, imported.
+    const auto bo = vqtest::Identity("Bo", "0x0B");
+    const fs::path pem = data_.write("bo.pem", bo.cert.Pem() + bo.key.Pem());
+    const fs::path p12 = data_.path() / "bo.p12";
+    ASSERT_TRUE(CommandSucceeds("openssl pkcs12 -export -in " + Quoted(pem.string()) + " -passout pass:bo-pw -out " +
+                                Quoted(p12.string())));
+    fs::remove(pem);
+    DigitalId imported;
+    ASSERT_EQ(ImportPkcs12(p12.string(), "bo-pw", my, imported), Pkcs12Result::Imported) << LastErrorText();
+    EXPECT_EQ(ClearKeysUnder(data_.path()), std::vector<std::string>{});
+
+    // Both are at hand in this run; a new run asks for each password.
+    std::vector<DigitalId> ids;
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    EXPECT_EQ(ids.size(), 2u);
+    ForgetOpenedKeys();
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    EXPECT_TRUE(ids.empty());
+    std::vector<Certificate> locked;
+    ASSERT_TRUE(my.ListLocked(locked));
+    EXPECT_EQ(locked.size(), 2u);
+    EXPECT_EQ(my.UnlockKeys("wrong"), 0);
+    EXPECT_EQ(my.UnlockKeys("bo-pw"), 1);
+    ASSERT_TRUE(my.ListDigitalIds(ids));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0].certificate, bo.cert);
+    EXPECT_TRUE(my.HasPrivateKey(made.certificate));
+    PrivateKey key;
+    EXPECT_FALSE(my.FindPrivateKey(made.certificate, "wrong", key));
+    EXPECT_TRUE(my.FindPrivateKey(made.certificate, "ann's pw", key));
+    ForgetOpenedKeys();
+}
+
+// A key an older version wrote in the clear is found and written again under
+// a password in place of the clear file.
+TEST_F(DigitalIds, AKeyKeptInTheClearIsProtectedInPlace)
+{
+    const auto cy = vqtest::Identity("Cy", "0x0C");
+    CertificateStore my;
+    ASSERT_TRUE(my.Open(kStoreMy));
+    std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
+    std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
+    ForgetOpenedKeys();
+    std::vector<Certificate> clear;
+    ASSERT_TRUE(my.ListClearKeys(clear));
+    ASSERT_EQ(clear.size(), 1u);
+    ASSERT_TRUE(my.ProtectKey(cy.cert, "cy-pw")) << LastErrorText();
+    EXPECT_EQ(ClearKeysUnder(data_.path()), std::vector<std::string>{});
+    ASSERT_TRUE(my.ListClearKeys(clear));
+    EXPECT_TRUE(clear.empty());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(my.Folder()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"cy.key", "cy.pem"}));
+    ForgetOpenedKeys();
+    EXPECT_EQ(my.UnlockKeys("cy-pw"), 1);
+    ForgetOpenedKeys();
 }
 
 // A new ID says in its certificate what it was made for, as openssl reads

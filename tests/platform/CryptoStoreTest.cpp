@@ -71,8 +71,8 @@ TEST_F(CryptoStore, CertificateWithKeyIsStoredOnceAndTheKeyKeptPrivate)
     const auto alice = Identity("Alice", "1");
     CertificateStore my;
     ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-    ASSERT_TRUE(my.Add(alice.cert, alice.key)) << vq::crypto::LastErrorText();
-    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, "")) << vq::crypto::LastErrorText();
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, ""));
     ASSERT_TRUE(my.Add(alice.cert));
 
     const std::string stem = alice.cert.Fingerprint();
@@ -90,7 +90,7 @@ TEST_F(CryptoStore, CertificateWithKeyIsStoredOnceAndTheKeyKeptPrivate)
     CertificateStore again;
     ASSERT_TRUE(again.Open("MY"));
     vq::crypto::PrivateKey key;
-    EXPECT_TRUE(again.FindPrivateKey(alice.cert, key));
+    EXPECT_TRUE(again.FindPrivateKey(alice.cert, "", key));
 
     // A key file others may read (copied in, or kept so by an older
     // version) is made its owner's alone when the store opens; the
@@ -101,7 +101,7 @@ TEST_F(CryptoStore, CertificateWithKeyIsStoredOnceAndTheKeyKeptPrivate)
     ASSERT_TRUE(reopened.Open("MY"));
     EXPECT_EQ(ModeOf(my.Folder() + stem + ".key"), 0600u);
     EXPECT_EQ(ModeOf(my.Folder() + stem + ".pem"), 0644u);
-    EXPECT_TRUE(reopened.FindPrivateKey(alice.cert, key));
+    EXPECT_TRUE(reopened.FindPrivateKey(alice.cert, "", key));
 }
 
 TEST_F(CryptoStore, KeyOfAnotherCertificateIsRefused)
@@ -110,7 +110,7 @@ TEST_F(CryptoStore, KeyOfAnotherCertificateIsRefused)
     const auto bob = Identity("Bob", "1");
     CertificateStore my;
     ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-    EXPECT_FALSE(my.Add(alice.cert, bob.key));
+    EXPECT_FALSE(my.Add(alice.cert, bob.key, ""));
     EXPECT_FALSE(vq::crypto::LastErrorText().empty());
     EXPECT_TRUE(FilesIn(my.Folder()).empty());
 }
@@ -148,7 +148,7 @@ TEST_F(CryptoStore, ListingPassesOverWhatIsNotACertificateOrItsKey)
     EXPECT_TRUE(ids[0].certificate == alice.cert);
 
     // The key of a hand-named certificate goes beside it.
-    ASSERT_TRUE(my.Add(carol.cert, carol.key));
+    ASSERT_TRUE(my.Add(carol.cert, carol.key, ""));
     EXPECT_TRUE(fs::exists(data_.path() / "certificates/MY/carol.key"));
     ASSERT_TRUE(my.ListDigitalIds(ids));
     EXPECT_EQ(ids.size(), 2u);
@@ -282,7 +282,7 @@ TEST_F(CryptoStore, ImportsPemDerAndPkcs7ExportsDerAndRemoves)
     // Importing again adds nothing twice.
     CertificateStore my;
     ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
-    ASSERT_TRUE(my.Add(alice.cert, alice.key));
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, ""));
     std::vector<Certificate> added;
     ASSERT_TRUE(my.Import(p7b, added));
     std::vector<Certificate> listed;

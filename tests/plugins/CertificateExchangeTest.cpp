@@ -211,7 +211,7 @@ TEST_F(CertificateExchangeTest, EachRecipientOpensTheSavedFileWithTheirOwnPermis
     const auto b = vqtest::Identity("Bob Recipient", "0x0B");
     auto my = Store(vq::crypto::kStoreMy);
     auto trusted = Store(vq::crypto::kStoreTrusted);
-    ASSERT_TRUE(my.Add(a.cert, a.key));
+    ASSERT_TRUE(my.Add(a.cert, a.key, ""));
     ASSERT_TRUE(trusted.Add(b.cert));
 
     // The page: A with full access, B with nothing allowed.
@@ -290,7 +290,7 @@ TEST_F(CertificateExchangeTest, EachRecipientOpensTheSavedFileWithTheirOwnPermis
         SCOPED_TRACE(who->cert.DisplayName());
         fs::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));
         auto mine = Store(vq::crypto::kStoreMy);
-        ASSERT_TRUE(mine.Add(who->cert, who->key));
+        ASSERT_TRUE(mine.Add(who->cert, who->key, ""));
         // Opened as the program opens files: authorized, with no password to ask.
         const VqASPathName name =
             VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), saved.c_str(), nullptr);
@@ -330,7 +330,7 @@ TEST_F(CertificateExchangeTest, AProfileWithARecipientTheStoresCannotNameIsRefus
     ASSERT_EQ(alice.cert.Identifier(), impostor.cert.Identifier());
     auto my = Store(vq::crypto::kStoreMy);
     auto trusted = Store(vq::crypto::kStoreTrusted);
-    ASSERT_TRUE(my.Add(a.cert, a.key));
+    ASSERT_TRUE(my.Add(a.cert, a.key, ""));
     ASSERT_TRUE(trusted.Add(alice.cert));
     ASSERT_TRUE(trusted.Add(impostor.cert));
     const struct {
@@ -575,7 +575,7 @@ TEST_F(CertificateExchangeTest, ARequestAttachesTheChosenIdOrSendsNothingWhenItC
     // With an ID: its certificate goes along as "<name>.cer".
     const auto me = vqtest::Identity("Me Myself", "0x61");
     auto my = Store(vq::crypto::kStoreMy);
-    ASSERT_TRUE(my.Add(me.cert, me.key));
+    ASSERT_TRUE(my.Add(me.cert, me.key, ""));
     RequestStep1Model step1;
     step1.name = "Me";
     step1.email = "me@example.org";

@@ -131,18 +131,19 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
         bool fileWritten;
     } cases[] = {
         {"in the store", {NewDigitalIdModel::kInStore, "Ann O'Neil", "ann@example.org", "", "", germany},
-         std::nullopt, NewDigitalIdModel::Outcome::kMade, {}, "C=DE,emailAddress=ann@example.org,CN=Ann O'Neil", false},
+         NewIdFilePage{"", "p w", "p w", false}, NewDigitalIdModel::Outcome::kMade, {}, "C=DE,emailAddress=ann@example.org,CN=Ann O'Neil", false},
         {"in a file", {NewDigitalIdModel::kInFile, "Bo \"B\" Li", "", "Unit", "Org", unitedStates},
          NewIdFilePage{pfx.string(), "p w", "p w"}, NewDigitalIdModel::Outcome::kMade, {},
          "C=US,OU=Unit,O=Org,CN=Bo \\\"B\\\" Li", true},
-        {"the first country by default", {NewDigitalIdModel::kInStore, "Cy", "", "", ""}, std::nullopt,
+        {"the first country by default", {NewDigitalIdModel::kInStore, "Cy", "", "", ""},
+         NewIdFilePage{"", "", "", false},
          NewDigitalIdModel::Outcome::kMade, {}, "C=AD,CN=Cy", false},
         {"no name", {NewDigitalIdModel::kInStore, "", "", "", ""}, std::nullopt, NewDigitalIdModel::Outcome::kStay,
          {SecurityString(kStrEnterIdName)}, "", false},
         {"the file page cancelled", {NewDigitalIdModel::kInFile, "Di", "", "", ""}, std::nullopt,
          NewDigitalIdModel::Outcome::kCancelled, {}, "", false},
         {"an e-mail address the name cannot hold", {NewDigitalIdModel::kInStore, "Ed", "é@example.org", "", ""},
-         std::nullopt, NewDigitalIdModel::Outcome::kStay, {SecurityString(kStrIdNotCreated)}, "", false},
+         NewIdFilePage{"", "p w", "p w", false}, NewDigitalIdModel::Outcome::kStay, {SecurityString(kStrIdNotCreated)}, "", false},
         {"a file in a folder that is not there", {NewDigitalIdModel::kInFile, "Flo", "", "", ""},
          NewIdFilePage{(folder.Dir().path() / "none" / "id.pfx").string(), "", ""},
          NewDigitalIdModel::Outcome::kMade, {SecurityString(kStrIdFileNotWritten)}, "C=AD,CN=Flo", false},
@@ -151,11 +152,15 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
         SCOPED_TRACE(c.what);
         const std::vector<Certificate> before = Held();
         bool asked = false;
-        const NewDigitalIdModel::Outcome out = c.model.Next([&] {
+        bool askedForFile = false;
+        const NewDigitalIdModel::Outcome out = c.model.Next([&](bool withFile) {
             asked = true;
+            askedForFile = withFile;
             return c.file;
         });
-        EXPECT_EQ(asked, c.model.storage == NewDigitalIdModel::kInFile && !c.model.name.empty());
+        // Kept in the store only, the ID is asked a password all the same.
+        EXPECT_EQ(asked, !c.model.name.empty());
+        EXPECT_EQ(askedForFile, asked && c.model.storage == NewDigitalIdModel::kInFile);
         EXPECT_EQ(out.result, c.result);
         ASSERT_EQ(out.notes.size(), c.notes.size());
         for (std::size_t i = 0; i < c.notes.size(); ++i)
@@ -202,7 +207,12 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
         {{"/tmp/a.pfx", "a", "b"}, kStrPasswordsMustMatch},
         {{"", "a", "b"}, kStrPasswordsMustMatch},  // the passwords are judged first
         {{"", "a", "a"}, kStrEnterFileName},
-        {{"/tmp/a.pfx", "", ""}, 0},
+        // The store keeps a new ID's key under its password: never an empty
+        // one. A file exported may have none.
+        {{"/tmp/a.pfx", "", ""}, kStrEnterIdPassword},
+        {{"", "", "", false}, kStrEnterIdPassword},
+        {{"", "a", "a", false}, 0},
+        {{"/tmp/a.pfx", "", "", true, false}, 0},
     };
     for (const auto& p : pages)
         EXPECT_EQ(p.page.Finish(), p.refused) << p.page.path << "|" << p.page.password;
@@ -221,9 +231,9 @@ TEST_F(DigitalIdsTest, MyDigitalIdsTellsTwinsApartAndActsOnTheChosenCertificate)
 
     CCertificateStore my(kStoreMy);
     DigitalId ann1, ann2, bo;
-    ASSERT_TRUE(my.MakeDigitalId({"Ann", "ann@example.org", "Unit", "Org", "DE", ""}, ann1));
-    ASSERT_TRUE(my.MakeDigitalId({"Ann", "", "", "", "", ""}, ann2));
-    ASSERT_TRUE(my.MakeDigitalId({"Bo", "", "", "", "", ""}, bo));
+    ASSERT_TRUE(my.MakeDigitalId({"Ann", "ann@example.org", "Unit", "Org", "DE", ""}, "", ann1));
+    ASSERT_TRUE(my.MakeDigitalId({"Ann", "", "", "", "", ""}, "", ann2));
+    ASSERT_TRUE(my.MakeDigitalId({"Bo", "", "", "", "", ""}, "", bo));
 
     DigitalIdsModel m(Recording());
     m.Fill();
@@ -387,7 +397,7 @@ TEST_F(DigitalIdsTest, ImportTakesAPkcs12FileOnceAndSaysWhyItRefusesOne)
 TEST_F(DigitalIdsTest, DetailsShowTheCertificateAndItsExportGoesThroughTheProgramsFileDialog)
 {
     DigitalId id;
-    ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "ann@example.org", "", "", "DE", ""}, id));
+    ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "ann@example.org", "", "", "DE", ""}, "", id));
     const CertificateDetails d = DetailsOf(id.certificate);
     EXPECT_EQ(d.name, "Ann");
     EXPECT_EQ(d.issuer, "CN=Ann, C=DE, E=ann@example.org") << "no empty parts";
@@ -471,7 +481,8 @@ TEST_F(DigitalIdsTest, TheWizardsListsSayWhatIsMade)
         model.storage = NewDigitalIdModel::kInStore;
         model.name = "Ann " + std::to_string(usage);
         model.usage = usage;
-        const NewDigitalIdModel::Outcome out = model.Next(nullptr);
+        const NewDigitalIdModel::Outcome out =
+            model.Next([](bool) { return std::optional<NewIdFilePage>(NewIdFilePage{"", "p w", "p w", false}); });
         ASSERT_EQ(out.result, NewDigitalIdModel::Outcome::kMade);
         EXPECT_EQ(CertificateAlgorithmText(out.made), KeyAlgorithmEntries()[0]);
         EXPECT_EQ(CertificateUsageText(out.made), shown[usage]);
@@ -486,7 +497,7 @@ TEST_F(DigitalIdsTest, TheWizardsListsSayWhatIsMade)
 TEST_F(DigitalIdsTest, ExportTakesTheIdWithItsKeyToAPkcs12File)
 {
     DigitalId id;
-    ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "", "", "", "DE", ""}, id));
+    ASSERT_TRUE(CCertificateStore(kStoreMy).MakeDigitalId({"Ann", "", "", "", "DE", ""}, "", id));
     const fs::path pfx = folder.Dir().path() / "ann.p12";
     ExchangeHooks hooks;
     hooks.note = [this](const std::string& text) { notes.push_back(text); };
@@ -532,7 +543,7 @@ TEST_F(DigitalIdsTest, ExportTakesTheIdWithItsKeyToAPkcs12File)
     CertificateStore store;
     ASSERT_TRUE(store.Open(kStoreMy));
     PrivateKey key;
-    EXPECT_TRUE(store.FindPrivateKey(id.certificate, key));
+    EXPECT_TRUE(store.FindPrivateKey(id.certificate, "p w", key));
 
     // A trusted contact's certificate has no key to go with it.
     ExportChoiceModel contact(vqtest::Person("Eve").cert, hooks);

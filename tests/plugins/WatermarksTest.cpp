@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysShell.h"
 #include "plugins/V5Watermarks/InsertImage.h"
 #include "plugins/V5Watermarks/ProfileMenus.h"
 #include "plugins/V5Watermarks/WatermarkEngine.h"
@@ -23,6 +25,7 @@
 #include "plugins/marks/MarkPreferences.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/RenderCompare.h"
 #include "tests/support/WatermarkChecks.h"
 
 namespace plugintest {
@@ -138,6 +141,9 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
         std::string alert;  // the alert's start; empty: none
         std::vector<std::pair<int, std::string>> shown;   // (page, text) written
         std::vector<std::string> absent;                  // texts on no page
+        // A run that put no mark on the pages takes its group back: the
+        // document and its history stand as before.
+        bool groupTakenBack = false;
     };
     const std::vector<Row> rows = {
         {"a missing file", {}, -2, true, "", {}, {}},
@@ -152,10 +158,10 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
          -1, false, "alert Error in creating the standard font 20", {{0, "(SECOND)"}}, {}},
         {"a PDF mark of page 0 stops the run",
          {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 0); }), TextMark("NEVER")},
-         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}, true},
         {"a PDF mark past the source's pages stops the run too",
          {FileMark(2, "Logo", logo, [](ASCab c) { VqASCabPutInt(c, "kPageNoS", 2); }), TextMark("NEVER")},
-         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}},
+         -1, false, "alert Logo is referencing a page that does not exist", {}, {"(NEVER)"}, true},
         {"a refused range stops the run",
          {TextMark("R",
                    [](ASCab c) {
@@ -163,7 +169,7 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
                        PutText(c, "kPagesE", "4-x");
                    }),
           TextMark("NEVER")},
-         -1, false, "alert Cannot set the selected page range: ", {}, {"(R)", "(NEVER)"}},
+         -1, false, "alert Cannot set the selected page range: ", {}, {"(R)", "(NEVER)"}, true},
         {"page and Bates numbers count from the selection's first page",
          {TextMark("P$PageNo[5] B$BatesNo[1] of $TotalPages",
                    [](ASCab c) {
@@ -198,9 +204,16 @@ TEST_F(WatermarkTest, ProfilesApplyTheirMarksInOneUndoGroupAndStopWhereTheySay)
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].substr(0, row.alert.size()), row.alert) << alerts[0];
         }
+        EXPECT_EQ(State().progressBegun, State().progressEnded);
+        if (row.groupTakenBack) {
+            EXPECT_TRUE(State().undoGroups.empty());
+            EXPECT_EQ(State().undoGroupsCancelled, 1);
+            EXPECT_EQ(Joined(doc.pd), original);
+            continue;
+        }
+        EXPECT_EQ(State().undoGroupsCancelled, 0);
         ASSERT_EQ(State().undoGroups.size(), 1u);
         EXPECT_EQ(State().undoGroups[0].title, "Watermark: Draft");
-        EXPECT_EQ(State().progressBegun, State().progressEnded);
 
         const auto marked = Joined(doc.pd);
         for (std::size_t k = 0; k < marked.size(); ++k)
@@ -571,6 +584,96 @@ TEST_F(WatermarkTest, OutsideReadersFindEveryMarkWhereTheProfileSaysOnEveryPage)
     ASSERT_TRUE(doc.Save(saved.c_str()));
     const std::string problems = vqtest::MarkedFileProblems(saved, 10, (files.path() / "page").string(), true);
     EXPECT_TRUE(problems.empty()) << problems;
+}
+
+// A watermark takes every picture the stamps take: PNG files of each kind,
+// JPEG in grey and RGB, TIFF, BMP and GIF, each drawn at its size in
+// its colour (a half-transparent one over white); a picture that cannot be
+// read changes nothing and leaves no undo step.
+TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
+{
+    if (!vqtest::CommandSucceeds("command -v convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdftoppm is not installed";
+    struct Kind {
+        const char* name;
+        const char* file;
+        const char* made;  // convert's colour and output options
+        int r, g, b;       // what the page shows
+    } const kinds[] = {
+        {"a palette PNG", "palette.png", "xc:'#2040c0' PNG8:", 0x20, 0x40, 0xc0},
+        {"a grey PNG", "grey.png", "xc:'gray(40%)' -define png:color-type=0 PNG:", 102, 102, 102},
+        {"a PNG with alpha", "alpha.png", "xc:'rgba(32,64,192,0.5)' PNG32:", 143, 159, 223},
+        {"a 16-bit PNG", "deep.png", "xc:'#2040c0' -depth 16 PNG48:", 0x20, 0x40, 0xc0},
+        {"a grey JPEG", "grey.jpg", "xc:'gray(40%)' -colorspace Gray -quality 100 JPG:", 102, 102, 102},
+        {"an RGB JPEG", "rgb.jpg", "xc:'#2040c0' -quality 100 JPG:", 0x20, 0x40, 0xc0},
+        {"a TIFF", "rgb.tif", "xc:'#2040c0' TIFF:", 0x20, 0x40, 0xc0},
+        {"a BMP", "rgb.bmp", "xc:'#2040c0' BMP3:", 0x20, 0x40, 0xc0},
+        {"a GIF", "rgb.gif", "xc:'#2040c0' GIF:", 0x20, 0x40, 0xc0},
+    };
+    const auto copiesNow = [] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(vq::sys::TempDir()))
+            if (entry.path().filename().string().rfind("VqPicture", 0) == 0)
+                found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> copies = copiesNow();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        RecordingHost::Get().Reset();
+        marks::ClearLastErrorText();
+        const std::string picture = (files.path() / k.file).string();
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 40x20 " + std::string(k.made) + "'" + picture + "'"));
+        const std::string input = (files.path() / "page.pdf").string();
+        std::ofstream(input, std::ios::binary) << vqtest::ReportPdf(1);
+        marks::CBPDoc doc;
+        ASSERT_TRUE(doc.OpenFile(input.c_str()));
+        State().activePDDoc = doc.GetPDDoc();
+        const std::string path = (files.path() / "Picture.vqp").string();
+        WriteProfile(path, {FileMark(1, "Pic", picture)});
+        watermarks::CWatermarkProfile profile(path.c_str());
+        ASSERT_TRUE(watermarks::ApplyProfileToActiveDoc(&profile)) << marks::GetLastErrorText();
+        EXPECT_NE(Joined(doc.GetPDDoc())[0].find("/VqI0 Do"), std::string::npos);
+        const std::string saved = (files.path() / "marked.pdf").string();
+        ASSERT_TRUE(doc.Save(saved.c_str()));
+        // The pixels of the picture's colour, less those the page's own
+        // text shows in it.
+        const auto inColour = [&](const std::string& file) {
+            vqtest::RgbImage page;
+            EXPECT_TRUE(vqtest::RenderPage(file, 1, 72, (files.path() / "shown").string(), &page));
+            int count = 0;
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < page.width; ++x) {
+                    const unsigned char* p = page.At(x, y);
+                    if (std::abs(p[0] - k.r) <= 24 && std::abs(p[1] - k.g) <= 24 && std::abs(p[2] - k.b) <= 24)
+                        ++count;
+                }
+            return count;
+        };
+        const int matching = inColour(saved) - inColour(input);
+        // One pixel a point: 40 by 20, give or take the edges.
+        EXPECT_GE(matching, 700);
+        EXPECT_LE(matching, 900);
+        // No converted copy is left behind (a stamp's copies, which stay, come
+        // before).
+        EXPECT_EQ(copiesNow(), copies);
+    }
+
+    // A picture that cannot be read: refused, the document and its history
+    // as they were.
+    const std::string broken = (files.path() / "broken.png").string();
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+    RecordingHost::Get().Reset();
+    MarkedDoc doc(2);
+    State().activePDDoc = doc.pd;
+    const auto before = Joined(doc.pd);
+    const std::string path = (files.path() / "Broken.vqp").string();
+    WriteProfile(path, {FileMark(1, "Pic", broken)});
+    watermarks::CWatermarkProfile profile(path.c_str());
+    EXPECT_FALSE(watermarks::ApplyProfileToActiveDoc(&profile));
+    EXPECT_EQ(Joined(doc.pd), before);
+    EXPECT_TRUE(State().undoGroups.empty());
+    EXPECT_EQ(State().undoGroupsCancelled, 1);
 }
 
 // The shell.

@@ -276,6 +276,39 @@ ASBool CVqCertificateSecurity::OpenEnvelope()
     return opened;
 }
 
+std::vector<vq::crypto::Certificate> CVqCertificateSecurity::LockedRecipients() const
+{
+    std::vector<vq::crypto::Certificate> locked, named;
+    if (readRecipients_.empty() || !my_.ListLocked(locked) || locked.empty())
+        return {};
+    for (const auto& recipient : readRecipients_) {
+        std::vector<vq::crypto::EnvelopeRecipient> recipients;
+        if (!vq::crypto::EnvelopeRecipients(recipient, recipients))
+            continue;
+        for (const vq::crypto::EnvelopeRecipient& r : recipients)
+            for (const vq::crypto::Certificate& cert : locked)
+                if (r.identifier != 0 && vq::crypto::CertificateIdentifier(cert) == r.identifier &&
+                    std::find(named.begin(), named.end(), cert) == named.end())
+                    named.push_back(cert);
+    }
+    return named;
+}
+
+bool CVqCertificateSecurity::NeedsKeyPassword() const
+{
+    return !envelopeOpen_ && !LockedRecipients().empty();
+}
+
+ASInt32 CVqCertificateSecurity::Authorize(CosDoc, ASInt32, const char* password)
+{
+    if (envelopeOpen_ || keepPasswords_ == 1)
+        return 1;
+    const std::vector<vq::crypto::Certificate> locked = LockedRecipients();
+    if (locked.empty() || my_.UnlockKeys(password ? password : "", locked) == 0)
+        return 0;
+    return OpenEnvelope() ? 1 : 0;
+}
+
 std::vector<std::string> CVqCertificateSecurity::RecipientNames() const
 {
     std::vector<vq::crypto::Certificate> listed;
@@ -317,7 +350,7 @@ StdSecurityData* CVqCertificateSecurity::NewSecurityData(CosDoc, CosObj encryptD
         blank->size = sizeof(StdSecurityData);
         return blank;
     }
-    return OpenEnvelope() ? &data_ : nullptr;
+    return OpenEnvelope() || NeedsKeyPassword() ? &data_ : nullptr;
 }
 
 // Setting security for the next save.

@@ -48,7 +48,8 @@ public:
 
     // Null dictionary: a blank record (VqASMemAlloc; the caller frees it).
     // Otherwise the handler's record when one of the read recipients opens
-    // with a key of "MY", else null.
+    // with a key of "MY", or may open once the password of a digital ID kept
+    // under one is given (NeedsKeyPassword), else null.
     StdSecurityData* NewSecurityData(CosDoc doc, CosObj encryptDict) override;
     // Takes the caller's method, key length n, EncryptMetadata and P for the
     // next save. Raises "Certificate security: unsupported version of pdf"
@@ -85,10 +86,18 @@ public:
     // first." when there are no recipients to make the file key from.
     ASUns8* GetObjectKey(ASUns32 number, ASUns32 generation, ASInt32 method) override;
     ASInt32 GetCryptMethod() override;
-    // Tries the read recipients in order with the digital IDs of "MY"; the
-    // first that opens gives the seed and the permissions. 1 at once when the
-    // handler's state was put back (keep-passwords word 1).
+    // Tries the read recipients in order with the digital IDs of "MY" whose
+    // keys are at hand; the first that opens gives the seed and the
+    // permissions. 1 at once when the handler's state was put back
+    // (keep-passwords word 1).
     ASBool OpenEnvelope() override;
+    // With the envelope open, 1. Otherwise the password is tried on the
+    // locked keys of the read recipients' digital IDs: 1 when one opens and
+    // so does the envelope, else 0.
+    ASInt32 Authorize(CosDoc doc, ASInt32 kind, const char* password) override;
+    // Whether the envelope stays shut only for want of the password of a
+    // digital ID of "MY" that it names as a recipient.
+    bool NeedsKeyPassword() const;
     std::vector<ASUns8> SaveState() const override;
     bool LoadState(const ASUns8* bytes, std::size_t size) override;
 
@@ -106,6 +115,9 @@ public:
     std::vector<std::string> RecipientNames() const;
 
 private:
+    // The certificates of "MY" whose keys are locked and that the read
+    // recipients name.
+    std::vector<vq::crypto::Certificate> LockedRecipients() const;
     // Builds one envelope per chosen recipient whose identifier names exactly
     // one certificate; a recipient that names none or two is reported and
     // left out. False when no envelope could be built.

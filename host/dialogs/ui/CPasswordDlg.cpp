@@ -27,7 +27,9 @@ CPasswordDlg::CPasswordDlg(ASInt16 mode, wxWindow* parent)
 
 std::string CPasswordDlg::CaptionFor(ASInt16 mode)
 {
-    return AVLoadString(mode == 1 ? kAVStrPasswordOpenCaption : kAVStrPasswordPermissionsCaption);
+    return AVLoadString(mode == 1   ? kAVStrPasswordOpenCaption
+                        : mode == 2 ? kAVStrPasswordDigitalIdCaption
+                                    : kAVStrPasswordPermissionsCaption);
 }
 
 int CPasswordDlg::DoModal() { return RunModal(mParent); }

@@ -454,7 +454,7 @@ protected:
         vq::crypto::CertificateStore my;
         ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
         const vqtest::ParsedIdentity& alice = vqtest::Person("Alice");
-        ASSERT_TRUE(my.Add(alice.cert, alice.key));
+        ASSERT_TRUE(my.Add(alice.cert, alice.key, ""));
     }
 
     static void ChooseRecipients(PDDoc d, const std::vector<const char*>& people)

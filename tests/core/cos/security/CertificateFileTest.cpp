@@ -66,7 +66,7 @@ protected:
     }
 
     // The user holds this person's private key.
-    void Holds(const ParsedIdentity& who) { ASSERT_TRUE(my.Add(who.cert, who.key)); }
+    void Holds(const ParsedIdentity& who) { ASSERT_TRUE(my.Add(who.cert, who.key, "")); }
     // The user has this person's certificate only.
     void Knows(const ParsedIdentity& who) { ASSERT_TRUE(trusted.Add(who.cert)); }
 

@@ -54,7 +54,7 @@ protected:
     static ASUns32 Id(const ParsedIdentity& who) { return who.cert.Identifier(); }
 
     // The user holds this person's private key.
-    void Holds(const ParsedIdentity& who) { ASSERT_TRUE(my.Add(who.cert, who.key)); }
+    void Holds(const ParsedIdentity& who) { ASSERT_TRUE(my.Add(who.cert, who.key, "")); }
     // The user trusts this person's certificate.
     void Knows(const ParsedIdentity& who) { ASSERT_TRUE(trusted.Add(who.cert)); }
 
@@ -490,7 +490,7 @@ TEST_F(CertificateSecurityTest, RecipientsThatDoNotNameExactlyOneCertificateAreL
     ASSERT_EQ(Id(impostor), Id(a));
     Knows(a);
     Holds(c);
-    ASSERT_TRUE(my.Add(impostor.cert, impostor.key));
+    ASSERT_TRUE(my.Add(impostor.cert, impostor.key, ""));
     const StdSecurityData record = Record(kVqCryptRC4, 16, true);
 
     CVqCertificateSecurity both;
