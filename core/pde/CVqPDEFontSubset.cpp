@@ -81,16 +81,17 @@ std::vector<std::uint8_t> StreamBytes(CosObj stream)
     return bytes;
 }
 
-// The ToUnicode map of the codes set in codes.
-std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+// A ToUnicode map of codes `bytes` long (1 or 2), each code with the
+// character it shows.
+std::string ToUnicodeMap(int bytes, const std::vector<std::pair<unsigned, char32_t>>& shown)
 {
     std::string entries;
     int count = 0;
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    std::string out = std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                                  "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                                  "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                                  "1 begincodespacerange\n") +
+                      (bytes == 1 ? "<00> <FF>" : "<0000> <FFFF>") + "\nendcodespacerange\n";
     auto flush = [&] {
         if (count == 0)
             return;
@@ -98,16 +99,14 @@ std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unic
         entries.clear();
         count = 0;
     };
-    for (int c = 0; c < 256; ++c) {
-        if (!codes[c] || !unicode[c])
-            continue;
-        char line[32];
-        const char32_t u = unicode[c];
+    for (const auto& [code, u] : shown) {
+        char line[40];
+        const int width = bytes * 2;
         if (u >= 0x10000)
-            std::snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", c, 0xD800 + ((u - 0x10000) >> 10),
+            std::snprintf(line, sizeof line, "<%0*X> <%04X%04X>\n", width, code, 0xD800 + ((u - 0x10000) >> 10),
                           0xDC00 + ((u - 0x10000) & 0x3FF));
         else
-            std::snprintf(line, sizeof line, "<%02X> <%04X>\n", c, static_cast<unsigned>(u));
+            std::snprintf(line, sizeof line, "<%0*X> <%04X>\n", width, code, static_cast<unsigned>(u));
         entries += line;
         // A section holds at most a hundred entries.
         if (++count == 100)
@@ -116,6 +115,16 @@ std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unic
     flush();
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;
+}
+
+// The ToUnicode map of the codes set in codes.
+std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+{
+    std::vector<std::pair<unsigned, char32_t>> shown;
+    for (unsigned c = 0; c < 256; ++c)
+        if (codes[c] && unicode[c])
+            shown.emplace_back(c, unicode[c]);
+    return ToUnicodeMap(1, shown);
 }
 
 // Takes a stream made here, which reference names as object id, out of
@@ -508,38 +517,6 @@ CVqPDEFontSubsets::Face& CVqPDEFontSubsets::FaceAt(const std::string& path)
 
 namespace {
 
-// The ToUnicode map of a composite font's two-byte codes.
-std::string CompositeToUnicode(const std::map<ASUns16, char32_t>& shown)
-{
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::string entries;
-    int count = 0;
-    const auto flush = [&] {
-        if (count > 0)
-            out += std::to_string(count) + " beginbfchar\n" + entries + "endbfchar\n";
-        entries.clear();
-        count = 0;
-    };
-    for (const auto& [glyph, u] : shown) {
-        char line[40];
-        if (u >= 0x10000)
-            std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", glyph, 0xD800 + ((u - 0x10000) >> 10),
-                          0xDC00 + ((u - 0x10000) & 0x3FF));
-        else
-            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", glyph, static_cast<unsigned>(u));
-        entries += line;
-        if (++count == 100)
-            flush();
-    }
-    flush();
-    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return out;
-}
-
 CosObj IndirectDict(CosDoc doc, ASInt32 entries)
 {
     return VqCosNewDict(doc, 1, entries);
@@ -686,7 +663,7 @@ CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, c
     const CosObj oldFile = VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2));
     const CosObj oldMap = VqCosDictGet(font, Atom(VqPredefinedAtom::ToUnicode));
     const CosObj stream = NewFlateStream(doc, program, static_cast<ASInt32>(program.size()));
-    const CosObj map = NewFlateStream(doc, CompositeToUnicode(shown), -1);
+    const CosObj map = NewFlateStream(doc, ToUnicodeMap(2, {shown.begin(), shown.end()}), -1);
     VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
     VqCosDictPut(font, Atom(VqPredefinedAtom::ToUnicode), map);
     for (const CosObj old : {oldFile, oldMap}) {
