@@ -684,12 +684,16 @@ CosObj VqPDSysFontShowChars(CosDoc doc, const char* path, CosObj font, const ASU
                             ASUns16* glyphs, ASInt16* widths)
 {
     return VQ_SERVICE("VqPDSysFontShowChars", [&]() -> CosObj {
+        const auto bad = [] {
+            VQ_REPORT("Bad parameter in function VqPDSysFontShowChars.", kVqErrBadParameter, 0);
+            CVqLibError::RaiseLast();
+        };
         if (!doc || !CosDocIsValid(doc) || !path || !*path || count < 0 || (count > 0 && (!chars || !glyphs || !widths)))
-            VqRaise(kVqErrBadParameter);
+            bad();
         std::vector<char32_t> characters(chars, chars + count);
         for (const char32_t u : characters)
             if (u > 0x10FFFF)
-                VqRaise(kVqErrBadParameter);
+                bad();
         return CVqPDEFontSubsets::Instance().ShowChars(doc, path, font, characters.data(), count, glyphs, widths);
     });
 }
