@@ -14,6 +14,7 @@ packages=(
   groff  # a two-column page of an outside producer for the text selection test
   openbox  # window tests check how a real window manager stacks and focuses the windows
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  fonts-droid-fallback  # a single TrueType face with CJK characters (no collection, ~4 MB): a form's text in a script its own font lacks is drawn and embedded from it
   libcairo2-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev  # its subsetter (libharfbuzz-subset0) cuts the fonts embedded for new text down to the glyphs used
   libcurl4-openssl-dev libxml2-dev xdg-utils
@@ -39,7 +40,6 @@ packages=(
 if [ "${1:-}" = "--corpus" ]; then
   packages+=(python3 groff libreoffice-writer-nogui fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-wqy-microhei)  # Chinese and Korean faces for CJK fonts not embedded
-  packages+=(fonts-droid-fallback)  # a large CJK TrueType program for scripts/bench-render.sh --small
 fi
 
 missing=()

@@ -13,6 +13,7 @@
 
 #include "Libraries/FieldAppearance/FieldCos.h"
 #include "core/hft/VqHFTCall.h"
+#include "platform/sys/VqSysFonts.h"
 #include "syntax/CVqContentLexer.h"
 
 namespace vq::formfields::detail {
@@ -95,8 +96,24 @@ AppearanceDA ParseDA(const std::string& da)
     return out;
 }
 
+// How one character is drawn: in the field's font (standIn -1) or in a
+// stand-in font, with these bytes and this width at size 1.
+struct AppearanceGlyph {
+    int standIn = -1;
+    std::string bytes;
+    double width = 0;
+};
+
+// An installed face drawing characters the field's font lacks: a composite
+// font embedded as a subset, by its resource name.
+struct StandInFont {
+    std::string resourceName;
+    CosObj dict{};
+};
+
 // A font that text can be written in: its dictionary, its widths and the
-// code of each Unicode character its encoding holds.
+// code of each Unicode character its encoding holds, and the stand-in
+// fonts that draw the characters it has no code for.
 struct AppearanceFont {
     std::string resourceName;
     CosObj dict{};
@@ -104,27 +121,24 @@ struct AppearanceFont {
     std::unordered_map<char32_t, unsigned char> codes;
     double ascent = 718;
     double descent = -207;
+    std::vector<StandInFont> standIns;
+    std::unordered_map<char32_t, AppearanceGlyph> shownByStandIns;
 
-    double Width(const std::string& bytes) const
+    // How c is drawn; no bytes when neither this font nor a stand-in can.
+    AppearanceGlyph GlyphOf(char32_t c) const
     {
-        double total = 0;
-        for (const char c : bytes)
-            total += widths[static_cast<unsigned char>(c)];
-        return total / 1000.0;
-    }
-
-    // The bytes of text in this font; characters it cannot show become "?".
-    std::string Encode(const std::string& utf8) const
-    {
-        std::string out;
-        for (const char32_t c : CodePoints(utf8)) {
-            const auto found = codes.find(c);
-            if (found != codes.end())
-                out += static_cast<char>(found->second);
-            else if (const auto mark = codes.find(U'?'); mark != codes.end())
-                out += static_cast<char>(mark->second);
+        AppearanceGlyph glyph;
+        if (const auto found = codes.find(c); found != codes.end()) {
+            glyph.bytes = std::string(1, static_cast<char>(found->second));
+            glyph.width = widths[found->second] / 1000.0;
+        } else if (const auto standIn = shownByStandIns.find(c); standIn != shownByStandIns.end()) {
+            glyph = standIn->second;
         }
-        return out;
+        return glyph;
+    }
+    const std::string& ResourceOf(int standIn) const
+    {
+        return standIn < 0 ? resourceName : standIns[static_cast<std::size_t>(standIn)].resourceName;
     }
 };
 
@@ -225,6 +239,29 @@ private:
     CosDoc mCosDoc = nullptr;
 };
 
+// The fonts of the AcroForm's DR, made when the form has none.
+CosObj FormFonts(PDDoc doc)
+{
+    const CosDoc cos = VqPDDocGetCosDoc(doc);
+    const CosObj root = VqCosDocGetRoot(cos);
+    CosObj acroForm = Get(root, "AcroForm");
+    if (!IsDict(acroForm)) {
+        acroForm = VqCosNewDict(cos, 0, 2);
+        VqCosDictPut(root, Atom("AcroForm"), acroForm);
+    }
+    CosObj dr = Get(acroForm, "DR");
+    if (!IsDict(dr)) {
+        dr = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(acroForm, Atom("DR"), dr);
+    }
+    CosObj fonts = Get(dr, "Font");
+    if (!IsDict(fonts)) {
+        fonts = VqCosNewDict(cos, 0, 1);
+        VqCosDictPut(dr, Atom("Font"), fonts);
+    }
+    return fonts;
+}
+
 // The form's Helvetica, put into the AcroForm's DR under "Helv" the first
 // time a field's own font cannot be used. With a scratch home, a font only
 // looked at is made there and the form is not touched.
@@ -254,21 +291,119 @@ CosObj FallbackFont(PDDoc doc, std::string* name, ScratchHome* scratch)
     *name = candidate;
     if (scratch)
         return font;
-    if (!IsDict(acroForm)) {
-        acroForm = VqCosNewDict(cos, 0, 2);
-        VqCosDictPut(root, Atom("AcroForm"), acroForm);
-    }
-    CosObj dr = Get(acroForm, "DR");
-    if (!IsDict(dr)) {
-        dr = VqCosNewDict(cos, 0, 1);
-        VqCosDictPut(acroForm, Atom("DR"), dr);
-    }
-    if (!IsDict(fonts)) {
-        fonts = VqCosNewDict(cos, 0, 1);
-        VqCosDictPut(dr, Atom("Font"), fonts);
-    }
-    VqCosDictPut(fonts, Atom(candidate.c_str()), font);
+    VqCosDictPut(FormFonts(doc), Atom(candidate.c_str()), font);
     return font;
+}
+
+// The resource name of a stand-in font made from the face in the file at
+// path: the file's name, letters and digits only.
+std::string StandInName(const std::string& path)
+{
+    std::string stem = path.substr(path.find_last_of('/') + 1);
+    stem = stem.substr(0, stem.find('.'));
+    std::string name;
+    for (const char c : stem)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name.empty() ? "Face" : name;
+}
+
+// Gives font stand-ins for the characters of text it has no code for: each
+// drawn by the installed face nearest to the font (by family, weight and
+// slant, WishForFont) that has it, a character no face has by the nearest
+// face's missing glyph, so that no character is dropped. The stand-in
+// fonts are embedded as subsets that grow with the characters shown in
+// them, kept in the form's DR and shared by its fields; with a scratch
+// home they are made there and the form is not touched. A face that cannot
+// be embedded is passed over for the next.
+void AddStandIns(PDDoc doc, const std::vector<char32_t>& text, AppearanceFont* font, ScratchHome* scratch)
+{
+    std::vector<char32_t> lacking;
+    for (const char32_t c : text)
+        if (c != U'\r' && c != U'\n' && !font->codes.count(c) && !font->shownByStandIns.count(c) &&
+            std::find(lacking.begin(), lacking.end(), c) == lacking.end())
+            lacking.push_back(c);
+    if (lacking.empty())
+        return;
+    const CosObj descriptor = Get(font->dict, "FontDescriptor");
+    const vq::sys::FaceWish wish =
+        vq::sys::WishForFont(NameOf(Get(font->dict, "BaseFont")), static_cast<std::int32_t>(Number(Get(descriptor, "Flags"))));
+    // The faces to try for each character, nearest first; those for the
+    // font itself stand behind them for its missing glyph.
+    std::vector<std::string> nearFont;
+    vq::sys::NearestInstalledFaces(wish, U'A', nearFont);
+    std::vector<std::vector<std::string>> choices;
+    for (const char32_t c : lacking) {
+        std::vector<std::string> paths;
+        vq::sys::NearestInstalledFaces(wish, c, paths);
+        paths.insert(paths.end(), nearFont.begin(), nearFont.end());
+        choices.push_back(std::move(paths));
+    }
+    std::vector<std::size_t> next(lacking.size(), 0);
+    std::vector<std::string> refused;
+    const CosDoc target = scratch ? scratch->ForFont() : VqPDDocGetCosDoc(doc);
+    const CosObj fonts = scratch ? CosObj{} : FormFonts(doc);
+    for (bool pending = true; pending;) {
+        pending = false;
+        // The characters still to place, by the first face not refused.
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+        for (std::size_t i = 0; i < lacking.size(); ++i) {
+            if (font->shownByStandIns.count(lacking[i]))
+                continue;
+            while (next[i] < choices[i].size() &&
+                   std::find(refused.begin(), refused.end(), choices[i][next[i]]) != refused.end())
+                ++next[i];
+            if (next[i] >= choices[i].size())
+                continue;
+            const std::string& path = choices[i][next[i]];
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == path; });
+            if (group == groups.end())
+                group = groups.insert(groups.end(), {path, {}});
+            group->second.push_back(i);
+        }
+        for (const auto& [path, members] : groups) {
+            std::vector<ASUns32> chars;
+            for (const std::size_t i : members)
+                chars.push_back(static_cast<ASUns32>(lacking[i]));
+            std::vector<ASUns16> glyphs(chars.size());
+            std::vector<ASInt16> widths(chars.size());
+            const std::string base = StandInName(path);
+            std::string name = base;
+            // The face's font this drawing has already, else the form's.
+            auto known = std::find_if(font->standIns.begin(), font->standIns.end(),
+                                      [&](const StandInFont& f) { return f.resourceName == name; });
+            const CosObj shared = known != font->standIns.end() ? known->dict
+                                  : scratch                      ? CosObj{}
+                                                                 : Get(fonts, name.c_str());
+            CosObj made{};
+            try {
+                made = VqPDSysFontShowChars(target, path.c_str(), shared, chars.data(), static_cast<ASInt32>(chars.size()),
+                                            glyphs.data(), widths.data());
+            } catch (const CVqException&) {
+                refused.push_back(path);
+                pending = true;
+                continue;
+            }
+            if (!scratch && !SameObj(made, shared)) {
+                // A name the form gives another font is not taken.
+                for (int n = 1; Has(fonts, name.c_str()); ++n)
+                    name = base + std::to_string(n);
+                Put(fonts, name, made);
+                known = font->standIns.end();
+            }
+            if (known == font->standIns.end())
+                known = font->standIns.insert(font->standIns.end(), StandInFont{name, made});
+            known->dict = made;
+            const int index = static_cast<int>(known - font->standIns.begin());
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                AppearanceGlyph glyph;
+                glyph.standIn = index;
+                glyph.bytes = {static_cast<char>(glyphs[k] >> 8), static_cast<char>(glyphs[k] & 0xFF)};
+                glyph.width = widths[k] / 1000.0;
+                font->shownByStandIns[lacking[members[k]]] = glyph;
+            }
+        }
+    }
 }
 
 // The DA font from the widget's or field's DR, then the form's DR; the
@@ -515,18 +650,18 @@ WidgetFrame FrameOf(const FieldWidget& w, bool keepDrawing)
     return frame;
 }
 
-// The characters of a text as a font draws them: each one's bytes (none
-// when the font cannot show it and has no "?") and width at size 1.
+// The characters of a text as a font draws them: each one's glyph (no
+// bytes for a line break) and width at size 1.
 struct MeasuredText {
     std::vector<char32_t> points;
-    std::vector<std::string> bytes;
+    std::vector<AppearanceGlyph> glyphs;
     std::vector<double> widths;
 
     MeasuredText(const AppearanceFont& font, const std::string& utf8) : points(CodePoints(utf8))
     {
         for (const char32_t c : points) {
-            bytes.push_back(IsBreak(c) ? std::string() : font.Encode(Utf8Of(c)));
-            widths.push_back(font.Width(bytes.back()));
+            glyphs.push_back(IsBreak(c) ? AppearanceGlyph{} : font.GlyphOf(c));
+            widths.push_back(glyphs.back().width);
         }
     }
     static bool IsBreak(char32_t c) { return c == U'\r' || c == U'\n'; }
@@ -537,14 +672,41 @@ struct MeasuredText {
             total += widths[i];
         return total;
     }
-    std::string Bytes(std::size_t first, std::size_t end) const
+    std::vector<AppearanceGlyph> Glyphs(std::size_t first, std::size_t end) const
     {
-        std::string out;
-        for (std::size_t i = first; i < end; ++i)
-            out += bytes[i];
-        return out;
+        return {glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.begin() + static_cast<std::ptrdiff_t>(end)};
     }
 };
+
+// The operators that show glyphs at size, each run of one font as one
+// string, leaving the field's font current as they found it.
+std::string ShowOps(const AppearanceFont& font, const std::vector<AppearanceGlyph>& glyphs, double size)
+{
+    std::string out;
+    int current = -1;
+    std::string run;
+    const auto flush = [&] {
+        if (!run.empty())
+            out += LiteralString(run) + " Tj ";
+        run.clear();
+    };
+    for (const AppearanceGlyph& g : glyphs) {
+        if (g.bytes.empty())
+            continue;
+        if (g.standIn != current) {
+            flush();
+            current = g.standIn;
+            out += "/" + font.ResourceOf(current) + " " + Num(size) + " Tf ";
+        }
+        run += g.bytes;
+    }
+    flush();
+    if (current != -1)
+        out += "/" + font.resourceName + " " + Num(size) + " Tf ";
+    if (out.empty())
+        out = "() Tj ";
+    return out;
+}
 
 // The lines of a multiline text in a box `width` wide at `size`: ranges of
 // characters, broken at line breaks, then after the spaces that end a word,
@@ -609,8 +771,8 @@ std::vector<std::pair<std::size_t, std::size_t>> WrapLines(const MeasuredText& t
 struct PlacedText {
     double size = 0;
     FieldTextLayout layout;
-    std::vector<std::string> lineBytes;
-    std::vector<std::pair<double, std::string>> cells;  // a comb's characters: x and bytes
+    std::vector<std::vector<AppearanceGlyph>> lineGlyphs;
+    std::vector<std::pair<double, AppearanceGlyph>> cells;  // a comb's characters: x and glyph
 };
 
 // The text a text or combo box shows for its value.
@@ -682,7 +844,7 @@ PlacedText PlaceText(const FieldWidget& w, const WidgetFrame& frame, const Appea
             for (std::size_t i = first; i < end; ++i)
                 line.stops.push_back(x += text.widths[i] * size);
             layout.lines.push_back(std::move(line));
-            placed.lineBytes.push_back(text.Bytes(first, shown));
+            placed.lineGlyphs.push_back(text.Glyphs(first, shown));
             baseline -= size * kLineSpacing;
         }
     } else {
@@ -703,13 +865,13 @@ PlacedText PlaceText(const FieldWidget& w, const WidgetFrame& frame, const Appea
                 line.stops.push_back(inset + cell * static_cast<double>(std::min<std::size_t>(i, w.maxLength)));
             for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(w.maxLength); ++i)
                 placed.cells.emplace_back(inset + cell * static_cast<double>(i) + (cell - text.widths[i] * size) / 2,
-                                          text.bytes[i]);
+                                          text.glyphs[i]);
         } else {
             double x = AlignedX(w, frame, unitWidth * size);
             line.stops.push_back(x);
             for (std::size_t i = 0; i < n; ++i)
                 line.stops.push_back(x += text.widths[i] * size);
-            placed.lineBytes.push_back(text.Bytes(0, n));
+            placed.lineGlyphs.push_back(text.Glyphs(0, n));
         }
         layout.lines.push_back(std::move(line));
     }
@@ -742,13 +904,14 @@ std::string PlacedContent(const PlacedText& placed, const WidgetFrame& frame, co
     std::string text = "BT\n" + TextOps(da, font, placed.size);
     if (placed.layout.comb) {
         const double baseline = placed.layout.lines.front().baseline;
-        for (const auto& [x, bytes] : placed.cells)
-            text += "1 0 0 1 " + Num(x + dx) + " " + Num(baseline + dy) + " Tm " + LiteralString(bytes) + " Tj\n";
+        for (const auto& [x, glyph] : placed.cells)
+            text += "1 0 0 1 " + Num(x + dx) + " " + Num(baseline + dy) + " Tm " + ShowOps(font, {glyph}, placed.size) +
+                    "\n";
     } else {
         for (std::size_t i = 0; i < placed.layout.lines.size(); ++i) {
             const FieldTextLine& line = placed.layout.lines[i];
             text += "1 0 0 1 " + Num(line.stops.front() + dx) + " " + Num(line.baseline + dy) + " Tm " +
-                    LiteralString(placed.lineBytes[i]) + " Tj\n";
+                    ShowOps(font, placed.lineGlyphs[i], placed.size) + "\n";
         }
     }
     return frame.background + TextSection(frame, text + "ET\n") + frame.foreground;
@@ -773,9 +936,10 @@ std::string ListContent(const FieldWidget& w, const WidgetFrame& frame, const Ap
         if (chosen)
             rows += "q " + std::string(kChosenRowFill) + " " + Num(inset) + " " + Num(y - row) + " " +
                     Num(innerWidth) + " " + Num(row) + " re f Q\n";
-        const std::string bytes = font.Encode(w.options[i].text);
+        const MeasuredText option(font, w.options[i].text);
         const double baseline = y - row + (row - lineHeight * size) / 2 - font.descent / 1000.0 * size;
-        text += "1 0 0 1 " + Num(inset + kTextPadding) + " " + Num(baseline) + " Tm " + LiteralString(bytes) + " Tj\n";
+        text += "1 0 0 1 " + Num(inset + kTextPadding) + " " + Num(baseline) + " Tm " +
+                ShowOps(font, option.Glyphs(0, option.glyphs.size()), size) + "\n";
         y -= row;
     }
     return frame.background + TextSection(frame, rows + text + "ET\n") + frame.foreground;
@@ -853,9 +1017,13 @@ CosObj AppearanceResources(CosDoc target, const WidgetFrame& frame, const Appear
         if (key != "Font" && !key.empty())
             Put(resources, key, Placed(value, target));
     for (const auto& [key, value] : entriesOf(Get(frame.keptResources, "Font")))
-        if (key != font.resourceName && !key.empty())
+        if (key != font.resourceName && !key.empty() &&
+            std::none_of(font.standIns.begin(), font.standIns.end(),
+                         [&key](const StandInFont& f) { return f.resourceName == key; }))
             Put(fonts, key, Placed(value, target));
     Put(fonts, font.resourceName, Placed(font.dict, target));
+    for (const StandInFont& standIn : font.standIns)
+        Put(fonts, standIn.resourceName, Placed(standIn.dict, target));
     VqCosDictPut(resources, Atom("Font"), fonts);
     return resources;
 }
@@ -888,6 +1056,14 @@ TextAppearance TextAppearanceOf(PDDoc doc, const FieldWidget& w, ScratchHome* sc
     TextAppearance a;
     a.da = ParseDA(Bytes(daObj));
     a.font = ResolveFont(doc, w.widget, a.da.fontName, scratch);
+    std::string shown;
+    if (w.kind == FieldKind::List) {
+        for (const FieldOption& option : w.options)
+            shown += option.text;
+    } else {
+        shown = ShownText(w);
+    }
+    AddStandIns(doc, CodePoints(shown), &a.font, scratch);
     a.frame = FrameOf(w, true);
     return a;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The appearances a field's widgets show for its value: text, combo and
 // list boxes get a new normal appearance stream drawn in the field's DA font
-// and size (from DR; size 0 fits the box), aligned by Q, turned as MK's R
+// and size (from DR; size 0 fits the box; a character that font has no code
+// for in the nearest installed face that has it, embedded as a subset and
+// kept in the form's DR), aligned by Q, turned as MK's R
 // (else the old appearance's Matrix) says and clipped to the widget, inside
 // the drawing the old appearance had around its marked text (else MK's
 // background, border and a comb's cells); check boxes and radio buttons

@@ -1,15 +1,19 @@
 #include "core/pde/CVqPDEFontSubset.h"
 
+#include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "core/as/CVqBuiltinEncodingTables.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqASStmCloser.h"
 #include "core/as/VqCoreHelpers.h"
+#include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
@@ -77,16 +81,17 @@ std::vector<std::uint8_t> StreamBytes(CosObj stream)
     return bytes;
 }
 
-// The ToUnicode map of the codes set in codes.
-std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+// A ToUnicode map of codes `bytes` long (1 or 2), each code with the
+// character it shows.
+std::string ToUnicodeMap(int bytes, const std::vector<std::pair<unsigned, char32_t>>& shown)
 {
     std::string entries;
     int count = 0;
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    std::string out = std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                                  "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                                  "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                                  "1 begincodespacerange\n") +
+                      (bytes == 1 ? "<00> <FF>" : "<0000> <FFFF>") + "\nendcodespacerange\n";
     auto flush = [&] {
         if (count == 0)
             return;
@@ -94,16 +99,14 @@ std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unic
         entries.clear();
         count = 0;
     };
-    for (int c = 0; c < 256; ++c) {
-        if (!codes[c] || !unicode[c])
-            continue;
-        char line[32];
-        const char32_t u = unicode[c];
+    for (const auto& [code, u] : shown) {
+        char line[40];
+        const int width = bytes * 2;
         if (u >= 0x10000)
-            std::snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", c, 0xD800 + ((u - 0x10000) >> 10),
+            std::snprintf(line, sizeof line, "<%0*X> <%04X%04X>\n", width, code, 0xD800 + ((u - 0x10000) >> 10),
                           0xDC00 + ((u - 0x10000) & 0x3FF));
         else
-            std::snprintf(line, sizeof line, "<%02X> <%04X>\n", c, static_cast<unsigned>(u));
+            std::snprintf(line, sizeof line, "<%0*X> <%04X>\n", width, code, static_cast<unsigned>(u));
         entries += line;
         // A section holds at most a hundred entries.
         if (++count == 100)
@@ -112,6 +115,40 @@ std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unic
     flush();
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;
+}
+
+// The ToUnicode map of the codes set in codes.
+std::string ToUnicodeMap(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+{
+    std::vector<std::pair<unsigned, char32_t>> shown;
+    for (unsigned c = 0; c < 256; ++c)
+        if (codes[c] && unicode[c])
+            shown.emplace_back(c, unicode[c]);
+    return ToUnicodeMap(1, shown);
+}
+
+// Takes a stream made here, which reference names as object id, out of
+// doc, number and bytes, so that no save writes it, not even one that keeps
+// what nothing refers to.
+void DropMadeStream(CosDoc doc, CosObj reference, ASUns32 id)
+{
+    try {
+        if (!id || VqCosObjGetType(reference) != CosStream || !VqCosObjIsIndirect(reference) ||
+            VqCosObjGetID(reference) != id)
+            return;
+        CosObj stream{};
+        CosObj anchor{};
+        if (!CosObjResolve(reference, &stream) || !CosDocFreeObject(doc, id, 0))
+            return;
+        CosType type = CosNull;
+        const bool anchored =
+            CosObjGetOwner(stream, &anchor) && CosObjGetOwnType(anchor, &type) && type == CosReference;
+        VqCosObjDestroy(stream);
+        if (anchored)
+            VqCosObjDestroy(anchor);
+        VqCosObjDestroy(reference);
+    } catch (const CVqException&) {
+    }
 }
 
 void Report(const char* message)
@@ -145,6 +182,8 @@ CVqPDEFontSubsets::~CVqPDEFontSubsets() = default;
 void CVqPDEFontSubsets::Clear()
 {
     placed_.clear();
+    faces_.clear();
+    madeComposite_.clear();
     programs_.clear();
 }
 
@@ -299,27 +338,8 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
     // bytes, so no save writes them, not even one into the file they were
     // read from, whose last section then lists one program for the face.
     {
-        auto drop = [doc](CosObj reference, ASUns32 id) {
-            try {
-                if (!id || VqCosObjGetType(reference) != CosStream || !VqCosObjIsIndirect(reference) ||
-                    VqCosObjGetID(reference) != id)
-                    return;
-                CosObj stream{};
-                CosObj anchor{};
-                if (!CosObjResolve(reference, &stream) || !CosDocFreeObject(doc, id, 0))
-                    return;
-                CosType type = CosNull;
-                const bool anchored =
-                    CosObjGetOwner(stream, &anchor) && CosObjGetOwnType(anchor, &type) && type == CosReference;
-                VqCosObjDestroy(stream);
-                if (anchored)
-                    VqCosObjDestroy(anchor);
-                VqCosObjDestroy(reference);
-            } catch (const CVqException&) {
-            }
-        };
-        drop(oldFile, placed.programId);
-        drop(oldMap, placed.mapId);
+        DropMadeStream(doc, oldFile, placed.programId);
+        DropMadeStream(doc, oldMap, placed.mapId);
     }
     std::memcpy(placed.codes, codes, sizeof placed.codes);
     placed.programId = VqCosObjGetID(stream);
@@ -416,4 +436,265 @@ ASInt32 CVqPDEFontSubsets::CodeFor(CosObj dict, char32_t u)
     } catch (const CVqException&) {
     }
     return -1;
+}
+
+struct CVqPDEFontSubsets::Face {
+    vq::sys::FontFileBytes bytes;
+    HbFace face;
+    hb_font_t* font = nullptr;
+    std::string postScriptName;
+    std::string tag;
+    unsigned unitsPerEm = 1000;
+    ASInt32 box[4] = {0, 0, 0, 0};
+    ASInt32 ascent = 0;
+    ASInt32 descent = 0;
+    ~Face()
+    {
+        if (font)
+            hb_font_destroy(font);
+    }
+    // The glyph of u, 0 when none.
+    ASUns16 GlyphOf(char32_t u) const
+    {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(font, u, &glyph) && glyph <= 0xFFFF ? static_cast<ASUns16>(glyph) : 0;
+    }
+    ASInt16 WidthOf(ASUns16 glyph) const
+    {
+        const double advance = hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm;
+        return static_cast<ASInt16>(std::clamp(advance, -32000.0, 32000.0));
+    }
+    ASInt32 Scaled(double units) const { return static_cast<ASInt32>(units * 1000.0 / unitsPerEm); }
+};
+
+CVqPDEFontSubsets::Face& CVqPDEFontSubsets::FaceAt(const std::string& path)
+{
+    std::unique_ptr<Face>& known = faces_[path];
+    if (known)
+        return *known;
+    auto made = std::make_unique<Face>();
+    const vq::sys::EmbedFontResult result = vq::sys::EmbedFontFile(path.c_str(), made->bytes);
+    if (result != vq::sys::EmbedFontResult::kOk || made->bytes.size() > 0x7FFFFFFFu ||
+        !MaySubset({made->bytes.data(), made->bytes.size()})) {
+        faces_.erase(path);
+        VQ_REPORT("Cannot embed font, due its program cannot be read or may not be embedded.", kVqErrPDCannotEmbed,
+                  0);
+        CVqLibError::RaiseLast();
+    }
+    made->face = FaceOver({made->bytes.data(), made->bytes.size()});
+    made->font = made->face ? hb_font_create(made->face.get()) : nullptr;
+    made->unitsPerEm = made->face ? hb_face_get_upem(made->face.get()) : 0;
+    if (!made->font || made->unitsPerEm == 0) {
+        faces_.erase(path);
+        VQ_REPORT("Cannot embed font, due its program cannot be read.", kVqErrPDCannotEmbed, 0);
+        CVqLibError::RaiseLast();
+    }
+    hb_font_set_scale(made->font, static_cast<int>(made->unitsPerEm), static_cast<int>(made->unitsPerEm));
+    char name[128] = {};
+    unsigned length = sizeof name - 1;
+    hb_ot_name_get_utf8(made->face.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
+    // A name of PDF syntax: no spaces, delimiters or bytes outside ASCII.
+    for (const char* c = name; *c; ++c)
+        if (*c > ' ' && *c < 127 && !std::strchr("()<>[]{}/%#", *c))
+            made->postScriptName += *c;
+    if (made->postScriptName.empty())
+        made->postScriptName = "Font";
+    made->tag = TagOf({made->bytes.data(), made->bytes.size()});
+    // head: the box at offset 36 (xMin, yMin, xMax, yMax, signed words).
+    hb_blob_t* head = hb_face_reference_table(made->face.get(), HB_TAG('h', 'e', 'a', 'd'));
+    unsigned headLength = 0;
+    const auto* h = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(head, &headLength));
+    if (h && headLength >= 44)
+        for (int i = 0; i < 4; ++i)
+            made->box[i] = made->Scaled(static_cast<std::int16_t>(h[36 + 2 * i] << 8 | h[37 + 2 * i]));
+    hb_blob_destroy(head);
+    hb_font_extents_t extents{};
+    if (hb_font_get_h_extents(made->font, &extents)) {
+        made->ascent = made->Scaled(extents.ascender);
+        made->descent = made->Scaled(extents.descender);
+    }
+    return *(known = std::move(made));
+}
+
+namespace {
+
+CosObj IndirectDict(CosDoc doc, ASInt32 entries)
+{
+    return VqCosNewDict(doc, 1, entries);
+}
+
+CosObj NameObj(CosDoc doc, const std::string& name)
+{
+    return VqCosNewName(doc, 0, VqASAtomFromString(name.c_str()));
+}
+
+// The descendant of a composite font, the null object when none.
+CosObj DescendantOf(CosObj font)
+{
+    const CosObj descendants = VqCosDictGet(font, Atom(VqPredefinedAtom::DescendantFonts));
+    if (VqCosObjGetType(descendants) != CosArray || VqCosArrayLength(descendants) < 1)
+        return CosObj{};
+    const CosObj cid = VqCosArrayGet(descendants, 0);
+    return VqCosObjGetType(cid) == CosDict ? cid : CosObj{};
+}
+
+}  // namespace
+
+CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, const char32_t* chars,
+                                    ASInt32 count, ASUns16* glyphs, ASInt16* widths)
+{
+    Face& face = FaceAt(path);
+    const std::string tagged = face.tag + "+" + face.postScriptName;
+    // A font of ours for this face: its name, and a program in its
+    // descendant's descriptor.
+    CosObj cid{};
+    CosObj fd{};
+    bool grows = VqCosObjGetType(font) == CosDict && VqCosObjGetDoc(font) == doc &&
+                 NameOf(font, Atom(VqPredefinedAtom::Subtype)) == "Type0" &&
+                 NameOf(font, Atom(VqPredefinedAtom::BaseFont)) == tagged;
+    if (grows) {
+        cid = DescendantOf(font);
+        fd = VqCosObjGetType(cid) == CosDict ? VqCosDictGet(cid, Atom(VqPredefinedAtom::FontDescriptor)) : CosObj{};
+        grows = VqCosObjGetType(fd) == CosDict &&
+                VqCosObjGetType(VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2))) == CosStream;
+    }
+    // What the font shows already: the characters its program maps.
+    std::map<ASUns16, char32_t> shown;
+    std::set<char32_t> characters;
+    if (grows) {
+        const std::vector<std::uint8_t> bytes = StreamBytes(VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)));
+        HbFace held = FaceOver(bytes);
+        if (held) {
+            HbSet has = UnicodesOf(held.get());
+            for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(has.get(), &u);)
+                if (face.GlyphOf(u))
+                    characters.insert(u);
+        }
+    }
+    const std::size_t before = characters.size();
+    for (ASInt32 i = 0; i < count; ++i) {
+        glyphs[i] = face.GlyphOf(chars[i]);
+        widths[i] = face.WidthOf(glyphs[i]);
+        if (glyphs[i])
+            characters.insert(chars[i]);
+    }
+    if (grows && characters.size() == before)
+        return font;
+    for (const char32_t u : characters)
+        shown.try_emplace(face.GlyphOf(u), u);
+
+    // The subset keeps the glyphs' numbers, so codes already written in
+    // the font stay right as it grows.
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input)
+        VqRaise(kVqErrOutOfMemory);
+    for (const char32_t u : characters)
+        hb_set_add(hb_subset_input_unicode_set(input), u);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "morx", "mort", "feat",
+                            "prop", "trak", "FFTM", "LTSH", "VDMX", "hdmx", "PCLT", "meta"})
+        hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    hb_face_t* subset = hb_subset_or_fail(face.face.get(), input);
+    hb_subset_input_destroy(input);
+    std::string program;
+    if (subset) {
+        hb_blob_t* blob = hb_face_reference_blob(subset);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        if (data)
+            program.assign(data, length);
+        hb_blob_destroy(blob);
+        hb_face_destroy(subset);
+    }
+    if (program.empty() || program.size() > 0x7FFFFFFFu) {
+        VQ_REPORT("Cannot make a subset of the font.", kVqErrPDCannotEmbed, 0);
+        CVqLibError::RaiseLast();
+    }
+
+    if (!grows) {
+        font = IndirectDict(doc, 5);
+        cid = IndirectDict(doc, 8);
+        fd = IndirectDict(doc, 10);
+        VqCosDictPut(font, Atom(VqPredefinedAtom::Type), NameObj(doc, "Font"));
+        VqCosDictPut(font, Atom(VqPredefinedAtom::Subtype), NameObj(doc, "Type0"));
+        VqCosDictPut(font, Atom(VqPredefinedAtom::BaseFont), NameObj(doc, tagged));
+        VqCosDictPut(font, Atom(VqPredefinedAtom::Encoding), NameObj(doc, "Identity-H"));
+        const CosObj descendants = VqCosNewArray(doc, 0, 1);
+        VqCosArrayPut(descendants, 0, cid);
+        VqCosDictPut(font, Atom(VqPredefinedAtom::DescendantFonts), descendants);
+        VqCosDictPut(cid, Atom(VqPredefinedAtom::Type), NameObj(doc, "Font"));
+        VqCosDictPut(cid, Atom(VqPredefinedAtom::Subtype), NameObj(doc, "CIDFontType2"));
+        VqCosDictPut(cid, Atom(VqPredefinedAtom::BaseFont), NameObj(doc, tagged));
+        const CosObj info = VqCosNewDict(doc, 0, 3);
+        VqCosDictPut(info, VqASAtomFromString("Registry"), VqCosNewString(doc, 0, "Adobe", 5));
+        VqCosDictPut(info, VqASAtomFromString("Ordering"), VqCosNewString(doc, 0, "Identity", 8));
+        VqCosDictPut(info, VqASAtomFromString("Supplement"), VqCosNewInteger(doc, 0, 0));
+        VqCosDictPut(cid, VqASAtomFromString("CIDSystemInfo"), info);
+        VqCosDictPut(cid, VqASAtomFromString("CIDToGIDMap"), NameObj(doc, "Identity"));
+        VqCosDictPut(cid, VqASAtomFromString("DW"), VqCosNewInteger(doc, 0, face.WidthOf(0)));
+        VqCosDictPut(cid, Atom(VqPredefinedAtom::FontDescriptor), fd);
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::Type), NameObj(doc, "FontDescriptor"));
+        VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), NameObj(doc, tagged));
+        VqCosDictPut(fd, VqASAtomFromString("Flags"), VqCosNewInteger(doc, 0, 4));  // symbolic
+        const CosObj box = VqCosNewArray(doc, 0, 4);
+        for (ASInt32 i = 0; i < 4; ++i)
+            VqCosArrayPut(box, i, VqCosNewInteger(doc, 0, face.box[i]));
+        VqCosDictPut(fd, VqASAtomFromString("FontBBox"), box);
+        VqCosDictPut(fd, VqASAtomFromString("ItalicAngle"), VqCosNewInteger(doc, 0, 0));
+        VqCosDictPut(fd, VqASAtomFromString("Ascent"), VqCosNewInteger(doc, 0, face.ascent));
+        VqCosDictPut(fd, VqASAtomFromString("Descent"), VqCosNewInteger(doc, 0, face.descent));
+        VqCosDictPut(fd, VqASAtomFromString("CapHeight"), VqCosNewInteger(doc, 0, face.ascent));
+        VqCosDictPut(fd, VqASAtomFromString("StemV"), VqCosNewInteger(doc, 0, 80));
+    }
+    // W: each glyph shown, as runs of consecutive CIDs.
+    const CosObj w = VqCosNewArray(doc, 0, 2);
+    ASInt32 at = 0;
+    for (auto it = shown.begin(); it != shown.end();) {
+        const ASUns16 first = it->first;
+        const CosObj run = VqCosNewArray(doc, 0, 1);
+        ASInt32 n = 0;
+        ASUns16 next = first;
+        for (; it != shown.end() && it->first == next; ++it, ++next)
+            VqCosArrayPut(run, n++, VqCosNewInteger(doc, 0, face.WidthOf(it->first)));
+        VqCosArrayPut(w, at++, VqCosNewInteger(doc, 0, first));
+        VqCosArrayPut(w, at++, run);
+    }
+    VqCosDictPut(cid, VqASAtomFromString("W"), w);
+    const CosObj oldFile = VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2));
+    const CosObj oldMap = VqCosDictGet(font, Atom(VqPredefinedAtom::ToUnicode));
+    const CosObj stream = NewFlateStream(doc, program, static_cast<ASInt32>(program.size()));
+    const CosObj map = NewFlateStream(doc, ToUnicodeMap(2, {shown.begin(), shown.end()}), -1);
+    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
+    VqCosDictPut(font, Atom(VqPredefinedAtom::ToUnicode), map);
+    for (const CosObj old : {oldFile, oldMap}) {
+        if (VqCosObjGetType(old) != CosStream || !VqCosObjIsIndirect(old))
+            continue;
+        const auto made = madeComposite_.find({doc, VqCosObjGetID(old)});
+        if (made == madeComposite_.end())
+            continue;
+        madeComposite_.erase(made);
+        DropMadeStream(doc, old, VqCosObjGetID(old));
+    }
+    madeComposite_[{doc, VqCosObjGetID(stream)}] = true;
+    madeComposite_[{doc, VqCosObjGetID(map)}] = true;
+    return font;
+}
+
+CosObj VqPDSysFontShowChars(CosDoc doc, const char* path, CosObj font, const ASUns32* chars, ASInt32 count,
+                            ASUns16* glyphs, ASInt16* widths)
+{
+    return VQ_SERVICE("VqPDSysFontShowChars", [&]() -> CosObj {
+        const auto bad = [] {
+            VQ_REPORT("Bad parameter in function VqPDSysFontShowChars.", kVqErrBadParameter, 0);
+            CVqLibError::RaiseLast();
+        };
+        if (!doc || !CosDocIsValid(doc) || !path || !*path || count < 0 || (count > 0 && (!chars || !glyphs || !widths)))
+            bad();
+        std::vector<char32_t> characters(chars, chars + count);
+        for (const char32_t u : characters)
+            if (u > 0x10FFFF)
+                bad();
+        return CVqPDEFontSubsets::Instance().ShowChars(doc, path, font, characters.data(), count, glyphs, widths);
+    });
 }

@@ -12,9 +12,10 @@
 // font that an earlier run embedded goes on growing when text is typed in
 // it again, and no document of another maker is taken for one of ours.
 //
-// Only simple TrueType fonts in WinAnsiEncoding grow this way (what fonts
-// made from installed fonts are); the map from codes to characters is the
-// encoding's.
+// Simple TrueType fonts in WinAnsiEncoding grow this way (what fonts made
+// from installed fonts are), the map from codes to characters being the
+// encoding's; and composite fonts made for characters another font lacks
+// (ShowChars), whose codes are the face's own glyph numbers.
 
 #include <cstdint>
 #include <map>
@@ -50,6 +51,19 @@ public:
     // program has; -1 when none (or dict is not a growing font).
     ASInt32 CodeFor(CosObj dict, char32_t u);
 
+    // Shows count characters in the installed TrueType face at path (UTF-8)
+    // through a composite font of doc (Type0, Identity-H, its CIDFontType2
+    // keeping the face's glyph numbers as CIDs) whose program is a subset
+    // holding the glyphs of every character shown in it, with their widths
+    // (W) and a ToUnicode map. font, when it is such a font of doc for the
+    // same face, grows to hold the characters too and is returned; else a
+    // new font is made. glyphs[i] gets the CID of chars[i], 0 (the face's
+    // missing glyph) where the face has none; widths[i] its advance in
+    // thousandths of the size. Raises when the face cannot be read,
+    // embedded or subset.
+    CosObj ShowChars(CosDoc doc, const char* path, CosObj font, const char32_t* chars, ASInt32 count,
+                     ASUns16* glyphs, ASInt16* widths);
+
     // Forgets every program, at core shutdown.
     void Clear();
 
@@ -66,6 +80,9 @@ public:
 private:
     struct Program;
     struct Placed;
+    struct Face;
+    // The face at path, read once.
+    Face& FaceAt(const std::string& path);
     CVqPDEFontSubsets() = default;
     ~CVqPDEFontSubsets();
 
@@ -78,4 +95,8 @@ private:
 
     std::map<std::string, std::unique_ptr<Program>> programs_;  // by tagged name
     std::map<std::pair<CosDoc, ASUns32>, std::unique_ptr<Placed>> placed_;  // by document and element
+    std::map<std::string, std::unique_ptr<Face>> faces_;                    // composite fonts' faces, by path
+    // The programs and maps of composite fonts made here: they go when
+    // replaced by larger ones.
+    std::map<std::pair<CosDoc, ASUns32>, bool> madeComposite_;
 };

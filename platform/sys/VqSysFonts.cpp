@@ -361,6 +361,23 @@ bool DescribeInstalledFace(const char* family, std::int32_t weight, bool italic,
     return listing && Described(*listing, family, weight, italic, out);
 }
 
+FaceWish WishForFont(const std::string& baseFont, std::int32_t flags)
+{
+    FaceWish wish;
+    wish.name = baseFont;
+    if (wish.name.size() > 7 && wish.name[6] == '+')
+        wish.name.erase(0, 7);
+    wish.fixedPitch = (flags & 0x1) != 0;
+    wish.serif = (flags & 0x2) != 0;
+    wish.italic = (flags & 0x40) != 0;
+    wish.bold = (flags & 0x40000) != 0;
+    for (const char* bold : {"Bold", "Black", "Heavy"})
+        wish.bold = wish.bold || wish.name.find(bold) != std::string::npos;
+    for (const char* italic : {"Italic", "Oblique"})
+        wish.italic = wish.italic || wish.name.find(italic) != std::string::npos;
+    return wish;
+}
+
 bool NearestInstalledFaces(const FaceWish& wish, char32_t ch, std::vector<std::string>& paths)
 {
     paths.clear();

@@ -89,6 +89,12 @@ struct FaceWish {
     bool serif = false;
 };
 
+// The wish for a document's font from its BaseFont (a subset tag
+// "ABCDEF+" dropped) and its font descriptor's Flags (0 when it has none):
+// fixed pitch, serif, italic and bold by the flags, bold and italic also by
+// the name ("Bold", "Black", "Heavy"; "Italic", "Oblique").
+FaceWish WishForFont(const std::string& baseFont, std::int32_t flags);
+
 // The installed faces that have a glyph for the character ch, nearest to
 // the wish first: the face of that PostScript name, then the faces of that
 // family (the closest weight and slant first), then those the font

@@ -531,13 +531,12 @@ PDEFont AcquireFontElement(CVqTextSelection& edit) { return AcquireFontElementOf
 
 FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c)
 {
-    vq::sys::FaceWish wish;
+    std::string baseFont;
+    ASInt32 flags = 0;
     try {
         CosObj dict{};
         if (model && VqPDEFontGetCosObj(model, &dict)) {
-            wish.name = FmtNameOf(dict, "BaseFont");
-            if (wish.name.size() > 7 && wish.name[6] == '+')
-                wish.name.erase(0, 7);
+            baseFont = FmtNameOf(dict, "BaseFont");
             // A composite font's descriptor is its descendant's.
             CosObj described = dict;
             const CosObj descendants = VqCosDictGet(dict, Atom("DescendantFonts"));
@@ -545,19 +544,12 @@ FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c
                 VqCosObjGetType(VqCosArrayGet(descendants, 0)) == CosDict)
                 described = VqCosArrayGet(descendants, 0);
             const CosObj fd = VqCosDictGet(described, Atom("FontDescriptor"));
-            const CosObj flags = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom("Flags")) : CosObj{};
-            const ASInt32 f = VqCosObjGetType(flags) == CosInteger ? VqCosIntegerValue(flags) : 0;
-            wish.fixedPitch = (f & 0x1) != 0;
-            wish.serif = (f & 0x2) != 0;
-            wish.italic = (f & 0x40) != 0;
-            wish.bold = (f & 0x40000) != 0;
+            const CosObj f = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom("Flags")) : CosObj{};
+            flags = VqCosObjGetType(f) == CosInteger ? VqCosIntegerValue(f) : 0;
         }
     } catch (const CVqException&) {
     }
-    for (const char* bold : {"Bold", "Black", "Heavy"})
-        wish.bold = wish.bold || wish.name.find(bold) != std::string::npos;
-    for (const char* italic : {"Italic", "Oblique"})
-        wish.italic = wish.italic || wish.name.find(italic) != std::string::npos;
+    const vq::sys::FaceWish wish = vq::sys::WishForFont(baseFont, flags);
     // A font made of an installed one shows what WinAnsiEncoding holds.
     if (WinAnsiCodeOf(c) < 0)
         return nullptr;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -267,7 +269,6 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
         {"close parenthesis", "x)", "(x\\))", "x)"},
         {"backslash", "a\\b", "(a\\\\b)", "a\\b"},
         {"accented letter through WinAnsiEncoding", "caf\xC3\xA9", "(caf\\351)", "caf\xC3\xA9"},
-        {"character outside the font's encoding", "a\xE4\xB8\xAD" "b", "(a?b)", "a?b"},
         {"longer than the field", longValue, "(" + longValue + ")", ""},
         {"empty", "", "", ""},
     };
@@ -306,6 +307,183 @@ TEST_F(FormFieldsTest, TextAppearanceEscapesEncodesAndClipsTheValue)
             EXPECT_GT(DarkPixels(image, w.rect, kA4Height, 72), 20);
         }
     }
+}
+
+// A form whose fonts lack characters: "helv" in Helvetica of
+// WinAnsiEncoding, "std" in Helvetica of its standard encoding (no euro
+// sign), "other" and "list" (a list box) in the first again.
+std::string StandInFormPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] "
+                "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R /Std 6 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R ";
+    b.Object(10, "<< " + widget + "/FT /Tx /T (helv) /Rect [20 250 280 280] /DA (/Helv 18 Tf 0 g) >>");
+    b.Object(11, "<< " + widget + "/FT /Tx /T (std) /Rect [20 200 280 230] /DA (/Std 18 Tf 0 g) >>");
+    b.Object(12, "<< " + widget + "/FT /Tx /T (other) /Rect [20 150 280 180] /DA (/Helv 18 Tf 0 g) >>");
+    b.Object(13, "<< " + widget + "/FT /Ch /T (list) /Rect [20 40 280 130] /DA (/Helv 14 Tf 0 g) "
+                 "/Opt [(Tokyo) <FEFF67714EAC>] /V (Tokyo) >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// The fonts pdffonts lists: name, type, encoding, embedded, subset.
+std::vector<std::vector<std::string>> PdfFonts(const std::string& path)
+{
+    std::vector<std::vector<std::string>> fonts;
+    std::istringstream lines(vqtest::CommandOutput("pdffonts '" + path + "'"));
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2)
+            continue;
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;)
+            row.push_back(word);
+        fonts.push_back(row);
+    }
+    return fonts;
+}
+
+TEST_F(FormFieldsTest, CharactersTheFieldsFontLacksAreDrawnByAnEmbeddedSubsetAndReadBack)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "no pdftoppm";
+    struct Case {
+        const char* name;
+        const char* field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"CJK and a Latin letter beyond WinAnsiEncoding", "helv", "\xE6\x97\xA5\xE6\x9C\xAC \xC5\x91"},
+        {"euro sign the standard encoding has no code for", "std", "5 \xE2\x82\xAC"},
+        {"stand-in between the font's own letters", "helv", "a\xE6\x97\xA5" "b"},
+        {"Greek letters", "helv", "\xCE\xA9\xCF\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = Open(Write("stand-in.pdf", StandInFormPdf()));
+        ASSERT_NE(doc, nullptr);
+        std::string error;
+        ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, c.field), c.value, &error)) << error;
+        const ff::FieldWidget w = Widget(doc, c.field);
+        EXPECT_EQ(w.value, c.value);
+        const std::string out = Path("stand-in-out.pdf");
+        Save(doc, out);
+        EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+        // Copy and search read the text as typed, without question marks
+        // (pdftotext places the word gaps by its own measure).
+        const auto squeezed = [](std::string t) {
+            std::erase_if(t, [](char ch) { return ch == ' ' || ch == '\n'; });
+            return t;
+        };
+        const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
+        EXPECT_NE(squeezed(text).find(squeezed(c.value)), std::string::npos) << text;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        // The stand-in is a composite font embedded as a subset.
+        bool embeddedSubset = false;
+        for (const std::vector<std::string>& f : PdfFonts(out))
+            if (f.size() >= 7 && f[0].size() > 7 && f[0][6] == '+' && f[2] == "TrueType" && f[3] == "Identity-H" &&
+                f[4] == "yes" && f[5] == "yes")
+                embeddedSubset = true;
+        EXPECT_TRUE(embeddedSubset) << vqtest::CommandOutput("pdffonts '" + out + "'");
+        vqtest::RgbImage image;
+        ASSERT_TRUE(vqtest::RenderPage(out, 1, 72, Path("stand-in"), &image));
+        EXPECT_GT(DarkPixels(image, w.rect, 300, 72), 15);
+    }
+}
+
+TEST_F(FormFieldsTest, AStandInFontIsSharedByTheFormsFieldsAndGrowsWithTheirText)
+{
+    PDDoc doc = Open(Write("grow.pdf", StandInFormPdf()));
+    ASSERT_NE(doc, nullptr);
+    const std::string nichi = "\xE6\x97\xA5", hon = "\xE6\x9C\xAC";
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "helv"), nichi));
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "other"), hon));
+    // The list box's options draw through the same font.
+    ASSERT_TRUE(ff::WriteAllAppearances(doc));
+    const std::string out = Path("grow-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+    const std::string text = vqtest::CommandOutput("pdftotext '" + out + "' -");
+    EXPECT_NE(text.find(nichi), std::string::npos) << text;
+    EXPECT_NE(text.find(hon), std::string::npos) << text;
+    EXPECT_NE(text.find("\xE6\x9D\xB1\xE4\xBA\xAC"), std::string::npos) << text;
+    // One stand-in font in the form's resources and on the page, whose
+    // program is a subset far smaller than the installed face.
+    int standIns = 0;
+    for (const std::vector<std::string>& f : PdfFonts(out))
+        standIns += f.size() >= 3 && f[2] == "TrueType" ? 1 : 0;
+    EXPECT_EQ(standIns, 1) << vqtest::CommandOutput("pdffonts '" + out + "'");
+    const std::string json = vqtest::CommandOutput("qpdf --json=1 --json-key=objects '" + out + "'");
+    const std::size_t at = json.find("\"/Length1\": ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stol(json.substr(at + 12)), 400000);
+    EXPECT_EQ(json.find("\"/Length1\": ", at + 1), std::string::npos) << "a second font program";
+}
+
+TEST_F(FormFieldsTest, ACharacterNoInstalledFaceHasIsDrawnAsAMissingGlyphNotDropped)
+{
+    PDDoc doc = Open(Write("missing.pdf", StandInFormPdf()));
+    ASSERT_NE(doc, nullptr);
+    // A private character of plane 16 no face draws, between two letters.
+    const std::string value = "a\xF4\x8F\xBF\xBD" "b";
+    std::string error;
+    ASSERT_TRUE(ff::SetTextValue(doc, Widget(doc, "helv"), value, &error)) << error;
+    const ff::FieldWidget w = Widget(doc, "helv");
+    EXPECT_EQ(w.value, value);
+    const std::string content = Appearance(w.widget);
+    // The letters in the field's font; between them glyph 0 of a stand-in.
+    const std::size_t a = content.find("(a) Tj");
+    const std::size_t missing = content.find("(\\000\\000) Tj");
+    const std::size_t b = content.find("(b) Tj");
+    ASSERT_NE(a, std::string::npos) << content;
+    ASSERT_NE(missing, std::string::npos) << content;
+    ASSERT_NE(b, std::string::npos) << content;
+    EXPECT_LT(a, missing);
+    EXPECT_LT(missing, b);
+    const std::string out = Path("missing-out.pdf");
+    Save(doc, out);
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check '" + out + "'"));
+}
+
+TEST_F(FormFieldsTest, ADrawingOnlyLookedAtMakesItsStandInOutsideTheForm)
+{
+    PDDoc doc = Open(Write("look.pdf", StandInFormPdf()));
+    ASSERT_NE(doc, nullptr);
+    ff::FieldWidget w = Widget(doc, "helv");
+    w.value = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const CosObj dr = VqCosDictGet(VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), FieldAtom("AcroForm")),
+                                   FieldAtom("DR"));
+    const auto fontCount = [&] {
+        int n = 0;
+        VqCosObjEnum(
+            VqCosDictGet(dr, FieldAtom("Font")), [](CosObj, CosObj, void* data) -> ASBool {
+                ++*static_cast<int*>(data);
+                return 1;
+            },
+            &n);
+        return n;
+    };
+    const int before = fontCount();
+    const std::unique_ptr<ff::FieldDrawing> drawing = ff::DrawScrolledText(doc, w, 0, 0);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(fontCount(), before);
+    const CosObj fonts = VqCosDictGet(VqCosDictGet(drawing->Form(), FieldAtom("Resources")), FieldAtom("Font"));
+    int composite = 0;
+    VqCosObjEnum(
+        fonts, [](CosObj, CosObj font, void* data) -> ASBool {
+            const CosObj subtype = VqCosDictGet(font, VqASAtomFromString("Subtype"));
+            if (VqCosObjGetType(subtype) == CosName && VqCosNameValue(subtype) == VqASAtomFromString("Type0"))
+                ++*static_cast<int*>(data);
+            return 1;
+        },
+        &composite);
+    EXPECT_EQ(composite, 1);
 }
 
 // A stream object of a fixture: its number, dictionary entries and data.

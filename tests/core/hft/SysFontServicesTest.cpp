@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -145,6 +146,12 @@ TEST_F(SysFontServices, BadParametersAreRefusedWithTheirTexts)
     ASInt16 widths[256];
     // An address that is no system font is refused without being read.
     const auto stranger = reinterpret_cast<PDSysFont>(&attrs);
+    const CosDoc doc = VqCosDocCreate(0);
+    const std::string face = (vqtest::kDejaVuFolder / "DejaVuSans.ttf").string();
+    const ASUns32 chars[1] = {'A'};
+    const ASUns32 beyond[1] = {0x110000};
+    ASUns16 glyphs[1];
+    ASInt16 shown[1];
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -173,6 +180,14 @@ TEST_F(SysFontServices, BadParametersAreRefusedWithTheirTexts)
          "Bad parameter in function VqPDSysFontAcquirePlatformData."},
         {"release: no record", [&] { VqPDSysFontReleasePlatformData(nullptr); },
          "Bad parameter in function VqPDSysFontReleasePlatformData."},
+        {"show chars: no document", [&] { VqPDSysFontShowChars(nullptr, face.c_str(), CosObj{}, chars, 1, glyphs, shown); },
+         "Bad parameter in function VqPDSysFontShowChars."},
+        {"show chars: no path", [&] { VqPDSysFontShowChars(doc, "", CosObj{}, chars, 1, glyphs, shown); },
+         "Bad parameter in function VqPDSysFontShowChars."},
+        {"show chars: negative count", [&] { VqPDSysFontShowChars(doc, face.c_str(), CosObj{}, chars, -1, glyphs, shown); },
+         "Bad parameter in function VqPDSysFontShowChars."},
+        {"show chars: beyond Unicode", [&] { VqPDSysFontShowChars(doc, face.c_str(), CosObj{}, beyond, 1, glyphs, shown); },
+         "Bad parameter in function VqPDSysFontShowChars."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +195,53 @@ TEST_F(SysFontServices, BadParametersAreRefusedWithTheirTexts)
         EXPECT_EQ(RaisedCode(c.call), 0x40000003);
         EXPECT_TRUE(reports.Saw(c.text, 0x40000003));
     }
+    VqCosDocClose(doc);
+}
+
+// The composite font that shows characters another font lacks: a glyph
+// and width for each, glyph 0 for one the face lacks, the same font grown
+// by a later call; a file that is no font, or whose licence forbids
+// embedding, is refused.
+TEST_F(SysFontServices, AnInstalledFaceShowsCharactersThroughAGrowingCompositeFont)
+{
+    const CosDoc doc = VqCosDocCreate(0);
+    const std::string face = (vqtest::kDejaVuFolder / "DejaVuSans.ttf").string();
+    const ASUns32 first[2] = {0x3A9, 0xE000F};  // Omega, and a character DejaVu Sans lacks
+    ASUns16 glyphs[2] = {};
+    ASInt16 widths[2] = {};
+    const CosObj font = VqPDSysFontShowChars(doc, face.c_str(), CosObj{}, first, 2, glyphs, widths);
+    ASSERT_EQ(VqCosObjGetType(font), CosDict);
+    EXPECT_NE(glyphs[0], 0);
+    EXPECT_GT(widths[0], 300);
+    EXPECT_EQ(glyphs[1], 0);
+    const ASUns32 second[1] = {0x3C0};  // pi
+    ASUns16 more[1] = {};
+    ASInt16 moreWidths[1] = {};
+    const CosObj grown = VqPDSysFontShowChars(doc, face.c_str(), font, second, 1, more, moreWidths);
+    EXPECT_EQ(VqCosObjGetID(grown), VqCosObjGetID(font));
+    EXPECT_NE(more[0], 0);
+    // W lists both glyphs shown, each as a run of its own or together.
+    const CosObj cid = VqCosArrayGet(VqCosDictGet(font, VqASAtomFromString("DescendantFonts")), 0);
+    const CosObj w = VqCosDictGet(cid, VqASAtomFromString("W"));
+    std::vector<ASInt32> listed;
+    for (ASInt32 i = 0; i + 1 < VqCosArrayLength(w); i += 2)
+        for (ASInt32 k = 0; k < VqCosArrayLength(VqCosArrayGet(w, i + 1)); ++k)
+            listed.push_back(VqCosIntegerValue(VqCosArrayGet(w, i)) + k);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), glyphs[0]), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), more[0]), listed.end());
+
+    std::string restricted = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
+    vqtest::sfnt::SetFsType(restricted, 0x0002);
+    const std::string restrictedPath = folder_->Write("restricted.ttf", restricted).string();
+    const std::string notFontPath = folder_->Write("not-a-font.ttf", "plain text, no font").string();
+    for (const std::string& path : {restrictedPath, notFontPath}) {
+        SCOPED_TRACE(path);
+        vqtest::ReportCapture reports;
+        EXPECT_NE(RaisedCode([&] { VqPDSysFontShowChars(doc, path.c_str(), CosObj{}, second, 1, more, moreWidths); }),
+                  0);
+    }
+    VqCosDocClose(doc);
 }
 
 TEST_F(SysFontServices, PlatformDataDescribesTheInstalledFace)
