@@ -268,6 +268,36 @@ TEST_F(CreatePdfFlow, CombiningPdfAndJpegFilesWritesEveryPageInOrder)
               "3 90 60 rgb jpeg\n5 60 90 gray jpeg\n");
 }
 
+// A form combined with another file stays a form: every field of every
+// source in the combined file's AcroForm, the second copy of the same form
+// renamed so its fields do not become the first one's, and qpdf reads it.
+TEST_F(CreatePdfFlow, CombinedFormsKeepEveryField)
+{
+    const std::string plain = MakePdf("In/plain.pdf", {"plainpage"});
+    const fs::path form = fs::path(VQ_TEST_FIXTURES) / "forms" / "form.pdf";
+    fs::copy_file(form, dir.path() / "In/form.pdf");
+    fs::copy_file(form, dir.path() / "In/again.pdf");
+    fs::create_directories(dir.path() / "Out");
+    place = 1;
+    browseTo = Path("Out");
+
+    Run(true, {plain, Path("In/form.pdf"), Path("In/again.pdf")});
+
+    const std::string binder = Path("Out/binder.pdf");
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), "3\n");
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + Q(binder) + " >/dev/null 2>&1"));
+    const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform " + Q(binder) + " 2>&1");
+    std::vector<std::string> names;
+    const std::regex fullname("\"fullname\": \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), fullname); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1].str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Name2", "Pass", "Address.street", "Address.city", "Name_1",
+                                               "Name2_1", "Pass_1", "Address_1.street", "Address_1.city"}));
+    EXPECT_NE(json.find("\"hasacroform\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"value\": \"u:Bob & Carol\""), std::string::npos);
+}
+
 TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)
 {
     const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
