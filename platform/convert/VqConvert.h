@@ -151,6 +151,10 @@ std::unique_ptr<Converter> MakeOfficeConverter(CoreWriters writers, OfficeSettin
 
 // Whether the file's extension names an image the core's writer takes.
 bool IsImageFile(const std::string& path);
+// Whether the file's extension names a kind of file the converter makes PDF
+// files of (pictures, office documents, web pages, text), compared without
+// regard to case.
+bool IsConvertibleFile(const std::string& path);
 // LibreOffice's PDF export filter for a job of the kind on that file.
 std::string ExportFilterFor(JobKind kind, const std::string& path);
 // The --convert-to argument: "pdf:<filter>:<JSON options>" with the

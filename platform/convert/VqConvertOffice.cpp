@@ -396,12 +396,82 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Every kind of file the converter makes PDF files of, by extension: the
+// export filter of the LibreOffice program that opens it, or null for the
+// pictures the core's writer takes. Office and web pages whose job kind
+// names a filter of its own take that one (ExportFilterFor).
+struct ConvertibleType {
+    const char* extension;
+    const char* filter;
+};
+constexpr ConvertibleType kConvertible[] = {
+    {".bmp", nullptr},
+    {".dib", nullptr},
+    {".gif", nullptr},
+    {".jpg", nullptr},
+    {".jpeg", nullptr},
+    {".jpe", nullptr},
+    {".png", nullptr},
+    {".tif", nullptr},
+    {".tiff", nullptr},
+    {".doc", "writer_pdf_Export"},
+    {".docx", "writer_pdf_Export"},
+    {".docm", "writer_pdf_Export"},
+    {".dot", "writer_pdf_Export"},
+    {".dotx", "writer_pdf_Export"},
+    {".odt", "writer_pdf_Export"},
+    {".ott", "writer_pdf_Export"},
+    {".fodt", "writer_pdf_Export"},
+    {".rtf", "writer_pdf_Export"},
+    {".wpd", "writer_pdf_Export"},
+    {".txt", "writer_pdf_Export"},
+    {".htm", "writer_web_pdf_Export"},
+    {".html", "writer_web_pdf_Export"},
+    {".xls", "calc_pdf_Export"},
+    {".xlsx", "calc_pdf_Export"},
+    {".xlsm", "calc_pdf_Export"},
+    {".ods", "calc_pdf_Export"},
+    {".ots", "calc_pdf_Export"},
+    {".fods", "calc_pdf_Export"},
+    {".csv", "calc_pdf_Export"},
+    {".ppt", "impress_pdf_Export"},
+    {".pptx", "impress_pdf_Export"},
+    {".pps", "impress_pdf_Export"},
+    {".ppsx", "impress_pdf_Export"},
+    {".odp", "impress_pdf_Export"},
+    {".otp", "impress_pdf_Export"},
+    {".fodp", "impress_pdf_Export"},
+    {".odg", "draw_pdf_Export"},
+    {".otg", "draw_pdf_Export"},
+    {".fodg", "draw_pdf_Export"},
+    {".vsd", "draw_pdf_Export"},
+    {".vsdx", "draw_pdf_Export"},
+    {".pub", "draw_pdf_Export"},
+    {".wmf", "draw_pdf_Export"},
+    {".emf", "draw_pdf_Export"},
+    {".svg", "draw_pdf_Export"},
+};
+
+const ConvertibleType* ConvertibleTypeOf(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    for (const ConvertibleType& type : kConvertible)
+        if (ext == type.extension)
+            return &type;
+    return nullptr;
+}
+
+}  // namespace
+
 bool IsImageFile(const std::string& path)
 {
-    static const char* const kImages[] = {".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".jpe", ".png", ".tif", ".tiff"};
-    const std::string ext = LowerExtension(path);
-    return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
+    const ConvertibleType* type = ConvertibleTypeOf(path);
+    return type && !type->filter;
 }
+
+bool IsConvertibleFile(const std::string& path) { return ConvertibleTypeOf(path) != nullptr; }
 
 std::string ExportFilterFor(JobKind kind, const std::string& path)
 {
@@ -417,16 +487,10 @@ std::string ExportFilterFor(JobKind kind, const std::string& path)
     case JobKind::Generic:
         break;
     }
-    // Other files by what LibreOffice opens them with.
-    static const std::map<std::string, std::string> kByExtension = {
-        {".csv", "calc_pdf_Export"},    {".ods", "calc_pdf_Export"},    {".xlsm", "calc_pdf_Export"},
-        {".odp", "impress_pdf_Export"}, {".pps", "impress_pdf_Export"}, {".ppsx", "impress_pdf_Export"},
-        {".wmf", "draw_pdf_Export"},    {".emf", "draw_pdf_Export"},    {".svg", "draw_pdf_Export"},
-        {".vsd", "draw_pdf_Export"},    {".vsdx", "draw_pdf_Export"},   {".odg", "draw_pdf_Export"},
-        {".pub", "draw_pdf_Export"},
-    };
-    const auto found = kByExtension.find(LowerExtension(path));
-    return found == kByExtension.end() ? "writer_pdf_Export" : found->second;
+    // Other files by what LibreOffice opens them with; a file of a type not
+    // listed is tried as a text document.
+    const ConvertibleType* type = ConvertibleTypeOf(path);
+    return type && type->filter ? type->filter : "writer_pdf_Export";
 }
 
 std::string ConvertToArgument(const std::string& filter, std::int32_t resolution, std::int32_t quality)
