@@ -264,7 +264,7 @@ public:
         const std::string soffice =
             vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
         if (soffice.empty())
-            Fail(kResultProgramFailed, "soffice was not found",
+            Fail(input, kResultProgramFailed, "soffice was not found",
                  std::string("LibreOffice is not installed (package ") + kOfficePackage + ").");
         std::string reason;
         if (!folders_->Ready(reason))
@@ -288,11 +288,11 @@ public:
             throw ConvertError(kConversionCancelled, "The conversion was cancelled.");
         }
         if (status != 0)
-            Fail(kResultProgramFailed, lastLine,
+            Fail(input, kResultProgramFailed, lastLine,
                  status < 0 ? "soffice did not finish" : "soffice exit status " + std::to_string(status));
         const std::string written = outFolder + BaseName(source) + ".pdf";
         if (!vq::sys::Exists(written))
-            Fail(kResultNotConverted, lastLine.empty() ? "No PDF file was written." : lastLine,
+            Fail(input, kResultNotConverted, lastLine.empty() ? "No PDF file was written." : lastLine,
                  "soffice exit status 0");
         if (!vq::sys::MoveFile(written, output, true))
             throw ConvertError(kConverterFailed, "The PDF file could not be written: " + output);
@@ -330,12 +330,14 @@ private:
         recorded.push_back(std::string(name) + "=" + std::to_string(value));
     }
 
-    [[noreturn]] void Fail(std::int32_t code, const std::string& conversionText, const std::string& printerText)
+    [[noreturn]] void Fail(const std::string& input, std::int32_t code, const std::string& conversionText,
+                           const std::string& printerText)
     {
         resultCode_ = code;
         conversionText_ = conversionText;
         printerText_ = printerText;
-        throw ConvertError(kConversionFailed, "The file could not be converted to PDF.");
+        throw ConvertError(kConversionFailed,
+                           "The file \"" + input.substr(input.find_last_of('/') + 1) + "\" could not be converted to PDF.");
     }
 
     JobKind kind_;

@@ -665,34 +665,41 @@ public:
 
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
     {
-        // A chain that refused a file writes nothing; the merges that follow
-        // it into the same output are not made (the refusal said why once).
+        // A chain whose first file was refused writes nothing; the merges
+        // that follow it into the same output are not made (the refusal said
+        // why once).
         if (!mRefusedOutput.empty() && output == mRefusedOutput)
             return;
         mRefusedOutput.clear();
         ASInt32 before = -1;
         try {
-            if (!mHeld || !mMerged || first != mOutput) {
+            if (!mHeld || first != mOutput) {
                 Finish();
                 mHeld = std::make_unique<DocHold>();
-                mMerged = false;
-                mHeld->doc = OpenSource(first);
+                mChanged = false;
+                try {
+                    mHeld->doc = OpenSource(first);
+                } catch (const ConvertError&) {
+                    mHeld.reset();
+                    mRefusedOutput = output;
+                    throw;
+                }
+                mFirst = first;
                 // The combined file is a new one: it does not take the
                 // security of the file it starts from.
                 VqPDDocSetNewCryptHandler(mHeld->doc, ASAtomNull);
             }
+            // From here the chain holds first and goes on: a second file
+            // that is refused is only left out.
+            mOutput = output;
             DocHold b;
             b.doc = OpenSource(second);
             const ASInt32 pages = VqPDDocGetNumPages(b.doc);
             before = VqPDDocGetNumPages(mHeld->doc);
             if (pages > 0)
                 VqPDDocInsertPages(mHeld->doc, before - 1, b.doc, 0, pages, 0, nullptr, nullptr, nullptr, nullptr);
-            mOutput = output;
-            mMerged = true;
+            mChanged = true;
         } catch (const ConvertError&) {
-            mHeld.reset();
-            mMerged = false;
-            mRefusedOutput = output;
             throw;
         } catch (const CVqException& e) {
             Abandon(before);
@@ -705,9 +712,10 @@ public:
         if (!mHeld)
             return;
         const std::unique_ptr<DocHold> held = std::move(mHeld);
-        if (!mMerged)
+        // A chain that took nothing into its own first file leaves it as it is.
+        if (!mChanged && mFirst == mOutput)
             return;
-        mMerged = false;
+        mChanged = false;
         try {
             SaveReplacing(held->doc, mOutput);
         } catch (const CVqException& e) {
@@ -732,12 +740,11 @@ private:
     }
 
     // A failed merge adds nothing: pages it inserted go again, and a chain
-    // that merged nothing yet is let go (its output is not written).
+    // whose first file could not be read is let go (nothing is written).
     void Abandon(ASInt32 before)
     {
-        if (!mHeld || !mMerged) {
+        if (!mHeld || !mHeld->doc) {
             mHeld.reset();
-            mMerged = false;
             return;
         }
         try {
@@ -746,14 +753,14 @@ private:
                 VqPDDocDeletePages(mHeld->doc, before, now - 1, nullptr, nullptr);
         } catch (const CVqException&) {
             mHeld.reset();
-            mMerged = false;
         }
     }
 
     std::unique_ptr<DocHold> mHeld;
+    std::string mFirst;  // the file the held chain was read from
     std::string mOutput;  // where the held chain is written
-    std::string mRefusedOutput;  // the output of a chain that refused a file
-    bool mMerged = false;  // the held document took a merge since it was read
+    std::string mRefusedOutput;  // the output of a chain whose first file was refused
+    bool mChanged = false;  // the held document took pages since it was read
 };
 
 }  // namespace

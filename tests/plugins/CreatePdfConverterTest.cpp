@@ -146,33 +146,40 @@ TEST_F(CreatePdfTest, PrinterStartsOnceAndAgainOnlyAfterARefusal)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "a2.pdf"));
 }
 
-TEST_F(CreatePdfTest, FailedConversionShowsItsResultTexts)
+// A failure is told once, in one alert with the job's result texts; the
+// source is not attached to a PDF that was not made (which would only tell
+// again, and wrongly, of a missing file); a caller that asks the person
+// itself gets the same text and no alert.
+TEST_F(CreatePdfTest, FailedConversionShowsItsResultTextsOnce)
 {
     struct Case {
         const char* name;
         std::int32_t code;
         std::int32_t result;
-        std::vector<std::string> alerts;
+        std::string told;
     };
     const std::vector<Case> cases = {
         {"the program failed", vq::convert::kConversionFailed, -5,
-         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded",
-          "Printer Result: exit status 81"}},
+         "Conversion failed: sheet.xlsx\nConversion Result: the document could not be loaded\n"
+         "Printer Result: exit status 81"},
         {"the document failed", vq::convert::kConversionFailed, -3,
-         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded"}},
+         "Conversion failed: sheet.xlsx\nConversion Result: the document could not be loaded"},
         {"another error shows its description only", vq::convert::kConverterFailed, -5,
-         {"Conversion failed: sheet.xlsx"}},
+         "Conversion failed: sheet.xlsx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State().log.clear();
         log->failing = {"sheet.xlsx"};
         log->failCode = c.code;
         log->failResult = c.result;
-        CCreatePDF_Converter converter(1);
-        converter.SetAttachSource(0);
-        converter.ConvertFile(dir.str() + "/sheet.xlsx", dir.str() + "/sheet.pdf");
-        EXPECT_EQ(Alerts(), c.alerts);
+        for (const bool alert : {true, false}) {
+            State().log.clear();
+            CCreatePDF_Converter converter(1);
+            converter.SetAlertFailures(alert);
+            converter.ConvertFile(dir.str() + "/sheet.xlsx", dir.str() + "/sheet.pdf");
+            EXPECT_EQ(converter.LastFailure(), c.told);
+            EXPECT_EQ(Alerts(), alert ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        }
     }
 }
 

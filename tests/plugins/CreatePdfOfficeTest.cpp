@@ -106,11 +106,12 @@ TEST_F(CreatePdfTest, OfficeTextAndWebPagesConvertLikeLibreOffice)
         converter.SetAttachSource(0);
         converter.ConvertFile(broken, broken + ".pdf");
     }
+    // Told once, naming the file, with what LibreOffice said.
     const std::vector<std::string> alerts = Alerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0], "The file could not be converted to PDF.");
-    EXPECT_EQ(alerts[1].rfind("Conversion Result: ", 0), 0u);
-    EXPECT_GT(alerts[1].size(), std::string("Conversion Result: ").size());
+    ASSERT_EQ(alerts.size(), 1u);
+    const std::string told = "The file \"broken.docx\" could not be converted to PDF.\nConversion Result: ";
+    EXPECT_EQ(alerts[0].rfind(told, 0), 0u) << alerts[0];
+    EXPECT_GT(alerts[0].size(), told.size());
     EXPECT_FALSE(std::filesystem::exists(broken + ".pdf"));
 }
 
