@@ -80,8 +80,14 @@ public:
     // converting program as it can; a later ConvertFile of one of them, by
     // any job of the same printer with the same settings, takes what was
     // made. A file not made is converted by its ConvertFile as any other.
-    // Reports nothing.
-    virtual void ConvertAhead(const std::vector<std::string>& inputs) { (void)inputs; }
+    // Reports nothing but, through converting, each input as the program
+    // begins on it.
+    virtual void ConvertAhead(const std::vector<std::string>& inputs,
+                              const std::function<void(const std::string& input)>& converting = {})
+    {
+        (void)inputs;
+        (void)converting;
+    }
     virtual OutputSettings& GetOutputSettings() = 0;
     // After a failed conversion: a result code and two texts that say why.
     virtual std::int32_t GetResultCode() = 0;

@@ -193,7 +193,8 @@ public:
         return layout;
     }
 
-    void ConvertAhead(const std::vector<std::string>& inputs) override
+    void ConvertAhead(const std::vector<std::string>& inputs,
+                      const std::function<void(const std::string& input)>& converting) override
     {
         const std::string soffice =
             vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
@@ -206,6 +207,7 @@ public:
         struct Run {
             std::string argument;
             std::vector<std::string> sources;
+            std::vector<std::string> inputs;  // the sources as the caller named them
             std::set<std::string> names;
         };
         std::vector<Run> runs;
@@ -220,8 +222,9 @@ public:
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const Run& r) { return r.argument == argument && !r.names.count(name); });
             if (run == runs.end())
-                run = runs.insert(runs.end(), Run{argument, {}, {}});
+                run = runs.insert(runs.end(), Run{argument, {}, {}, {}});
             run->sources.push_back(source);
+            run->inputs.push_back(input);
             run->names.insert(name);
         }
         for (const Run& run : runs) {
@@ -233,9 +236,30 @@ public:
             const std::int64_t limit = static_cast<std::int64_t>(settings_.timeoutMs) *
                                        static_cast<std::int64_t>(run.sources.size());
             const std::int64_t started = SecondsNow();
+            // soffice takes its files in order and writes each one's PDF
+            // when it is done with it: the next one is then under way. A
+            // file it could not read writes none; a later file's PDF shows
+            // that it is past it too.
+            std::size_t current = 0;
+            if (converting)
+                converting(run.inputs.front());
+            const auto made = [&](std::size_t k) {
+                return vq::sys::Exists(outFolder + BaseName(run.sources[k]) + ".pdf");
+            };
+            const auto passed = [&](std::size_t k) {
+                for (std::size_t j = k; j < run.sources.size(); ++j)
+                    if (made(j))
+                        return true;
+                return false;
+            };
+            const auto watch = [&]() -> bool {
+                while (converting && current + 1 < run.sources.size() && passed(current))
+                    converting(run.inputs[++current]);
+                return !settings_.keepGoing || settings_.keepGoing();
+            };
             const int status = vq::sys::RunProgram(soffice, args, nullptr,
                                                    static_cast<int>(std::min<std::int64_t>(limit, 24LL * 3600000)),
-                                                   nullptr, {"TMPDIR=" + folders_->Temp()}, settings_.keepGoing);
+                                                   nullptr, {"TMPDIR=" + folders_->Temp()}, watch);
             if (status < 0)
                 RemoveDeadOfficeSockets(started);
             // Given up: the files are converted one by one, each asking.

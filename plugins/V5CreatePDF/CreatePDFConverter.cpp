@@ -297,7 +297,7 @@ void CCreatePDF_Converter::FinishMerges()
     }
 }
 
-void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
+void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs, const Converting& converting)
 {
     // By kind, since each kind's job has its own options; in list order.
     std::vector<std::vector<std::string>> byKind(5);
@@ -328,13 +328,18 @@ void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
             if (!mPrinter)
                 return;
         }
-        if (!SetJobOptions(static_cast<ASInt32>(kind)))
+        // Quietly: each file's own conversion tells what fails.
+        const bool alert = mAlertFailures;
+        mAlertFailures = false;
+        const bool ready = SetJobOptions(static_cast<ASInt32>(kind)) != 0;
+        mAlertFailures = alert;
+        mLastFailure.clear();
+        if (!ready)
             return;
         mPrinterReady = 1;
         try {
-            mJob->ConvertAhead(byKind[kind]);
+            mJob->ConvertAhead(byKind[kind], converting);
         } catch (const std::exception&) {
-            // Each file's own conversion reports.
         }
     }
 }

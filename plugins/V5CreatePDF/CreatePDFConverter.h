@@ -78,8 +78,10 @@ public:
     // Converts the office files of inputs ahead in as few runs of the
     // office program as their kinds allow; ConvertFile of each then takes
     // what was made. Nothing is reported here: a file not made is converted
-    // again, alone, by its ConvertFile.
-    void ConvertAhead(const std::vector<std::string>& inputs);
+    // again, alone, by its ConvertFile. converting hears of each input as
+    // the office program begins on it.
+    using Converting = std::function<void(const std::string& input)>;
+    void ConvertAhead(const std::vector<std::string>& inputs, const Converting& converting = {});
 
     ASInt16 StartPrinter(const std::string& input);
     ASInt16 StartProcessor();
