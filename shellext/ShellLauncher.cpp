@@ -3,20 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-
 #include "host/app/CVqAVAppFrame.h"
+#include "platform/convert/VqConvert.h"
 #include "platform/sys/VqSysSettings.h"
 
 namespace shellext {
 namespace {
 
-// What the create-PDF plug-in converts, and PDF files, which Combine merges
-// as they are.
-constexpr std::array<const char*, 22> kCombineExtensions = {
-    ".pdf", ".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx", ".vsd", ".wpd", ".htm", ".html",
-    ".txt", ".bmp", ".gif", ".jpg", ".jpeg", ".jpe", ".png", ".tiff", ".tif", ".wmf", ".emf"};
 constexpr const char* kExePathValue = "exepath";
 constexpr const char* kMainProgramName = "VeltoPDF";
 
@@ -58,12 +51,34 @@ std::string FileExtension(const std::string& path)
     return path.substr(dot);
 }
 
-bool Accepts(Action action, const std::string& path)
+std::string RefusalReason(Action action, const std::string& path)
 {
     const std::string ext = LowerAscii(FileExtension(path));
-    if (ext.empty() || (action == Action::Convert && ext == ".pdf"))
-        return false;
-    return std::find(kCombineExtensions.begin(), kCombineExtensions.end(), ext) != kCombineExtensions.end();
+    if (ext == ".pdf")
+        return action == Action::Convert ? "it is a PDF file already" : std::string();
+    if (ext.empty())
+        return "its name has no extension that tells its type";
+    // What the Create PDF dialog converts, by the converter's own list.
+    if (vq::convert::IsConvertibleFile(path))
+        return {};
+    return "Velto PDF does not convert files of this type";
+}
+
+bool Accepts(Action action, const std::string& path) { return RefusalReason(action, path).empty(); }
+
+std::string NotTakenMessage(Action action, const std::vector<std::string>& files)
+{
+    std::string list;
+    for (const std::string& f : files) {
+        const std::string reason = RefusalReason(action, f);
+        if (!reason.empty())
+            list += "\n" + f.substr(f.rfind('/') + 1) + ": " + reason + ".";
+    }
+    if (list.empty())
+        return {};
+    return std::string(action == Action::Convert ? "These files were not converted:"
+                                                 : "These files were not added to the files to combine:") +
+           list;
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& folder)

@@ -19,9 +19,16 @@ const char* ActionLetter(Action action);
 // The file name's extension from its last dot, with the dot (".pdf"); empty
 // when the name has no dot.
 std::string FileExtension(const std::string& path);
-// Combine takes PDF files and what the create-PDF plug-in converts; Convert
-// the same without PDF files. Compared without regard to case.
+// Combine takes PDF files and every kind of file the converter makes PDF
+// files of (the Create PDF dialog's); Convert the same without PDF files.
+// Compared without regard to case.
 bool Accepts(Action action, const std::string& path);
+// Why the action does not take path, for the person; empty when it does.
+std::string RefusalReason(Action action, const std::string& path);
+// The files of files the action does not take, each named with why, as one
+// message; empty when it takes them all. The launcher shows it, so that no
+// file is left out in silence.
+std::string NotTakenMessage(Action action, const std::vector<std::string>& files);
 
 // path when it is absolute, else path under folder (nothing resolved: a
 // link or ".." stays as the file manager named it).

@@ -13,6 +13,7 @@
 #include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqFormCopy.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
 #include "core/as/VqCoreHelpers.h"
@@ -319,9 +320,17 @@ void CVqPDDoc::RemoveNameTree(ASAtom kind)
 
 void CVqPDDoc::DropPageCache() { pageTree_.DropPageCache(); }
 
+ASUns64 CVqPDDoc::NewSerial()
+{
+    static ASUns64 last = 0;
+    return ++last;
+}
+
 void CVqPDDoc::DropCosCaches()
 {
     DropPageCache();
+    serial_ = NewSerial();
+    copiedFields_.clear();
     bookmarkRoot_ = CosObj{};
     madeBookmarkRoot_ = CosObj{};
     catalog_ = CosObj{};
@@ -675,6 +684,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
             }
             if (error == 0) {
                 CopiedAnnotList annots;
+                CVqFormCopy fields(srcDoc, doc);
                 try {
                     for (const CopiedPageData& data : done) {
                         if (CancelRequested(cancelProc, cancelData)) {
@@ -688,7 +698,8 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                             // empty annotation.
                             if (VqCosObjGetType(annot) != CosDict)
                                 continue;
-                            const CosObj copy = CVqPDDoc::CopyAnnot(annot, srcDoc, doc, data.newPage, annots, done);
+                            const CosObj copy =
+                                CVqPDDoc::CopyAnnot(annot, srcDoc, doc, data.newPage, annots, done, &fields);
                             if (!CosObjIsNull(copy))
                                 VqPDPageAddAnnot(data.newPage, -2, copy);
                         }
@@ -697,6 +708,8 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
                     error = e.Code();
                     monitor.End();
                 }
+                // The widgets that came over are fields of the target's form.
+                fields.Finish();
             }
             if (doc != srcDoc && (insertFlags & 1) != 0 && error == 0 && !doc->CopyBookmarksFrom(srcDoc, done))
                 error = LastCode();

@@ -6,6 +6,8 @@
 // The security glue lives in CVqPDDocSecurity.cpp and the save in
 // CVqPDDocSave.cpp; both work on this record.
 
+#include <compare>
+#include <map>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -13,6 +15,7 @@
 #include "core/pd/CVqPDPageTree.h"
 
 class CVqSecurity;
+class CVqFormCopy;
 
 // The version a catalog's Version names ("1.6" as 1 << 16 | 6); 0 when it
 // has none or none that reads as a version. Readers take it over the
@@ -115,10 +118,27 @@ public:
     ASBool CopyPage(CosObj* out, CosObj sourcePage);
     // An annotation copied onto `newPage` of `target`, with Popup and Parent
     // copied through `annots` and its actions and destination re-pointed.
+    // A widget's field comes through `fields` when one is given.
     static CosObj CopyAnnot(CosObj annot, PDDoc source, PDDoc target, PDPage newPage, CopiedAnnotList& annots,
-                            const CopiedPageList& pages);
+                            const CopiedPageList& pages, CVqFormCopy* fields = nullptr);
     // Appends the source's whole outline under this document's outline root.
     ASBool CopyBookmarksFrom(PDDoc source, const CopiedPageList& pages);
+
+    // Names the document's current Cos document for the life of the process:
+    // never given to another one, and renewed when the Cos document is
+    // replaced (whose object numbers may then differ).
+    ASUns64 Serial() const { return serial_; }
+    // The form field nodes and widgets of other documents copied into this
+    // one (CVqFormCopy), by the source's serial and object numbers, so that
+    // pages of one source inserted by separate calls share their fields.
+    // Forgotten with the Cos document.
+    struct CopiedFieldKey {
+        ASUns64 source;
+        ASUns32 num;
+        ASUns16 gen;
+        auto operator<=>(const CopiedFieldKey&) const = default;
+    };
+    std::map<CopiedFieldKey, CosObj>& CopiedFields() { return copiedFields_; }
 
     // --- Security (CVqPDDocSecurity.cpp) ---
 
@@ -192,7 +212,11 @@ public:
     ASBool DeleteThumb(ASInt32 index);
 
 private:
+    static ASUns64 NewSerial();
+
     CosDoc cosDoc_ = nullptr;
+    ASUns64 serial_ = NewSerial();
+    std::map<CopiedFieldKey, CosObj> copiedFields_;
     ASInt32 refCount_ = 0;
     CosObj pageLabelsTree_{};
     CosObj catalog_{};

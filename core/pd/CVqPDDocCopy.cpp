@@ -17,6 +17,7 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqFormCopy.h"
 #include "core/pd/CVqPDDoc.h"
 #include "core/pd/CVqPDDocManagement.h"
 #include "core/pd/CVqPDPage.h"
@@ -468,6 +469,7 @@ struct AnnotCopier {
     PDPage newPage;
     CopiedAnnotList& annots;
     const CopiedPageList& pages;
+    CVqFormCopy* fields;
 
     CosObj Copy(CosObj annot, int depth);
 };
@@ -480,6 +482,8 @@ struct AnnotValueContext {
     // behind: the copy goes without them rather than with a destination
     // whose page is null.
     bool deadTarget;
+    // A widget's Parent is its form field, not an annotation.
+    bool widget;
 };
 
 ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
@@ -491,20 +495,25 @@ ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
     if (context->deadTarget && (name == Key(VqPredefinedAtom::Dest) || name == Key(VqPredefinedAtom::A)))
         return 1;
     CosObj copy;
-    if (name == Key(VqPredefinedAtom::P))
+    if (name == Key(VqPredefinedAtom::P)) {
         copy = VqPDPageGetCosObj(c.newPage);
-    else if (name == Key(VqPredefinedAtom::Popup) || name == Key(VqPredefinedAtom::Parent) || name == Atom("IRT"))
+    } else if (name == Key(VqPredefinedAtom::Parent) && context->widget && c.fields) {
+        copy = c.fields->CopyField(value, 0);
+        if (CosObjIsNull(copy))
+            return 1;
+    } else if (name == Key(VqPredefinedAtom::Popup) || name == Key(VqPredefinedAtom::Parent) || name == Atom("IRT")) {
         // A reply points at the copy of the annotation it answers; a deep
         // copy would duplicate that one and drag its page along.
         copy = c.Copy(value, context->depth + 1);
-    else if (name == Key(VqPredefinedAtom::A) || name == Key(VqPredefinedAtom::PA))
+    } else if (name == Key(VqPredefinedAtom::A) || name == Key(VqPredefinedAtom::PA)) {
         copy = CVqPDDoc::CopyAction(value, c.source, c.target, c.pages);
-    else if (name == Key(VqPredefinedAtom::AA))
+    } else if (name == Key(VqPredefinedAtom::AA)) {
         copy = CVqPDDoc::CopyAdditionalActions(value, c.source, c.target, c.pages);
-    else if (name == Key(VqPredefinedAtom::Dest))
+    } else if (name == Key(VqPredefinedAtom::Dest)) {
         copy = CVqPDDoc::CopyDest(value, targetCos, c.pages, 1);
-    else
+    } else {
         copy = VqCosObjCopy(value, targetCos, 1);
+    }
     VqCosDictPut(context->copy, name, copy);
     return 1;
 }
@@ -536,8 +545,11 @@ CosObj AnnotCopier::Copy(CosObj annot, int depth)
         const PDAction action = Has(annot, aKey) ? VqCosDictGet(annot, aKey) : CosObj{};
         const bool dead = (Has(annot, Key(VqPredefinedAtom::Dest)) || !CosObjIsNull(action)) &&
                           LeadOfTarget(source, pages, annot, action) == Lead::OtherPage;
-        AnnotValueContext context{this, copy, depth, dead};
+        const bool widget = fields && CVqFormCopy::IsWidget(annot);
+        AnnotValueContext context{this, copy, depth, dead, widget};
         VqCosObjEnum(annot, &CopyAnnotValueProc, &context);
+        if (widget)
+            fields->NoteWidget(annot, copy);
         return copy;
     } catch (const CVqException&) {
         if (recorded) {
@@ -724,10 +736,10 @@ ASBool CVqPDDoc::CopyPage(CosObj* out, CosObj sourcePage)
 }
 
 CosObj CVqPDDoc::CopyAnnot(CosObj annot, PDDoc source, PDDoc target, PDPage newPage, CopiedAnnotList& annots,
-                           const CopiedPageList& pages)
+                           const CopiedPageList& pages, CVqFormCopy* fields)
 {
     try {
-        AnnotCopier copier{source, target, newPage, annots, pages};
+        AnnotCopier copier{source, target, newPage, annots, pages, fields};
         return copier.Copy(annot, 0);
     } catch (const std::bad_alloc&) {
         VQ_REPORT("Cannot allocate memory for copyed annot.", kVqErrOutOfMemory, 0);

@@ -80,8 +80,14 @@ public:
     // converting program as it can; a later ConvertFile of one of them, by
     // any job of the same printer with the same settings, takes what was
     // made. A file not made is converted by its ConvertFile as any other.
-    // Reports nothing.
-    virtual void ConvertAhead(const std::vector<std::string>& inputs) { (void)inputs; }
+    // Reports nothing but, through converting, each input as the program
+    // begins on it.
+    virtual void ConvertAhead(const std::vector<std::string>& inputs,
+                              const std::function<void(const std::string& input)>& converting = {})
+    {
+        (void)inputs;
+        (void)converting;
+    }
     virtual OutputSettings& GetOutputSettings() = 0;
     // After a failed conversion: a result code and two texts that say why.
     virtual std::int32_t GetResultCode() = 0;
@@ -151,6 +157,10 @@ std::unique_ptr<Converter> MakeOfficeConverter(CoreWriters writers, OfficeSettin
 
 // Whether the file's extension names an image the core's writer takes.
 bool IsImageFile(const std::string& path);
+// Whether the file's extension names a kind of file the converter makes PDF
+// files of (pictures, office documents, web pages, text), compared without
+// regard to case.
+bool IsConvertibleFile(const std::string& path);
 // LibreOffice's PDF export filter for a job of the kind on that file.
 std::string ExportFilterFor(JobKind kind, const std::string& path);
 // The --convert-to argument: "pdf:<filter>:<JSON options>" with the

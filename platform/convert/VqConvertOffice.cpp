@@ -193,7 +193,8 @@ public:
         return layout;
     }
 
-    void ConvertAhead(const std::vector<std::string>& inputs) override
+    void ConvertAhead(const std::vector<std::string>& inputs,
+                      const std::function<void(const std::string& input)>& converting) override
     {
         const std::string soffice =
             vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
@@ -206,6 +207,7 @@ public:
         struct Run {
             std::string argument;
             std::vector<std::string> sources;
+            std::vector<std::string> inputs;  // the sources as the caller named them
             std::set<std::string> names;
         };
         std::vector<Run> runs;
@@ -220,8 +222,9 @@ public:
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const Run& r) { return r.argument == argument && !r.names.count(name); });
             if (run == runs.end())
-                run = runs.insert(runs.end(), Run{argument, {}, {}});
+                run = runs.insert(runs.end(), Run{argument, {}, {}, {}});
             run->sources.push_back(source);
+            run->inputs.push_back(input);
             run->names.insert(name);
         }
         for (const Run& run : runs) {
@@ -233,9 +236,30 @@ public:
             const std::int64_t limit = static_cast<std::int64_t>(settings_.timeoutMs) *
                                        static_cast<std::int64_t>(run.sources.size());
             const std::int64_t started = SecondsNow();
+            // soffice takes its files in order and writes each one's PDF
+            // when it is done with it: the next one is then under way. A
+            // file it could not read writes none; a later file's PDF shows
+            // that it is past it too.
+            std::size_t current = 0;
+            if (converting)
+                converting(run.inputs.front());
+            const auto made = [&](std::size_t k) {
+                return vq::sys::Exists(outFolder + BaseName(run.sources[k]) + ".pdf");
+            };
+            const auto passed = [&](std::size_t k) {
+                for (std::size_t j = k; j < run.sources.size(); ++j)
+                    if (made(j))
+                        return true;
+                return false;
+            };
+            const auto watch = [&]() -> bool {
+                while (converting && current + 1 < run.sources.size() && passed(current))
+                    converting(run.inputs[++current]);
+                return !settings_.keepGoing || settings_.keepGoing();
+            };
             const int status = vq::sys::RunProgram(soffice, args, nullptr,
                                                    static_cast<int>(std::min<std::int64_t>(limit, 24LL * 3600000)),
-                                                   nullptr, {"TMPDIR=" + folders_->Temp()}, settings_.keepGoing);
+                                                   nullptr, {"TMPDIR=" + folders_->Temp()}, watch);
             if (status < 0)
                 RemoveDeadOfficeSockets(started);
             // Given up: the files are converted one by one, each asking.
@@ -264,7 +288,7 @@ public:
         const std::string soffice =
             vq::sys::FindProgram(settings_.soffice.empty() ? std::string("soffice") : settings_.soffice);
         if (soffice.empty())
-            Fail(kResultProgramFailed, "soffice was not found",
+            Fail(input, kResultProgramFailed, "soffice was not found",
                  std::string("LibreOffice is not installed (package ") + kOfficePackage + ").");
         std::string reason;
         if (!folders_->Ready(reason))
@@ -288,11 +312,11 @@ public:
             throw ConvertError(kConversionCancelled, "The conversion was cancelled.");
         }
         if (status != 0)
-            Fail(kResultProgramFailed, lastLine,
+            Fail(input, kResultProgramFailed, lastLine,
                  status < 0 ? "soffice did not finish" : "soffice exit status " + std::to_string(status));
         const std::string written = outFolder + BaseName(source) + ".pdf";
         if (!vq::sys::Exists(written))
-            Fail(kResultNotConverted, lastLine.empty() ? "No PDF file was written." : lastLine,
+            Fail(input, kResultNotConverted, lastLine.empty() ? "No PDF file was written." : lastLine,
                  "soffice exit status 0");
         if (!vq::sys::MoveFile(written, output, true))
             throw ConvertError(kConverterFailed, "The PDF file could not be written: " + output);
@@ -330,12 +354,14 @@ private:
         recorded.push_back(std::string(name) + "=" + std::to_string(value));
     }
 
-    [[noreturn]] void Fail(std::int32_t code, const std::string& conversionText, const std::string& printerText)
+    [[noreturn]] void Fail(const std::string& input, std::int32_t code, const std::string& conversionText,
+                           const std::string& printerText)
     {
         resultCode_ = code;
         conversionText_ = conversionText;
         printerText_ = printerText;
-        throw ConvertError(kConversionFailed, "The file could not be converted to PDF.");
+        throw ConvertError(kConversionFailed,
+                           "The file \"" + input.substr(input.find_last_of('/') + 1) + "\" could not be converted to PDF.");
     }
 
     JobKind kind_;
@@ -396,12 +422,82 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Every kind of file the converter makes PDF files of, by extension: the
+// export filter of the LibreOffice program that opens it, or null for the
+// pictures the core's writer takes. Office and web pages whose job kind
+// names a filter of its own take that one (ExportFilterFor).
+struct ConvertibleType {
+    const char* extension;
+    const char* filter;
+};
+constexpr ConvertibleType kConvertible[] = {
+    {".bmp", nullptr},
+    {".dib", nullptr},
+    {".gif", nullptr},
+    {".jpg", nullptr},
+    {".jpeg", nullptr},
+    {".jpe", nullptr},
+    {".png", nullptr},
+    {".tif", nullptr},
+    {".tiff", nullptr},
+    {".doc", "writer_pdf_Export"},
+    {".docx", "writer_pdf_Export"},
+    {".docm", "writer_pdf_Export"},
+    {".dot", "writer_pdf_Export"},
+    {".dotx", "writer_pdf_Export"},
+    {".odt", "writer_pdf_Export"},
+    {".ott", "writer_pdf_Export"},
+    {".fodt", "writer_pdf_Export"},
+    {".rtf", "writer_pdf_Export"},
+    {".wpd", "writer_pdf_Export"},
+    {".txt", "writer_pdf_Export"},
+    {".htm", "writer_web_pdf_Export"},
+    {".html", "writer_web_pdf_Export"},
+    {".xls", "calc_pdf_Export"},
+    {".xlsx", "calc_pdf_Export"},
+    {".xlsm", "calc_pdf_Export"},
+    {".ods", "calc_pdf_Export"},
+    {".ots", "calc_pdf_Export"},
+    {".fods", "calc_pdf_Export"},
+    {".csv", "calc_pdf_Export"},
+    {".ppt", "impress_pdf_Export"},
+    {".pptx", "impress_pdf_Export"},
+    {".pps", "impress_pdf_Export"},
+    {".ppsx", "impress_pdf_Export"},
+    {".odp", "impress_pdf_Export"},
+    {".otp", "impress_pdf_Export"},
+    {".fodp", "impress_pdf_Export"},
+    {".odg", "draw_pdf_Export"},
+    {".otg", "draw_pdf_Export"},
+    {".fodg", "draw_pdf_Export"},
+    {".vsd", "draw_pdf_Export"},
+    {".vsdx", "draw_pdf_Export"},
+    {".pub", "draw_pdf_Export"},
+    {".wmf", "draw_pdf_Export"},
+    {".emf", "draw_pdf_Export"},
+    {".svg", "draw_pdf_Export"},
+};
+
+const ConvertibleType* ConvertibleTypeOf(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    for (const ConvertibleType& type : kConvertible)
+        if (ext == type.extension)
+            return &type;
+    return nullptr;
+}
+
+}  // namespace
+
 bool IsImageFile(const std::string& path)
 {
-    static const char* const kImages[] = {".bmp", ".dib", ".gif", ".jpg", ".jpeg", ".jpe", ".png", ".tif", ".tiff"};
-    const std::string ext = LowerExtension(path);
-    return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
+    const ConvertibleType* type = ConvertibleTypeOf(path);
+    return type && !type->filter;
 }
+
+bool IsConvertibleFile(const std::string& path) { return ConvertibleTypeOf(path) != nullptr; }
 
 std::string ExportFilterFor(JobKind kind, const std::string& path)
 {
@@ -417,16 +513,10 @@ std::string ExportFilterFor(JobKind kind, const std::string& path)
     case JobKind::Generic:
         break;
     }
-    // Other files by what LibreOffice opens them with.
-    static const std::map<std::string, std::string> kByExtension = {
-        {".csv", "calc_pdf_Export"},    {".ods", "calc_pdf_Export"},    {".xlsm", "calc_pdf_Export"},
-        {".odp", "impress_pdf_Export"}, {".pps", "impress_pdf_Export"}, {".ppsx", "impress_pdf_Export"},
-        {".wmf", "draw_pdf_Export"},    {".emf", "draw_pdf_Export"},    {".svg", "draw_pdf_Export"},
-        {".vsd", "draw_pdf_Export"},    {".vsdx", "draw_pdf_Export"},   {".odg", "draw_pdf_Export"},
-        {".pub", "draw_pdf_Export"},
-    };
-    const auto found = kByExtension.find(LowerExtension(path));
-    return found == kByExtension.end() ? "writer_pdf_Export" : found->second;
+    // Other files by what LibreOffice opens them with; a file of a type not
+    // listed is tried as a text document.
+    const ConvertibleType* type = ConvertibleTypeOf(path);
+    return type && type->filter ? type->filter : "writer_pdf_Export";
 }
 
 std::string ConvertToArgument(const std::string& filter, std::int32_t resolution, std::int32_t quality)

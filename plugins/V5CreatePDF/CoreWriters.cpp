@@ -17,6 +17,7 @@
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
+#include "Libraries/ZURid/Utilities/pdf/BPJpeg.h"
 #include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPMatrix.h"
 #include "Libraries/ZURid/Utilities/pdf/ExifReader.h"
@@ -106,11 +107,61 @@ double PointsOf(int pixels, double resolution)
     return resolution > 0 ? pixels * 72.0 / resolution : static_cast<double>(pixels);
 }
 
-// A new last page of the size, with the content image drawn over it.
-void AddImagePage(PDDoc doc, PDEImage image, double width, double height)
+// A picture on its page as the camera's viewer shows it: the page's size
+// and the matrix that draws the stored picture there, turned and mirrored
+// as its Exif orientation says.
+struct Placement {
+    double width;
+    double height;
+    ASFixedMatrix matrix;
+};
+
+// width x height: the stored picture's size in points. Orientations 5 to 8
+// stand the picture on its side, so the page takes its height as its width.
+// The matrix maps the image's unit square, whose first row is at its top.
+Placement Upright(double width, double height, int orientation)
 {
+    const bool sideways = orientation >= 5 && orientation <= 8;
+    const double w = sideways ? height : width;
+    const double h = sideways ? width : height;
+    double m[6] = {w, 0, 0, h, 0, 0};
+    switch (orientation) {
+    case 2:  // mirrored left to right
+        m[0] = -w, m[4] = w;
+        break;
+    case 3:  // turned half round
+        m[0] = -w, m[3] = -h, m[4] = w, m[5] = h;
+        break;
+    case 4:  // mirrored top to bottom
+        m[3] = -h, m[5] = h;
+        break;
+    case 5:  // mirrored along the diagonal from the top left
+        m[0] = 0, m[1] = -h, m[2] = -w, m[3] = 0, m[4] = w, m[5] = h;
+        break;
+    case 6:  // to be turned a quarter clockwise
+        m[0] = 0, m[1] = -h, m[2] = w, m[3] = 0, m[5] = h;
+        break;
+    case 7:  // mirrored along the other diagonal
+        m[0] = 0, m[1] = h, m[2] = w, m[3] = 0;
+        break;
+    case 8:  // to be turned a quarter anticlockwise
+        m[0] = 0, m[1] = h, m[2] = -w, m[3] = 0, m[4] = w;
+        break;
+    default:
+        break;
+    }
+    return {w, h,
+            {VqFixedFromDouble(m[0]), VqFixedFromDouble(m[1]), VqFixedFromDouble(m[2]), VqFixedFromDouble(m[3]),
+             VqFixedFromDouble(m[4]), VqFixedFromDouble(m[5])}};
+}
+
+// A new last page of the placement's size, with the content image drawn
+// over it by the placement's matrix.
+void AddImagePage(PDDoc doc, PDEImage image, const Placement& placement)
+{
+    VqPDEElementSetMatrix(reinterpret_cast<PDEElement>(image), &placement.matrix);
     const ASInt32 pages = VqPDDocGetNumPages(doc);
-    const ASFixedRect media{0, VqFixedFromDouble(height), VqFixedFromDouble(width), 0};
+    const ASFixedRect media{0, VqFixedFromDouble(placement.height), VqFixedFromDouble(placement.width), 0};
     const PDPage page = VqPDDocCreatePage(doc, pages - 1, media);
     VqPDPageRelease(page);
     CBPImage placed(image);
@@ -118,15 +169,15 @@ void AddImagePage(PDDoc doc, PDEImage image, double width, double height)
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be placed on its page.");
 }
 
-// A new last page of the size, showing an image XObject over all of it.
-void AddImageXObjectPage(PDDoc doc, CosObj xobject, double width, double height)
+// A new last page showing an image XObject over all of it, upright.
+void AddImageXObjectPage(PDDoc doc, CosObj xobject, double width, double height, int orientation = 1)
 {
-    const ASFixedMatrix m{VqFixedFromDouble(width), 0, 0, VqFixedFromDouble(height), 0, 0};
-    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &m, nullptr, nullptr);
+    const Placement placement = Upright(width, height, orientation);
+    const PDEImage made = VqPDEImageCreateFromCosObj(&xobject, &placement.matrix, nullptr, nullptr);
     if (!made)
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be made.");
     try {
-        AddImagePage(doc, made, width, height);
+        AddImagePage(doc, made, placement);
     } catch (...) {
         VqPDERelease(reinterpret_cast<PDEObject>(made));
         throw;
@@ -207,47 +258,51 @@ bool ReadJpegFacts(const std::string& data, JpegFacts& facts)
     return false;
 }
 
-// The resolution of the file's Exif block, as the image readers take it;
-// false without one or when either direction is not above 0.
-bool ExifResolution(const std::string& path, double& x, double& y)
+// What a JPEG file's Exif block says of its picture.
+struct ExifFacts {
+    double xResolution = 0;  // dots per inch; 0 without a usable one
+    double yResolution = 0;
+    int orientation = 1;     // 1 to 8; 1 (as stored) without one
+};
+
+ExifFacts ReadExif(const std::string& path)
 {
+    ExifFacts facts;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return false;
-    bool found = false;
+        return facts;
     try {
         ZURID_NS::ExifReader reader(nullptr);
         reader.ScanSections(file);
         const ZURID_NS::ExifInfo& info = reader.Info();
         // Without a unit the values are dots per inch.
         const double factor = info.resolutionUnit != 0 ? info.resolutionUnit : 1.0;
-        found = info.exifPresent && info.xResolution / factor > 0 && info.yResolution / factor > 0;
-        if (found) {
-            x = info.xResolution / factor;
-            y = info.yResolution / factor;
+        if (info.exifPresent && info.xResolution / factor > 0 && info.yResolution / factor > 0) {
+            facts.xResolution = info.xResolution / factor;
+            facts.yResolution = info.yResolution / factor;
         }
+        if (info.exifPresent && info.orientation >= 1 && info.orientation <= 8)
+            facts.orientation = info.orientation;
     } catch (...) {
-        found = false;
+        facts = ExifFacts{};
     }
     std::fclose(file);
-    return found;
+    return facts;
 }
 
 // A JPEG file kept as it is, under DCTDecode: its colour space and size
 // from its headers, its page size from its resolution (the Exif block's,
 // else the JFIF density, else one point a pixel). False, with nothing
 // added, when the file is not one a DCT decoder reads as it stands.
-bool AddJpegPageAsIs(PDDoc doc, const std::string& input)
+bool AddJpegPageAsIs(PDDoc doc, const std::string& input, const std::string& data)
 {
-    std::string data;
-    if (!vq::sys::ReadWholeFile(input, data, 1u << 30))
-        return false;
     JpegFacts facts;
     if (!ReadJpegFacts(data, facts))
         return false;
-    double x = 0;
-    double y = 0;
-    if (!ExifResolution(input, x, y)) {
+    const ExifFacts exif = ReadExif(input);
+    double x = exif.xResolution;
+    double y = exif.yResolution;
+    if (x <= 0 || y <= 0) {
         x = facts.xDensity;
         y = facts.yDensity;
     }
@@ -281,7 +336,7 @@ bool AddJpegPageAsIs(PDDoc doc, const std::string& input)
         throw;
     }
     VqASStmClose(stm);
-    AddImageXObjectPage(doc, xobject, width, height);
+    AddImageXObjectPage(doc, xobject, width, height, exif.orientation);
     return true;
 }
 
@@ -292,8 +347,16 @@ void RefuseImplausiblePicture(const std::string& input);
 // are.
 void AddJpegPage(PDDoc doc, const std::string& input)
 {
-    if (AddJpegPageAsIs(doc, input))
-        return;
+    std::string data;
+    if (vq::sys::ReadWholeFile(input, data, 1u << 30) && !data.empty()) {
+        // A picture cut short would come out grey where its data are missing.
+        const std::string fault =
+            ZURID_NS::BPJpegWholeFault(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        if (!fault.empty())
+            throw ConvertError(vq::convert::kConverterFailed, "The image could not be read (" + fault + "): " + input);
+        if (AddJpegPageAsIs(doc, input, data))
+            return;
+    }
     RefuseImplausiblePicture(input);
     CBPImage image(doc);
     CBPFileSpec spec(input.c_str());
@@ -303,7 +366,7 @@ void AddJpegPage(PDDoc doc, const std::string& input)
     double height = 0;
     if (!image.GetDisplaySize(width, height, ZURID_NS::kBPUnitPoint) || width <= 0 || height <= 0)
         throw ConvertError(vq::convert::kConverterFailed, "The image could not be read: " + input);
-    AddImagePage(doc, image.GetImage(), width, height);
+    AddImagePage(doc, image.GetImage(), Upright(width, height, ReadExif(input).orientation));
 }
 
 // Metric resolutions (PNG and BMP store pixels per metre) are whole dots
@@ -602,34 +665,41 @@ public:
 
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
     {
-        // A chain that refused a file writes nothing; the merges that follow
-        // it into the same output are not made (the refusal said why once).
+        // A chain whose first file was refused writes nothing; the merges
+        // that follow it into the same output are not made (the refusal said
+        // why once).
         if (!mRefusedOutput.empty() && output == mRefusedOutput)
             return;
         mRefusedOutput.clear();
         ASInt32 before = -1;
         try {
-            if (!mHeld || !mMerged || first != mOutput) {
+            if (!mHeld || first != mOutput) {
                 Finish();
                 mHeld = std::make_unique<DocHold>();
-                mMerged = false;
-                mHeld->doc = OpenSource(first);
+                mChanged = false;
+                try {
+                    mHeld->doc = OpenSource(first);
+                } catch (const ConvertError&) {
+                    mHeld.reset();
+                    mRefusedOutput = output;
+                    throw;
+                }
+                mFirst = first;
                 // The combined file is a new one: it does not take the
                 // security of the file it starts from.
                 VqPDDocSetNewCryptHandler(mHeld->doc, ASAtomNull);
             }
+            // From here the chain holds first and goes on: a second file
+            // that is refused is only left out.
+            mOutput = output;
             DocHold b;
             b.doc = OpenSource(second);
             const ASInt32 pages = VqPDDocGetNumPages(b.doc);
             before = VqPDDocGetNumPages(mHeld->doc);
             if (pages > 0)
                 VqPDDocInsertPages(mHeld->doc, before - 1, b.doc, 0, pages, 0, nullptr, nullptr, nullptr, nullptr);
-            mOutput = output;
-            mMerged = true;
+            mChanged = true;
         } catch (const ConvertError&) {
-            mHeld.reset();
-            mMerged = false;
-            mRefusedOutput = output;
             throw;
         } catch (const CVqException& e) {
             Abandon(before);
@@ -642,9 +712,10 @@ public:
         if (!mHeld)
             return;
         const std::unique_ptr<DocHold> held = std::move(mHeld);
-        if (!mMerged)
+        // A chain that took nothing into its own first file leaves it as it is.
+        if (!mChanged && mFirst == mOutput)
             return;
-        mMerged = false;
+        mChanged = false;
         try {
             SaveReplacing(held->doc, mOutput);
         } catch (const CVqException& e) {
@@ -669,12 +740,11 @@ private:
     }
 
     // A failed merge adds nothing: pages it inserted go again, and a chain
-    // that merged nothing yet is let go (its output is not written).
+    // whose first file could not be read is let go (nothing is written).
     void Abandon(ASInt32 before)
     {
-        if (!mHeld || !mMerged) {
+        if (!mHeld || !mHeld->doc) {
             mHeld.reset();
-            mMerged = false;
             return;
         }
         try {
@@ -683,14 +753,14 @@ private:
                 VqPDDocDeletePages(mHeld->doc, before, now - 1, nullptr, nullptr);
         } catch (const CVqException&) {
             mHeld.reset();
-            mMerged = false;
         }
     }
 
     std::unique_ptr<DocHold> mHeld;
+    std::string mFirst;  // the file the held chain was read from
     std::string mOutput;  // where the held chain is written
-    std::string mRefusedOutput;  // the output of a chain that refused a file
-    bool mMerged = false;  // the held document took a merge since it was read
+    std::string mRefusedOutput;  // the output of a chain whose first file was refused
+    bool mChanged = false;  // the held document took pages since it was read
 };
 
 }  // namespace

@@ -79,6 +79,9 @@ public:
     void OnBrowse();
     const std::string& Folder() const { return mFolder; }
     bool FolderChosen() const { return mFolderChosen; }
+    // What the dialog shows under "Save PDF to": the folder chosen while
+    // "Specific folder" is selected; empty otherwise.
+    std::string FolderShown() const { return mPlace == 1 && mFolderChosen ? mFolder : std::string(); }
 
     // Create: false (after the note) while "Specific folder" has no folder;
     // otherwise the options are written and Files() holds every row's path

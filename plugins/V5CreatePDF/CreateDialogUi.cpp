@@ -8,6 +8,7 @@
 #include <wx/apptrait.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/imaglist.h>
@@ -42,6 +43,7 @@ enum : int {
     kIdPlace = 1012,
     kIdBrowse = 1013,
     kIdOpenAfter = 1014,
+    kIdFolderShown = 1015,
 };
 
 constexpr ControlTemplate kCreateControls[] = {
@@ -57,7 +59,8 @@ constexpr ControlTemplate kCreateControls[] = {
     {-1, ControlKind::Label, "Save PDF &to:", {14, 196, 50, 8}, kStyleNone},
     {kIdPlace, ControlKind::DropDownList, "", {66, 193, 130, 14}, kStyleNone},
     {kIdBrowse, ControlKind::Button, "&Browse...", {202, 193, 55, 14}, kStyleNone},
-    {kIdOpenAfter, ControlKind::CheckBox, "&Open PDF files after creation", {14, 216, 200, 10}, kStyleNone},
+    {kIdFolderShown, ControlKind::Label, "", {66, 209, 191, 8}, kStyleNone},
+    {kIdOpenAfter, ControlKind::CheckBox, "&Open PDF files after creation", {14, 221, 200, 10}, kStyleNone},
     {kIdOk, ControlKind::DefaultButton, "Creat&e", {160, 246, 50, 14}, kStyleNone},
     {kIdCancel, ControlKind::Button, "&Cancel", {214, 246, 50, 14}, kStyleNone},
 };
@@ -202,6 +205,18 @@ private:
             for (const std::string& item : mModel.PlaceItems())
                 place->Append(wxString::FromUTF8(item));
             place->SetSelection(mModel.PlaceSelection() >= 0 ? mModel.PlaceSelection() : wxNOT_FOUND);
+        }
+        if (auto* shown = dynamic_cast<wxControl*>(Item(kIdFolderShown))) {
+            // A long path keeps its start and its last folders.
+            const wxString folder = wxString::FromUTF8(mModel.FolderShown());
+            wxClientDC dc(shown);
+            dc.SetFont(shown->GetFont());
+            const wxString text = wxControl::Ellipsize(folder, dc, wxELLIPSIZE_MIDDLE, shown->GetSize().GetWidth(),
+                                                       wxELLIPSIZE_FLAGS_NONE);
+            // As it is: an "&" in a folder's name is no mnemonic.
+            if (shown->GetLabelText() != text)
+                shown->SetLabelText(text);
+            shown->SetToolTip(folder);
         }
         const CreateDialogModel::Enabled& on = mModel.Buttons();
         Enable(kIdBrowse, on.browse);

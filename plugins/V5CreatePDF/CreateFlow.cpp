@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysPath.h"
@@ -26,7 +27,6 @@ CreateDialogRunner gDialogRunner;
 ProgressMaker gProgressMaker;
 
 constexpr const char* kSaveFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
-constexpr const char* kOpenFailed = "Error openning created file";
 
 using plugshell::AlertNote;
 
@@ -50,6 +50,12 @@ SplitPath Split(const std::string& path)
         s.extension = name.substr(dot);
     }
     return s;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string Lower(std::string text)
@@ -157,10 +163,11 @@ void MakeUniqueName(std::string& path)
 ASInt16 AskSaveName(std::string& path)
 {
     // The dialog opens in the path's folder with its name typed in, so
-    // Enter saves at once.
+    // Enter saves at once; an existing file is asked about, as every save
+    // does, and the answer is where the result goes.
     const SplitPath s = Split(path);
     const std::string name = s.base.empty() ? std::string() : s.folder + s.base + ".pdf";
-    AVFileDialogRec dialog{sizeof(AVFileDialogRec), 1, 0, 0, nullptr, name.empty() ? nullptr : name.c_str(),
+    AVFileDialogRec dialog{sizeof(AVFileDialogRec), 1, 0, 1, nullptr, name.empty() ? nullptr : name.c_str(),
                            kSaveFilter};
     dialog.defaultExtension = "pdf";
     char* chosen = nullptr;
@@ -179,6 +186,68 @@ ASInt16 AskSaveName(std::string& path)
     return 1;
 }
 
+namespace {
+
+// The input among inputs that path names (another spelling or a link
+// included); empty when none.
+std::string InputNamedBy(const std::string& path, const std::vector<std::string>& inputs)
+{
+    for (const std::string& input : inputs) {
+        bool same = input == path;
+        if (!same && vq::sys::Exists(path))
+            vq::sys::SameFile(path, input, same);
+        if (same)
+            return input;
+    }
+    return {};
+}
+
+// AskSaveName until the person names a file that is none of inputs, which
+// are read while the result is written: 1 with path the name, 0 when the
+// dialog was cancelled.
+ASInt16 AskOutputName(std::string& path, const std::vector<std::string>& inputs)
+{
+    for (;;) {
+        std::string chosen = path;
+        if (AskSaveName(chosen) != 1)
+            return 0;
+        const std::string input = InputNamedBy(chosen, inputs);
+        if (input.empty()) {
+            path = chosen;
+            return 1;
+        }
+        AlertNote(FileNameOf(input) + " is one of the files being read: the PDF file cannot be written over it. "
+                                      "Choose another name.");
+    }
+}
+
+// Tells, once, why a file of the list was not made into a PDF file and
+// asks whether the run goes on without it; false when the person stops
+// the run there.
+bool LeaveOutAndGoOn(const std::string& why)
+{
+    constexpr ASInt32 kQuestionIcon = 4;
+    const std::string text = why + "\n\nLeave this file out and go on with the others?";
+    ASInt32 answer = 2;
+    try {
+        answer = VqAVAlert(kQuestionIcon, text.c_str(), "&Leave It Out", "&Stop", nullptr, 0);
+    } catch (const CVqException&) {
+    }
+    return answer == 1;
+}
+
+// Why a listed PDF file cannot be combined, naming it; empty when it opens
+// and its pages may be taken.
+std::string PdfRefusal(const std::string& path)
+{
+    const ZURID_NS::BPSourceDoc source(path);
+    if (source.Doc())
+        return {};
+    return source.Refusal().empty() ? "The file \"" + FileNameOf(path) + "\" cannot be opened." : source.Refusal();
+}
+
+}  // namespace
+
 void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>& initial)
 {
     const ASCab section = OrIfMissing([] { return VqAVAppGetPreferenceSection("kCreatePDF"); }, ASCab{});
@@ -193,6 +262,8 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
 
     auto cabInt = [&](const char* key, int fallback) { return options ? VqASCabGetInt(options, key, fallback) : fallback; };
     CCreatePDF_Converter converter(static_cast<ASInt16>(cabInt("kCreatePDFConversionPreset", 0)));
+    // A file that fails is told of once, below, with the choice to go on.
+    converter.SetAlertFailures(false);
     const bool combine = combineRequested && files.size() > 1;
     const bool openAfter = options && VqASCabGetBool(options, "kCreatePDFOpenAfterCreation", 0) != 0;
     const int place = cabInt("kCreatePDFOutputDirType", 0);
@@ -213,22 +284,24 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     const ConversionWaitScope wait([&progress] { return !progress || progress->Waiting(); });
 
     // Office files in one run of the office program where their outputs
-    // are known without asking: it starts once, not once a file.
+    // are known without asking: it starts once, not once a file. The
+    // progress names each file as the office program takes it up.
     if (combine || place != 0) {
         std::vector<std::string> others;
         for (const std::string& path : files)
             if (Lower(Split(path).extension) != ".pdf")
                 others.push_back(path);
         if (others.size() > 1) {
-            const SplitPath s = Split(others.front());
-            const auto at = std::find(files.begin(), files.end(), others.front());
-            progress->SetText(Format1026(static_cast<int>(at - files.begin()) + 1, count, s.base + s.extension));
-            converter.ConvertAhead(others);
+            converter.ConvertAhead(others, [&](const std::string& input) {
+                const auto at = std::find(files.begin(), files.end(), input);
+                const SplitPath s = Split(input);
+                progress->SetText(Format1026(static_cast<int>(at - files.begin()) + 1, count, s.base + s.extension));
+                progress->SetPos(static_cast<int>(at - files.begin()));
+            });
         }
     }
 
     std::vector<std::string> results;
-    std::vector<std::string> failed;
     int i = 0;
     for (const std::string& path : files) {
         ++i;
@@ -239,44 +312,67 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             std::string output;
             if (combine) {
                 output = InFolder(folder, s.base + ".pdf");
+                MakeUniqueName(output);
             } else {
                 output = s.folder + s.base + ".pdf";
-                if (place == 0 && AskSaveName(output) != 1)
+                if (place == 0 && AskOutputName(output, {path}) != 1)
                     continue;
                 if (place == 1)
                     output = InFolder(folder, s.base + ".pdf");
+                // A name the person chose is written as chosen (the dialog
+                // asked before a file there was replaced); the others never
+                // take the place of a file.
+                if (place != 0)
+                    MakeUniqueName(output);
             }
             // The bar and its percentage count the files done: i - 1 while
             // file i is converted.
             progress->SetText(Format1026(i, count, s.base + s.extension));
             progress->SetPos(i - 1);
-            MakeUniqueName(output);
             converter.ConvertFile(path, output);
             // What the converter did not write is left out of the merge
-            // and of what opens; the person is told below.
+            // and of what opens.
             if (!Written(output)) {
-                failed.push_back(s.base + s.extension);
+                // Given up by the person: the next look at Stop ends the run.
+                if (converter.Cancelled())
+                    continue;
+                const std::string why = converter.LastFailure().empty() ? "No PDF file was made of it."
+                                                                        : converter.LastFailure();
+                if (!LeaveOutAndGoOn(s.base + s.extension + " could not be made into a PDF file.\n\n" + why))
+                    return;
                 continue;
             }
             results.push_back(output);
             continue;
         }
-        std::string output = path;
-        if (!combine) {
-            if (place == 0 && AskSaveName(output) != 1)
+        if (combine) {
+            // Each file is opened before anything is merged: one that
+            // cannot be is told of now, not as a merge that failed.
+            const std::string refusal = PdfRefusal(path);
+            if (!refusal.empty()) {
+                if (!LeaveOutAndGoOn(refusal))
+                    return;
                 continue;
-            if (place == 1)
-                output = InFolder(folder, s.base + ".pdf");
+            }
+            results.push_back(path);
+            continue;
         }
+        std::string output = path;
+        if (place == 0 && AskSaveName(output) != 1)
+            continue;
+        if (place == 1)
+            output = InFolder(folder, s.base + ".pdf");
         bool same = output == path;
         if (!same && vq::sys::Exists(output))
             vq::sys::SameFile(output, path, same);
         if (!same) {
-            // Never onto a file that is there already: that file would be
-            // opened as the result.
-            MakeUniqueName(output);
-            if (!vq::sys::CopyFile(path, output, true)) {
-                failed.push_back(s.base + s.extension);
+            // Never onto a file that is there already unless the person
+            // chose it: that file would be opened as the result.
+            if (place != 0)
+                MakeUniqueName(output);
+            if (!vq::sys::CopyFile(path, output, place != 0)) {
+                if (!LeaveOutAndGoOn(s.base + s.extension + " could not be copied to " + output + "."))
+                    return;
                 continue;
             }
         }
@@ -287,41 +383,44 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     if (progress->CheckStop())
         return;
     progress->SetPos(count);
-    if (!failed.empty()) {
-        std::string text = "These files could not be made into PDF files:";
-        for (const std::string& name : failed)
-            text += "\n" + name;
-        AlertNote(text);
-    }
 
     std::string combined;
     if (combine) {
+        if (results.empty())
+            return;
         // The name proposed is the one a chosen folder gets, beside the
         // first file listed.
         combined = InFolder(place == 1 ? model.Folder() : Split(files.front()).folder, "binder.pdf");
-        if (place != 1 && AskSaveName(combined) != 1)
+        if (place == 1)
+            MakeUniqueName(combined);
+        else if (AskOutputName(combined, files) != 1)
             return;
-        if (results.empty())
-            return;
-        MakeUniqueName(combined);
         const int r = static_cast<int>(results.size());
         // The merges, r - 1 of them, counted as they are done.
         progress->SetRange(0, std::max(r - 1, 1));
         progress->SetPos(0);
         if (r == 1) {
             // One file left of the list: it is the combined file.
-            if (!vq::sys::CopyFile(results.front(), combined, true)) {
+            if (!vq::sys::CopyFile(results.front(), combined, place == 1)) {
                 AlertNote("Could not write " + combined + ".");
                 return;
             }
         } else {
+            // A merge that fails leaves its file out; the person may stop
+            // there, keeping what was merged so far.
+            const auto merged = [&](const std::string& first, const std::string& second) {
+                converter.MergeFiles(first, second, combined);
+                if (converter.LastFailure().empty())
+                    return true;
+                return LeaveOutAndGoOn(FileNameOf(second) + " could not be combined.\n\n" + converter.LastFailure());
+            };
             int counter = 1;
             if (progress->CheckStop())
                 return;
             progress->SetText(CreatePDFText(kStrCombining));
             progress->SetPos(counter - 1);
-            converter.MergeFiles(results[0], results[1], combined);
-            for (std::size_t k = 2; k < results.size(); ++k) {
+            bool goOn = merged(results[0], results[1]);
+            for (std::size_t k = 2; goOn && k < results.size(); ++k) {
                 if (progress->CheckStop()) {
                     // What was merged so far stays on disk.
                     converter.FinishMerges();
@@ -330,9 +429,16 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 ++counter;
                 progress->SetText(CreatePDFText(kStrCombining));
                 progress->SetPos(counter - 1);
-                converter.MergeFiles(combined, results[k], combined);
+                goOn = merged(combined, results[k]);
             }
             converter.FinishMerges();
+            if (!converter.LastFailure().empty()) {
+                progress.reset();
+                AlertNote(FileNameOf(combined) + " could not be written.\n\n" + converter.LastFailure());
+                return;
+            }
+            if (!goOn)
+                return;
             progress->SetPos(counter);
         }
     }
@@ -347,7 +453,7 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
     }
     for (const std::string& result : results)
         if (!OpenInViewer(result))
-            AlertNote(kOpenFailed);
+            AlertNote("The PDF file " + result + " could not be opened.");
 }
 
 void CombineListedFiles(const char* const* paths, ASInt32 count)

@@ -117,7 +117,7 @@ ASInt16 CCreatePDF_Converter::StartPrinter(const std::string& input)
         if (mComponent)
             mPrinter = mComponent->CreatePrinter(input, reason);
         if (!mPrinter) {
-            AlertNote(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            Fail(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
             return 0;
         }
         return 1;
@@ -136,7 +136,7 @@ ASInt16 CCreatePDF_Converter::StartProcessor()
         if (mComponent)
             mProcessor = mComponent->CreateProcessor(reason);
         if (!mProcessor) {
-            AlertNote(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
+            Fail(reason.empty() ? std::string("CreateInstance failed!") : "CreateInstance failed!\n" + reason);
             return 0;
         }
         return 1;
@@ -217,20 +217,34 @@ void CCreatePDF_Converter::ReportComError(const ConvertError& error)
         mCancelled = true;
         return;
     }
-    AlertNote(error.what());
-    if (error.Code() != vq::convert::kConversionFailed || !mJob)
-        return;
-    try {
-        AlertNote("Conversion Result: " + mJob->GetConversionResultText());
-        const std::int32_t code = mJob->GetResultCode();
-        if (code == -4 || code == -5 || code == -6)
-            AlertNote("Printer Result: " + mJob->GetPrinterResultText());
-    } catch (const ConvertError&) {
+    // One failure, one message: the job's result texts go with it.
+    std::string text = error.what();
+    if (error.Code() == vq::convert::kConversionFailed && mJob) {
+        try {
+            text += "\nConversion Result: " + mJob->GetConversionResultText();
+            const std::int32_t code = mJob->GetResultCode();
+            if (code == -4 || code == -5 || code == -6)
+                text += "\nPrinter Result: " + mJob->GetPrinterResultText();
+        } catch (const ConvertError&) {
+        }
     }
+    Fail(text);
+}
+
+void CCreatePDF_Converter::Fail(const std::string& text)
+{
+    // The first failure of a step is the one to tell: what follows from it
+    // says nothing new.
+    if (!mLastFailure.empty())
+        return;
+    mLastFailure = text;
+    if (mAlertFailures)
+        AlertNote(text);
 }
 
 void CCreatePDF_Converter::ConvertFile(const std::string& input, const std::string& output)
 {
+    mLastFailure.clear();
     const ASInt32 kind = ConversionKindOf(input);
     if (!mPrinterReady && !StartPrinter(input))
         return;
@@ -241,17 +255,20 @@ void CCreatePDF_Converter::ConvertFile(const std::string& input, const std::stri
         mJob->ConvertFile(input, output);
     } catch (const ConvertError& e) {
         ReportComError(e);
-        if (e.Code() == vq::convert::kConversionCancelled)
-            return;
+        return;
     } catch (const std::exception& e) {
         ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
+        return;
     }
+    // Only into a PDF that was made: attaching to none would only tell
+    // again, and wrongly, that the file is missing.
     if (mAttachSource)
         AttachSourceFile(input, output);
 }
 
 void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::string& second, const std::string& output)
 {
+    mLastFailure.clear();
     if (!mProcessorReady) {
         if (!StartProcessor())
             return;
@@ -270,6 +287,7 @@ void CCreatePDF_Converter::FinishMerges()
 {
     if (!mProcessor)
         return;
+    mLastFailure.clear();
     try {
         mProcessor->Finish();
     } catch (const ConvertError& e) {
@@ -279,7 +297,7 @@ void CCreatePDF_Converter::FinishMerges()
     }
 }
 
-void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
+void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs, const Converting& converting)
 {
     // By kind, since each kind's job has its own options; in list order.
     std::vector<std::vector<std::string>> byKind(5);
@@ -310,13 +328,18 @@ void CCreatePDF_Converter::ConvertAhead(const std::vector<std::string>& inputs)
             if (!mPrinter)
                 return;
         }
-        if (!SetJobOptions(static_cast<ASInt32>(kind)))
+        // Quietly: each file's own conversion tells what fails.
+        const bool alert = mAlertFailures;
+        mAlertFailures = false;
+        const bool ready = SetJobOptions(static_cast<ASInt32>(kind)) != 0;
+        mAlertFailures = alert;
+        mLastFailure.clear();
+        if (!ready)
             return;
         mPrinterReady = 1;
         try {
-            mJob->ConvertAhead(byKind[kind]);
+            mJob->ConvertAhead(byKind[kind], converting);
         } catch (const std::exception&) {
-            // Each file's own conversion reports.
         }
     }
 }

@@ -58,9 +58,16 @@ public:
     CCreatePDF_Converter& operator=(const CCreatePDF_Converter&) = delete;
 
     void SetAttachSource(ASInt32 flag) { mAttachSource = static_cast<ASUns8>(flag); }
+    // A failure is shown in one alert (the default), or, for a caller that
+    // asks the person what to do about it, only kept in LastFailure.
+    void SetAlertFailures(bool alert) { mAlertFailures = alert; }
+    // Why the last conversion, merge or finish failed, in one text; empty
+    // when it did not (or the person gave it up).
+    const std::string& LastFailure() const { return mLastFailure; }
 
     // Converts input into a PDF at output, then embeds input when the
-    // attach flag is set. Errors are shown to the user; none passes.
+    // attach flag is set and the PDF was made. Errors are told (above);
+    // none passes.
     void ConvertFile(const std::string& input, const std::string& output);
     // Writes at output the pages of first followed by those of second. A
     // chain of merges into one output may be written only at FinishMerges
@@ -71,8 +78,10 @@ public:
     // Converts the office files of inputs ahead in as few runs of the
     // office program as their kinds allow; ConvertFile of each then takes
     // what was made. Nothing is reported here: a file not made is converted
-    // again, alone, by its ConvertFile.
-    void ConvertAhead(const std::vector<std::string>& inputs);
+    // again, alone, by its ConvertFile. converting hears of each input as
+    // the office program begins on it.
+    using Converting = std::function<void(const std::string& input)>;
+    void ConvertAhead(const std::vector<std::string>& inputs, const Converting& converting = {});
 
     ASInt16 StartPrinter(const std::string& input);
     ASInt16 StartProcessor();
@@ -82,6 +91,8 @@ public:
     bool Cancelled() const { return mCancelled; }
 
 private:
+    void Fail(const std::string& text);
+
     // In the order they are let go.
     vq::convert::OutputSettings* mSettings = nullptr;
     std::unique_ptr<vq::convert::MergeProcessor> mProcessor;
@@ -93,6 +104,8 @@ private:
     ASInt16 mPreset;
     ASUns8 mAttachSource = 1;
     bool mCancelled = false;
+    bool mAlertFailures = true;
+    std::string mLastFailure;
 };
 
 // Embeds the file at input in the PDF at output as its one embedded file

@@ -235,6 +235,9 @@ PDDoc ConvertFileToTempDoc(const char* input)
         vq::sys::DeleteFile(output);
         return nullptr;
     }
+    // A conversion that made nothing has told why already.
+    if (!vq::sys::Exists(output))
+        return nullptr;
 
     PDDoc doc = nullptr;
     VqASPathName path = nullptr;
@@ -256,7 +259,8 @@ PDDoc ConvertFileToTempDoc(const char* input)
             }
         }
         doc = nullptr;
-        AlertNote("Error openning created file");
+        AlertNote("The PDF file made of " + source.substr(source.find_last_of("/\\") + 1) +
+                  " could not be opened: " + output);
     }
     if (path) {
         try {

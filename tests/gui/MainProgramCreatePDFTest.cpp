@@ -139,6 +139,8 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
     });
 
     int rows = -1;
+    std::string folderShown;
+    std::string folderTip;
     guitest::Script script(4396);
     script.Then([] { return ShownDialog("Combine Files"); },
                 [&](wxWindow* dialog) {
@@ -153,6 +155,12 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
                     changed.SetInt(1);
                     place->GetEventHandler()->ProcessEvent(changed);
                     guitest::Press(dialog, 1013);
+                    // The folder chosen shows under the list of places.
+                    if (auto* shown = dynamic_cast<wxControl*>(dialog->FindWindow(vq::ui::WxId(1015)))) {
+                        folderShown = shown->GetLabelText().utf8_string();
+                        folderTip = shown->GetToolTipText().utf8_string();
+                    }
+                    EXPECT_TRUE(guitest::KeepScreenshotShowing("CreatePDF-folder-chosen"));
                     if (auto* open = dynamic_cast<wxCheckBox*>(dialog->FindWindow(vq::ui::WxId(1014))))
                         open->SetValue(true);
                     guitest::Press(dialog, 1);
@@ -164,6 +172,10 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
     ASSERT_TRUE(script.Done());
     guitest::Settle();
     EXPECT_EQ(rows, 3);
+    EXPECT_EQ(folderTip, out.string());
+    // A long path keeps its end, the folder's own name.
+    EXPECT_FALSE(folderShown.empty());
+    EXPECT_EQ(folderShown.substr(folderShown.size() - 4), "/out") << folderShown;
 
     const fs::path binder = out / "binder.pdf";
     ASSERT_TRUE(fs::exists(binder));

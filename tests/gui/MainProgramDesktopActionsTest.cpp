@@ -176,10 +176,10 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
     std::ofstream(files / "a.pdf", std::ios::binary)
         << vqtest::HelveticaPagesPdf(1, [](int n) { return "BT /F1 36 Tf 72 680 Td (Alpha " + std::to_string(n) + ") Tj ET"; });
     std::ofstream(files / "b.txt") << "Bravo text\n";
-    std::ofstream(files / "c.odt") << "not among the files the program takes";
+    std::ofstream(files / "c.xyz") << "not among the files the program takes";
     std::ofstream(files / "d e.pdf", std::ios::binary)
         << vqtest::HelveticaPagesPdf(2, [](int n) { return "BT /F1 36 Tf 72 680 Td (Delta " + std::to_string(n) + ") Tj ET"; });
-    const Args selected = {"a.pdf", "b.txt", "c.odt", "d e.pdf"};
+    const Args selected = {"a.pdf", "b.txt", "c.xyz", "d e.pdf"};
     Args absolute;
     for (const std::string& s : selected)
         absolute.push_back((files / s).string());
@@ -192,6 +192,22 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
     ASSERT_GT(first, 0);
     const guitest::ProgramReaper reaper{first};
     DesktopChild program(first);
+    // The file the launcher does not take is named in a message box, which
+    // the person closes; then the launcher becomes the program.
+    const auto closeNotTaken = [&](DesktopChild& launcher, const char* screenshot) {
+        unsigned long box = 0;
+        guitest::WaitWhile([&] {
+            return !(box = vqtest::WindowManager::Titled("Combine supported files in Velto PDF", true)) &&
+                   launcher.Running();
+        });
+        if (box == 0)
+            return false;
+        guitest::Settle();
+        if (screenshot)
+            EXPECT_TRUE(guitest::KeepScreenshotShowing(screenshot));
+        return DisplayKeys("windowactivate --sync " + std::to_string(box) + " key --clearmodifiers Return");
+    };
+    ASSERT_TRUE(closeNotTaken(program, "veltopdf-shell-not-taken")) << "c.xyz was left out in silence";
     // The process shows the program's arguments once its exec is through.
     const std::string veltoPdf = (bin / "VeltoPDF").string();
     guitest::WaitWhile([&] {
@@ -250,7 +266,9 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         const std::string exec = vqtest::MenuKeyValue(e.file, e.group, "Exec");
         const Args argv = e.nemo ? vqtest::ExpandAsNemo(exec, absolute) : vqtest::ExpandAsDolphin(exec, absolute);
         ASSERT_FALSE(argv.empty());
-        EXPECT_EQ(DesktopExitCode(SpawnDesktopIn(files, argv)), 0);
+        DesktopChild launcher(SpawnDesktopIn(files, argv));
+        ASSERT_TRUE(closeNotTaken(launcher, nullptr));
+        EXPECT_EQ(launcher.ExitCode(), 0);
         unsigned long again = 0;
         guitest::WaitWhile([&] { return !(again = vqtest::WindowManager::Titled("Combine Files", true)) && program.Running(); });
         ASSERT_NE(again, 0u) << "the running program showed no Combine Files dialog";

@@ -5,6 +5,7 @@
 // parser, as the file managers read them, and their commands run the way
 // each file manager expands its field codes.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,9 +66,10 @@ Args ReadArgvLog(const fs::path& log)
     return args;
 }
 
-// Runs argv[0] with the arguments in folder, without a shell; its exit code,
-// -1 when it could not run.
-int RunLauncherIn(const fs::path& folder, const Args& argv)
+// Runs argv[0] with the arguments in folder, without a shell and without a
+// display (what it tells goes to its standard error, into errors when
+// given); its exit code, -1 when it could not run.
+int RunLauncherIn(const fs::path& folder, const Args& argv, const fs::path& errors = {})
 {
     std::vector<char*> raw;
     Args copy = argv;
@@ -76,6 +78,13 @@ int RunLauncherIn(const fs::path& folder, const Args& argv)
     raw.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (!errors.empty()) {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                _exit(125);
+        }
         if (chdir(folder.c_str()) == 0)
             execv(raw[0], raw.data());
         _exit(126);
@@ -107,7 +116,8 @@ protected:
         fs::remove(log);
         Args argv{(bin / "veltopdf-shell").string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        EXPECT_EQ(RunLauncherIn(work, argv), 0);
+        EXPECT_EQ(RunLauncherIn(work, argv, errors), 0);
+        told = LauncherFileText(errors);
         Args got = ReadArgvLog(log);
         if (!got.empty()) {
             program = got.front();
@@ -120,7 +130,9 @@ protected:
     fs::path bin;
     fs::path work = dir.path() / "shown folder";
     fs::path log = dir.path() / "argv.log";
+    fs::path errors = dir.path() / "errors.log";
     std::string program;
+    std::string told;  // the launcher's standard error
 };
 
 TEST_F(ShellLauncher, PassesTheActionsFilesAbsoluteAndWholeAsSeparateArguments)
@@ -140,9 +152,13 @@ TEST_F(ShellLauncher, PassesTheActionsFilesAbsoluteAndWholeAsSeparateArguments)
         {"extensions compare without regard to case", {"m", "X.PDF", "y.Docx", "z.JPE"},
          {"m", w + "X.PDF", w + "y.Docx", w + "z.JPE"}},
         {"upper-case PDF is still skipped by convert", {"c", "X.PDF", "s.TIF"}, {"c", w + "s.TIF"}},
-        {"no extension and unlisted ones never pass", {"m", "noext", "x.rtf", "c.odt", "dir.pdf/noext", "a.pdf"},
-         {"m", w + "a.pdf"}},
-        {"only unsupported files still start the program", {"c", "x.rtf", "noext", "a.pdf"}, {"c"}},
+        {"no extension and unknown ones never pass", {"m", "noext", "x.xyz", "c.odt", "dir.pdf/noext", "a.pdf"},
+         {"m", w + "c.odt", w + "a.pdf"}},
+        {"only unsupported files still start the program", {"c", "x.xyz", "noext", "a.pdf"}, {"c"}},
+        {"every kind the Create PDF dialog converts",
+         {"c", "doc.odt", "sheet.ODS", "slides.odp", "drawing.odg", "letter.rtf", "table.csv", "photo.jpg"},
+         {"c", w + "doc.odt", w + "sheet.ODS", w + "slides.odp", w + "drawing.odg", w + "letter.rtf", w + "table.csv",
+          w + "photo.jpg"}},
         {"no files at all", {"m"}, {"m"}},
         {"blanks, quotes and a line break arrive intact",
          {"m", "d e.pdf", "it's \"quoted\".doc", "line\nbreak.txt", "back\\slash.png"},
@@ -153,6 +169,36 @@ TEST_F(ShellLauncher, PassesTheActionsFilesAbsoluteAndWholeAsSeparateArguments)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Launch(c.args), c.expected);
         EXPECT_EQ(program, (bin / "VeltoPDF").string());
+    }
+}
+
+// A file an action does not take is named with why, never left out in
+// silence; the files it takes still go to the program. (With a display the
+// launcher shows the same text in a message box.)
+TEST_F(ShellLauncher, FilesAnActionDoesNotTakeAreNamed)
+{
+    const std::string w = work.string() + "/";
+    struct Case {
+        const char* name;
+        Args args;
+        Args expected;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"convert", {"c", "doc.odt", "a.pdf", "notes.xyz", "README", "sheet.ods"}, {"c", w + "doc.odt", w + "sheet.ods"},
+         "veltopdf-shell: These files were not converted:\n"
+         "a.pdf: it is a PDF file already.\n"
+         "notes.xyz: Velto PDF does not convert files of this type.\n"
+         "README: its name has no extension that tells its type.\n"},
+        {"combine", {"m", "a.pdf", "archive.zip", "slides.odp"}, {"m", w + "a.pdf", w + "slides.odp"},
+         "veltopdf-shell: These files were not added to the files to combine:\n"
+         "archive.zip: Velto PDF does not convert files of this type.\n"},
+        {"all taken: nothing to tell", {"m", "a.pdf", "doc.odt"}, {"m", w + "a.pdf", w + "doc.odt"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Launch(c.args), c.expected);
+        EXPECT_EQ(told, c.told);
     }
 }
 
@@ -262,12 +308,12 @@ TEST_F(DesktopMenus, EachFileManagersEntryRunsTheLauncherOnTheSelectedFiles)
     EXPECT_EQ(vqtest::MenuKeyValue(serviceMenu, "Desktop Entry", "Actions"), "combine;convert;");
 
     const std::string icon = (bin / kVqProgramIconFile).string();
-    const Args selected = {"a.pdf", "b.txt", "c.odt", "d e.pdf"};
+    const Args selected = {"a.pdf", "b.txt", "c.odt", "d e.pdf", "e.xyz"};
     Args absolute;
     for (const std::string& s : selected)
         absolute.push_back(work.string() + "/" + s);
-    const Args combined = {"m", absolute[0], absolute[1], absolute[3]};
-    const Args converted = {"c", absolute[1]};
+    const Args combined = {"m", absolute[0], absolute[1], absolute[2], absolute[3]};
+    const Args converted = {"c", absolute[1], absolute[2]};
     struct Entry {
         const char* name;
         fs::path file;

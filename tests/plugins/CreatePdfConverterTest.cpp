@@ -146,33 +146,40 @@ TEST_F(CreatePdfTest, PrinterStartsOnceAndAgainOnlyAfterARefusal)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "a2.pdf"));
 }
 
-TEST_F(CreatePdfTest, FailedConversionShowsItsResultTexts)
+// A failure is told once, in one alert with the job's result texts; the
+// source is not attached to a PDF that was not made (which would only tell
+// again, and wrongly, of a missing file); a caller that asks the person
+// itself gets the same text and no alert.
+TEST_F(CreatePdfTest, FailedConversionShowsItsResultTextsOnce)
 {
     struct Case {
         const char* name;
         std::int32_t code;
         std::int32_t result;
-        std::vector<std::string> alerts;
+        std::string told;
     };
     const std::vector<Case> cases = {
         {"the program failed", vq::convert::kConversionFailed, -5,
-         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded",
-          "Printer Result: exit status 81"}},
+         "Conversion failed: sheet.xlsx\nConversion Result: the document could not be loaded\n"
+         "Printer Result: exit status 81"},
         {"the document failed", vq::convert::kConversionFailed, -3,
-         {"Conversion failed: sheet.xlsx", "Conversion Result: the document could not be loaded"}},
+         "Conversion failed: sheet.xlsx\nConversion Result: the document could not be loaded"},
         {"another error shows its description only", vq::convert::kConverterFailed, -5,
-         {"Conversion failed: sheet.xlsx"}},
+         "Conversion failed: sheet.xlsx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State().log.clear();
         log->failing = {"sheet.xlsx"};
         log->failCode = c.code;
         log->failResult = c.result;
-        CCreatePDF_Converter converter(1);
-        converter.SetAttachSource(0);
-        converter.ConvertFile(dir.str() + "/sheet.xlsx", dir.str() + "/sheet.pdf");
-        EXPECT_EQ(Alerts(), c.alerts);
+        for (const bool alert : {true, false}) {
+            State().log.clear();
+            CCreatePDF_Converter converter(1);
+            converter.SetAlertFailures(alert);
+            converter.ConvertFile(dir.str() + "/sheet.xlsx", dir.str() + "/sheet.pdf");
+            EXPECT_EQ(converter.LastFailure(), c.told);
+            EXPECT_EQ(Alerts(), alert ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        }
     }
 }
 
@@ -475,11 +482,15 @@ double MeanDifference(const vqtest::RgbImage& a, const vqtest::RgbImage& b)
 
 // A JPEG file becomes a page whose image is the file's own bytes under
 // DCTDecode, in the colour space and size its header gives, drawn as
-// ImageMagick decodes the file; a decode and a second compression would
-// change the bytes, a wrong colour space or a CMYK file taken the wrong
-// way round changes the picture.
+// ImageMagick decodes the file, upright; a decode and a second compression
+// would change the bytes, a wrong colour space or a CMYK file taken the
+// wrong way round changes the picture, and an orientation not applied
+// leaves a photograph on its side.
 TEST_F(CreatePdfTest, JpegFilesAreKeptAsTheyAre)
 {
+    // Corners of four colours, so that every turn and mirror shows.
+    static const char* const kPhoto = "-size 120x80 xc:white -fill red -draw 'rectangle 0,0 59,39' -fill blue "
+                                      "-draw 'rectangle 60,0 119,39' -fill lime -draw 'rectangle 0,40 59,79'";
     if (!ToolAvailable("convert") || !ToolAvailable("pdfimages") || !vqtest::HavePdftoppm())
         GTEST_SKIP() << "ImageMagick's convert or poppler's tools are not installed";
     UseRealConverter();
@@ -501,10 +512,18 @@ TEST_F(CreatePdfTest, JpegFilesAreKeptAsTheyAre)
         // ImageMagick writes CMYK as Adobe's programs do: inverted, with
         // the Adobe segment. Taken the wrong way round it is a negative.
         {"Adobe CMYK", "-size 80x60 xc:'#E03020' -colorspace CMYK", "", "cmyk", "80 x 60", 72, 40},
-        // The Exif block's resolution before the JFIF density; the
-        // orientation changes nothing: the stored samples are the page.
+        // The Exif block's resolution before the JFIF density; its
+        // orientation stands the picture up as a camera's viewer does.
         {"Exif orientation and resolution", "-seed 3 -size 120x60 plasma:blue-white -units PixelsPerInch -density 72",
-         "6 144", "rgb", "60 x 30", 144, 6},
+         "6 144", "rgb", "30 x 60", 144, 6},
+        {"orientation 1: as stored", kPhoto, "1 72", "rgb", "120 x 80", 72, 6},
+        {"orientation 2: mirrored", kPhoto, "2 72", "rgb", "120 x 80", 72, 6},
+        {"orientation 3: upside down", kPhoto, "3 72", "rgb", "120 x 80", 72, 6},
+        {"orientation 4: mirrored upside down", kPhoto, "4 72", "rgb", "120 x 80", 72, 6},
+        {"orientation 5: mirrored on its side", kPhoto, "5 72", "rgb", "80 x 120", 72, 6},
+        {"orientation 6: a phone held upright", kPhoto, "6 72", "rgb", "80 x 120", 72, 6},
+        {"orientation 7: mirrored on its other side", kPhoto, "7 72", "rgb", "80 x 120", 72, 6},
+        {"orientation 8: on its other side", kPhoto, "8 72", "rgb", "80 x 120", 72, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,10 +561,57 @@ TEST_F(CreatePdfTest, JpegFilesAreKeptAsTheyAre)
         vqtest::RgbImage ours;
         vqtest::RgbImage decoded;
         ASSERT_TRUE(vqtest::RenderPage(pdf, 1, c.dpi, dir.str() + "/page", &ours));
-        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(jpg) + " -colorspace sRGB -depth 8 " +
+        // As a camera's viewer shows it: turned and mirrored as its Exif
+        // orientation says.
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(jpg) + " -auto-orient -colorspace sRGB -depth 8 " +
                                             Q(dir.str() + "/decoded.ppm")));
         ASSERT_TRUE(ReadPpm(dir.str() + "/decoded.ppm", decoded));
         EXPECT_LE(MeanDifference(ours, decoded), c.tolerance);
+    }
+}
+
+// A JPEG file that does not decode whole (cut short, as a download that
+// stopped) is refused with one message naming it, and no PDF is written:
+// kept as it is, a reader would draw it grey below the cut.
+TEST_F(CreatePdfTest, PicturesThatDoNotDecodeWholeAreRefused)
+{
+    if (!ToolAvailable("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    UseRealConverter();
+    struct Case {
+        const char* name;
+        const char* made;   // convert's arguments before the output file
+        double kept;        // the share of the file's bytes left
+        const char* fault;  // "" when it decodes whole
+    };
+    const std::vector<Case> cases = {
+        {"cut in half", "-seed 2 -size 300x200 plasma:", 0.5, "its data end before the picture does"},
+        {"progressive, cut", "-seed 4 -size 300x200 plasma: -interlace JPEG", 0.7,
+         "its data end before the picture does"},
+        {"whole", "-seed 2 -size 300x200 plasma:", 1.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        const std::string whole = dir.str() + "/whole.jpg";
+        ASSERT_TRUE(vqtest::CommandSucceeds(std::string("convert ") + c.made + " -quality 90 " + Q(whole)));
+        const std::string bytes = vqtest::ReadFile(whole);
+        const std::string jpg =
+            dir.write("photo.jpg", bytes.substr(0, static_cast<std::size_t>(bytes.size() * c.kept))).string();
+        const std::string pdf = dir.str() + "/photo.pdf";
+        std::filesystem::remove(pdf);
+        {
+            CCreatePDF_Converter converter(2);
+            converter.ConvertFile(jpg, pdf);
+        }
+        if (*c.fault) {
+            EXPECT_EQ(Alerts(), std::vector<std::string>{"The image could not be read (" + std::string(c.fault) +
+                                                         "): " + jpg});
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+        } else {
+            EXPECT_EQ(Alerts(), std::vector<std::string>{});
+            EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{"300 x 200"});
+        }
     }
 }
 

@@ -154,9 +154,15 @@ TEST_F(CreatePdfDialog, SpecificFolderNeedsBrowseBeforeCreate)
         chosen = dir.str() + "/Out/";
         return true;
     });
+    EXPECT_EQ(m.FolderShown(), "");
     m.OnBrowse();
     EXPECT_EQ(started, "");
     EXPECT_EQ(m.Folder(), dir.str() + "/Out");
+    // The dialog shows the folder chosen while "Specific folder" is chosen.
+    EXPECT_EQ(m.FolderShown(), dir.str() + "/Out");
+    m.SelectPlace(0);
+    EXPECT_EQ(m.FolderShown(), "");
+    m.SelectPlace(1);
     m.OnBrowse();
     EXPECT_EQ(started, dir.str() + "/Out");
     ASSERT_TRUE(m.OnCreate());

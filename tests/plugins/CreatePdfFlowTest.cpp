@@ -177,7 +177,7 @@ TEST_F(CreatePdfFlow, EachOutputPlaceWritesAndOpensTheRightFiles)
         if (c.place == 0) {
             ASSERT_EQ(saveDialogs.size(), 2u);
             EXPECT_TRUE(saveDialogs[0].save);
-            EXPECT_FALSE(saveDialogs[0].overwritePrompt);
+            EXPECT_TRUE(saveDialogs[0].overwritePrompt);
             EXPECT_EQ(saveDialogs[0].initialName, "letter.pdf");
             EXPECT_EQ(saveDialogs[1].initialName, "scan.pdf");
         }
@@ -218,9 +218,11 @@ TEST_F(CreatePdfFlow, CombiningConvertsIntoTheTemporaryFolderAndMergesInListOrde
         EXPECT_EQ(PageText(binder, static_cast<int>(k + 1)), pages[k]) << "page " << k + 1;
 
     // The bar counts what is done: while file i converts, i - 1 files;
-    // while merge k runs, k - 1 merges.
+    // while merge k runs, k - 1 merges. The office files converted ahead,
+    // in one run of the office program, are named as it takes each up.
     EXPECT_EQ(progress->lines,
-              (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx",
+              (std::vector<std::string>{"range 0..3", "pos 0", "Converting file 1 of 3 to PDF: report.docx", "pos 0",
+                                        "Converting file 3 of 3 to PDF: report.xlsx", "pos 2",
                                         "Converting file 1 of 3 to PDF: report.docx", "pos 0",
                                         "Converting file 3 of 3 to PDF: report.xlsx", "pos 2", "pos 3", "range 0..2",
                                         "pos 0", "Combining files...", "pos 0", "Combining files...", "pos 1",
@@ -266,6 +268,36 @@ TEST_F(CreatePdfFlow, CombiningPdfAndJpegFilesWritesEveryPageInOrder)
     EXPECT_EQ(vqtest::CommandOutput("pdfimages -list " + Q(binder) +
                                     " 2>/dev/null | tail -n +3 | awk '{print $1, $4, $5, $6, $9}'"),
               "3 90 60 rgb jpeg\n5 60 90 gray jpeg\n");
+}
+
+// A form combined with another file stays a form: every field of every
+// source in the combined file's AcroForm, the second copy of the same form
+// renamed so its fields do not become the first one's, and qpdf reads it.
+TEST_F(CreatePdfFlow, CombinedFormsKeepEveryField)
+{
+    const std::string plain = MakePdf("In/plain.pdf", {"plainpage"});
+    const fs::path form = fs::path(VQ_TEST_FIXTURES) / "forms" / "form.pdf";
+    fs::copy_file(form, dir.path() / "In/form.pdf");
+    fs::copy_file(form, dir.path() / "In/again.pdf");
+    fs::create_directories(dir.path() / "Out");
+    place = 1;
+    browseTo = Path("Out");
+
+    Run(true, {plain, Path("In/form.pdf"), Path("In/again.pdf")});
+
+    const std::string binder = Path("Out/binder.pdf");
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), "3\n");
+    EXPECT_TRUE(vqtest::CommandSucceeds("qpdf --check " + Q(binder) + " >/dev/null 2>&1"));
+    const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform " + Q(binder) + " 2>&1");
+    std::vector<std::string> names;
+    const std::regex fullname("\"fullname\": \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), fullname); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1].str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Name2", "Pass", "Address.street", "Address.city", "Name_1",
+                                               "Name2_1", "Pass_1", "Address_1.street", "Address_1.city"}));
+    EXPECT_NE(json.find("\"hasacroform\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"value\": \"u:Bob & Carol\""), std::string::npos);
 }
 
 TEST_F(CreatePdfFlow, CombiningOnlyPdfFilesConvertsAndCopiesNothing)
@@ -328,10 +360,107 @@ TEST_F(CreatePdfFlow, AFailedFileIsLeftOutOfTheMergeAndNamed)
         EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("binder.pdf"))), c.pages);
         EXPECT_EQ(PageText(Path("binder.pdf"), std::stoi(c.pages)), "last-txt");
         EXPECT_FALSE(fs::exists(temp + "broken.pdf"));
-        EXPECT_EQ(Alerts(), (std::vector<std::string>{"Conversion failed: broken.docx",
-                                                      "These files could not be made into PDF files:\nbroken.docx"}));
+        // Told once, with the choice to go on.
+        EXPECT_EQ(Alerts(), (std::vector<std::string>{"4 broken.docx could not be made into a PDF file.\n\n"
+                                                      "Conversion failed: broken.docx\n\n"
+                                                      "Leave this file out and go on with the others?"}));
         EXPECT_EQ(Opened(), (std::vector<std::string>{Path("binder.pdf")}));
     }
+}
+
+// A PDF file of a combine that cannot be opened is told of once, by name
+// and why, before anything is merged; the person leaves it out and the
+// others are combined, or stops the run there and nothing is written.
+TEST_F(CreatePdfFlow, APdfThatCannotBeOpenedIsToldOnceAndMayBeLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::string bad;       // the listed file's bytes
+        const char* badName;
+        bool badFirst;
+        ASInt32 answer;        // 1 leave it out, 2 stop
+        const char* told;
+        const char* pages;     // of the combined file; "" when none is written
+    };
+    const Case cases[] = {
+        {"an empty file", "", "empty.pdf", false, 1, "The file \"empty.pdf\" is empty.", "3\n"},
+        {"an empty file first", "", "empty.pdf", true, 1, "The file \"empty.pdf\" is empty.", "3\n"},
+        {"not a PDF file", "Dear reader,\n", "letter.pdf", false, 1, "The file \"letter.pdf\" is not a PDF file.",
+         "3\n"},
+        {"a damaged PDF file", "%PDF-1.4\n1 0 obj << >> endobj\n", "broken.pdf", false, 1,
+         nullptr, "3\n"},
+        {"stopped there", "", "empty.pdf", false, 2, "The file \"empty.pdf\" is empty.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "In");
+        fs::remove_all(dir.path() / "Out");
+        fs::create_directories(dir.path() / "Out");
+        State().log.clear();
+        State().openedFiles.clear();
+        State().alertAnswer = c.answer;
+        const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
+        const std::string bad = dir.write(std::string("In/") + c.badName, c.bad).string();
+        const std::string b = MakePdf("In/b.pdf", {"beta1"});
+        place = 1;
+        browseTo = Path("Out");
+
+        Run(true, c.badFirst ? std::vector<std::string>{bad, a, b} : std::vector<std::string>{a, bad, b});
+
+        const std::vector<std::string> alerts = Alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        const std::string question = "\n\nLeave this file out and go on with the others?";
+        if (c.told)
+            EXPECT_EQ(alerts[0], "4 " + std::string(c.told) + question);
+        else
+            EXPECT_EQ(alerts[0].rfind("4 The file \"broken.pdf\" cannot be read", 0), 0u) << alerts[0];
+        const std::string binder = Path("Out/binder.pdf");
+        if (*c.pages) {
+            EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), c.pages);
+            EXPECT_EQ(PageText(binder, 3), "beta1");
+            EXPECT_EQ(Opened(), std::vector<std::string>{binder});
+        } else {
+            EXPECT_FALSE(fs::exists(binder));
+            EXPECT_TRUE(Opened().empty());
+        }
+    }
+}
+
+// The combined file's name is asked with the save dialog's question before
+// a file there is replaced, and written where the person chose; a name of
+// one of the files being combined is refused with a message and asked
+// again. The inputs stay as they were.
+TEST_F(CreatePdfFlow, TheChosenOutputIsWrittenWhereChosenAndNeverOverAnInput)
+{
+    const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
+    const std::string b = MakePdf("In/b.pdf", {"beta1"});
+    const std::string before = vqtest::ReadFile(a);
+    dir.write("Out/all.pdf", "an older file");
+    place = 0;
+    saveAnswers = {a, Path("Out/all.pdf")};
+
+    Run(true, {a, b});
+
+    ASSERT_EQ(saveDialogs.size(), 2u);
+    EXPECT_TRUE(saveDialogs[0].overwritePrompt);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"a.pdf is one of the files being read: the PDF file cannot be "
+                                                 "written over it. Choose another name."});
+    EXPECT_EQ(vqtest::ReadFile(a), before);
+    EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(Path("Out/all.pdf"))), "3\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "Out/all(1).pdf"));
+    EXPECT_EQ(Opened(), std::vector<std::string>{Path("Out/all.pdf")});
+
+    // Create PDF asking for each file's name: an existing name chosen is
+    // replaced, not numbered.
+    State().openedFiles.clear();
+    saveDialogs.clear();
+    const std::string letter = dir.write("In/letter.docx", "PK letter").string();
+    dir.write("Out/letter.pdf", "an older letter");
+    saveAnswers = {Path("Out/letter.pdf")};
+    Run(false, {letter});
+    EXPECT_EQ(PageText(Path("Out/letter.pdf"), 1), "letter-docx");
+    EXPECT_FALSE(fs::exists(dir.path() / "Out/letter(1).pdf"));
+    EXPECT_EQ(Opened(), std::vector<std::string>{Path("Out/letter.pdf")});
 }
 
 TEST_F(CreatePdfFlow, StopBeforeTheSecondFileKeepsTheFirstAndOpensNothing)

@@ -106,11 +106,12 @@ TEST_F(CreatePdfTest, OfficeTextAndWebPagesConvertLikeLibreOffice)
         converter.SetAttachSource(0);
         converter.ConvertFile(broken, broken + ".pdf");
     }
+    // Told once, naming the file, with what LibreOffice said.
     const std::vector<std::string> alerts = Alerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0], "The file could not be converted to PDF.");
-    EXPECT_EQ(alerts[1].rfind("Conversion Result: ", 0), 0u);
-    EXPECT_GT(alerts[1].size(), std::string("Conversion Result: ").size());
+    ASSERT_EQ(alerts.size(), 1u);
+    const std::string told = "The file \"broken.docx\" could not be converted to PDF.\nConversion Result: ";
+    EXPECT_EQ(alerts[0].rfind(told, 0), 0u) << alerts[0];
+    EXPECT_GT(alerts[0].size(), told.size());
     EXPECT_FALSE(std::filesystem::exists(broken + ".pdf"));
 }
 
@@ -162,6 +163,22 @@ TEST_F(CreatePdfTest, OfficeDocumentInACombinedListLandsInItsPlace)
     EXPECT_NE(page(pages).find("afterpage"), std::string::npos);
 }
 
+// The texts a progress window of a run showed, in order.
+struct ProgressTexts {
+    std::vector<std::string> lines;
+};
+class ProgressTextLog : public v5createpdf::CreateProgress {
+public:
+    explicit ProgressTextLog(std::shared_ptr<ProgressTexts> texts) : mTexts(std::move(texts)) {}
+    void SetRange(int, int) override {}
+    int SetPos(int) override { return 0; }
+    void SetText(const std::string& text) override { mTexts->lines.push_back(text); }
+    bool CheckStop() override { return false; }
+
+private:
+    std::shared_ptr<ProgressTexts> mTexts;
+};
+
 // Combine Files of office documents: LibreOffice starts once for the list
 // (each start costs seconds), a document it cannot read is converted again
 // alone, named to the user and left out, and the others are merged.
@@ -186,7 +203,8 @@ TEST_F(CreatePdfTest, OfficeFilesOfAListConvertInOneRun)
     setenv("PATH", (dir.str() + "/bin:" + oldPath).c_str(), 1);
 
     const std::string binder = dir.str() + "/binder.pdf";
-    v5createpdf::SetProgressMaker([] { return std::unique_ptr<v5createpdf::CreateProgress>(); });
+    const auto texts = std::make_shared<ProgressTexts>();
+    v5createpdf::SetProgressMaker([texts] { return std::make_unique<ProgressTextLog>(texts); });
     v5createpdf::SetCreateDialogRunner([&](v5createpdf::CreateDialogModel& model) {
         model.Init();
         model.SelectPlace(0);
@@ -210,9 +228,26 @@ TEST_F(CreatePdfTest, OfficeFilesOfAListConvertInOneRun)
     EXPECT_NE(runs[1].find("/broken.docx"), std::string::npos);
     EXPECT_EQ(runs[1].find("/letter.docx"), std::string::npos);
 
+    // The document LibreOffice cannot read is told of once, by name.
     const std::vector<std::string> alerts = Alerts();
-    ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts.back(), "These files could not be made into PDF files:\nbroken.docx");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("4 broken.docx could not be made into a PDF file.\n\nThe file \"broken.docx\" could "
+                              "not be converted to PDF.\nConversion Result: ",
+                              0),
+              0u)
+        << alerts[0];
+    // While LibreOffice converted the list in its one run, the progress
+    // named each file as LibreOffice took it up: the second before the
+    // files' own turns, which take what that run made, begin with the first.
+    const std::vector<std::string>& shown = texts->lines;
+    const std::string first = "Converting file 1 of 3 to PDF: letter.docx";
+    const std::string second = "Converting file 2 of 3 to PDF: broken.docx";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), first);
+    const auto secondAt = std::find(shown.begin(), shown.end(), second);
+    const auto firstAgain = std::find(shown.begin() + 1, shown.end(), first);
+    EXPECT_LT(secondAt - shown.begin(), firstAgain - shown.begin());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Converting file 3 of 3 to PDF: memo.docx"), shown.end());
     EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(binder) + " 2>&1").find("No syntax or stream encoding errors"),
               std::string::npos);
     ASSERT_EQ(PageCount(binder), 2);

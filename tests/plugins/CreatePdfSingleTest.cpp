@@ -64,15 +64,13 @@ TEST_F(CreatePdfTest, CommandLineConversionTakesFreshNamesAndMarksTheCreator)
     }
     EXPECT_TRUE(Alerts().empty());
 
-    // A failed conversion is reported, answers null and leaves no empty file.
+    // A failed conversion is told once, answers null and leaves no empty
+    // file; no second alert claims a file was made that could not be opened.
     log->failing = {"bad.docx"};
     log->failCode = vq::convert::kConverterFailed;
     const std::string bad = dir.write("bad.docx", "x").string();
     EXPECT_EQ(convert(bad.c_str()), nullptr);
-    const std::vector<std::string> alerts = Alerts();
-    ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts.front(), "Conversion failed: bad.docx");
-    EXPECT_EQ(alerts.back(), "Error openning created file");
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"Conversion failed: bad.docx"});
     EXPECT_FALSE(std::filesystem::exists(temp + "bad.pdf"));
     EXPECT_EQ(convert(nullptr), nullptr);
 }

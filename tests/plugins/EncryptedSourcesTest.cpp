@@ -279,8 +279,9 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
         {"Combine Files", true, [](const Words& w) { return Plus(w, {"Other", "1", "Third", "1"}); },
          [&](const std::string& source, const std::string&, const fs::path& folder) {
              // Home > Combine Files with the encrypted file first, as a
-             // person lists it, written into the folder chosen; a refused
-             // first file stops the later merges too.
+             // person lists it, written into the folder chosen; the person
+             // stops the run at a refusal, and nothing is written.
+             State().alertAnswer = 2;
              Outcome o;
              const std::string other = (folder / "other.pdf").string();
              std::ofstream(other, std::ios::binary) << MarkedPdf(1, "Other");
@@ -289,6 +290,7 @@ TEST_F(EncryptedSources, EveryCommandCarriesReadableContentOrRefusesBeforeWritin
              const fs::path out = folder / "out";
              fs::create_directories(out);
              CreateIntoFolder(true, {source, other, third}, out);
+             State().alertAnswer = 1;
              o.pdfs = {(out / "binder.pdf").string()};
              o.nothingWritten = fs::is_empty(out);
              return o;

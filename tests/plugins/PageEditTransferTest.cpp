@@ -480,7 +480,7 @@ TEST_F(PageEditTransfer, SourcesThatCannotBeUsedAreRefusedWithTheirReasons)
         std::string path;
         std::string alert;  // empty: any message of the core
     } cases[] = {
-        {"a text file", text, "alert The selected file is an unsupported file type or corrupt."},
+        {"a text file", text, "alert The file \"notes.pdf\" is not a PDF file."},
         {"a file that needs a password", locked, ""},
         {"a print-only file", printOnly,
          "alert The file \"print-only.pdf\" cannot be used: its security does not allow assembling its pages into "

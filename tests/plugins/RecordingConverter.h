@@ -125,6 +125,18 @@ private:
             std::replace(base.begin(), base.end(), '.', '-');
             std::ofstream(output, std::ios::binary) << SmallPdf({base});
         }
+        // Logged; each input is heard of as it would be taken up.
+        void ConvertAhead(const std::vector<std::string>& inputs,
+                          const std::function<void(const std::string&)>& converting) override
+        {
+            std::string names;
+            for (const std::string& input : inputs)
+                names += " " + FileNameOf(input);
+            Add("ConvertAhead" + names);
+            for (const std::string& input : inputs)
+                if (converting)
+                    converting(input);
+        }
         vq::convert::OutputSettings& GetOutputSettings() override
         {
             Add("GetOutputSettings");

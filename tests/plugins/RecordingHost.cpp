@@ -779,7 +779,7 @@ ASProgressMonitor GetDocProgressMonitor(void** data)
 ASInt32 Alert(ASInt32 icon, const char* text, const char*, const char*, const char*, ASBool)
 {
     Log("alert " + std::to_string(icon) + " " + (text ? text : ""));
-    return 1;
+    return State().alertAnswer;
 }
 
 // Menus.

@@ -203,6 +203,8 @@ struct HostState {
     // becomes the view's page number; the answer to an alert's question.
     ASInt32 dragToPage = -1;
     bool confirm = true;
+    // What an alert with buttons answers: the number of the button pressed.
+    ASInt32 alertAnswer = 1;
     std::vector<std::pair<ASInt32, ASInt32>> trackPoints;
     ASInt32 trackEnd = 0;
     // Plug-in outlines shown (as "x,y x,y ..." with "closed" at the end).

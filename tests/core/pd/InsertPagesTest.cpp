@@ -312,6 +312,160 @@ TEST_F(InsertPages, DuplicatesWithinOneDocument)
     }
 }
 
+// A two-page form: "Name" has a widget on each page, "Address" (no type of
+// its own) a kid on each, "Total" is a field and widget in one on page 1.
+// The form names fonts in DR, its default appearance and alignment, asks
+// for appearances and orders its calculations.
+std::string TwoPageForm()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 13 0 R 16 0 R] "
+                "/DR << /Font << /Helv 30 0 R /ZaDb 31 0 R >> >> /DA (/Helv 9 Tf 0 g) /Q 1 "
+                "/NeedAppearances true /CO [16 0 R] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Annots [11 0 R 14 0 R 16 0 R] >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /Annots [12 0 R 15 0 R] >>");
+    b.Object(10, "<< /T (Name) /FT /Tx /V (Ann) /Kids [11 0 R 12 0 R] >>");
+    b.Object(11, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R /Parent 10 0 R >>");
+    b.Object(12, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /P 4 0 R /Parent 10 0 R >>");
+    b.Object(13, "<< /T (Address) /Kids [14 0 R 15 0 R] >>");
+    b.Object(14, "<< /Type /Annot /Subtype /Widget /T (street) /FT /Tx /Rect [10 40 110 60] /P 3 0 R "
+                 "/Parent 13 0 R >>");
+    b.Object(15, "<< /Type /Annot /Subtype /Widget /T (city) /FT /Tx /V (Paris) /Rect [10 40 110 60] /P 4 0 R "
+                 "/Parent 13 0 R >>");
+    b.Object(16, "<< /Type /Annot /Subtype /Widget /T (Total) /FT /Tx /Rect [10 70 110 90] /P 3 0 R >>");
+    b.Object(30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Object(31, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// A one-page form of its own with a field "Name", its Helv another font.
+std::string OneFieldForm()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DR << /Font << /Helv 6 0 R >> >> "
+                "/DA (/Helv 12 Tf 0 g) >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Annots [5 0 R] >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Widget /T (Name) /FT /Tx /V (Own) /Rect [10 10 110 30] /P 3 0 R >>");
+    b.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// What qpdf reads of a saved form: every widget's full field name and its
+// value, in its order.
+std::vector<std::string> QpdfFields(const std::string& path)
+{
+    const std::string json = Output("qpdf --json --json-key=acroform '" + path + "'");
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while ((at = json.find("\"fullname\": \"", at)) != std::string::npos) {
+        at += 13;
+        std::string entry = json.substr(at, json.find('"', at) - at);
+        const std::size_t value = json.find("\"value\": ", at);
+        if (value != std::string::npos) {
+            const std::size_t end = json.find_first_of("\n}", value);
+            entry += "=" + json.substr(value + 9, end - value - 9);
+        }
+        fields.push_back(entry);
+    }
+    return fields;
+}
+
+// The partial names of the form's top-level fields.
+std::vector<std::string> TopFieldNames(PDDoc doc)
+{
+    std::vector<std::string> names;
+    const CosObj fields = Get(Get(VqCosDocGetRoot(doc->GetCosDoc()), "AcroForm"), "Fields");
+    for (ASInt32 i = 0; VqCosObjGetType(fields) == CosArray && i < VqCosArrayLength(fields); ++i)
+        names.push_back(CosText(Get(VqCosArrayGet(fields, i), "T")));
+    return names;
+}
+
+// Fields of inserted pages join the target's form: the field tree with the
+// kids that came, a top-level name the target already uses renamed, the
+// form's defaults and resources merged; qpdf reads every field and a field
+// filled afterwards keeps its value in the saved file.
+TEST_F(InsertPages, FieldsOfInsertedPagesJoinTheForm)
+{
+    PDDoc src = Open(TwoPageForm());
+    PDDoc doc = Open(OneFieldForm());
+    VqPDDocInsertPages(doc, -2, src, 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(VqPDDocGetNumPages(doc), 3);
+
+    EXPECT_EQ(TopFieldNames(doc), (std::vector<std::string>{"(Name)", "(Name_1)",
+                                                            "(Address)", "(Total)"}));
+    const CosObj form = Get(VqCosDocGetRoot(doc->GetCosDoc()), "AcroForm");
+    EXPECT_EQ(CosText(Get(form, "NeedAppearances")), "true");
+    EXPECT_EQ(CosText(Get(form, "DA")), "(/Helv 12 Tf 0 g)");
+    const CosObj fonts = Get(Get(form, "DR"), "Font");
+    EXPECT_EQ(CosText(Get(Get(fonts, "Helv"), "BaseFont")), "/Courier");
+    EXPECT_EQ(CosText(Get(Get(fonts, "ZaDb"), "BaseFont")), "/ZapfDingbats");
+    // The fields that came keep the source's defaults, the target's stay.
+    const CosObj fields = Get(form, "Fields");
+    EXPECT_EQ(CosText(Get(VqCosArrayGet(fields, 1), "DA")), "(/Helv 9 Tf 0 g)");
+    EXPECT_EQ(CosText(Get(VqCosArrayGet(fields, 3), "Q")), "1");
+    EXPECT_FALSE(VqCosDictKnown(VqCosArrayGet(fields, 0), A("DA")));
+    EXPECT_EQ(VqCosArrayLength(Get(form, "CO")), 1);
+    EXPECT_TRUE(VqCosObjEqual(VqCosArrayGet(Get(form, "CO"), 0), VqCosArrayGet(fields, 3)));
+    // Each copied widget hangs in its field's copy.
+    const CosObj name = VqCosArrayGet(fields, 1);
+    ASSERT_EQ(VqCosArrayLength(Get(name, "Kids")), 2);
+    EXPECT_TRUE(VqCosObjEqual(VqCosArrayGet(Get(name, "Kids"), 0), AnnotAt(doc, 1, 0)));
+    EXPECT_TRUE(VqCosObjEqual(VqCosArrayGet(Get(name, "Kids"), 1), AnnotAt(doc, 2, 0)));
+    EXPECT_TRUE(VqCosObjEqual(Get(AnnotAt(doc, 2, 0), "Parent"), name));
+
+    const PDField filled = VqPDDocFindFieldByName(doc, "Name_1");
+    ASSERT_NE(filled, nullptr);
+    const char bob[] = "Bob";
+    VqPDFieldSetValue(filled, VqCosNewString(doc->GetCosDoc(), 0, bob, 3));
+    const std::string saved = SaveCopy(doc);
+    EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+    EXPECT_TRUE(Succeeds("qpdf --json '" + saved + "' >/dev/null"));
+    EXPECT_EQ(QpdfFields(saved),
+              (std::vector<std::string>{"Name=\"u:Own\"", "Name_1=\"u:Bob\"", "Address.street=null", "Total=null",
+                                        "Name_1=\"u:Bob\"", "Address.city=\"u:Paris\""}));
+    EXPECT_EQ(Output("pdfinfo '" + saved + "' | grep '^Form'"), "Form:            AcroForm\n");
+}
+
+// Pages of one source inserted by separate calls (as Extract Pages and
+// Split do, a page at a time) share their fields as they did in the source;
+// the same form inserted twice gets fields of its own the second time.
+TEST_F(InsertPages, FieldsOfOneSourceStayOneAcrossCalls)
+{
+    struct Case {
+        const char* name;
+        bool separateOpens;
+        std::vector<std::string> top;
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {"page by page",
+         false,
+         {"(Name)", "(Address)", "(Total)"},
+         {"Name=\"u:Ann\"", "Address.street=null", "Total=null", "Name=\"u:Ann\"", "Address.city=\"u:Paris\""}},
+        {"the form twice",
+         true,
+         {"(Name)", "(Address)", "(Total)", "(Name_1)", "(Address_1)"},
+         {"Name=\"u:Ann\"", "Address.street=null", "Total=null", "Name_1=\"u:Ann\"",
+          "Address_1.city=\"u:Paris\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc src = Open(TwoPageForm());
+        PDDoc doc = Open(vqtest::FileWith(1, ""));
+        VqPDDocInsertPages(doc, -2, src, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+        PDDoc second = c.separateOpens ? Open(TwoPageForm()) : src;
+        VqPDDocInsertPages(doc, -2, second, 1, 1, 0, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(TopFieldNames(doc), c.top);
+        const std::string saved = SaveCopy(doc);
+        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        EXPECT_EQ(QpdfFields(saved), c.read);
+    }
+}
+
 // The procedure of VqPDDocOpenEx that offers one password, as the owner's
 // and then as the user's.
 ASBool OfferPassword(PDDoc doc, void* data)

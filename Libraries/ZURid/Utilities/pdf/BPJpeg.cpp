@@ -237,4 +237,59 @@ bool BPJpegCompressor::Create()
     return BPJpegStep(Common(), [this] { jpeg_create_compress(&mInfo); });
 }
 
+namespace {
+
+// The error manager of a whole-decode check, with what its warnings said.
+struct WholeCheck {
+    BPJpegErrorManager manager;  // first: libjpeg sees only its pub
+    void (*standardEmit)(j_common_ptr, int);
+    int cutCode;  // the warning that the data were cut or damaged; 0 none
+};
+
+void EmitCheckedMessage(j_common_ptr cinfo, int level)
+{
+    auto* check = reinterpret_cast<WholeCheck*>(cinfo->err);
+    const int code = cinfo->err->msg_code;
+    // Extraneous bytes before a marker and the like decode whole; these
+    // leave part of the picture without data.
+    if (level < 0 && check->cutCode == 0 &&
+        (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC))
+        check->cutCode = code;
+    check->standardEmit(cinfo, level);
+}
+
+}  // namespace
+
+std::string BPJpegWholeFault(const unsigned char* data, std::size_t size)
+{
+    WholeCheck check;
+    BPJpegInitErrorManager(check.manager);
+    check.standardEmit = check.manager.pub.emit_message;
+    check.manager.pub.emit_message = &EmitCheckedMessage;
+    check.cutCode = 0;
+    BPJpegDecompressor decoder(check.manager);
+    if (!decoder.Create())
+        return "it cannot be decoded";
+    j_decompress_ptr cinfo = decoder.Get();
+    const bool decoded = BPJpegStep(decoder.Common(), [cinfo, data, size] {
+        jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+        jpeg_read_header(cinfo, TRUE);
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = 8;
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(cinfo);
+        const JDIMENSION stride = cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components);
+        JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, stride, 1);
+        while (cinfo->output_scanline < cinfo->output_height)
+            jpeg_read_scanlines(cinfo, row, 1);
+        jpeg_finish_decompress(cinfo);
+    });
+    if (check.cutCode == JWRN_JPEG_EOF)
+        return "its data end before the picture does";
+    if (check.cutCode != 0 || !decoded)
+        return "its data are damaged";
+    return {};
+}
+
 }  // namespace ZURID_NS

@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include <jpeglib.h>
@@ -74,6 +75,12 @@ private:
     jpeg_decompress_struct mInfo;
     bool mCreated = false;
 };
+
+// Why JPEG data do not decode whole: they end before the picture does, or a
+// coded segment of it is cut short or damaged (what a PDF reader draws as
+// grey); empty when they decode whole. Every coded bit is read, at an
+// eighth of the picture's size, which spares most of a full decode.
+std::string BPJpegWholeFault(const unsigned char* data, std::size_t size);
 
 class BPJpegCompressor {
 public:

@@ -4,6 +4,9 @@
 // a field left with no widget goes as well, so the form lists only what
 // its pages show. What was taken out is kept in order, so that the undo of
 // the deletion puts every node back where it stood.
+// Fields come into a document with its pages in the core's insertion of
+// pages (core/pd/CVqFormCopy), which copies each widget's field as it
+// copies the widget, so that every command inserting pages brings them.
 
 #include <vector>
 

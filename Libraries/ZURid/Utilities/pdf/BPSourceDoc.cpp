@@ -6,6 +6,8 @@
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "core/hft/VqPageCopyRights.h"
+#include "platform/sys/VqSysFile.h"
+#include "platform/sys/VqSysPath.h"
 
 namespace ZURID_NS {
 
@@ -101,6 +103,42 @@ struct OpenHold {
     }
 };
 
+// Why the file at path did not open, naming it: what the person can see
+// of it (missing, empty, not a PDF file) before the core's reason.
+std::string OpenFailure(const std::string& path, const std::string& name, ASErrorCode code)
+{
+    const std::string quoted = "The file \"" + name + "\"";
+    vq::sys::ItemInfo info;
+    if (!vq::sys::GetItemInfo(path, info))
+        return quoted + " does not exist.";
+    if (info.isFolder)
+        return quoted + " is a folder.";
+    if (info.size == 0)
+        return quoted + " is empty.";
+    // Readers take a header anywhere in the first kilobyte.
+    std::string head;
+    vq::sys::File file;
+    if (file.Open(path, vq::sys::File::kRead)) {
+        head.resize(1024);
+        std::size_t got = 0;
+        if (!file.Read(head.data(), head.size(), got))
+            got = 0;
+        head.resize(got);
+        if (head.find("%PDF-") == std::string::npos)
+            return quoted + " is not a PDF file.";
+    }
+    char text[256] = {};
+    try {
+        hft::VqASGetErrorString(code, text, sizeof text - 1);
+    } catch (const CVqException&) {
+        text[0] = '\0';
+    }
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
+    return quoted + " cannot be read" + (reason.empty() ? std::string() : ": " + reason) + ".";
+}
+
 }  // namespace
 
 void BPSetPasswordPrompt(BPPasswordPrompt prompt) { Prompt() = std::move(prompt); }
@@ -121,6 +159,7 @@ BPSourceDoc::BPSourceDoc(const std::string& path, bool checkRights)
                                                    nullptr);
         if (!hold.path) {
             mCode = kVqErrInternalError;
+            mRefusal = OpenFailure(path, name, mCode);
             return;
         }
         hold.doc = hft::VqPDDocOpenEx(hold.path, VqASFileSys{}, &AuthorizeSource, &auth, 0);
@@ -129,6 +168,8 @@ BPSourceDoc::BPSourceDoc(const std::string& path, bool checkRights)
         if (mCode == kVqErrPDNeedsAuthentication)
             mRefusal = "The file \"" + name + "\" needs a password to open" +
                        (auth.asked ? ", and none that opens it was given." : ".") + " It was not used.";
+        else
+            mRefusal = OpenFailure(path, name, mCode);
         return;
     }
     if (checkRights)

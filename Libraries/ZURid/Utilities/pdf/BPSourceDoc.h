@@ -30,10 +30,11 @@ void BPSetPasswordPrompt(BPPasswordPrompt prompt);
 class BPSourceDoc {
 public:
     // Opens the file at path (UTF-8). Doc() is null when it was not opened
-    // or was refused: Refusal() then holds the message for the person when
-    // the reason is its password or (with checkRights) its security, and
-    // Code() the core's error. A document whose pages stay in it (a file
-    // opened to be changed and saved) is opened without checkRights.
+    // or was refused: Refusal() then holds the message for the person,
+    // naming the file and why (missing, empty, not a PDF file, damaged, its
+    // password or, with checkRights, its security), and Code() the core's
+    // error. A document whose pages stay in it (a file opened to be changed
+    // and saved) is opened without checkRights.
     explicit BPSourceDoc(const std::string& path, bool checkRights = true);
     ~BPSourceDoc();
     BPSourceDoc(const BPSourceDoc&) = delete;
