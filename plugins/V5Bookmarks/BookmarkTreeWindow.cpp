@@ -27,7 +27,7 @@ namespace {
 
 using multitree::Item;
 
-// The drag cursors, drawn by us: a drop as the last child, or after.
+// The drag cursors, drawn by us: a drop into a row, or beside it.
 wxCursor DragCursor(const char* name)
 {
     const AVIcon icon = PlugInIcon(name);
@@ -61,6 +61,17 @@ public:
         });
     }
 
+    // The line a drop before or after a row would go to; none when the id
+    // is not ok.
+    void SetDropLine(const wxTreeItemId& id, bool below)
+    {
+        if (id == mLineId && below == mLineBelow)
+            return;
+        mLineId = id;
+        mLineBelow = below;
+        Refresh(false);
+    }
+
 private:
     void OnPaint()
     {
@@ -80,6 +91,7 @@ private:
             memory.Clear();
             PaintControl(memory);
             PaintLabels(memory);
+            PaintDropLine(memory);
         }
         wxMemoryDC memory(mBuffer);
         screen.Blit(box.GetPosition(), box.GetSize(), &memory, box.GetPosition());
@@ -165,7 +177,19 @@ private:
         }
     }
 
+    void PaintDropLine(wxDC& dc)
+    {
+        wxRect label;
+        if (!mLineId.IsOk() || !GetBoundingRect(mLineId, label, true))
+            return;
+        const int y = mLineBelow ? label.GetBottom() : label.y;
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
+        dc.DrawLine(label.x - 4, y, GetClientSize().x, y);
+    }
+
     wxBitmap mBuffer;
+    wxTreeItemId mLineId;
+    bool mLineBelow = false;
 };
 
 class CBookmarksPaneWindow : public wxPanel, public PaneView {
@@ -502,25 +526,34 @@ private:
         OnMotion(p);
     }
 
-    // The drop target under the pointer, and the cursor that tells what a
-    // drop would do.
+    // The drop target under the pointer, and what shows where a drop would
+    // go: the row highlighted for a drop into it, a line above or below it
+    // for one before or after it; the cursor says whether it may drop.
     void DragOver(const wxPoint& p)
     {
-        int flags = 0;
-        Item target = At(p, &flags);
-        mTree->SetOverLabel(target && (flags & wxTREE_HITTEST_ONITEMLABEL));
-        bool into = false;
-        const bool allowed = mTree->DragOver(target, &into);
+        Item target = At(p);
+        wxRect row;
+        if (target && mIds.count(target) && mCtrl->GetBoundingRect(mIds[target], row))
+            mTree->SetDropPlace(CBookmarkTree::DropPlaceAt(p.y, row.y, row.height));
+        multitree::DropPlace place = multitree::DropPlace::Into;
+        const bool allowed = mTree->DragOver(target, &place);
         if (mDropId.IsOk())
             mCtrl->SetItemDropHighlight(mDropId, false);
         mDropId = wxTreeItemId();
-        if (target && mIds.count(target)) {
-            mDropId = mIds[target];
-            mCtrl->SetItemDropHighlight(mDropId, true);
+        wxTreeItemId line;
+        if (allowed && target && mIds.count(target)) {
+            if (place == multitree::DropPlace::Into) {
+                mDropId = mIds[target];
+                mCtrl->SetItemDropHighlight(mDropId, true);
+            } else {
+                line = mIds[target];
+            }
         }
+        mCtrl->SetDropLine(line, place == multitree::DropPlace::After);
         static const wxCursor child = DragCursor("drag-child");
         static const wxCursor after = DragCursor("drag-after");
-        mCtrl->SetCursor(allowed ? (into ? child : after) : wxCursor(wxCURSOR_NO_ENTRY));
+        mCtrl->SetCursor(allowed ? (place == multitree::DropPlace::Into ? child : after)
+                                 : wxCursor(wxCURSOR_NO_ENTRY));
     }
 
     void EndDrag()
@@ -528,6 +561,7 @@ private:
         if (mDropId.IsOk())
             mCtrl->SetItemDropHighlight(mDropId, false);
         mDropId = wxTreeItemId();
+        mCtrl->SetDropLine(wxTreeItemId(), false);
         mCtrl->SetCursor(wxNullCursor);
     }
 
@@ -645,7 +679,7 @@ private:
 
     CBookmarksPane* mPane;
     CBookmarkTree* mTree = nullptr;
-    wxTreeCtrl* mCtrl = nullptr;
+    CBookmarkTreeCtrl* mCtrl = nullptr;
     wxTimer mTimer;
     std::map<Item, wxTreeItemId> mIds;
     std::map<void*, Item> mItems;
