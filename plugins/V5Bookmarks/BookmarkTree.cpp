@@ -86,8 +86,6 @@ ItemLook ReadLook(CosObj item)
 
 CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
 {
-    const PDDoc pd = doc ? VqAVDocGetPDDoc(doc) : nullptr;
-    mCosDoc = pd ? VqPDDocGetCosDoc(pd) : nullptr;
     ReadPermissions();
     // An open properties sheet follows the selection.
     notify = [this](const multitree::Notification& n) -> long {
@@ -105,6 +103,12 @@ CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
 }
 
 CBookmarkTree::~CBookmarkTree() { DeleteAllWithData(); }
+
+CosDoc CBookmarkTree::GetCosDoc() const
+{
+    const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
+    return pd ? VqPDDocGetCosDoc(pd) : nullptr;
+}
 
 void CBookmarkTree::ReadPermissions()
 {

@@ -43,7 +43,9 @@ public:
     ~CBookmarkTree() override;
 
     AVDoc Doc() const { return mDoc; }
-    CosDoc GetCosDoc() const { return mCosDoc; }
+    // The Cos document the viewer document shows now: a full save reopens
+    // the document on a new one, whose bookmarks the tree then shows.
+    CosDoc GetCosDoc() const;
     bool ReadOnly() const { return mReadOnly; }
     ASInt32 TextHeight() const { return mTextHeight; }
     void SetTextHeight(ASInt32 height) { mTextHeight = height; }
@@ -140,7 +142,6 @@ private:
     multitree::Item InsertOne(CosObj bookmark, int depth);
 
     AVDoc mDoc;
-    CosDoc mCosDoc = nullptr;
     bool mReadOnly = false;
     ASInt32 mTextHeight = kDefaultTextHeight;
     multitree::Item mScrollTop = nullptr;

@@ -446,6 +446,43 @@ TEST_F(BookmarkEdit, DropRules)
     EXPECT_EQ(children, (S{"Section four", "Section six", "Next page"}));
 }
 
+// A full save under a new name reopens the document on a new Cos
+// document: the tree goes on following every change, undo and redo there.
+TEST_F(BookmarkEdit, AfterAFullSaveTheTreeFollowsEachChangeUndoAndRedo)
+{
+    std::unique_ptr<OutlineDoc> doc;
+    CBookmarkTree* tree = Open(doc);
+    const CosDoc before = vq::hft::VqPDDocGetCosDoc(doc->pd);
+    const fs::path as = dir.path() / "saved-as.pdf";
+    const VqASPathName name = vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"),
+                                                                 as.c_str(), nullptr);
+    vq::hft::VqPDDocSaveWithFlags(doc->pd, kPDSaveFull, name, nullptr, nullptr, nullptr);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(vq::hft::VqPDDocGetCosDoc(doc->pd), before) << "reopened on the saved file";
+    ASSERT_NE(Find(*tree, "Scope"), nullptr);
+
+    FreeUndoGroups();
+    tree->SelectItem(Find(*tree, "Scope"));
+    tree->DeleteSelected();
+    EXPECT_EQ(Find(*tree, "Scope"), nullptr) << "the row goes with its bookmark";
+    tree->SelectItem(Find(*tree, "Links"));
+    ASSERT_TRUE(tree->StartRename());
+    tree->CommitRename("Sites");
+    EXPECT_NE(Find(*tree, "Sites"), nullptr) << "the row shows the new title";
+    ASSERT_EQ(State().undoGroups.size(), 2u);
+
+    ASSERT_TRUE(UndoLastGroup());
+    EXPECT_NE(Find(*tree, "Links"), nullptr);
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_NE(Find(*tree, "Sites"), nullptr);
+    EXPECT_EQ(Find(*tree, "Links"), nullptr);
+    State().undoGroups.pop_back();
+    ASSERT_TRUE(UndoLastGroup());
+    EXPECT_NE(Find(*tree, "Scope"), nullptr) << "the row comes back with its bookmark";
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_EQ(Find(*tree, "Scope"), nullptr);
+}
+
 TEST_F(BookmarkEdit, UndoOfANewBookmarkWhileItsTitleIsTypedClosesTheEditor)
 {
     std::unique_ptr<OutlineDoc> doc;
