@@ -182,7 +182,15 @@ private:
         wxRect label;
         if (!mLineId.IsOk() || !GetBoundingRect(mLineId, label, true))
             return;
-        const int y = mLineBelow ? label.GetBottom() : label.y;
+        // After an open row means after its branch: the line goes below the
+        // branch's last row shown, at the row's own indent.
+        wxTreeItemId last = mLineId;
+        while (mLineBelow && ItemHasChildren(last) && IsExpanded(last) && GetLastChild(last).IsOk())
+            last = GetLastChild(last);
+        wxRect end = label;
+        if (last != mLineId && !GetBoundingRect(last, end, true))
+            end = label;
+        const int y = mLineBelow ? end.GetBottom() : label.y;
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
         dc.DrawLine(label.x - 4, y, GetClientSize().x, y);
     }
