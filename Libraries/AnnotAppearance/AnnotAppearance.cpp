@@ -849,7 +849,7 @@ private:
 
 }  // namespace
 
-bool FormInRectMatrix(CosObj form, const ASFixedRect& rect, const ASDoubleMatrix& pageToDevice, ASDoubleMatrix& out)
+bool FormInRectMatrix(CosObj form, const ASDoubleRect& rect, const ASDoubleMatrix& pageToDevice, ASDoubleMatrix& out)
 {
     ASDoubleRect box{};
     ASDoubleMatrix matrix{};
@@ -866,16 +866,25 @@ bool FormInRectMatrix(CosObj form, const ASFixedRect& rect, const ASDoubleMatrix
     }
     if (!(x1 - x0 > 0) || !(y1 - y0 > 0))
         return false;
-    const double left = std::min(rect.left, rect.right) / 65536.0, right = std::max(rect.left, rect.right) / 65536.0;
-    const double bottom = std::min(rect.bottom, rect.top) / 65536.0, top = std::max(rect.bottom, rect.top) / 65536.0;
+    const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    const double bottom = std::min(rect.bottom, rect.top), top = std::max(rect.bottom, rect.top);
     const double sx = (right - left) / (x1 - x0);
     const double sy = (top - bottom) / (y1 - y0);
     const ASDoubleMatrix boxToRect{sx, 0, 0, sy, left - x0 * sx, bottom - y0 * sy};
-    out = ThenMatrix(ThenMatrix(matrix, boxToRect), pageToDevice);
+    // The renderer applies the form's Matrix itself: taken in here too, an
+    // appearance whose BBox lies away from the origin and whose Matrix
+    // moves it back would land that far off its Rect.
+    out = ThenMatrix(boxToRect, pageToDevice);
     return true;
 }
 
-bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form, const ASFixedRect& rect,
+bool FormInRectMatrix(CosObj form, const ASFixedRect& rect, const ASDoubleMatrix& pageToDevice, ASDoubleMatrix& out)
+{
+    const ASDoubleRect r{rect.left / 65536.0, rect.top / 65536.0, rect.right / 65536.0, rect.bottom / 65536.0};
+    return FormInRectMatrix(form, r, pageToDevice, out);
+}
+
+bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form, const ASDoubleRect& rect,
                     cairo_t* cr, const ASDoubleMatrix& pageToDevice)
 {
     if (!cr || !renderer.loadForm || !renderer.renderForm)
@@ -896,6 +905,13 @@ bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form,
                              static_cast<float>(m.d), static_cast<float>(m.h), static_cast<float>(m.v)};
     renderer.renderForm(cr, formHold.Get(), values);
     return true;
+}
+
+bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form, const ASFixedRect& rect,
+                    cairo_t* cr, const ASDoubleMatrix& pageToDevice)
+{
+    const ASDoubleRect r{rect.left / 65536.0, rect.top / 65536.0, rect.right / 65536.0, rect.bottom / 65536.0};
+    return DrawFormInRect(renderer, rdoc, form, r, cr, pageToDevice);
 }
 
 bool DrawAnnotAppearance(const FormRenderer& renderer, VFRDocument rdoc, CosObj annot, AnnotShownOn where,

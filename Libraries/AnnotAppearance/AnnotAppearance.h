@@ -108,15 +108,20 @@ struct FormRenderer {
 // when the BBox cannot be read.
 bool ReadFormBox(CosObj form, ASDoubleRect& box, ASDoubleMatrix& matrix);
 
-// The matrix that draws form so that its BBox, through its Matrix, fills
-// rect (page space; B's lower left corner on the rectangle's, each axis
-// scaled alone), and page space then goes through pageToDevice; false when
-// the form has no box or the box no area.
+// The matrix to hand the renderer (which applies the form's own Matrix
+// first) so that the form's BBox, through its Matrix, fills rect (page
+// space; that box's lower left corner on the rectangle's, each axis scaled
+// alone), and page space then goes through pageToDevice; false when the
+// form has no box or the box no area. The page view places appearances
+// the same way.
+bool FormInRectMatrix(CosObj form, const ASDoubleRect& rect, const ASDoubleMatrix& pageToDevice, ASDoubleMatrix& out);
 bool FormInRectMatrix(CosObj form, const ASFixedRect& rect, const ASDoubleMatrix& pageToDevice, ASDoubleMatrix& out);
 
 // Draws form filling rect as FormInRectMatrix says. rdoc is the renderer's
 // document of the form's Cos document, or null to load one for the call.
 // Raises the core's and the renderer's errors; false when nothing was drawn.
+bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form, const ASDoubleRect& rect,
+                    cairo_t* cr, const ASDoubleMatrix& pageToDevice);
 bool DrawFormInRect(const FormRenderer& renderer, VFRDocument rdoc, CosObj form, const ASFixedRect& rect,
                     cairo_t* cr, const ASDoubleMatrix& pageToDevice);
 

@@ -42,7 +42,7 @@ std::array<bool, kLabelCount> ShowPermissions(ASInt32 word)
 ASInt32 ComputePermissions(const PermissionChoices& c)
 {
     static constexpr ASUns32 kPrinting[] = {0, 0x4, 0x804};
-    static constexpr ASUns32 kChanges[] = {0, 0x400, 0x100, 0x120, 0x128};
+    static constexpr ASUns32 kChanges[] = {0, 0x400, 0x100, 0x120, 0x528};
     ASUns32 word = static_cast<ASUns32>(kPermissionsBase);
     if (c.printing >= 0 && c.printing < 3)
         word |= kPrinting[c.printing];

@@ -38,9 +38,9 @@ enum Method : ASInt32 { kMethodNone = 0, kMethodPassword = 1, kMethodCertificate
 
 // Permission words.
 inline constexpr ASInt32 kPermissionsAll = -1;
-// Without a permissions password: every right but assembling pages (0x400),
-// and the two lowest bits clear.
-inline constexpr ASInt32 kPermissionsWithoutOwnerPassword = static_cast<ASInt32>(0xFFFFFBFC);
+// Without a permissions password: every right, the two lowest bits clear;
+// the word every choice of the controls allowing all gives too.
+inline constexpr ASInt32 kPermissionsWithoutOwnerPassword = static_cast<ASInt32>(0xFFFFFFFC);
 // What restricted permissions start from; also the word shown when a
 // cabinet has none.
 inline constexpr ASInt32 kPermissionsBase = static_cast<ASInt32>(0xFFFFF0C0);
@@ -69,8 +69,12 @@ struct PermissionChoices {
     bool screenReaders = false;
     bool operator==(const PermissionChoices&) const = default;
 };
+// The word written for the controls: each right the Security tab then
+// shows as allowed has its bit set, as readers of the file take them
+// ("Any except extract pages" includes assembling them).
 ASInt32 ComputePermissions(const PermissionChoices& choices);
-// The controls a permission word shows.
+// The controls a permission word shows; a word of "Any except extract
+// pages" written without the assembly bit still reads as that choice.
 PermissionChoices DecodePermissions(ASInt32 word);
 
 // The Algorithm list: its index gives the cabinet's algorithm, revision and

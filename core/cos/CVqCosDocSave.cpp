@@ -1046,11 +1046,11 @@ ASBool CVqCosDoc::Write(VqASFile file, ASUns32 flags, const CosDocSaveParamsRec*
         const ASInt64 base = full ? start : xref->GetHeaderOffset();
         // The header never says less than the file's version, nor less than
         // what it uses: object and cross-reference streams came with 1.5,
-        // AES encryption with 1.6.
+        // and each encryption scheme with its own version.
         constexpr ASUns32 kCompactVersion = (1u << 16) | 5u;
         ASUns32 headerVersion = compact ? std::max(version_, kCompactVersion) : version_;
         if (encrypting)
-            headerVersion = std::max(headerVersion, CVqSecurity::VersionNeededBy(params->cryptMethod));
+            headerVersion = std::max(headerVersion, CVqSecurity::VersionNeededBy(encrypt));
         if (full && !WriteHeader(out, headerVersion, params->header))
             return false;
         std::unique_ptr<CVqCosCompactWriter> compactWriter;

@@ -310,7 +310,7 @@ void VqPDDocSave(PDDoc doc, PDDocSaveParams params)
                 cosParams.fileKey = key;
                 // A full save declares it in the header, which the writer makes.
                 if (appending)
-                    declared = CVqSecurity::VersionNeededBy(cosParams.cryptMethod);
+                    declared = CVqSecurity::VersionNeededBy(encrypt);
                 if (!DeclareInCatalog(cosDoc, declared))
                     declared = 0;
             }

@@ -337,7 +337,32 @@ bool CFormViewerControl::Save(const std::string& path, bool overItself)
     }
     if (mView)
         mView->OnDocDidSave();
+    RefindFocus();
     return ok;
+}
+
+void CFormViewerControl::RefindFocus()
+{
+    if (!mFocus)
+        return;
+    // A whole save reads the document again, so the focused field's objects
+    // may name others now: it is found again by its page and place in the
+    // page's annotations, and keeps its caret, selection and scroll.
+    std::optional<ff::FieldWidget> again;
+    for (ff::FieldWidget& w : ff::PageFieldWidgets(mPDDoc, mFocus->page))
+        if (w.annotIndex == mFocus->annotIndex && w.name == mFocus->name) {
+            again = std::move(w);
+            break;
+        }
+    if (!again) {
+        Focus(std::nullopt);
+        return;
+    }
+    mFocus = std::move(again);
+    if (EditingText())
+        mEdit.Sync(mFocus->value);
+    Relayout();
+    Repaint();
 }
 
 bool CFormViewerControl::SaveDocumentAs(const std::string& path) { return Save(path, false); }
@@ -841,6 +866,7 @@ void CFormViewerControl::Focus(std::optional<ff::FieldWidget> field)
 {
     mFocus = std::move(field);
     mPendingHigh = 0;
+    mListAnchor = mListCursor = -1;
     mCaretLeans = false;
     if (EditingText())
         mEdit.Reset(mFocus->value, mFocus->kind == ff::FieldKind::Text ? static_cast<std::size_t>(mFocus->maxLength) : 0);
@@ -1029,6 +1055,12 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
         }
         if (!EditingText())
             break;
+        if (mMiddleDown && mMiddleDown()) {
+            mEdit.MoveTo(StopAt(px, py, false, &mCaretLeans), false);
+            CaretMoved();
+            FieldEditCommand(FieldEdit::PastePrimary);
+            break;
+        }
         if (clicks >= 2) {
             mEdit.SelectWord(StopAt(px, py, true));
             mCaretLeans = false;
@@ -1073,10 +1105,14 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
         } catch (...) {
         }
         const auto index = static_cast<ASInt32>(std::floor((w.rect.top - 1 - py) / row)) + top;
-        if (index >= 0 && index < static_cast<ASInt32>(w.options.size()))
-            ValueChanged(w, ff::ChooseOption(mPDDoc, w, index, &error), error);
-        else
+        if (!mFocus || !SameObj(mFocus->widget, w.widget))
+            mListAnchor = mListCursor = -1;
+        if (index < 0 || index >= static_cast<ASInt32>(w.options.size()))
             Focus(w);
+        else if (w.multiSelect)
+            ChooseListRow(w, index, ViewModifiers());
+        else
+            ValueChanged(w, ff::ChooseOption(mPDDoc, w, index, &error), error);
         break;
     }
     case ff::FieldKind::Combo: {
@@ -1096,6 +1132,30 @@ bool CFormViewerControl::FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks)
     default: break;
     }
     return true;
+}
+
+void CFormViewerControl::ChooseListRow(const ff::FieldWidget& w, ASInt32 index, ASUns16 modifiers)
+{
+    std::vector<ASInt32> chosen = ff::ChosenOptions(w);
+    if (modifiers & kAVModControl) {
+        const auto at = std::find(chosen.begin(), chosen.end(), index);
+        if (at != chosen.end())
+            chosen.erase(at);
+        else
+            chosen.push_back(index);
+    } else if ((modifiers & kAVModShift) && mListAnchor >= 0) {
+        chosen.clear();
+        for (ASInt32 i = std::min(mListAnchor, index); i <= std::max(mListAnchor, index); ++i)
+            chosen.push_back(i);
+    } else {
+        chosen = {index};
+    }
+    // A range grows from the row last clicked without Shift.
+    if (!(modifiers & kAVModShift) || mListAnchor < 0)
+        mListAnchor = index;
+    mListCursor = index;
+    std::string error;
+    ValueChanged(w, ff::ChooseOptions(mPDDoc, w, std::move(chosen), &error), error);
 }
 
 void CFormViewerControl::FocusNext(bool backward)
@@ -1155,6 +1215,11 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
         const bool ok = w.kind == ff::FieldKind::CheckBox ? ff::ToggleCheckBox(mPDDoc, w, &error)
                                                           : ff::ChooseRadio(mPDDoc, w, &error);
         ValueChanged(w, ok, error);
+        return true;
+    }
+    if (w.kind == ff::FieldKind::List && w.multiSelect && key == ' ') {
+        if (mListCursor >= 0)
+            ChooseListRow(w, mListCursor, kAVModControl);
         return true;
     }
     if (!EditingText())
@@ -1239,6 +1304,89 @@ bool CFormViewerControl::FieldKey(ASUns16 key, ASUns16 modifiers)
     mCaretLeans = lean;
     CaretMoved();
     return true;
+}
+
+bool CFormViewerControl::CanFieldEdit(FieldEdit edit) const
+{
+    if (!EditingText())
+        return false;
+    switch (edit) {
+    case FieldEdit::Undo: return mEdit.CanUndo();
+    case FieldEdit::Redo: return mEdit.CanRedo();
+    // A password's text never leaves its field.
+    case FieldEdit::Cut:
+    case FieldEdit::Copy: return mEdit.HasSelection() && !mFocus->password;
+    case FieldEdit::Delete: return mEdit.HasSelection();
+    case FieldEdit::SelectAll: return mEdit.Size() > 0;
+    default: return mWindow != nullptr;
+    }
+}
+
+bool CFormViewerControl::FieldEditCommand(FieldEdit edit)
+{
+    if (!EditingText() || !mPDDoc)
+        return false;
+    if (!CanFieldEdit(edit))
+        return true;
+    bool changed = false;
+    switch (edit) {
+    case FieldEdit::Undo: changed = mEdit.Undo(); break;
+    case FieldEdit::Redo: changed = mEdit.Redo(); break;
+    case FieldEdit::Cut:
+    case FieldEdit::Copy:
+        // Cut takes the text only once the clipboard holds it.
+        if (!mWindow || !mWindow->SetClipboardText(mEdit.SelectedText()) || edit == FieldEdit::Copy)
+            return true;
+        changed = mEdit.Cut();
+        break;
+    case FieldEdit::Paste:
+    case FieldEdit::PastePrimary: {
+        std::string text;
+        if (mWindow->ClipboardText(text, edit == FieldEdit::PastePrimary))
+            changed = mEdit.Paste(text, mFocus->multiline);
+        break;
+    }
+    case FieldEdit::Delete: changed = mEdit.DeleteForward(); break;
+    case FieldEdit::SelectAll:
+        mEdit.SelectAll();
+        mCaretLeans = false;
+        CaretMoved();
+        return true;
+    }
+    if (changed) {
+        mCaretLeans = false;
+        StoreEdit();
+    }
+    return true;
+}
+
+void CFormViewerControl::ViewContextMenu(CVqAVPageView& view, ASInt32 x, ASInt32 y)
+{
+    if (!mPDDoc || !mWindow)
+        return;
+    ASFixedPoint p{};
+    view.DevicePointToPage(x, y, &p);
+    const std::optional<ff::FieldWidget> hit = ff::FieldWidgetAt(mPDDoc, view.GetPageNum(), p.h / 65536.0, p.v / 65536.0);
+    if (!hit || hit->readOnly || !(hit->kind == ff::FieldKind::Text || (hit->kind == ff::FieldKind::Combo && hit->editable)))
+        return;
+    // A click on another field moves the focus there; on the focused one
+    // the selection stays for the menu to act on.
+    if (!mFocus || !SameObj(mFocus->widget, hit->widget))
+        Focus(*hit);
+    struct Entry {
+        const char* text;
+        FieldEdit edit;
+    };
+    static constexpr Entry kEntries[] = {{"Undo", FieldEdit::Undo},     {"", FieldEdit::Undo},
+                                         {"Cut", FieldEdit::Cut},       {"Copy", FieldEdit::Copy},
+                                         {"Paste", FieldEdit::Paste},   {"Delete", FieldEdit::Delete},
+                                         {"", FieldEdit::Undo},         {"Select All", FieldEdit::SelectAll}};
+    std::vector<CFormViewerWindow::MenuItem> items;
+    for (const Entry& e : kEntries)
+        items.push_back({e.text, *e.text && CanFieldEdit(e.edit)});
+    const int chosen = mWindow->ChooseFromMenu(items);
+    if (chosen >= 0 && chosen < static_cast<int>(items.size()) && items[static_cast<std::size_t>(chosen)].enabled)
+        FieldEditCommand(kEntries[chosen].edit);
 }
 
 // --- form data and scripts ---

@@ -52,7 +52,22 @@ public:
     virtual void Message(const std::string& text) = 0;
     // A combo box's list at a window point: the index chosen, -1 for none.
     virtual int ChooseFromList(const std::vector<std::string>& items, AVDevPoint client) = 0;
+    // A context menu at the pointer: the index of the item chosen, -1 for
+    // none. An item with an empty text is a separator.
+    struct MenuItem {
+        std::string text;
+        bool enabled = true;
+    };
+    virtual int ChooseFromMenu(const std::vector<MenuItem>& items) = 0;
+    // The desktop's clipboard as text, or its primary selection (what was
+    // last selected anywhere); false when it holds no text.
+    virtual bool ClipboardText(std::string& text, bool primary) = 0;
+    virtual bool SetClipboardText(const std::string& text) = 0;
 };
+
+// The editing commands of a focused text field, as the keys and the context
+// menu of any text box give them.
+enum class FieldEdit { Undo, Redo, Cut, Copy, Paste, PastePrimary, Delete, SelectAll };
 
 class CFormViewerControl : public CVqAVPageViewSite {
 public:
@@ -152,23 +167,29 @@ public:
     std::vector<PageViewProc> ViewProcs(PageViewProcKind kind) override;
     void ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values) override;
     void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) override;
+    // Nothing: the history holds the view the form opened at from the start.
+    void ViewLeavingHistory(CVqAVPageView&) override {}
     void ViewHistoryStep(bool forward) override;
     bool ViewIsFront() const override { return true; }
     ASUns16 ViewModifiers() override { return mModifiers ? mModifiers() : 0; }
     bool ViewButtonDown() override { return mButtonDown ? mButtonDown() : false; }
     void ViewSetArrowCursor() override {}
     AVMenuItem ViewTrackMenu(AVMenu, ASInt32, ASInt32) override { return nullptr; }
-    void ViewContextMenu(CVqAVPageView&, ASInt32, ASInt32) override {}
+    // On a text field: its context menu (the field takes the focus first).
+    void ViewContextMenu(CVqAVPageView& view, ASInt32 x, ASInt32 y) override;
     void ViewInitialised(CVqAVPageView&) override {}
     void ViewFirstPagePainted() override {}
     void ViewReportLater(CVqAVPageView& view, const std::string& text) override;
     void ViewHoverConnector(CVqAVPageView&, CosObj, bool) override {}
 
-    // The pointer's state, from the window layer.
-    void SetPointerState(std::function<ASUns16()> modifiers, std::function<bool()> buttonDown)
+    // The pointer's state, from the window layer; middleDown tells a click
+    // of the middle button, which pastes the primary selection into a field.
+    void SetPointerState(std::function<ASUns16()> modifiers, std::function<bool()> buttonDown,
+                         std::function<bool()> middleDown = {})
     {
         mModifiers = std::move(modifiers);
         mButtonDown = std::move(buttonDown);
+        mMiddleDown = std::move(middleDown);
     }
 
     // The field tool's steps, as clicks and keys reach it (device
@@ -177,6 +198,11 @@ public:
     bool FieldClick(ASInt32 x, ASInt32 y, ASInt16 clicks = 1);
     bool FieldKey(ASUns16 key);
     bool FieldKey(ASUns16 key, ASUns16 modifiers);
+    // An editing command for the focused text field: true when one has the
+    // focus and so takes the command (done or not), false when none has.
+    bool FieldEditCommand(FieldEdit edit);
+    // Whether the command would do something now (for the context menu).
+    bool CanFieldEdit(FieldEdit edit) const;
 
 private:
     struct Tool;
@@ -196,6 +222,9 @@ private:
     // Sets the focus field (nullopt drops it) and repaints.
     void Focus(std::optional<vq::formfields::FieldWidget> field);
     void FocusNext(bool backward);
+    // A row of a list that allows several choices clicked: Control adds or
+    // removes it, Shift takes the rows from the last one clicked.
+    void ChooseListRow(const vq::formfields::FieldWidget& w, ASInt32 index, ASUns16 modifiers);
     // After a value changed: the focus field read again and the page drawn.
     void ValueChanged(const vq::formfields::FieldWidget& widget, bool ok, const std::string& error);
     // The focus field read again after the whole form changed.
@@ -223,6 +252,8 @@ private:
     // No words marked, and the next search starts anew; repaints.
     void ClearFindHits();
     bool Save(const std::string& path, bool full);
+    // The focus field found again in the document as a save left it.
+    void RefindFocus();
     // The highlight behind each widget, and the focus frame with the caret.
     static void DrawWidget(AVAnnotHandler handler, CosObj annot, AVPageView view, void* update);
     static void DrawFocus(AVPageView view, AVDevRect* update, void* clientData);
@@ -232,6 +263,7 @@ private:
     std::function<bool(int)> mSink;
     std::function<ASUns16()> mModifiers;
     std::function<bool()> mButtonDown;
+    std::function<bool()> mMiddleDown;
 
     PDDoc mPDDoc = nullptr;
     std::string mPath;
@@ -263,6 +295,8 @@ private:
     bool mScrolledStale = true;
     PDTextSelect mTextSelection = nullptr;
     ASUns16 mPendingHigh = 0;  // the first half of a character beyond 16 bits
+    ASInt32 mListAnchor = -1;  // the focused list's row a Shift+click ranges from
+    ASInt32 mListCursor = -1;  // and the row Space turns on or off
     std::string mFindText;
     ASInt32 mFindPage = -1;
     ASInt32 mFindWord = -1;

@@ -115,6 +115,7 @@ public:
     std::vector<PageViewProc> ViewProcs(PageViewProcKind kind) override;
     void ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificationValue> values) override;
     void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) override;
+    void ViewLeavingHistory(CVqAVPageView& view) override;
     void ViewHistoryStep(bool forward) override;
     bool ViewIsFront() const override;
     ASUns16 ViewModifiers() override;

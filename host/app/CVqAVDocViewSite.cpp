@@ -140,6 +140,8 @@ void CVqAVDoc::ViewBroadcast(ASInt32 number, std::initializer_list<VqNotificatio
 
 void CVqAVDoc::ViewRecordHistory(CVqAVPageView&, ASInt32 reason) { mApp.History().Record(reason); }
 
+void CVqAVDoc::ViewLeavingHistory(CVqAVPageView&) { mApp.History().Leaving(*this); }
+
 void CVqAVDoc::ViewHistoryStep(bool forward)
 {
     ViewHistory& history = mApp.History();

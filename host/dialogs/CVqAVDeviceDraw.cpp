@@ -32,28 +32,6 @@ Box Normalised(const ASFixedRect& r)
     return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
-// The bounding box of a box's four corners through m.
-Box TransformedBox(const ASDoubleMatrix& m, const Box& b)
-{
-    double xs[4], ys[4];
-    Transform(m, b.left, b.bottom, xs[0], ys[0]);
-    Transform(m, b.right, b.bottom, xs[1], ys[1]);
-    Transform(m, b.left, b.top, xs[2], ys[2]);
-    Transform(m, b.right, b.top, xs[3], ys[3]);
-    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
-            *std::max_element(ys, ys + 4)};
-}
-
-bool ReadNumbers(CosObj dict, const char* key, double* out, int count)
-{
-    const CosObj array = VqCosDictGet(dict, VqASAtomFromString(key));
-    if (VqCosObjGetType(array) != CosArray || VqCosArrayLength(array) < count)
-        return false;
-    for (int i = 0; i < count; ++i)
-        out[i] = ToDouble(VqCosFixedValue(VqCosArrayGet(array, i)));
-    return true;
-}
-
 // A renderer object closed on every way out.
 template <class Handle, class Close>
 class Closing {
@@ -72,18 +50,6 @@ private:
     Handle mHandle;
     Close mClose;
 };
-
-// Draws form so that content space goes through toDevice.
-void RenderForm(CVqAVRenderer& renderer, VFRDocument rdoc, CosObj form, cairo_t* dc, const ASDoubleMatrix& toDevice)
-{
-    if (!renderer.loadForm || !renderer.renderForm)
-        return;
-    Closing<VFRForm, VFR_CloseFormProc> f(renderer.loadForm(rdoc, &form), renderer.closeForm);
-    const float m[6] = {static_cast<float>(toDevice.a), static_cast<float>(toDevice.b),
-                        static_cast<float>(toDevice.c), static_cast<float>(toDevice.d),
-                        static_cast<float>(toDevice.h), static_cast<float>(toDevice.v)};
-    renderer.renderForm(dc, f.Get(), m);
-}
 
 vq::appearance::FormRenderer FormProcs(const CVqAVRenderer& renderer)
 {
@@ -205,24 +171,6 @@ bool AnnotPassesFilter(ASAtom subtype, const ASAtom* subtypes, ASInt32 count)
     return false;
 }
 
-bool ReadFormBox(CosObj form, ASFixedRect& box, ASDoubleMatrix& matrix)
-{
-    try {
-        double b[4] = {};
-        if (!ReadNumbers(form, "BBox", b, 4))
-            return false;
-        auto fixed = [](double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); };
-        box = {fixed(b[0]), fixed(b[3]), fixed(b[2]), fixed(b[1])};
-        // Most appearance streams leave Matrix out: the identity.
-        double m[6] = {1, 0, 0, 1, 0, 0};
-        ReadNumbers(form, "Matrix", m, 6);
-        matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, PDDoc doc, ASInt32 pageNum,
                       cairo_t* dc, const AVDevRect& dest, ASInt32 rotation, const ASAtom* subtypes, ASInt32 count,
                       std::string* error, AnnotsFor annots)
@@ -284,21 +232,13 @@ void VqAVPageDrawToDC(PDDoc doc, ASInt32 pageNum, cairo_t* dc, AVDevRect dest, A
 void VqAVDrawAnnotAppearanceToDC(CosObj form, cairo_t* dc, ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 bottom)
 {
     CVqAVRenderer* renderer = vq::print::CurrentRenderer();
-    if (!renderer || !dc || !renderer->loadDocument)
+    if (!renderer || !dc)
         return;
+    // The form's box fills a rectangle of its own size placed, y down, on
+    // the device rectangle: the placement every page drawing uses.
+    const ASDoubleRect box{0, static_cast<double>(bottom) - top, static_cast<double>(right) - left, 0};
+    const ASDoubleMatrix toDevice{1, 0, 0, -1, static_cast<double>(left), static_cast<double>(bottom)};
     VqAVGuardedCall([&] {
-        ASFixedRect fixedBox{};
-        ASDoubleMatrix formMatrix{};
-        if (!vq::print::ReadFormBox(form, fixedBox, formMatrix))
-            return;
-        const vq::print::Box b = vq::print::TransformedBox(formMatrix, vq::print::Normalised(fixedBox));
-        if (!(b.Width() > 0) || !(b.Height() > 0))
-            return;
-        const double sx = (right - left) / b.Width();
-        const double sy = (bottom - top) / b.Height();
-        const ASDoubleMatrix boxToRect{sx, 0, 0, -sy, left - sx * b.left, top + sy * b.top};
-        vq::print::Closing<VFRDocument, VFR_CloseDocumentProc> rdoc(renderer->loadDocument(VqCosObjGetDoc(form)),
-                                                                    renderer->closeDocument);
-        vq::print::RenderForm(*renderer, rdoc.Get(), form, dc, vq::print::Then(formMatrix, boxToRect));
+        vq::appearance::DrawFormInRect(vq::print::FormProcs(*renderer), nullptr, form, box, dc, toDevice);
     });
 }

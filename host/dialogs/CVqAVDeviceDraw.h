@@ -67,8 +67,4 @@ bool DrawPageToDevice(CVqAVRenderer& renderer, const CVqAVRegistries* handlers, 
                       cairo_t* dc, const AVDevRect& dest, ASInt32 rotation, const ASAtom* subtypes, ASInt32 count,
                       std::string* error, AnnotsFor annots = AnnotsFor::DrawService);
 
-// The form's BBox (required) and Matrix (identity when absent); false when
-// the BBox cannot be read.
-bool ReadFormBox(CosObj form, ASFixedRect& box, ASDoubleMatrix& matrix);
-
 }  // namespace vq::print

@@ -181,7 +181,7 @@ void CVqPrintDlgModel::UpdatePaper()
         return;
     const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
     if (mOptions.usePdfPageSize) {
-        if (const vq::print::PaperInfo* nearest = NearestPaper(mPreviewPage)) {
+        if (const vq::print::PaperInfo* nearest = NearestPaper(PreviewPage())) {
             mPaper = *nearest;
             mHasPaper = true;
             return;
@@ -242,9 +242,67 @@ void CVqPrintDlgModel::SetUsePdfPageSize(bool on)
     UpdatePaper();
 }
 
+std::vector<ASInt32> CVqPrintDlgModel::PreviewPages() const
+{
+    std::vector<ASInt32> pages = PlanJob().pages;
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+ASInt32 CVqPrintDlgModel::PreviewPage() const
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    if (pages.empty())
+        return std::clamp(mPreviewPage, 0, std::max(0, mPageCount - 1));
+    const auto at = std::lower_bound(pages.begin(), pages.end(), mPreviewPage);
+    return at == pages.end() ? pages.back() : *at;
+}
+
+void CVqPrintDlgModel::FirstPage()
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    if (!pages.empty())
+        mPreviewPage = pages.front();
+}
+
+void CVqPrintDlgModel::LastPage()
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    if (!pages.empty())
+        mPreviewPage = pages.back();
+}
+
+void CVqPrintDlgModel::NextPage()
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    const auto next = std::upper_bound(pages.begin(), pages.end(), PreviewPage());
+    if (next != pages.end())
+        mPreviewPage = *next;
+}
+
+void CVqPrintDlgModel::PreviousPage()
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    const auto at = std::lower_bound(pages.begin(), pages.end(), PreviewPage());
+    if (at != pages.begin())
+        mPreviewPage = *(at - 1);
+}
+
+bool CVqPrintDlgModel::CanGoBack() const
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    return !pages.empty() && pages.front() < PreviewPage();
+}
+
+bool CVqPrintDlgModel::CanGoForward() const
+{
+    const std::vector<ASInt32> pages = PreviewPages();
+    return !pages.empty() && pages.back() > PreviewPage();
+}
+
 std::string CVqPrintDlgModel::PageBoxText() const
 {
-    return std::to_string(mPreviewPage + 1) + "/" + std::to_string(mPageCount);
+    return std::to_string(PreviewPage() + 1) + "/" + std::to_string(mPageCount);
 }
 
 bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
@@ -390,15 +448,58 @@ bool CVqPrintDlgModel::PassesMarkupFilter(ASInt32 page) const
     }
 }
 
-std::vector<PrintSheet> CVqPrintDlgModel::PlanPages(const CPageRangeList* ranges) const
+CVqPrintDlgModel::JobPlan CVqPrintDlgModel::PlanJob() const
+{
+    JobPlan plan;
+    if (mRangeChoice == kRangeCurrent && RangeControlsEnabled()) {
+        plan.currentPage = true;
+        if (mCurrentPage < mPageCount)
+            plan.pages = {mCurrentPage};
+        return plan;
+    }
+    const auto passes = [this](ASInt32 page) { return PassesMarkupFilter(page); };
+    if (mRangeChoice == kRangePages && RangeControlsEnabled()) {
+        CPageRangeList list(mPageCount, AVPageRangeMessages());
+        list.ParseRanges(mRangeText.c_str());
+        plan.rangeError = list.Message();
+        if (plan.rangeError.empty())
+            plan.pages = printjob::PrintedPages(mPageCount, mOptions, &list, passes);
+        return plan;
+    }
+    plan.pages = printjob::PrintedPages(mPageCount, mOptions, nullptr, passes);
+    return plan;
+}
+
+std::vector<PrintSheet> CVqPrintDlgModel::PlaceSheets(const JobPlan& plan, std::size_t first, std::size_t count) const
 {
     SheetGeometry g;
-    if (!Geometry(g))
+    if (!Geometry(g) || first >= plan.pages.size())
         return {};
+    // The current page fills a whole sheet, whatever the pages per sheet.
+    const ASInt32 columns = plan.currentPage ? 1 : std::max(1, mOptions.columns);
+    const ASInt32 rows = plan.currentPage ? 1 : std::max(1, mOptions.rows);
+    const std::size_t perSheet = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    std::size_t end = plan.pages.size();
+    if (count < (end - first + perSheet - 1) / perSheet)
+        end = first + count * perSheet;
+    const std::vector<ASInt32> pages(plan.pages.begin() + static_cast<std::ptrdiff_t>(first),
+                                     plan.pages.begin() + static_cast<std::ptrdiff_t>(end));
     const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
-    return printjob::PlanSheets(
-        mPageCount, mOptions, ranges, [this](ASInt32 page) { return PassesMarkupFilter(page); },
-        [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, natural); }, g.Printable());
+    return printjob::FillSheets(
+        pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, natural); },
+        g.Printable());
+}
+
+std::vector<ASAtom> CVqPrintDlgModel::PrintedSubtypes() const
+{
+    if (mOptions.printWhat == PrintOptions::kDocumentAndMarkups)
+        return {};
+    // A form's fields are part of the document: a filled form prints its
+    // values with every choice.
+    std::vector<ASAtom> kinds{vq::print::kNoSubtypeAtom, VqASAtomFromString("Widget")};
+    if (mOptions.printWhat == PrintOptions::kDocumentAndStamps)
+        kinds.push_back(VqASAtomFromString("Stamp"));
+    return kinds;
 }
 
 std::string CVqPrintDlgModel::JobName() const
@@ -420,8 +521,26 @@ std::unique_ptr<vq::print::PrintDevice> CVqPrintDlgModel::MakeDevice(const vq::p
     return std::make_unique<vq::print::PrinterDevice>(mSystem, name, options);
 }
 
+bool CVqPrintDlgModel::DrawSheet(const PrintSheet& sheet, cairo_t* cr, std::string* why) const
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    if (!app) {
+        if (why)
+            *why = "The page renderer is not loaded.";
+        return false;
+    }
+    const std::vector<ASAtom> kinds = PrintedSubtypes();
+    for (const PagePlacement& p : sheet.pages) {
+        if (!vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, p.page, cr, p.rect,
+                                         GetPrintRotation(p.page, p.turn), kinds.empty() ? nullptr : kinds.data(),
+                                         static_cast<ASInt32>(kinds.size()), why, vq::print::AnnotsFor::Paper))
+            return false;
+    }
+    return true;
+}
+
 std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
-                                        const std::vector<ASInt32>& order, bool filter)
+                                        const std::vector<ASInt32>& order)
 {
     // The placements are made once, on the printer's paper; the paper of
     // each sheet (by page size) goes into the file, and to the printer as
@@ -435,15 +554,6 @@ std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, c
     CVqAVApp* app = CVqAVApp::Current();
     if (!app)
         return "The page renderer is not loaded.";
-    // The Print choice's annotation filter: the document alone prints only
-    // annotations without a subtype, stamps only stamps.
-    const ASAtom noSubtype = vq::print::kNoSubtypeAtom;
-    const ASAtom stamp = VqASAtomFromString("Stamp");
-    const ASAtom* subtypes = nullptr;
-    if (filter && mOptions.printWhat == PrintOptions::kDocument)
-        subtypes = &noSubtype;
-    else if (filter && mOptions.printWhat == PrintOptions::kDocumentAndStamps)
-        subtypes = &stamp;
     app->Ui().BeginWaitCursor();
     const std::string error = printjob::RunJob(
         *device, jobName, order,
@@ -452,34 +562,22 @@ std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, c
             return GeometryForPage(pages.empty() ? -1 : pages.front().page);
         },
         [&](ASInt32 sheet, cairo_t* cr, std::string& why) {
-            for (const PagePlacement& p : sheets[static_cast<std::size_t>(sheet)].pages) {
-                if (!vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, p.page, cr, p.rect,
-                                                 GetPrintRotation(p.page, p.turn), subtypes, subtypes ? 1 : 0, &why,
-                                                 vq::print::AnnotsFor::Paper))
-                    return false;
-            }
-            return true;
+            return DrawSheet(sheets[static_cast<std::size_t>(sheet)], cr, &why);
         });
     app->Ui().EndWaitCursor();
     return error;
 }
 
-std::string CVqPrintDlgModel::PrintPages(const CPageRangeList* ranges)
+std::string CVqPrintDlgModel::Print(const JobPlan& plan)
 {
-    const std::vector<PrintSheet> sheets = PlanPages(ranges);
-    return RunSheets(sheets, JobName(), printjob::PrintOrder(static_cast<ASInt32>(sheets.size()), mOptions.copies,
-                                                             mOptions.collate),
-                     true);
-}
-
-std::string CVqPrintDlgModel::PrintCurrentPage()
-{
-    SheetGeometry g;
-    if (!Geometry(g))
+    if (!HasPrinter())
         return "Please select a printer";
-    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
-    const std::vector<PrintSheet> sheets{{{PlacePageInCell(g.Printable(), mCurrentPage, natural)}}};
-    return RunSheets(sheets, "Velto5 Printing Test", printjob::PrintOrder(1, mOptions.copies, false), false);
+    const std::vector<PrintSheet> sheets = PlaceSheets(plan);
+    const auto n = static_cast<ASInt32>(sheets.size());
+    // The current page prints once per copy, under a name of its own.
+    if (plan.currentPage)
+        return RunSheets(sheets, "Velto5 Printing Test", printjob::PrintOrder(n, mOptions.copies, false));
+    return RunSheets(sheets, JobName(), printjob::PrintOrder(n, mOptions.copies, mOptions.collate));
 }
 
 bool CVqPrintDlgModel::DoPrint(bool* focusPages)
@@ -492,22 +590,14 @@ bool CVqPrintDlgModel::DoPrint(bool* focusPages)
     }
     if (FilePrinterChosen() && !ChoosePrintFile())
         return false;
-    std::string error;
-    if (mRangeChoice == kRangeCurrent && RangeControlsEnabled()) {
-        error = PrintCurrentPage();
-    } else if (mRangeChoice == kRangePages && RangeControlsEnabled()) {
-        CPageRangeList list(mPageCount, AVPageRangeMessages());
-        list.ParseRanges(mRangeText.c_str());
-        if (!list.Message().empty()) {
-            VqAVAlertNote(list.Message().c_str());
-            if (focusPages)
-                *focusPages = true;
-            return false;
-        }
-        error = PrintPages(&list);
-    } else {
-        error = PrintPages(nullptr);
+    const JobPlan plan = PlanJob();
+    if (!plan.rangeError.empty()) {
+        VqAVAlertNote(plan.rangeError.c_str());
+        if (focusPages)
+            *focusPages = true;
+        return false;
     }
+    const std::string error = Print(plan);
     if (!error.empty()) {
         // The job did not reach the printer: the user is told and the
         // dialog stays open with the choices as they were.
@@ -546,6 +636,9 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     mPaperText.clear();
     mDocumentSize.clear();
     mZoom.clear();
+    // Paper by page size follows the page the preview moved to.
+    if (mOptions.usePdfPageSize)
+        UpdatePaper();
     SheetGeometry g;
     if (!Geometry(g)) {
         mPaperText = "no printer";
@@ -580,38 +673,34 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     cairo_restore(cr);
     const double scale = resX / sw;  // printer points per preview pixel
 
-    CVqAVApp* app = CVqAVApp::Current();
-    const ASInt32 columns = std::max(1, mOptions.columns);
-    const ASInt32 rows = std::max(1, mOptions.rows);
-    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink && columns == 1 && rows == 1;
-    ASInt32 column = 0, row = 1;
-    ASInt32 page = mPreviewPage;
-    const ASInt32 step = mOptions.reverse ? -1 : 1;
-    double lastW = 0, lastH = 0, lastNaturalW = 0;
-    AVDevRect lastRect{};
-    ASInt32 lastTurn = 0;
-    while ((column < columns || row < rows) && page >= 0 && page < mPageCount) {
-        printjob::NextCell(columns, rows, column, row);
+    // The sheet the job prints the previewed page on, drawn as the job draws
+    // it and scaled down onto the preview's sheet.
+    const JobPlan plan = PlanJob();
+    const auto at = std::find(plan.pages.begin(), plan.pages.end(), PreviewPage());
+    if (at == plan.pages.end())
+        return;
+    const std::size_t perSheet =
+        plan.currentPage ? 1 : static_cast<std::size_t>(std::max(1, mOptions.columns) * std::max(1, mOptions.rows));
+    const auto index = static_cast<std::size_t>(at - plan.pages.begin());
+    const std::vector<PrintSheet> sheets = PlaceSheets(plan, index - index % perSheet, 1);
+    if (sheets.empty())
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, sheet.left, sheet.top, sw, sh);
+    cairo_clip(cr);
+    cairo_translate(cr, sheet.left, sheet.top);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    DrawSheet(sheets.front(), cr, nullptr);
+    cairo_restore(cr);
+    if (perSheet == 1) {
+        const PagePlacement& p = sheets.front().pages.front();
         double w = 0, h = 0;
         ASInt32 rotate = 0;
-        PageSize(page, w, h, rotate);
-        const AVDevRect cell = printjob::GetCellRect(sheet, columns, rows, column, row);
-        ASInt32 turn = 0;
-        const AVDevRect rect = printjob::PlaceInCell(cell, w / scale, h / scale, natural, mOptions.autoRotate, &turn);
-        if (app)
-            vq::print::DrawPageToDevice(app->Renderer(), &app->Registries(), mPDDoc, page, cr, rect,
-                                        printjob::GetPrintRotation(rotate, mViewRotation, turn), nullptr, 0, nullptr,
-                                        vq::print::AnnotsFor::Paper);
-        lastW = w;
-        lastH = h;
-        lastNaturalW = w / scale;
-        lastRect = rect;
-        lastTurn = turn;
-        page += step;
-    }
-    if (columns == 1 && rows == 1 && lastNaturalW > 0) {
-        mDocumentSize = Size(lastW / kPointsPerInch * kMmPerInch, lastH / kPointsPerInch * kMmPerInch);
-        const double placed = lastTurn ? lastRect.bottom - lastRect.top : lastRect.right - lastRect.left;
-        mZoom = std::to_string(static_cast<int>(placed / lastNaturalW * 100 + 0.5)) + "%";
+        PageSize(p.page, w, h, rotate);
+        if (w > 0) {
+            mDocumentSize = Size(w / kPointsPerInch * kMmPerInch, h / kPointsPerInch * kMmPerInch);
+            const double placed = p.turn ? p.rect.bottom - p.rect.top : p.rect.right - p.rect.left;
+            mZoom = std::to_string(static_cast<int>(placed / w * 100 + 0.5)) + "%";
+        }
     }
 }

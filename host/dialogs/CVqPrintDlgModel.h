@@ -96,20 +96,25 @@ public:
     void SetUsePdfPageSize(bool on);
 
     // ---- preview
-    ASInt32 PreviewPage() const { return mPreviewPage; }
+    // The preview shows the sheet the job prints the previewed page on, as
+    // the job draws it; it moves among the pages the job prints (document
+    // order). The page asked for when it prints, else the next one that
+    // does, else the last one before it.
+    ASInt32 PreviewPage() const;
     ASInt32 PageCount() const { return mPageCount; }
-    void FirstPage() { mPreviewPage = 0; }
-    void PreviousPage() { mPreviewPage = std::max(0, mPreviewPage - 1); }
-    void NextPage() { mPreviewPage = std::min(mPageCount - 1, mPreviewPage + 1); }
-    void LastPage() { mPreviewPage = std::max(0, mPageCount - 1); }
-    bool CanGoBack() const { return mPreviewPage > 0; }
-    bool CanGoForward() const { return mPreviewPage < mPageCount - 1; }
+    void FirstPage();
+    void PreviousPage();
+    void NextPage();
+    void LastPage();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
     std::string PageBoxText() const;
     // A page typed in the page box ("7" or "7/20"); false (after the alert
     // "Invalid page number") outside the document.
     bool GoToTypedPage(const std::string& text);
     // Draws the preview of one sheet into frame (window pixels) and updates
-    // the labels; grey alone without a printer.
+    // the labels; grey alone without a printer, a blank sheet when no page
+    // prints.
     void DrawPreview(cairo_t* cr, const AVDevRect& frame);
     bool PreviewEnabled() const { return HasPrinter(); }
     const std::string& PrintableWidthText() const { return mPrintableWidth; }
@@ -141,11 +146,26 @@ public:
     // A page's placement in a cell of the printer's sheet.
     PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const;
     ASInt32 GetPrintRotation(ASInt32 page, ASInt32 turn) const;
-    // The sheets of PrintPages.
-    std::vector<PrintSheet> PlanPages(const CPageRangeList* ranges) const;
-    // Runs the job; empty when it was handed over, else the reason.
-    std::string PrintPages(const CPageRangeList* ranges);
-    std::string PrintCurrentPage();
+    // What a job of the choices prints: the current page alone on a whole
+    // sheet, or the pages of the range (every page, or those typed) of the
+    // subset that pass the markup filter, in print order.
+    struct JobPlan {
+        std::vector<ASInt32> pages;
+        bool currentPage = false;
+        // The range parser's message for a typed range it refused: nothing
+        // prints.
+        std::string rangeError;
+    };
+    JobPlan PlanJob() const;
+    // The sheets of the plan's pages from first (a sheet's first page), at
+    // most count sheets, placed on the printer's sheet.
+    std::vector<PrintSheet> PlaceSheets(const JobPlan& plan, std::size_t first = 0,
+                                        std::size_t count = static_cast<std::size_t>(-1)) const;
+    // The annotation subtypes the Print choice puts on paper over the page,
+    // the entry for "no subtype" among them; empty for every kind.
+    std::vector<ASAtom> PrintedSubtypes() const;
+    // Runs the plan's job; empty when it was handed over, else the reason.
+    std::string Print(const JobPlan& plan);
     // The job's name: the document's file name.
     std::string JobName() const;
 
@@ -155,7 +175,12 @@ private:
     bool ChoosePrintFile();
     void UpdatePaper();
     std::string RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
-                          const std::vector<ASInt32>& order, bool filter);
+                          const std::vector<ASInt32>& order);
+    // Draws a sheet's pages as the job does, on a context in the printer's
+    // points; false with the reason when a page could not be drawn.
+    bool DrawSheet(const PrintSheet& sheet, cairo_t* cr, std::string* why) const;
+    // The pages the job prints, in document order.
+    std::vector<ASInt32> PreviewPages() const;
     std::unique_ptr<vq::print::PrintDevice> MakeDevice(const vq::print::JobOptions& options);
     void PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const;
     const vq::print::PaperInfo* NearestPaper(ASInt32 page) const;

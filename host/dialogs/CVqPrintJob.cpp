@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Libraries/PageRange/CPageRangeList.h"
@@ -88,15 +89,10 @@ void NextCell(ASInt32 columns, ASInt32 rows, ASInt32& column, ASInt32& row)
     }
 }
 
-std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
-                                   const std::function<bool(ASInt32 page)>& passes,
-                                   const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
-                                   const AVDevRect& sheet)
+std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
+                                  const std::function<bool(ASInt32 page)>& passes)
 {
-    std::vector<PrintSheet> sheets(1);
-    const ASInt32 columns = std::max(1, options.columns);
-    const ASInt32 rows = std::max(1, options.rows);
-    ASInt32 column = 0, row = 1;
+    std::vector<ASInt32> pages;
     for (ASInt32 i = 0; i < pageCount; ++i) {
         const ASInt32 page = options.reverse ? pageCount - 1 - i : i;
         const bool odd = (page + 1) % 2 == 1;
@@ -108,6 +104,20 @@ std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& option
             continue;
         if (passes && !passes(page))
             continue;
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
+                                   const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
+                                   const AVDevRect& sheet)
+{
+    std::vector<PrintSheet> sheets(1);
+    columns = std::max(1, columns);
+    rows = std::max(1, rows);
+    ASInt32 column = 0, row = 1;
+    for (const ASInt32 page : pages) {
         NextCell(columns, rows, column, row);
         PagePlacement p = place(page, GetCellRect(sheet, columns, rows, column, row));
         p.page = page;
@@ -122,6 +132,14 @@ std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& option
     if (sheets.back().pages.empty())
         sheets.pop_back();
     return sheets;
+}
+
+std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
+                                   const std::function<bool(ASInt32 page)>& passes,
+                                   const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
+                                   const AVDevRect& sheet)
+{
+    return FillSheets(PrintedPages(pageCount, options, ranges, passes), options.columns, options.rows, place, sheet);
 }
 
 std::vector<ASInt32> PrintOrder(ASInt32 sheetCount, ASInt32 copies, bool collate)

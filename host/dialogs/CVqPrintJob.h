@@ -92,10 +92,19 @@ ASInt32 GetPrintRotation(ASInt32 pageRotate, ASInt32 viewRotation, ASInt32 turn)
 // starts at column 0, row 1.
 void NextCell(ASInt32 columns, ASInt32 rows, ASInt32& column, ASInt32& row);
 
-// Where each page prints: pages from the range (all when null), of the
-// subset, passing the filter, in order or reversed, filling each sheet row
-// by row. place gives a page's placement in a cell. Sheets without pages
-// are left out.
+// The pages a job prints, in the order they print: from the range (all
+// when null), of the subset, passing the filter, in order or reversed.
+std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
+                                  const std::function<bool(ASInt32 page)>& passes);
+
+// pages in that order on sheets of columns x rows cells, filling each sheet
+// row by row; place gives a page's placement in a cell. Sheets without
+// pages are left out.
+std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
+                                   const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
+                                   const AVDevRect& sheet);
+
+// Where each page prints: PrintedPages on sheets as FillSheets fills them.
 std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
                                    const std::function<bool(ASInt32 page)>& passes,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,

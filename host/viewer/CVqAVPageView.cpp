@@ -358,10 +358,21 @@ void CVqAVPageView::RecordViewHistory(ASInt32 reason)
     mSite.ViewRecordHistory(*this, reason);
 }
 
+void CVqAVPageView::NoteViewLeaving()
+{
+    // Until the timer's first record the view is still opening: what it
+    // leaves then (an open action's jump) is no view to go back to.
+    if (m_historyTimer || !m_initialized)
+        return;
+    mSite.ViewLeavingHistory(*this);
+}
+
 void CVqAVPageView::SetLayoutMode(ASInt32 mode)
 {
     if (mode < kAVLayoutSinglePage || mode > kAVLayoutTwoPageRight)
         return;
+    if (mode != m_layoutMode)
+        NoteViewLeaving();
     const ASInt32 old = std::exchange(m_layoutMode, mode);
     if (!m_initialized)
         return;
@@ -387,6 +398,8 @@ void CVqAVPageView::ZoomTo(ASInt32 fitMode, double zoom)
 {
     const ASInt32 oldFit = m_fitMode;
     const ASFixed oldZoom = GetZoomFixed();
+    if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
+        NoteViewLeaving();
     if (!ZoomSteps(fitMode, zoom))
         return;
     if (fitMode != oldFit || FloatToFixed(zoom) != oldZoom)
@@ -438,6 +451,8 @@ void CVqAVPageView::SetRotation(ASInt32 degrees)
     const ASInt32 requested = static_cast<ASInt16>(degrees);
     ASInt32 d = requested;
     const ASInt32 before = GetRotationDegrees();
+    if (requested != before)
+        NoteViewLeaving();
     while (d > 270)
         d -= 360;
     while (d < 0)
@@ -625,6 +640,7 @@ void CVqAVPageView::OnVScroll(ASInt32 code)
     const ASInt32 n = PageCount();
     if (n == 0)
         return;
+    NoteViewLeaving();
     AVDevPoint p = GetScrollPosition();
     const ASInt32 c = m_currentPage;
     const ASInt32 ymin = m_scroller.Min().y;
@@ -711,6 +727,7 @@ void CVqAVPageView::OnVScroll(ASInt32 code)
 
 void CVqAVPageView::OnHScroll(ASInt32 code)
 {
+    NoteViewLeaving();
     AVDevPoint p = GetScrollPosition();
     const AVDevSize client = ClientSize();
     switch (code) {

@@ -153,6 +153,9 @@ public:
     void GetAperture(AVDevRect* out);
     void BroadcastViewChange(ASUns16 flags);
     void RecordViewHistory(ASInt32 reason);
+    // Called before a change that RecordViewHistory then records: the site
+    // may keep the view as it stands.
+    void NoteViewLeaving();
     void RestartRepaintTimer();
     // Layout mode 1 to 6 (others are refused); once the view is laid out it
     // relayouts and goes to the current page.
@@ -286,6 +289,12 @@ public:
     void GetMousePosition(ASInt32* x, ASInt32* y);
     bool IsTracking() const { return m_tracking; }
     CosObj HoverAnnot() const { return m_hoverAnnot; }
+    // The pointer is over the hover annotation no more: its handler's
+    // mouse-left procedure runs while the annotation is still valid (it
+    // takes down what its mouse-entered showed), and the view holds none.
+    // One that went without being left (it is not valid any more) cannot be
+    // asked: the text box it may have opened is hidden.
+    void LeaveHoverAnnot();
     // The view's "AVTool" menu, made once and listed first in the
     // application's menus; the main program's (it defines it).
     void BuildToolMenu();

@@ -7,6 +7,7 @@
 // what it raises is logged and counts as "not handled".
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
@@ -398,20 +399,8 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
     bool same = false;
     if (found)
         VqAVGuardedCall([&] { same = VqCosObjEqual(annot, m_hoverAnnot) != 0; });
-    if (!same) {
-        if (IsValidAnnot(m_hoverAnnot)) {
-            const CosObj old = m_hoverAnnot;
-            AVAnnotHandler handler = HandlerOf(mSite, old);
-            if (handler && handler->MouseLeave) {
-                const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->MouseLeave);
-                VqAVLoggedCall("An annotation handler's mouse-left procedure failed", 0, [&] {
-                    proc(handler, old, Handle());
-                    return 0;
-                });
-            }
-        }
-        m_hoverAnnot = NullObj();
-    }
+    if (!same)
+        LeaveHoverAnnot();
     if (found && !same) {
         m_hoverAnnot = annot;
         AVAnnotHandler handler = HandlerOf(mSite, annot);
@@ -422,6 +411,25 @@ void CVqAVPageView::OnMouseMove(ASInt32 cx, ASInt32 cy, ASUns16 keyState)
                 return 0;
             });
         }
+    }
+}
+
+void CVqAVPageView::LeaveHoverAnnot()
+{
+    const CosObj old = std::exchange(m_hoverAnnot, NullObj());
+    if (old.id == 0 && !old.doc)
+        return;
+    if (!IsValidAnnot(old)) {
+        HideTextBox();
+        return;
+    }
+    AVAnnotHandler handler = HandlerOf(mSite, old);
+    if (handler && handler->MouseLeave) {
+        const auto proc = reinterpret_cast<AVAnnotHandlerNotifyProc>(handler->MouseLeave);
+        VqAVLoggedCall("An annotation handler's mouse-left procedure failed", 0, [&] {
+            proc(handler, old, Handle());
+            return 0;
+        });
     }
 }
 

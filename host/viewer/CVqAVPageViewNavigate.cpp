@@ -57,6 +57,8 @@ std::set<const PageViewDef*>& HandedOutViewDefs()
 void CVqAVPageView::GoTo(ASInt32 page)
 {
     const ASInt32 before = m_activePage;
+    if (page != before)
+        NoteViewLeaving();
     GoToPage(page);
     if (page != before)
         RecordViewHistory(2);
@@ -123,6 +125,7 @@ void CVqAVPageView::UseViewDef(const PageViewDef* def)
 {
     if (!def || def->size != static_cast<ASInt32>(sizeof(PageViewDef)))
         VqAVRaise(kVqErrViewerBadRecord);
+    NoteViewLeaving();
     UseViewDefFit(*def);
     RecordViewHistory(4);
 }
@@ -199,6 +202,7 @@ void CVqAVPageView::UseViewDefFit(const PageViewDef& def)
 
 void CVqAVPageView::UseDest(CosObj dest, ASFixed zoom)
 {
+    NoteViewLeaving();
     const PDViewDest resolved = VqPDViewDestResolve(dest, mSite.ViewPDDoc());
     if (VqPDViewDestIsValid(resolved)) {
         PageViewDef def{};

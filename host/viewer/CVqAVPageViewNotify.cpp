@@ -221,6 +221,9 @@ void CVqAVPageView::OnAnnotWillBeRemoved(PDPage page, ASInt32 index)
         const CosObj annot = VqPDPageGetAnnot(page, index);
         if (IsFocusAnnot(annot))
             ClearFocusAnnot();
+        // What the pointer's hover over it showed goes with it.
+        if (VqCosObjEqual(annot, m_hoverAnnot) != 0)
+            LeaveHoverAnnot();
     } catch (...) {
     }
 }

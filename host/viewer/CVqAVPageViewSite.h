@@ -49,6 +49,10 @@ public:
     // Navigation history: a record of where the view stands now, and the
     // keys' steps back and forward.
     virtual void ViewRecordHistory(CVqAVPageView& view, ASInt32 reason) = 0;
+    // The view is about to make a change that it then records: where it
+    // stands before it, which Back must lead to after a document's first
+    // recorded change.
+    virtual void ViewLeavingHistory(CVqAVPageView& view) = 0;
     virtual void ViewHistoryStep(bool forward) = 0;
     // Whether the view's document is the one in front.
     virtual bool ViewIsFront() const = 0;

@@ -222,6 +222,7 @@ void Pan(CVqAVPageView& v)
     if (!window)
         return;
     const ASInt32 startPage = v.CurrentPage();
+    v.NoteViewLeaving();
     v.ClearFocusAnnot();
     v.Document().ClearSelection(1);
     AVDevPoint previous = window->PointerPosition();

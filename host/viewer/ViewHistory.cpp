@@ -1,6 +1,8 @@
 #include "host/viewer/ViewHistory.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
@@ -16,12 +18,41 @@ void ViewHistoryEntry::ReleaseViewDef()
     viewDef = nullptr;
 }
 
+namespace {
+
+// How far apart two corners of one page may lie and still be one view: a
+// view put back from an entry reads its corner again through whole device
+// pixels.
+constexpr ASFixed kCornerSlack = 4 << 16;
+
+bool SameCoordinate(ASFixed a, ASFixed b)
+{
+    if (a == kPageViewDefUnset || b == kPageViewDefUnset)
+        return a == b;
+    return std::abs(static_cast<std::int64_t>(a) - b) <= kCornerSlack;
+}
+
+// Whether two entries show the same place of the same file the same way.
+bool SameView(const ViewHistoryEntry& a, const ViewHistoryEntry& b)
+{
+    if (a.path != b.path || a.layoutMode != b.layoutMode || a.rotation != b.rotation || !a.viewDef || !b.viewDef)
+        return false;
+    const PageViewDef& x = *a.viewDef;
+    const PageViewDef& y = *b.viewDef;
+    return x.pageNum == y.pageNum && x.zoom == y.zoom && SameCoordinate(x.left, y.left) &&
+           SameCoordinate(x.top, y.top);
+}
+
+}  // namespace
+
 ViewHistory::~ViewHistory() { Stop(); }
 
 void ViewHistory::Start()
 {
     mEntries.clear();
     mSeenDocs.clear();
+    mUnrecordedDocs.clear();
+    mLeftView.reset();
     mCurrent = 0;
     mRecording = true;
     if (mStarted)
@@ -39,6 +70,8 @@ void ViewHistory::Stop()
 {
     mEntries.clear();
     mSeenDocs.clear();
+    mUnrecordedDocs.clear();
+    mLeftView.reset();
     mCurrent = 0;
     mRecording = false;
     if (!mStarted)
@@ -78,7 +111,13 @@ void ViewHistory::DetachEntries(AVDoc doc)
     }
 }
 
-void ViewHistory::ForgetDocument(AVDoc doc) { std::erase(mSeenDocs, doc); }
+void ViewHistory::ForgetDocument(AVDoc doc)
+{
+    std::erase(mSeenDocs, doc);
+    std::erase(mUnrecordedDocs, doc);
+    if (mLeftView && mLeftView->doc == doc)
+        mLeftView.reset();
+}
 
 bool ViewHistory::SeenDocument(AVDoc doc)
 {
@@ -118,23 +157,50 @@ void ViewHistory::Record(ASInt32 reason)
     CVqAVDoc* doc = mApp.ActiveDocument();
     if (!doc)
         return;
-    if (!SeenDocument(doc->Handle()))
-        return;
-    DropForwardEntries();
-    const ASInt32 last = mEntries.empty() ? 0 : mEntries.back()->reason;
-    if (reason == kViewHistoryScroll && last == kViewHistoryScroll) {
-        // A scroll after a scroll replaces it: one entry per stretch of
-        // scrolling. A failure leaves the old entry as it was.
-        auto entry = std::make_unique<ViewHistoryEntry>();
-        if (!Fill(*entry, *doc, reason))
-            return;
-        mEntries.back() = std::move(entry);
-        mCurrent = Count() - 1;
+    const AVDoc handle = doc->Handle();
+    if (!SeenDocument(handle)) {
+        mUnrecordedDocs.push_back(handle);
         return;
     }
+    // The view this document's first recorded change left, kept by Leaving.
+    std::unique_ptr<ViewHistoryEntry> left;
+    if (mLeftView && mLeftView->doc == handle)
+        left = std::move(mLeftView);
+    DropForwardEntries();
+    const ViewHistoryEntry* last = mEntries.empty() ? nullptr : mEntries.back().get();
     auto entry = std::make_unique<ViewHistoryEntry>();
-    if (!Fill(*entry, *doc, reason))
+    if (!Fill(*entry, *doc, reason)) {
+        mLeftView = std::move(left);
         return;
+    }
+    if (!left && reason == kViewHistoryScroll && last && last->reason == kViewHistoryScroll) {
+        // A scroll after a scroll replaces it: one entry per stretch of
+        // scrolling.
+        mEntries.back() = std::move(entry);
+        mCurrent = Count() - 1;
+    } else {
+        if (left && !(last && SameView(*left, *last)) && !SameView(*left, *entry))
+            Append(std::move(left));
+        Append(std::move(entry));
+    }
+    std::erase(mUnrecordedDocs, handle);
+}
+
+void ViewHistory::Leaving(CVqAVDoc& doc)
+{
+    if (!mRecording || mApp.ActiveDocument() != &doc)
+        return;
+    const AVDoc handle = doc.Handle();
+    if (std::find(mUnrecordedDocs.begin(), mUnrecordedDocs.end(), handle) == mUnrecordedDocs.end())
+        return;
+    // The view as it stands, recorded as the first view is: by page.
+    auto entry = std::make_unique<ViewHistoryEntry>();
+    if (Fill(*entry, doc, kViewHistoryPage))
+        mLeftView = std::move(entry);
+}
+
+void ViewHistory::Append(std::unique_ptr<ViewHistoryEntry> entry)
+{
     mEntries.push_back(std::move(entry));
     mCurrent = Count() - 1;
 }

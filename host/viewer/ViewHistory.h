@@ -12,8 +12,10 @@
 // entries keep the path it had then.
 //
 // The first view of a document is not recorded (opening a file is not a
-// step to go back to), consecutive scrolls replace one another, and a new
-// entry drops the entries ahead of the present one.
+// step to go back to), but the view its first recorded change leaves is,
+// just before that change: Back after the first jump returns to where the
+// reader was. Consecutive scrolls replace one another, and a new entry
+// drops the entries ahead of the present one.
 
 #include <memory>
 #include <string>
@@ -70,6 +72,10 @@ public:
 
     // Records the active document's view for reason (ViewHistoryReason).
     void Record(ASInt32 reason);
+    // The view of doc is about to change, and the change will be recorded:
+    // for a document with nothing recorded since it was seen, the view it
+    // stands at is kept to go in first.
+    void Leaving(CVqAVDoc& doc);
     bool CanGoBack() const { return !mEntries.empty() && mCurrent > 0; }
     bool CanGoForward() const { return mCurrent < Count() - 1; }
     void GoBack();
@@ -95,6 +101,9 @@ private:
     void DropForwardEntries();
     // The entries of doc, which is closing, keep its path and lose the handle.
     void DetachEntries(AVDoc doc);
+    // Appends entry (a view the history does not stand at already) and
+    // makes it the present one.
+    void Append(std::unique_ptr<ViewHistoryEntry> entry);
     static void OnDocumentActivated(AVDoc doc, void* clientData);
     static void OnDocumentWillClose(AVDoc doc, void* clientData);
 
@@ -104,4 +113,8 @@ private:
     bool mRecording = false;
     bool mStarted = false;
     std::vector<AVDoc> mSeenDocs;
+    // Documents seen with no entry recorded since, and the view the first
+    // of them to change is leaving (its doc says whose).
+    std::vector<AVDoc> mUnrecordedDocs;
+    std::unique_ptr<ViewHistoryEntry> mLeftView;
 };

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
@@ -399,8 +402,54 @@ void LayOutNow(wxWindow* window)
         return;
     Allocation a{};
     get(window->GetHandle(), &a);
-    if (a.width > 0 && a.height > 0)
+    // Smaller than the toolkit's minimum, the allocation is not one a
+    // layout made (a bar just shown has none yet): the next frame lays the
+    // window out at its size, and an allocation below the minimum now would
+    // only be refused.
+    const wxSize minimum = ToolkitMinimumSize(window);
+    if (a.width > 0 && a.height > 0 && a.width >= minimum.x && a.height >= minimum.y)
         allocate(window->GetHandle(), &a);
+}
+
+wxSize ToolkitMinimumSize(wxWindow* window)
+{
+    using SizeRequest = void (*)(void*, int, int);
+    using GetSizeRequest = void (*)(void*, int*, int*);
+    using Preferred = void (*)(void*, int*, int*);
+    static const auto getRequest = reinterpret_cast<GetSizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_size_request"));
+    static const auto setRequest = reinterpret_cast<SizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
+    static const auto width = reinterpret_cast<Preferred>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
+    static const auto height = reinterpret_cast<Preferred>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+    if (!getRequest || !setRequest || !width || !height || !window || !window->GetHandle())
+        return {0, 0};
+    // The toolkit answers with the size the program asked for last (the
+    // window's own size) where that is larger: the widget's own minimum is
+    // read without it. It depends on the kind of window and its style alone
+    // (a bar's direction), so it is read once for each.
+    static std::map<std::pair<std::string, long>, wxSize> known;
+    const std::pair<std::string, long> kind{wxString(window->GetClassInfo()->GetClassName()).utf8_string(),
+                                            window->GetWindowStyleFlag()};
+    if (const auto found = known.find(kind); found != known.end())
+        return found->second;
+    void* widget = window->GetHandle();
+    int requestedWidth = -1, requestedHeight = -1;
+    getRequest(widget, &requestedWidth, &requestedHeight);
+    setRequest(widget, -1, -1);
+    int minimumWidth = 0, minimumHeight = 0, natural = 0;
+    width(widget, &minimumWidth, &natural);
+    height(widget, &minimumHeight, &natural);
+    setRequest(widget, requestedWidth, requestedHeight);
+    const wxSize minimum(std::max(0, minimumWidth), std::max(0, minimumHeight));
+    known.emplace(kind, minimum);
+    return minimum;
+}
+
+wxRect AtLeastToolkitMinimum(wxWindow* window, wxRect rect)
+{
+    const wxSize minimum = ToolkitMinimumSize(window);
+    rect.width = std::max(rect.width, minimum.x);
+    rect.height = std::max(rect.height, minimum.y);
+    return rect;
 }
 
 }  // namespace vq::ui

@@ -81,4 +81,13 @@ void DrawInversions(cairo_t* cr, const OverlayList& list);
 // last: the thumb where it was, and nothing draws it again after.
 void LayOutNow(wxWindow* window);
 
+// The smallest size the toolkit lays window out at, whatever size the
+// program gave it (0 by 0 where the toolkit does not tell). Given less, a
+// scroll bar is laid out wrong and the toolkit complains
+// ("gtk_box_gadget_distribute: assertion 'size >= 0' failed").
+wxSize ToolkitMinimumSize(wxWindow* window);
+// rect, grown where it is smaller than window's toolkit minimum; its
+// top-left corner stays. What lies outside the parent is cut off there.
+wxRect AtLeastToolkitMinimum(wxWindow* window, wxRect rect);
+
 }  // namespace vq::ui

@@ -320,6 +320,20 @@ bool GetClipboardText(std::string& text)
     return true;
 }
 
+bool GetPrimarySelectionText(std::string& text)
+{
+    wxClipboardLocker lock;
+    if (!lock)
+        return false;
+    wxTheClipboard->UsePrimarySelection(true);
+    wxTextDataObject data;
+    const bool got = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data);
+    wxTheClipboard->UsePrimarySelection(false);
+    if (got)
+        text = data.GetText().utf8_string();
+    return got;
+}
+
 namespace {
 
 // The toolkit hands pictures to and from the clipboard as PNG, which it

@@ -82,6 +82,9 @@ void Beep();
 // holds no text, for the read).
 bool SetClipboardText(const std::string& text);
 bool GetClipboardText(std::string& text);
+// The primary selection's text (what was last selected in any program, which
+// a middle click pastes); false when it holds none.
+bool GetPrimarySelectionText(std::string& text);
 // An image on the clipboard: rows of 32-bit pixels 0xXXRRGGBB (the high
 // byte unused), stride bytes apart. False when the clipboard cannot be
 // opened or the image is empty.

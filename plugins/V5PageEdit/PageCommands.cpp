@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "Libraries/ZURid/Utilities/pdf/BPPageFormFields.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5PageEdit/PageEditGlobal.h"
@@ -23,19 +24,22 @@ RequestDialog gExtractDialog = nullptr;
 PaneSelection gPaneSelection = nullptr;
 
 // A deleted page: its dictionary, read before the deletion, goes back at
-// its index on Undo. The document is named by its Cos document, looked up
-// again at each step.
+// its index on Undo, and the form fields that went with it back into the
+// form. The document is named by its Cos document, looked up again at each
+// step.
 struct DeletedPage {
     CosDoc cosDoc;
     ASInt32 index;
     CosObj page;
+    ZURID_NS::BPRemovedFormFields fields;
 };
 
 ASBool UndoDelete(void* data)
 {
     try {
-        const auto* d = static_cast<const DeletedPage*>(data);
+        auto* d = static_cast<DeletedPage*>(data);
         VqPDDocInsertCosPage(VqPDDocFromCosDoc(d->cosDoc), d->index - 1, d->page);
+        d->fields.Restore();
         return 1;
     } catch (...) {
         return 0;
@@ -44,8 +48,16 @@ ASBool UndoDelete(void* data)
 ASBool RedoDelete(void* data)
 {
     try {
-        const auto* d = static_cast<const DeletedPage*>(data);
-        VqPDDocDeletePages(VqPDDocFromCosDoc(d->cosDoc), d->index, d->index, nullptr, nullptr);
+        auto* d = static_cast<DeletedPage*>(data);
+        const PDDoc doc = VqPDDocFromCosDoc(d->cosDoc);
+        ZURID_NS::BPRemovedFormFields fields = ZURID_NS::BPRemovePageFormFields(doc, {d->index});
+        try {
+            VqPDDocDeletePages(doc, d->index, d->index, nullptr, nullptr);
+        } catch (...) {
+            fields.Restore();
+            throw;
+        }
+        d->fields = std::move(fields);
         return 1;
     } catch (...) {
         return 0;
@@ -137,10 +149,16 @@ bool DeletePages(PDDoc doc, ASCab request)
                 throw;
             }
             VqPDPageRelease(page);
-            VqPDDocDeletePages(doc, index, index, nullptr, nullptr);
+            ZURID_NS::BPRemovedFormFields fields = ZURID_NS::BPRemovePageFormFields(doc, {index});
+            try {
+                VqPDDocDeletePages(doc, index, index, nullptr, nullptr);
+            } catch (...) {
+                fields.Restore();
+                throw;
+            }
             // The step follows the change: a refused deletion leaves none
             // that Undo would replay as a second copy of the page.
-            auto step = std::make_unique<DeletedPage>(DeletedPage{cosDoc, index, dict});
+            auto step = std::make_unique<DeletedPage>(DeletedPage{cosDoc, index, dict, std::move(fields)});
             if (VqAVDocAddUndoClientStep(&UndoDelete, &RedoDelete, &FreeDelete, step.get()))
                 step.release();
         }

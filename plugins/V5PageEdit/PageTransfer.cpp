@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "Libraries/ZURid/Utilities/pdf/BPPageFormFields.h"
 #include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -305,7 +306,16 @@ bool ReplacePages(PDDoc doc, ASCab request)
         // The new pages go in behind the run first: when their copy fails
         // the run is still there, and the document is as it was.
         InsertAllOrNothing(doc, dest + n - 1, source.Doc(), from, n, kCopyPageAndOutline, &progress);
-        VqPDDocDeletePages(doc, dest, dest + n - 1, progress.Monitor(), progress.Data());
+        std::vector<ASInt32> replaced;
+        for (ASInt32 i = dest; i < dest + n; ++i)
+            replaced.push_back(i);
+        ZURID_NS::BPRemovedFormFields fields = ZURID_NS::BPRemovePageFormFields(doc, replaced);
+        try {
+            VqPDDocDeletePages(doc, dest, dest + n - 1, progress.Monitor(), progress.Data());
+        } catch (...) {
+            fields.Restore();
+            throw;
+        }
         return true;
     } catch (const SourceRefused& refused) {
         ShowRefusal(refused);
@@ -410,9 +420,16 @@ bool ExtractPages(PDDoc doc, ASCab request)
             // document leave this one.
             for (auto page = copied.rbegin(); page != copied.rend(); ++page) {
                 progress.Set(done++);
+                ZURID_NS::BPRemovedFormFields fields;
                 try {
+                    fields = ZURID_NS::BPRemovePageFormFields(doc, {*page});
                     VqPDDocDeletePages(doc, *page, *page, nullptr, nullptr);
                 } catch (const CVqException&) {
+                    // A page that stays keeps its fields.
+                    try {
+                        fields.Restore();
+                    } catch (const CVqException&) {
+                    }
                 }
             }
         } catch (const CVqException& e) {

@@ -189,6 +189,25 @@ void CPagesPane::Release(int, int)
     Changed();
 }
 
+bool CPagesPane::ContextClick(int x, int y)
+{
+    if (!mCurrent)
+        return false;
+    CPageThumbModel& m = mCurrent->model;
+    const int item = m.ItemAt(x, y);
+    if (item < 0)
+        return false;
+    const ThumbRect r = m.IconRect(item);
+    if (!(x >= r.left + 5 && x < r.right - 5 && y >= r.top && y < r.bottom))
+        return false;
+    if (!m.IsSelected(item)) {
+        m.Click(item, 0);
+        mPressed = -1;
+        Changed();
+    }
+    return true;
+}
+
 bool CPagesPane::CanDrag() const
 {
     if (!mCurrent || !mCurrent->pdDoc)

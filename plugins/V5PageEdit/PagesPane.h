@@ -60,6 +60,11 @@ public:
     void Press(int x, int y, ASUns16 modifiers);
     // The release without a drag.
     void Release(int x, int y);
+    // A right click: true when it lies on a thumbnail's picture (less 5
+    // pixels at either side), whose menu then shows. A thumbnail outside
+    // the selection becomes the selection first, so the menu's commands
+    // act on the page clicked.
+    bool ContextClick(int x, int y);
     // Whether the document's permissions let pages be dragged.
     bool CanDrag() const;
     // During a drag: the insertion marker for the point (empty for none).

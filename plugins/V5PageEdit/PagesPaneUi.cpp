@@ -226,14 +226,9 @@ private:
         if (at == wxDefaultPosition)
             at = ClientToScreen(wxPoint(0, 0));
         const wxPoint local = ScreenToClient(at);
-        bool onThumbnail = false;
-        if (const PageList* list = ThumbnailsPane().Current()) {
-            const int item = list->model.ItemAt(local.x, local.y);
-            if (item >= 0) {
-                ThumbRect r = list->model.IconRect(item);
-                onThumbnail = local.x >= r.left + 5 && local.x < r.right - 5 && local.y >= r.top && local.y < r.bottom;
-            }
-        }
+        const bool onThumbnail = ThumbnailsPane().ContextClick(local.x, local.y);
+        // The thumbnail clicked shows selected before the menu holds the screen.
+        Update();
         try {
             if (const AVMenu menu = ThumbMenu(onThumbnail))
                 vq::hft::VqAVMenuDoPopUp(menu, at.x, at.y);

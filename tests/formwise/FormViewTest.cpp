@@ -124,6 +124,9 @@ public:
     bool ChoosePrintTarget(std::string&, std::string&) override { return false; }
     void Message(const std::string&) override {}
     int ChooseFromList(const std::vector<std::string>&, AVDevPoint) override { return -1; }
+    int ChooseFromMenu(const std::vector<MenuItem>&) override { return -1; }
+    bool ClipboardText(std::string&, bool) override { return false; }
+    bool SetClipboardText(const std::string&) override { return false; }
 
     CVqAVPageView* shown = nullptr;
     std::unique_ptr<FvtPageWindow> page;

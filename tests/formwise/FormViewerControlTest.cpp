@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +109,25 @@ public:
     bool ChoosePrintTarget(std::string&, std::string&) override { return false; }
     void Message(const std::string& text) override { messages.push_back(text); }
     int ChooseFromList(const std::vector<std::string>&, AVDevPoint) override { return -1; }
+    // The context menu as shown, answered with the item of that text.
+    int ChooseFromMenu(const std::vector<MenuItem>& items) override
+    {
+        menu = items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].text == menuAnswer)
+                return static_cast<int>(i);
+        return -1;
+    }
+    bool ClipboardText(std::string& text, bool primary) override
+    {
+        text = primary ? primarySelection : clipboard;
+        return !text.empty();
+    }
+    bool SetClipboardText(const std::string& text) override
+    {
+        clipboard = text;
+        return true;
+    }
 
     // Fires the view's pending timers, as the event loop would.
     void Pump()
@@ -121,6 +142,10 @@ public:
     CVqAVPageView* shown = nullptr;
     std::unique_ptr<ViewerTestPageWindow> page;
     std::vector<std::string> messages;
+    std::vector<MenuItem> menu;
+    std::string menuAnswer;
+    std::string clipboard;
+    std::string primarySelection;
 };
 
 class FormViewerControlTest : public vqtest::CoreTablesTest {
@@ -771,7 +796,7 @@ protected:
         ASSERT_TRUE(Open(form_, ""));
         // As the form window does at every open.
         control_->SettleFieldAppearances();
-        control_->SetPointerState([this] { return modifiers_; }, [] { return false; });
+        control_->SetPointerState([this] { return modifiers_; }, [this] { return middle_; }, [this] { return middle_; });
         control_->View()->ZoomTo(kAVFitNone, 1.0);
         Go(0);
     }
@@ -829,6 +854,7 @@ protected:
 
     std::string form_;
     ASUns16 modifiers_ = 0;
+    bool middle_ = false;
 };
 
 }  // namespace
@@ -1051,6 +1077,209 @@ TEST_F(FieldEditingTest, TextFieldsTakeTheEditingKeysOfATextBox)
     EXPECT_EQ(Editing().Caret(), lines->lines[1].first);
     Type("X");
     EXPECT_EQ(Field("lines").value.substr(lines->lines[1].first, 1), "X");
+}
+
+// A save reads the document again: the focused field stays focused with its
+// caret and selection, and what is typed next goes into it and into the
+// next save, however the form was saved.
+TEST_F(FieldEditingTest, TypingAfterASaveGoesOnInTheFocusedField)
+{
+    const std::string copy = (dir_.path() / "saved-as.pdf").string();
+    struct Route {
+        const char* name;
+        std::function<bool()> save;
+        const char* field;
+        std::string file;
+    };
+    const Route routes[] = {
+        {"Save over itself", [&] { return control_->SaveDocument(); }, "formy", form_},
+        {"Save As", [&] { return control_->SaveDocumentAs(copy); }, "lines", copy},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(ClickIn(r.field));
+        ASSERT_TRUE(Key(kVKEnd, kAVModControl));
+        Type("S1");
+        ASSERT_TRUE(Key(kVKLeft, kAVModShift));
+        const std::string before = Field(r.field).value;
+        const std::size_t caret = Editing().Caret(), anchor = Editing().Anchor();
+        ASSERT_TRUE(r.save()) << control_->LastError();
+        ASSERT_TRUE(control_->FocusField());
+        EXPECT_EQ(control_->FocusField()->name, r.field);
+        EXPECT_EQ(Editing().Caret(), caret);
+        EXPECT_EQ(Editing().Anchor(), anchor);
+        // The selected "1" gives way to what is typed.
+        Type("AFTER");
+        EXPECT_TRUE(window_.messages.empty()) << window_.messages.front();
+        EXPECT_EQ(Field(r.field).value, before.substr(0, before.size() - 1) + "AFTER");
+        ASSERT_TRUE(control_->SaveDocument()) << control_->LastError();
+        const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + r.file + "'");
+        EXPECT_NE(json.find("S" "AFTER"), std::string::npos) << json;
+        ASSERT_TRUE(Key(kVKEscape));
+    }
+}
+
+// A text field takes the clipboard as a text box does: copy and cut what is
+// selected, paste within the field's limits, undo and redo its own edits,
+// and offer the same through its context menu and the middle button.
+TEST_F(FieldEditingTest, TextFieldsCopyCutPasteAndUndoAsTextBoxesDo)
+{
+    const auto edit = [&](FieldEdit e) { EXPECT_TRUE(control_->FieldEditCommand(e)); };
+    ASSERT_TRUE(ClickIn("formy"));
+    edit(FieldEdit::SelectAll);
+    edit(FieldEdit::Copy);
+    EXPECT_EQ(window_.clipboard, "Formy field");
+    EXPECT_EQ(Field("formy").value, "Formy field");
+    ASSERT_TRUE(Key(kVKHome));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(Key(kVKRight, kAVModShift));
+    edit(FieldEdit::Cut);
+    EXPECT_EQ(window_.clipboard, "Formy ");
+    EXPECT_EQ(Field("formy").value, "field");
+    ASSERT_TRUE(Key(kVKEnd));
+    edit(FieldEdit::Paste);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+    Type("typed");
+    EXPECT_EQ(Field("formy").value, "fieldFormy typed");
+    // The word typed goes back at once, then the paste, then the cut.
+    const char* undone[] = {"fieldFormy ", "field", "Formy field"};
+    for (const char* value : undone) {
+        edit(FieldEdit::Undo);
+        EXPECT_EQ(Field("formy").value, value);
+    }
+    edit(FieldEdit::Undo);
+    EXPECT_EQ(Field("formy").value, "Formy field") << "nothing older to undo";
+    edit(FieldEdit::Redo);
+    edit(FieldEdit::Redo);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+    // A field left and taken again starts a history of its own.
+    ASSERT_TRUE(Key(kVKEscape));
+    ASSERT_TRUE(ClickIn("formy"));
+    edit(FieldEdit::Undo);
+    EXPECT_EQ(Field("formy").value, "fieldFormy ");
+
+    // Pasted text keeps to the field's limits.
+    using namespace vq::hft;
+    const CosDoc cos = VqPDDocGetCosDoc(control_->Document());
+    struct Paste {
+        const char* name;
+        const char* field;
+        ASInt32 maxLen;  // 0 leaves none
+        ASInt32 flags;
+        const char* clipboard;
+        const char* value;
+    };
+    const Paste pastes[] = {
+        {"maximum length 10", "narrow", 10, 0, "0123456789ABCDEF", "0123456789"},
+        {"one line joins the lines", "narrow", 0, 0, "one\r\ntwo\nthree", "one two three"},
+        {"comb cells", "narrow", 4, (1 << 24), "ABCDEFG", "ABCD"},
+        {"several lines keep them", "lines", 0, 4096, "a\nb", "a\nb"},
+    };
+    for (const Paste& p : pastes) {
+        SCOPED_TRACE(p.name);
+        Key(kVKEscape);
+        const ff::FieldWidget w = Field(p.field);
+        VqCosDictPut(w.field, VqASAtomFromString("Ff"), VqCosNewInteger(cos, false, p.flags));
+        if (p.maxLen > 0)
+            VqCosDictPut(w.field, VqASAtomFromString("MaxLen"), VqCosNewInteger(cos, false, p.maxLen));
+        else if (VqCosDictKnown(w.field, VqASAtomFromString("MaxLen")))
+            VqCosDictRemove(w.field, VqASAtomFromString("MaxLen"));
+        ASSERT_TRUE(ClickIn(p.field));
+        edit(FieldEdit::SelectAll);
+        window_.clipboard = p.clipboard;
+        edit(FieldEdit::Paste);
+        EXPECT_EQ(Field(p.field).value, p.value);
+    }
+
+    // The context menu of a field not focused yet: nothing selected, so only
+    // Paste and Select All can be chosen; Select All then Cut empties it.
+    Key(kVKEscape);
+    const ff::FieldWidget formy = Field("formy");
+    const AVDevPoint at = Device((formy.rect.left + formy.rect.right) / 2, (formy.rect.bottom + formy.rect.top) / 2);
+    window_.menuAnswer = "Select All";
+    control_->ViewContextMenu(View(), at.x, at.y);
+    ASSERT_TRUE(control_->FocusField());
+    std::vector<std::string> shown, enabled;
+    for (const CFormViewerWindow::MenuItem& item : window_.menu) {
+        shown.push_back(item.text);
+        if (item.enabled)
+            enabled.push_back(item.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "", "Select All"}));
+    EXPECT_EQ(enabled, (std::vector<std::string>{"Paste", "Select All"}));
+    window_.menuAnswer = "Cut";
+    control_->ViewContextMenu(View(), at.x, at.y);
+    EXPECT_EQ(Field("formy").value, "");
+    EXPECT_EQ(window_.clipboard, "fieldFormy ");
+
+    // The middle button pastes the primary selection where it clicks.
+    window_.primarySelection = "mid";
+    middle_ = true;
+    ASSERT_TRUE(Click(formy.rect.left + 4, (formy.rect.bottom + formy.rect.top) / 2));
+    middle_ = false;
+    EXPECT_EQ(Field("formy").value, "mid");
+}
+
+// A list that allows several choices: Ctrl+click adds and removes a row,
+// Shift+click takes the rows from the last one clicked, Space turns the
+// focused row on or off, and the saved value is every chosen item with I
+// in step, as the file is read again.
+TEST_F(FieldEditingTest, AMultipleSelectionListKeepsEveryChosenItem)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (words) /F 4 /P 3 0 R "
+                "/Rect [72 500 272 600] /DA (/Helv 10 Tf 0 g) "
+                "/Opt [(Lorem) (Ipsum) (Dolor) (Sit) (Amet) (Consectetur)] /V [(Lorem) (Dolor)] /I [0 2] >>");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    const std::string path = dir_.write("list.pdf", b.Bytes()).string();
+    ASSERT_TRUE(Open(path, ""));
+    control_->View()->ZoomTo(kAVFitNone, 1.0);
+    Go(0);
+    const auto row = [&](int index, ASUns16 modifiers) {
+        modifiers_ = modifiers;
+        // Rows of 10-point text 1.15 apart, inside a one-point border.
+        const bool used = Click(150, 600 - 1 - (index + 0.5) * 10 * 1.15);
+        modifiers_ = 0;
+        return used;
+    };
+    const auto chosen = [&] { return Field("words").selected; };
+    using Items = std::vector<std::string>;
+    ASSERT_TRUE(row(3, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Lorem", "Dolor", "Sit"}));
+    ASSERT_TRUE(row(0, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Dolor", "Sit"}));
+    ASSERT_TRUE(row(1, 0));
+    EXPECT_EQ(chosen(), (Items{"Ipsum"}));
+    ASSERT_TRUE(row(5, kAVModShift));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Dolor", "Sit", "Amet", "Consectetur"}));
+    // Space turns off the row clicked last, and on again.
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Dolor", "Sit", "Amet"}));
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    ASSERT_TRUE(control_->FieldKey(' ', 0));
+    ASSERT_TRUE(row(2, kAVModControl));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Sit", "Amet"}));
+    EXPECT_TRUE(window_.messages.empty()) << window_.messages.front();
+
+    ASSERT_TRUE(control_->SaveDocument()) << control_->LastError();
+    // qpdf's JSON without its layout: what other readers take the value for.
+    const auto compact = [&](const char* key) {
+        std::string json = vqtest::CommandOutput("qpdf --json --json-key=" + std::string(key) + " '" + path + "'");
+        json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                   json.end());
+        return json;
+    };
+    const std::string form = compact("acroform"), objects = compact("qpdf");
+    EXPECT_NE(form.find("\"value\":[\"u:Ipsum\",\"u:Sit\",\"u:Amet\"]"), std::string::npos) << form;
+    EXPECT_NE(objects.find("\"/I\":[1,3,4]"), std::string::npos) << objects;
+    control_->CloseDocument();
+    ASSERT_TRUE(Open(path, ""));
+    EXPECT_EQ(chosen(), (Items{"Ipsum", "Sit", "Amet"}));
+    EXPECT_EQ(ff::ChosenOptions(Field("words")), (std::vector<ASInt32>{1, 3, 4}));
 }
 
 // Fields that carry no appearance, in a form that does not ask readers to

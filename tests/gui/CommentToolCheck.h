@@ -161,6 +161,20 @@ public:
         return shown;
     }
 
+    // The ribbon's gallery drop-down once it shows; null when it does not.
+    vq::ui::RibbonGalleryPopup* ShownGalleryPopup()
+    {
+        vq::ui::RibbonBar* ribbon = run.ui.Frame()->Ribbon();
+        vq::ui::RibbonGalleryPopup* popup = nullptr;
+        WaitWhile([&] {
+            for (wxWindow* child : ribbon->GetChildren())
+                if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
+                    popup = p;
+            return popup == nullptr;
+        });
+        return popup;
+    }
+
     // The type of the active document's tool ("" without one).
     std::string ActiveTool()
     {

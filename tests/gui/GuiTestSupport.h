@@ -174,6 +174,34 @@ T* WaitForShown(const std::string& what = "the window")
     return shown ? onScreen() : nullptr;
 }
 
+// Whether window stands on the display where its parent put it: shown,
+// mapped by the display server and given its size by its parent's layout.
+// A busy machine can leave the layout of a window just shown, or of a page
+// just chosen, for a later frame of the toolkit, and until then its place
+// on the screen reads as the origin.
+inline bool Placed(wxWindow* window)
+{
+    using WidgetTest = int (*)(void*);
+    static const auto mapped = reinterpret_cast<WidgetTest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    static const auto width = reinterpret_cast<WidgetTest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const auto height = reinterpret_cast<WidgetTest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    if (!window || !window->IsShownOnScreen())
+        return false;
+    void* widget = window->GetHandle();
+    if (!widget || !mapped || !width || !height)
+        return !window->GetScreenRect().IsEmpty();
+    return mapped(widget) && width(widget) > 1 && height(widget) > 1 && !window->GetScreenRect().IsEmpty();
+}
+
+// Until every window of windows is placed (see Placed).
+inline ::testing::AssertionResult WaitUntilPlaced(std::initializer_list<wxWindow*> windows,
+                                                  const std::string& what = "the windows")
+{
+    return WaitUntil(
+        [&] { return std::all_of(windows.begin(), windows.end(), [](wxWindow* w) { return Placed(w); }); },
+        what + " to be laid out");
+}
+
 // Until no top-level window of type T shows.
 template <class T>
 ::testing::AssertionResult WaitUntilGone(const std::string& what = "the window")

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
@@ -127,6 +128,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The person clicks the close button (x) of the active form's tab, at
+    // the right end of the tab as the notebook draws it.
+    static void ClickTabClose(FormwiseRun& run)
+    {
+        wxAuiTabCtrl* tabs = nullptr;
+        int index = -1;
+        wxWindow* page = run.Tabs()->GetPage(static_cast<size_t>(run.Tabs()->GetSelection()));
+        ASSERT_TRUE(run.Tabs()->FindTab(page, &tabs, &index));
+        const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
+        const int button = run.Tabs()->FromDIP(16);
+        // The button answers a press only once the pointer was seen coming
+        // onto it: it comes from the page below the tabs.
+        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(wxPoint(tab.GetLeft() + 4, tab.GetBottom() + 80)));
+        Settle();
+        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(tab.GetPosition() + wxPoint(4, tab.GetHeight() / 2)));
+        Settle();
+        run.ClickAt(tabs->ClientToScreen(wxPoint(tab.GetRight() - button / 2 - 1, tab.GetTop() + tab.GetHeight() / 2)));
+    }
+
     static void PressKey(int key, int modifiers = wxMOD_NONE)
     {
         wxUIActionSimulator().Char(key, modifiers);
@@ -165,6 +185,7 @@ TEST_F(MainProgramFormwiseSaving, EveryWayOfClosingAChangedFormAsksCancelKeepsIt
         {"Ctrl+W", [](FormwiseRun&) { return PressKey('w', wxMOD_CONTROL), std::string(); }, false},
         {"the application menu's Close", [](FormwiseRun& run) { return run.ChooseFromApplicationMenu("Close"); },
          false},
+        {"the tab's close button", [](FormwiseRun& run) { return ClickTabClose(run), std::string(); }, false},
         {"the window's close button",
          [](FormwiseRun&) {
              vqtest::WindowManager::Close(vqtest::WindowManager::Titled(CFormFillerApp::kTitle, false));
@@ -281,6 +302,62 @@ TEST_F(MainProgramFormwiseSaving, AFailedSaveSaysWhichFileAndKeepsTheFormAndSave
     PressKey('s', wxMOD_CONTROL);
     EXPECT_TRUE(WaitWhile([&] { return FsvText(dir.path() / "filled.pdf").find("typed again") == std::string::npos; }));
     EXPECT_EQ(vqtest::ReadFile(form), original);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A save keeps the field typed into focused: the keys that follow go on
+// into it, count as a change, and the next save writes them too.
+TEST_F(MainProgramFormwiseSaving, TypingAfterASaveIsAChangeTheNextSaveWrites)
+{
+    const fs::path form = NewForm("form.pdf");
+    FormwiseRun run({form});
+    ASSERT_TRUE(Started(run, 1));
+    ASSERT_TRUE(TypeInto(run, 0, "who", "S1"));
+    PressKey('s', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitWhile([&] { return FsvText(form).find("S1") == std::string::npos; })) << "Ctrl+S wrote nothing";
+    wxUIActionSimulator().Text("AFTER");
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "S1AFTER"; })) << run.FieldValue(0, "who");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    messages.clear();
+    answers = {vq::ui::kIdYes};
+    PressKey('w', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitWhile([&] { return messages.empty(); })) << "closed without a question";
+    EXPECT_EQ(messages, std::vector<std::string>{"Save changes to form.pdf?"});
+    ASSERT_TRUE(WaitWhile([&] { return run.TabCount() != 0; })) << "Yes kept the form";
+    EXPECT_NE(vqtest::CommandOutput("qpdf --json --json-key=acroform '" + form.string() + "'").find("S1AFTER"),
+              std::string::npos);
+}
+
+// The editing keys of a text box in a field, with the desktop's clipboard.
+TEST_F(MainProgramFormwiseSaving, AFieldTakesTheClipboardKeysAndUndo)
+{
+    const fs::path form = NewForm("form.pdf");
+    FormwiseRun run({form});
+    ASSERT_TRUE(Started(run, 1));
+    ASSERT_TRUE(TypeInto(run, 0, "who", "alpha beta"));
+    std::string clipboard;
+    const auto clipboardHolds = [&](const std::string& text) {
+        return WaitWhile([&] { return !vq::ui::GetClipboardText(clipboard) || clipboard != text; });
+    };
+    PressKey('a', wxMOD_CONTROL);
+    PressKey('c', wxMOD_CONTROL);
+    EXPECT_TRUE(clipboardHolds("alpha beta")) << "Ctrl+C copied \"" << clipboard << "\"";
+    PressKey(WXK_END);
+    for (int i = 0; i < 4; ++i)
+        PressKey(WXK_LEFT, wxMOD_SHIFT);
+    PressKey('x', wxMOD_CONTROL);
+    EXPECT_TRUE(clipboardHolds("beta")) << "Ctrl+X copied \"" << clipboard << "\"";
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "alpha "; })) << run.FieldValue(0, "who");
+    PressKey(WXK_HOME);
+    PressKey('v', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "betaalpha "; })) << run.FieldValue(0, "who");
+    ASSERT_TRUE(vq::ui::SetClipboardText("<"));
+    PressKey(WXK_INSERT, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "beta<alpha "; })) << run.FieldValue(0, "who");
+    PressKey('z', wxMOD_CONTROL);
+    PressKey('z', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitWhile([&] { return run.FieldValue(0, "who") != "alpha "; })) << run.FieldValue(0, "who");
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

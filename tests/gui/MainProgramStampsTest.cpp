@@ -140,13 +140,8 @@ TEST_F(MainProgramStamps, AGalleryPickPlacesTheStampWhereClickedAndUndoRedoAndSa
     const PDDoc pd = s.Doc()->GetPDDoc();
 
     // The gallery opens filled; the stamp is chosen there.
-    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    ribbon->DropDown(*gallery);
-    guitest::Settle();
-    vq::ui::RibbonGalleryPopup* popup = nullptr;
-    for (wxWindow* child : ribbon->GetChildren())
-        if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
-            popup = p;
+    s.run.ui.Frame()->Ribbon()->DropDown(*gallery);
+    vq::ui::RibbonGalleryPopup* popup = s.ShownGalleryPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->Cells().size(), 1u);
     EXPECT_TRUE(guitest::KeepScreenshotShowing("Stamp-gallery"));
@@ -265,13 +260,8 @@ void TypeInto(wxWindow* dialog, int id, const std::string& text)
 // when it does not show.
 vq::ui::RibbonGalleryPopup* OpenGallery(CommentSession& s, vq::ui::KitElement& gallery)
 {
-    vq::ui::RibbonBar* ribbon = s.run.ui.Frame()->Ribbon();
-    ribbon->DropDown(gallery);
-    guitest::Settle();
-    for (wxWindow* child : ribbon->GetChildren())
-        if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
-            return p;
-    return nullptr;
+    s.run.ui.Frame()->Ribbon()->DropDown(gallery);
+    return s.ShownGalleryPopup();
 }
 
 // Clicks the drop-down's entry of that text with the display's mouse;
@@ -501,13 +491,7 @@ TEST_F(MainProgramStamps, AFirstGalleryOffersTheStandardStampsAndAClickPlacesOne
         ASSERT_TRUE(buttons->IsShownOnScreen()) << "the gallery's button is folded away";
         const wxRect button = buttons->GetItemRect(vq::ui::WxId(gallery->Id()));
         ClickAt(buttons->ClientToScreen(wxPoint(button.x + button.width / 2, button.y + button.height * 3 / 4)));
-        vq::ui::RibbonGalleryPopup* popup = nullptr;
-        guitest::WaitWhile([&] {
-            for (wxWindow* child : ribbon->GetChildren())
-                if (auto* p = dynamic_cast<vq::ui::RibbonGalleryPopup*>(child); p && p->IsShown())
-                    popup = p;
-            return popup == nullptr;
-        });
+        vq::ui::RibbonGalleryPopup* popup = s.ShownGalleryPopup();
         ASSERT_NE(popup, nullptr);
         ASSERT_EQ(popup->Cells().size(), row.cells) << "the standard stamps, then the one used";
         if (row.cells == 6) {

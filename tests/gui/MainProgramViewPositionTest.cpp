@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVFindText.h"
@@ -21,6 +22,8 @@
 #include "host/app/CVqAVAppFrame.h"
 #include "host/viewer/CVqAVStatusBar.h"
 #include "platform/ui/VqUiStatusPanes.h"
+#include "tests/gui/InstalledProgram.h"
+#include "tests/gui/NumberFields.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScreenCapture.h"
@@ -250,6 +253,62 @@ TEST_F(MainProgramViewPosition, TheThumbIsDrawnWhereEachNavigationCommandLeavesT
         }
     }
     guitest::KeepScreenshot("VeltoPDF-navigation-scroll-bar");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Opening a file, zooming to 380 % and resizing the frame change the view's
+// scroll bars; a bar given less than the toolkit's minimum is laid out wrong
+// and GTK complains ("gtk_box_gadget_distribute: assertion 'size >= 0'
+// failed"). Both programs show their pages in that view: neither step may
+// draw a complaint.
+TEST_F(MainProgramViewPosition, TheViewsScrollBarsChangeWithoutComplaintsFromTheToolkit)
+{
+    guitest::ScopedEnvironment env;
+    env.Set("XDG_STATE_HOME", (dir.path() / "state").string());
+    const fs::path pdf = PagesRun::Written(dir.path() / "bars.pdf", 6);
+    const fs::path form = Copy("forms/form.pdf", dir.path() / "form.pdf");
+    // The steps after the opening, on the program's frame and view.
+    const auto zoomAndResize = [](wxWindow* frame, CVqAVPageView& view, guitest::ToolkitComplaints& complaints) {
+        view.ZoomTo(kAVFitNone, 3.8);
+        guitest::Settle();
+        EXPECT_EQ(complaints.Take(), std::vector<std::string>{}) << "zoomed to 380 %";
+        ASSERT_NE(view.Window(), nullptr);
+        const auto client = [&] {
+            const AVDevSize c = view.Window()->ClientSize();
+            return wxSize(c.cx, c.cy);
+        };
+        for (const wxSize size : {wxSize(900, 650), wxSize(400, 300), wxSize(340, 250), wxSize(1100, 850)}) {
+            SCOPED_TRACE(std::to_string(size.x) + " by " + std::to_string(size.y));
+            const wxSize before = client();
+            frame->SetSize(size);
+            EXPECT_TRUE(guitest::WaitUntil([&] { return client() != before; }, "the view resized"));
+            guitest::Settle();
+            EXPECT_EQ(complaints.Take(), std::vector<std::string>{}) << "resized";
+        }
+    };
+    {
+        SCOPED_TRACE("VeltoPDF");
+        guitest::ToolkitComplaints complaints;
+        ProgramRun run(dir.path(), {pdf});
+        ASSERT_TRUE(run.started);
+        CVqAVDoc* doc = run.app.ActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        guitest::Settle();
+        EXPECT_EQ(complaints.Take(), std::vector<std::string>{}) << "opened";
+        zoomAndResize(run.ui.Frame(), *doc->GetPageView(), complaints);
+    }
+    {
+        SCOPED_TRACE("Formwise");
+        guitest::ToolkitComplaints complaints;
+        guitest::FormwiseRun run({form});
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return run.AllOpen() && run.TabCount() == 1; }, "the form open"));
+        CVqAVPageView* view = run.ViewOf(0)->Control().View();
+        ASSERT_NE(view, nullptr);
+        guitest::Settle();
+        EXPECT_EQ(complaints.Take(), std::vector<std::string>{}) << "opened";
+        zoomAndResize(run.ui.Frame(), *view, complaints);
+    }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

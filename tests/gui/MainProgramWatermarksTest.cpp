@@ -136,6 +136,16 @@ wxPoint ItemPoint(wxTreeCtrl* tree, const wxTreeItemId& item)
     return tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
+// A click of the display's mouse on an item's label.
+void ClickItem(wxTreeCtrl* tree, const wxTreeItemId& item)
+{
+    wxUIActionSimulator person;
+    person.MouseMove(ItemPoint(tree, item));
+    guitest::Settle();
+    person.MouseClick();
+    guitest::Settle();
+}
+
 // The mark names of a profile file in order, read through the core.
 std::vector<std::string> ProfileMarks(const fs::path& path)
 {
@@ -297,11 +307,8 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             ASSERT_NE(tree, nullptr);
             const wxTreeItemId draft = TreeItem(tree, "Draft");
             ASSERT_TRUE(draft.IsOk());
+            ClickItem(tree, draft);
             wxUIActionSimulator person;
-            person.MouseMove(ItemPoint(tree, draft));
-            guitest::Settle();
-            person.MouseClick();
-            guitest::Settle();
             auto* page = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(vq::ui::WxId(1012)));
             ASSERT_NE(page, nullptr);
             page->SetValue("4");
@@ -390,11 +397,7 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             guitest::Settle();
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Second")), (std::vector<std::string>{"Stamp", "Mark 2"}));
             EXPECT_EQ(TreeLabels(tree, TreeItem(tree, "Draft")), (std::vector<std::string>{"Mark 0", "Mark 1"}));
-            wxUIActionSimulator person;
-            person.MouseMove(ItemPoint(tree, TreeItem(tree, "Second")));
-            guitest::Settle();
-            person.MouseClick();
-            guitest::Settle();
+            ClickItem(tree, TreeItem(tree, "Second"));
             guitest::Press(dialog, 1091);
         });
         s.run.Send(manage);
@@ -409,6 +412,81 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
     const std::string text = vqtest::CommandOutput("pdftotext -f 4 -l 4 '" + fresh.string() + "' - 2>&1");
     EXPECT_NE(text.find("Page 4 of 10"), std::string::npos) << text;
     EXPECT_NE(text.find("Second profile"), std::string::npos) << text;
+}
+
+// The profiles dialog's preview draws a comment under the page's title,
+// where the page has it, not at the page's lower left corner: it draws in
+// page space, its box where it stands with a Matrix that moves it back, as
+// the annotations plug-in writes its shapes.
+TEST_F(MainProgramWatermarks, TheProfilesPreviewDrawsACommentWhereThePageHasIt)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R] >>");
+    b.Stream(4, "", "BT /F1 24 Tf 72 750 Td (The title) Tj ET");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Square /F 4 /Rect [72 660 232 730] /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [72 660 232 730] /Matrix [1 0 0 1 -72 -660]",
+             "0 0 1 rg 72 660 160 70 re f");
+    b.Section("/Root 1 0 R");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << b.Bytes();
+    const fs::path watermarks = Folder("Watermarks and Backgrounds");
+    {
+        CommentSession first(dir.path(), file);
+        ASSERT_TRUE(first.Ready());
+        ASSERT_TRUE(vqtest::WriteDraftProfile((watermarks / "Draft.vqp").string()));
+    }
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    const ASInt32 manage = MenuItemCommand(s.run.app, "AVRibbon:Insert:Graphics:ManageWatermarks");
+    ASSERT_NE(manage, 0);
+    vqtest::PixelBox want, got, corner;
+    guitest::Script script(4473);
+    script.Then(&ProfilesDialog, [&](wxWindow* dialog) {
+        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("profiles-tree", dialog));
+        ASSERT_NE(tree, nullptr);
+        const wxTreeItemId draft = TreeItem(tree, "Draft");
+        ASSERT_TRUE(draft.IsOk());
+        ClickItem(tree, draft);
+        wxWindow* preview = wxWindow::FindWindowByName("profiles-preview", dialog);
+        ASSERT_TRUE(preview && preview->IsShown());
+        guitest::KeepScreenshot("Profiles-dialog-comment");
+        // The client area: the page fills it, inside the window's border.
+        const wxImage shot =
+            guitest::SteadyScreen(wxRect(preview->ClientToScreen(wxPoint(0, 0)), preview->GetClientSize()));
+        vqtest::RgbImage ours, shown, plain;
+        ours.width = shot.GetWidth();
+        ours.height = shot.GetHeight();
+        ours.pixels.assign(shot.GetData(), shot.GetData() + ours.width * ours.height * 3);
+        const std::string size =
+            "-scale-to-x " + std::to_string(ours.width) + " -scale-to-y " + std::to_string(ours.height);
+        ASSERT_TRUE(vqtest::RenderPage(file.string(), 1, 72, (dir.path() / "shown").string(), &shown, size));
+        ASSERT_TRUE(vqtest::RenderPage(file.string(), 1, 72, (dir.path() / "plain").string(), &plain,
+                                       size + " -hide-annotations"));
+        ASSERT_EQ(shown.width, ours.width);
+        ASSERT_EQ(shown.height, ours.height);
+        // Around the comment (clear of the DRAFT mark below it), and the
+        // corner the misplaced one took.
+        const double k = ours.width / 612.0;
+        const vqtest::PixelBox area{static_cast<int>(62 * k), static_cast<int>((792 - 740) * k),
+                                    static_cast<int>(242 * k), static_cast<int>((792 - 650) * k)};
+        want = vqtest::ChangedBox(shown, plain, area);
+        got = vqtest::ChangedBox(ours, plain, area);
+        corner = vqtest::ChangedBox(ours, plain, {0, static_cast<int>((792 - 100) * k), static_cast<int>(170 * k),
+                                                  ours.height});
+        guitest::Press(dialog, vq::ui::kIdCancel);
+    });
+    s.run.Send(manage);
+    guitest::WaitWhile([&] { return !script.Done(); });
+    ASSERT_TRUE(script.Done());
+    ASSERT_FALSE(want.Empty());
+    EXPECT_NEAR(got.left, want.left, 2);
+    EXPECT_NEAR(got.top, want.top, 2);
+    EXPECT_NEAR(got.right, want.right, 2);
+    EXPECT_NEAR(got.bottom, want.bottom, 2);
+    EXPECT_TRUE(corner.Empty()) << "drawn at the lower left corner too: " << corner.left << "," << corner.top;
 }
 
 // The stamp and watermark plug-ins each compile the mark library in and

@@ -83,7 +83,7 @@ protected:
     {
         auto* dialog = new TabbedDialog(log, accept);
         dialog->Show();
-        guitest::Settle();
+        EXPECT_TRUE(guitest::WaitUntilPlaced({dialog, dialog->tabs}, "the dialog"));
         return dialog;
     }
     std::vector<std::string> log;
@@ -123,7 +123,7 @@ TEST_F(TabCtrlTest, ShowPanelLeavesExactlyThatPageVisible)
 {
     TabbedDialog* dialog = Make({true, true, true});
     dialog->tabs->ShowPanel(1);
-    guitest::Settle();
+    ASSERT_TRUE(guitest::WaitUntilPlaced({dialog->pages[1]}, "the chosen page"));
     EXPECT_EQ(dialog->tabs->GetCurrentPanel(), dialog->pages[1]);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

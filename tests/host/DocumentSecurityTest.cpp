@@ -3,8 +3,12 @@
 // (saved, checked by qpdf with each password and opened again), and
 // certificate security with recipients of their own permissions.
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/VqAVStrings.h"
@@ -13,6 +17,7 @@
 #include "host/dialogs/CVqDocSecurityModel.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "tests/host/DocumentSupport.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/CryptoTestSupport.h"
 
 namespace {
@@ -70,7 +75,7 @@ TEST(SecurityPermissions, ComputedFromTheControlsAndReadBack)
         {{0, 0, false, false}, 0xFFFFF0C0},
         {{1, 0, false, false}, 0xFFFFF0C4},
         {{2, 3, true, true}, 0xFFFFFBF4},
-        {{2, 4, true, true}, 0xFFFFFBFC},
+        {{2, 4, true, true}, 0xFFFFFFFC},
         {{0, 1, false, true}, 0xFFFFF6C0},
         {{0, 2, false, false}, 0xFFFFF1C0},
     };
@@ -79,7 +84,7 @@ TEST(SecurityPermissions, ComputedFromTheControlsAndReadBack)
         EXPECT_EQ(ComputePermissions(c.choices), W(c.word));
         EXPECT_EQ(DecodePermissions(W(c.word)), c.choices);
     }
-    EXPECT_EQ(kPermissionsWithoutOwnerPassword, W(0xFFFFFBFC));
+    EXPECT_EQ(kPermissionsWithoutOwnerPassword, W(0xFFFFFFFC));
 }
 
 TEST(SecurityPermissions, EncryptChoicesFollowTheAlgorithm)
@@ -243,37 +248,56 @@ protected:
     }
 
     // Password security through the tab's steps: the dialog's model
-    // answers as the user would.
+    // answers as the user would. Without an owner password the permission
+    // controls stay as they were.
     bool SetPasswords(CVqDocPropSecurityModel& tab, PDDoc doc, int algorithm, const std::string& user,
-                      const std::string& owner)
+                      const std::string& owner, PermissionChoices permissions = {1, 3, false, true})
     {
         return tab.ChangeSecurityMethod(doc, kMethodPassword, [&](int method, ASCab settings) {
             EXPECT_EQ(method, kMethodPassword);
             CVqPasswordSecurityModel m(AVSecurityTexts());
             m.Load(settings);
             m.SetRequireOpen(true);
-            m.SetRequirePermissions(true);
             m.PasswordTyped(2200, user);
             m.PasswordTyped(2201, user);
-            m.PasswordTyped(2202, owner);
-            m.PasswordTyped(2203, owner);
-            m.permissions = {1, 3, false, true};
+            if (!owner.empty()) {
+                m.SetRequirePermissions(true);
+                m.PasswordTyped(2202, owner);
+                m.PasswordTyped(2203, owner);
+                m.permissions = permissions;
+                m.SetCopying(permissions.copying);
+            }
             m.SetAlgorithm(algorithm);
             return m.Ok(settings, doc).close;
         });
     }
 };
 
+// The version a file's header declares ("1.4").
+std::string HeaderVersion(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head - 1);
+    const std::string text(head);
+    if (text.rfind("%PDF-", 0) != 0)
+        return {};
+    return text.substr(5, text.find_first_not_of("0123456789.", 5) - 5);
+}
+
 TEST_F(DocumentSecurity, PasswordSecuritySavedAndOpenedWithEitherPassword)
 {
+    // Each algorithm of the dialog names the version its readers need; the
+    // file, which said 1.4, declares it.
     struct Case {
         const char* name;
         int algorithm;
         const char* handlerVersion;  // what qpdf reports
+        const char* declares;        // the saved file's header
     } const cases[] = {
-        {"AES", 0, "R = 4"},
-        {"ARC4 at revision 4", 1, "R = 4"},
-        {"ARC4", 2, "R = 3"},
+        {"AES", 0, "R = 4", "1.6"},
+        {"ARC4 at revision 4", 1, "R = 4", "1.5"},
+        {"ARC4", 2, "R = 3", "1.4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +317,10 @@ TEST_F(DocumentSecurity, PasswordSecuritySavedAndOpenedWithEitherPassword)
         EXPECT_TRUE(Qpdf(file, "reader"));
         EXPECT_TRUE(Qpdf(file, "boss"));
         EXPECT_FALSE(Qpdf(file, "nobody"));
+        EXPECT_EQ(HeaderVersion(file), c.declares);
+        EXPECT_NE(vqtest::CommandOutput("qpdf --password=boss --show-encryption '" + file.string() + "'")
+                      .find(c.handlerVersion),
+                  std::string::npos);
 
         ui.passwords = {"reader"};
         CVqAVDoc* again = Open(file);
@@ -309,6 +337,63 @@ TEST_F(DocumentSecurity, PasswordSecuritySavedAndOpenedWithEitherPassword)
         ASSERT_NE(again, nullptr);
         EXPECT_NE(VqPDDocGetPermissions(again->GetPDDoc()) & 0x2, 0);
         app.DocTemplate().CloseDocument(*again);
+    }
+}
+
+// What a reader of the saved file is allowed is what the Security tab shows
+// for the word, right by right, for every choice of the password dialog:
+// qpdf reads the file.
+TEST_F(DocumentSecurity, TheWordWrittenAllowsWhatTheTabShows)
+{
+    struct Choice {
+        std::string name;
+        bool ownerPassword;
+        PermissionChoices permissions;
+    };
+    std::vector<Choice> choices{{"no permissions password", false, {}}};
+    const char* printing[] = {"no printing", "low resolution", "high resolution"};
+    const char* changes[] = {"no changes", "pages", "forms", "comments", "any but extracting"};
+    const char* extraction[] = {"no extraction", "screen readers", "copying"};
+    for (int p = 0; p < 3; ++p)
+        for (int ch = 0; ch < 5; ++ch)
+            for (int e = 0; e < 3; ++e)
+                choices.push_back({std::string(printing[p]) + ", " + changes[ch] + ", " + extraction[e], true,
+                                   {p, ch, e == 2, e >= 1}});
+    int n = 0;
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Copy("security/plain.pdf", "rights-" + std::to_string(n++) + ".pdf");
+        CVqAVDoc* doc = Open(file);
+        ASSERT_NE(doc, nullptr);
+        CVqDocPropSecurityModel tab;
+        tab.Load(doc->GetPDDoc());
+        ASSERT_TRUE(SetPasswords(tab, doc->GetPDDoc(), 0, "reader", c.ownerPassword ? "boss" : "", c.permissions));
+        const ASInt32 word = tab.ShownPermissions();
+        const std::array<bool, kLabelCount> shown = ShowPermissions(word);
+        ASSERT_TRUE(doc->OnFileSave());
+        app.DocTemplate().CloseDocument(*doc);
+
+        const std::string read = vqtest::CommandOutput(
+            "qpdf --password=" + std::string(c.ownerPassword ? "boss" : "reader") + " --show-encryption '" +
+            file.string() + "'");
+        const auto allowed = [&](const std::string& right) {
+            const std::size_t at = read.find(right + ": ");
+            EXPECT_NE(at, std::string::npos) << right << " in " << read;
+            return at != std::string::npos && read.compare(at + right.size() + 2, 7, "allowed") == 0;
+        };
+        EXPECT_NE(read.find("P = " + std::to_string(word) + "\n"), std::string::npos) << read;
+        EXPECT_EQ(allowed("print low resolution"), shown[kLabelPrinting]);
+        EXPECT_EQ(allowed("print high resolution"), !c.ownerPassword || c.permissions.printing == 2);
+        EXPECT_EQ(allowed("modify other"), shown[kLabelChangeDocument]);
+        EXPECT_EQ(allowed("modify document assembly"), shown[kLabelAssembly]);
+        EXPECT_EQ(allowed("modify annotations"), shown[kLabelCommenting]);
+        EXPECT_EQ(allowed("modify forms"), shown[kLabelFillForms]);
+        EXPECT_EQ(allowed("extract for any purpose"), shown[kLabelCopying]);
+        EXPECT_EQ(allowed("extract for accessibility"), shown[kLabelAccessibility]);
+        // Without a permissions password nothing is withheld.
+        if (!c.ownerPassword) {
+            EXPECT_EQ(read.find("not allowed"), std::string::npos) << read;
+        }
     }
 }
 
@@ -462,7 +547,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         EXPECT_FALSE(m.fullAccess);
         EXPECT_EQ(m.ComputePermissions(), W(0xFFFFF0C4));
         m.SelectRecipient(indexOf(m.Recipients(), second));
-        EXPECT_EQ(m.ComputePermissions(), W(0xFFFFFBFC));
+        EXPECT_EQ(m.ComputePermissions(), W(0xFFFFFFFC));
         m.SetAlgorithm(0);
         EXPECT_TRUE(m.Ok(settings));
         EXPECT_EQ(VqASCabGetInt(settings, kKeyCertificatesCount, 0), 2);
@@ -478,7 +563,7 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
         const char* name;
         const vqtest::ParsedIdentity* id;
         ASInt32 permissions;
-    } const readers[] = {{"the first", &first, W(0xFFFFF0C4)}, {"the second", &second, W(0xFFFFFBFC)}};
+    } const readers[] = {{"the first", &first, W(0xFFFFF0C4)}, {"the second", &second, W(0xFFFFFFFC)}};
     for (const Reader& r : readers) {
         SCOPED_TRACE(r.name);
         std::filesystem::remove_all(vq::crypto::StoreFolder(vq::crypto::kStoreMy));

@@ -91,7 +91,12 @@ void Notify(const char* what, AVAnnotHandler h) { Answer(TypeOf(h), what); }
 void HandlerSelect(AVAnnotHandler h, CosObj, AVPageView) { Notify("select", h); }
 void HandlerDeselect(AVAnnotHandler h, CosObj, AVPageView) { Notify("deselect", h); }
 void HandlerEnter(AVAnnotHandler h, CosObj, AVPageView) { Notify("enter", h); }
-void HandlerLeave(AVAnnotHandler h, CosObj, AVPageView) { Notify("leave", h); }
+// Leaving takes down a hover label, as the program's handlers do.
+void HandlerLeave(AVAnnotHandler h, CosObj, AVPageView view)
+{
+    Notify("leave", h);
+    VqAVPageViewHideTextBox(view);
+}
 ASBool HandlerKey(AVAnnotHandler h, CosObj, AVPageView, ASUns16 key, ASInt16)
 {
     return Answer(TypeOf(h), "key", std::to_string(key));
@@ -492,6 +497,53 @@ TEST_F(PageViewInputTest, HoverAndTheCursorFollowThePointer)
     v.OnMouseLeave();
     EXPECT_EQ(Log(), (std::vector<std::string>{"FakeTool cursor 30,50", "Square cursor", "FakeTool left view"}));
     EXPECT_EQ(v.GetPageNum(), v.CurrentPage());
+}
+
+// A handler's mouse-entered procedure shows a label in the view's text box
+// (a stamp's author, "root"), and its mouse-left one takes it down. The
+// label must not outlive the annotation: deleted under the pointer, its
+// handler is told the pointer left it while it can still be asked; gone
+// from the page without a word, the view takes the box down itself.
+TEST_F(PageViewInputTest, AHoverLabelGoesWithItsAnnotation)
+{
+    struct Case {
+        const char* name;
+        bool throughThePage;  // removed with the page's service, else unmade behind its back
+        std::vector<std::string> log;
+    } const cases[] = {
+        {"deleted under the pointer", true, {"Square leave"}},
+        {"unmade without a notification", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqAVPageView& v = OpenAnnots();
+        const PageViewPage& r = *v.Record(0);
+        // Over the Square of object 9 alone, the sixth of page 1.
+        v.OnMouseMove(r.x + 80, r.y + 220);
+        ASSERT_TRUE(Is(v.HoverAnnot(), 9));
+        ASSERT_TRUE(VqAVPageViewOpenTextBox(v.Handle(), 80, 250, "root", nullptr, 0));
+        Log();
+
+        PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+        if (c.throughThePage) {
+            VqPDPageRemoveAnnot(page, 5);
+        } else {
+            const CosObj annots = VqCosDictGet(VqPDPageGetCosObj(page), VqASAtomFromString("Annots"));
+            const CosObj square = VqCosArrayGet(annots, 5);
+            VqCosArrayRemoveNth(annots, 5);
+            // No longer an annotation: its handler cannot be asked.
+            VqCosDictRemove(square, VqASAtomFromString("Rect"));
+        }
+        VqPDPageRelease(page);
+        EXPECT_EQ(Log(), c.log) << "when it went";
+        // The pointer moves on over the place the annotation was.
+        v.OnMouseMove(r.x + 81, r.y + 221);
+        EXPECT_EQ(Log(), std::vector<std::string>{}) << "once the pointer moved";
+        EXPECT_EQ(window.textBox.title, "hidden");
+        EXPECT_EQ(VqCosObjGetType(v.HoverAnnot()), CosNull);
+        app.DocTemplate().CloseDocument(*doc);
+        doc = nullptr;
+    }
 }
 
 TEST_F(PageViewInputTest, TheAnnotationUnderAPointIsTheFocusOneThenTheTopmostVisibleOne)

@@ -609,6 +609,78 @@ TEST_F(PageViewServicesTest, TheHistoryGoesBackAcrossDocumentsAndReopensClosedOn
     app.DocTemplate().CloseDocument(*b);  // before its window goes
 }
 
+// The opening view is not recorded as such, but the view the first jump
+// leaves is: Back after following a link returns to the first page at its
+// zoom. In the program the tab's window gets its size after the view's
+// history timer ran, when the opening view could not be recorded; the test
+// runs that order and the other.
+TEST_F(PageViewServicesTest, BackAfterTheFirstJumpReturnsToWhereTheReaderWas)
+{
+    ViewHistory& h = app.History();
+    struct Case {
+        const char* name;
+        bool sizedLate;  // the window has no size until the history's timer ran
+    } const cases[] = {
+        {"the window sized after the history's timer", true},
+        {"the window sized from the start", false},
+    };
+    const AVDevSize full = window.size;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Write(std::string(c.sizedLate ? "late" : "early") + ".pdf", UniformPdf(12, 400, 600));
+        window.Resize(c.sizedLate ? AVDevSize{0, 0} : full);
+        doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        CVqAVPageView& v = *doc->GetPageView();
+        window.Fire(CVqAVPageView::kHistoryTimer);
+        if (c.sizedLate) {
+            window.Resize(full);
+            v.OnSize(full.cx, full.cy);
+        }
+        window.Fire(CVqAVPageView::kRepaintTimer);
+        ASSERT_EQ(v.CurrentPage(), 0);
+        const double zoom = v.GetZoom();
+        auto back = [&] {
+            EXPECT_TRUE(app.AppFrame().Commands().Update(CVqAVAppFrame::kCmdPreviousView).enabled);
+            app.AppFrame().Commands().Execute(CVqAVAppFrame::kCmdPreviousView);
+        };
+        // Back stands at the document's first entry, never at one from
+        // before it was opened (another case's file).
+        auto atItsFirstEntry = [&] {
+            if (h.Entry(h.Current())->path != path.string())
+                return false;
+            for (ASInt32 i = 0; i < h.Current(); ++i)
+                if (h.Entry(i)->path == path.string())
+                    return false;
+            return true;
+        };
+
+        // A link to page 9, as the GoTo action uses its destination.
+        PageViewDef link = Def("Fit", 8);
+        VqAVPageViewUseViewDef(v.Handle(), &link);
+        ASSERT_EQ(v.CurrentPage(), 8);
+        back();
+        EXPECT_EQ(v.CurrentPage(), 0);
+        EXPECT_EQ(v.GetZoom(), zoom);
+        EXPECT_TRUE(atItsFirstEntry());
+
+        // Two bookmarks, to pages 4 and 10: Back twice reaches the first page.
+        for (ASInt32 page : {3, 9}) {
+            PageViewDef bookmark = Def("XYZ", page, 0, Fx(600));
+            VqAVPageViewUseViewDef(v.Handle(), &bookmark);
+        }
+        ASSERT_EQ(v.CurrentPage(), 9);
+        back();
+        EXPECT_EQ(v.CurrentPage(), 3);
+        back();
+        EXPECT_EQ(v.CurrentPage(), 0);
+        EXPECT_EQ(v.GetZoom(), zoom);
+        EXPECT_TRUE(atItsFirstEntry());
+        app.DocTemplate().CloseDocument(*doc);
+        doc = nullptr;
+    }
+}
+
 // Save As gives the document another name, not another view history: Back
 // after following a link stays in the saved document, and once it is closed
 // Back opens the file it was saved as, never the one it was read from.

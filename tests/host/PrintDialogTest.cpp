@@ -205,8 +205,8 @@ TEST_F(PrintDialogTest, PageBoxAndPreview)
     m.FirstPage();
     EXPECT_FALSE(m.CanGoBack());
 
-    // With reverse pages and two per sheet, the preview of page 5 shows 5
-    // and then 4.
+    // With reverse pages and two per sheet, twenty pages print as (20, 19),
+    // (18, 17) ... (6, 5): the preview of page 5 shows 6 and then 5.
     ASSERT_TRUE(m.GoToTypedPage("5"));
     m.Options().reverse = true;
     m.SetLayout(true, 0);
@@ -218,7 +218,8 @@ TEST_F(PrintDialogTest, PageBoxAndPreview)
     for (const auto& l : FakeRenderer::Get().log)
         if (l.rfind("render", 0) == 0)
             renders.push_back(l.substr(0, 8));
-    EXPECT_EQ(renders, (std::vector<std::string>{"render 4", "render 3"})) << "zero-based page numbers";
+    EXPECT_EQ(renders, (std::vector<std::string>{"render 5", "render 4"}))
+        << "the sheet the job prints page 5 on, zero-based";
     EXPECT_EQ(m.PrintableWidthText(), "8.27");
     EXPECT_EQ(m.PrintableHeightText(), "11.69");
     EXPECT_EQ(m.PaperText(), "8.3 x 11.7");
@@ -231,6 +232,68 @@ TEST_F(PrintDialogTest, PageBoxAndPreview)
     EXPECT_EQ(m.UnitsText(), "Units: Inches");
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+}
+
+// The preview draws the sheet the job prints the previewed page on, with
+// the job's range, subset and pages per sheet, and moves among the pages
+// the job prints.
+TEST_F(PrintDialogTest, ThePreviewShowsTheJobsSheetOfThePreviewedPage)
+{
+    struct Case {
+        const char* name;
+        ASInt32 range;
+        const char* rangeText;
+        ASInt32 subset;
+        bool twoUp;
+        const char* typed;  // a page typed in the page box first, or ""
+        std::vector<std::string> renders;  // zero-based
+        const char* box;
+        bool back, forward;
+        std::vector<std::string> nextRenders;  // after Next, when it can go on
+    };
+    const Case cases[] = {
+        {"the even pages of a range", CVqPrintDlgModel::kRangePages, "2-5", PrintOptions::kEvenPages, false, "",
+         {"render 1"}, "2/6", false, true, {"render 3"}},
+        {"sheets of two as they print", CVqPrintDlgModel::kRangeAll, "", PrintOptions::kAllPages, true, "4",
+         {"render 2", "render 3"}, "4/6", true, true, {"render 4", "render 5"}},
+        {"a refused range prints nothing", CVqPrintDlgModel::kRangePages, "1-3,,7", PrintOptions::kAllPages, false,
+         "", {}, "1/6", false, false, {}},
+        {"the current page alone on its sheet", CVqPrintDlgModel::kRangeCurrent, "", PrintOptions::kAllPages, true,
+         "5", {"render 0"}, "1/6", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqPrintDlgModel& m = Model(6);
+        m.SetRangeChoice(c.range);
+        m.SetRangeText(c.rangeText);
+        m.Options().subset = c.subset;
+        m.SetLayout(c.twoUp, 0);
+        if (*c.typed) {
+            ASSERT_TRUE(m.GoToTypedPage(c.typed));
+        }
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+        cairo_t* cr = cairo_create(s);
+        auto renders = [&] {
+            FakeRenderer::Get().log.clear();
+            m.DrawPreview(cr, {0, 0, 300, 300});
+            std::vector<std::string> out;
+            for (const auto& l : FakeRenderer::Get().log)
+                if (l.rfind("render", 0) == 0)
+                    out.push_back(l.substr(0, 8));
+            return out;
+        };
+        EXPECT_EQ(renders(), c.renders);
+        EXPECT_EQ(m.PageBoxText(), c.box);
+        EXPECT_EQ(m.CanGoBack(), c.back);
+        EXPECT_EQ(m.CanGoForward(), c.forward);
+        if (c.forward) {
+            m.NextPage();
+            EXPECT_EQ(renders(), c.nextRenders);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
+    }
 }
 
 TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
@@ -393,6 +456,61 @@ TEST_F(PrintDialogTest, DrawingServicesOfTheViewerTable)
     cairo_surface_destroy(s);
 }
 
+// An appearance's BBox, through its Matrix, fills the annotation's Rect;
+// the renderer applies the Matrix itself, so the matrix it is handed
+// leaves it out. Shape comments keep their box where they stand on the
+// page, with a Matrix that brings it back to the origin.
+TEST_F(PrintDialogTest, AppearancesFillTheirRectThroughTheirOwnMatrix)
+{
+    struct Case {
+        const char* name;
+        const char* form;  // the form's BBox and Matrix
+        std::vector<float> onPage;  // drawn with the page, 2 pixels a point
+        std::vector<float> inRect;  // drawn alone into (100, 200)-(140, 220)
+    };
+    const Case cases[] = {
+        {"no Matrix", "/BBox [0 0 20 10]", {10, 0, 0, -10, 0, 200}, {2, 0, 0, -2, 100, 220}},
+        {"a box where the comment stands, moved back", "/BBox [100 50 120 60] /Matrix [1 0 0 1 -100 -50]",
+         {10, 0, 0, -10, 0, 200}, {2, 0, 0, -2, 100, 220}},
+        {"a quarter turn", "/BBox [0 0 10 20] /Matrix [0 1 -1 0 0 0]", {10, 0, 0, -10, 200, 200},
+         {2, 0, 0, -2, 140, 220}},
+    };
+    using DrawEx = void (*)(PDDoc, ASInt32, cairo_t*, AVDevRect, ASInt16, ASInt16, const ASAtom*, ASInt32);
+    using DrawForm = void (*)(CosObj, cairo_t*, ASInt32, ASInt32, ASInt32, ASInt32);
+    auto drawEx = reinterpret_cast<DrawEx>(vq::hft::Slot(vq::hft::kAVHFT, 658));
+    auto drawForm = reinterpret_cast<DrawForm>(vq::hft::Slot(vq::hft::kAVHFT, 630));
+    ASSERT_NE(drawEx, nullptr);
+    ASSERT_NE(drawForm, nullptr);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 200);
+    cairo_t* cr = cairo_create(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R] >>");
+        b.Object(4, "<< /Type /Annot /Subtype /Square /F 4 /Rect [0 0 100 50] /AP << /N 5 0 R >> >>");
+        b.Stream(5, std::string("/Type /XObject /Subtype /Form ") + c.form, "0 g 0 0 20 10 re f");
+        b.Section("/Root 1 0 R");
+        OpenView(b.Bytes());
+        FakeRenderer& r = FakeRenderer::Get();
+        r.formMatrices.clear();
+        drawEx(doc->GetPDDoc(), 0, cr, {0, 0, 400, 200}, 0, 0, nullptr, 0);
+        ASSERT_EQ(r.formMatrices.size(), 1u);
+        EXPECT_EQ(r.formMatrices[0], c.onPage);
+        r.formMatrices.clear();
+        const CosObj annot = vq::hft::VqPDAnnotGetCosObj(vq::hft::VqPDPageGetAnnot(doc->GetPageView()->GetPage(), 0));
+        drawForm(vq::hft::VqCosDictGet(vq::hft::VqCosDictGet(annot, vq::hft::VqASAtomFromString("AP")),
+                                       vq::hft::VqASAtomFromString("N")),
+                 cr, 100, 200, 140, 220);
+        ASSERT_EQ(r.formMatrices.size(), 1u);
+        EXPECT_EQ(r.formMatrices[0], c.inRect);
+        EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
 // Jobs through the real renderer into PDF files, read back with poppler.
 class PrintJobFileTest : public DocumentTest {
 protected:
@@ -496,6 +614,220 @@ TEST_F(PrintJobFileTest, AnnotationsPrintByTheirFlagsThoseWithoutAppearancesToo)
             red += fine.At(x, y)[0] > 200 && fine.At(x, y)[1] < 100;
     EXPECT_GT(red, 10) << "the attachment's icon on paper";
     EXPECT_FALSE(d->IsModified()) << "printing writes nothing into the document";
+}
+
+// A square and a pencil stroke whose appearances draw in page space, with
+// their box where they stand and a Matrix that brings it back to the
+// origin, as the annotations plug-in writes them, print where poppler
+// draws them.
+TEST_F(PrintJobFileTest, CommentsWhoseBoxLiesAwayFromTheOriginPrintWhereThePageShowsThem)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Square /F 4 /Rect [300 500 400 560] /AP << /N 5 0 R >> >>");
+    b.Stream(5, "/Type /XObject /Subtype /Form /BBox [300 500 400 560] /Matrix [1 0 0 1 -300 -500]",
+             "0 0 1 rg 300 500 100 60 re f");
+    b.Object(6, "<< /Type /Annot /Subtype /Ink /F 4 /Rect [114 700 180 720] /AP << /N 7 0 R >> >>");
+    b.Stream(7, "/Type /XObject /Subtype /Form /BBox [114 700 180 720] /Matrix [1 0 0 1 -114 -700]",
+             "1 0 0 RG 4 w 116 702 m 178 718 l S");
+    b.Section("/Root 1 0 R");
+    const fs::path source = Write("shapes.pdf", b.Bytes());
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    printers.papers["Office"] = {FakePrinters::Letter()};
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetPrintWhat(PrintOptions::kDocumentAndMarkups);
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    vqtest::RgbImage printed, shown, plain;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs.at(0).file, 1, 72, (dir.path() / "printed").string(), &printed));
+    ASSERT_TRUE(vqtest::RenderPage(source.string(), 1, 72, (dir.path() / "shown").string(), &shown));
+    ASSERT_TRUE(vqtest::RenderPage(source.string(), 1, 72, (dir.path() / "plain").string(), &plain,
+                                   "-hide-annotations"));
+    ASSERT_EQ(printed.width, shown.width);
+    ASSERT_EQ(printed.height, shown.height);
+    const vqtest::PixelBox page{0, 0, shown.width, shown.height};
+    struct Case {
+        const char* name;
+        vqtest::PixelBox area;  // around the comment, in 72 dpi pixels
+    };
+    for (const Case& c : {Case{"square", {290, 222, 410, 302}}, Case{"pencil", {104, 62, 190, 102}}}) {
+        SCOPED_TRACE(c.name);
+        const vqtest::PixelBox want = vqtest::ChangedBox(shown, plain, c.area);
+        const vqtest::PixelBox got = vqtest::ChangedBox(printed, plain, c.area);
+        ASSERT_FALSE(want.Empty());
+        EXPECT_NEAR(got.left, want.left, 2);
+        EXPECT_NEAR(got.top, want.top, 2);
+        EXPECT_NEAR(got.right, want.right, 2);
+        EXPECT_NEAR(got.bottom, want.bottom, 2);
+    }
+    // Nothing lands anywhere else, such as the page's lower left corner.
+    const vqtest::PixelBox all = vqtest::ChangedBox(printed, plain, page);
+    const vqtest::PixelBox expected = vqtest::ChangedBox(shown, plain, page);
+    EXPECT_NEAR(all.left, expected.left, 2);
+    EXPECT_NEAR(all.bottom, expected.bottom, 2);
+}
+
+// A form's fields in four states, a text box comment and a stamp, each
+// saying its name, on the second of two pages; the first page is blue, and
+// the second carries a large red square comment (colours a comparison that
+// forgives anti-aliasing still sees).
+std::string FieldsAndCommentsPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] "
+                "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << "
+                "/F1 5 0 R >> >> /Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>");
+    b.Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Stream(6, "", "0 0 1 rg 0 0 612 792 re f");
+    b.Stream(7, "", "BT /F1 18 Tf 72 740 Td (The form) Tj ET");
+    // A text field's appearance holding its words.
+    const auto field = [&](int n, int y, const char* flags, const char* words) {
+        b.Object(n, std::string("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f") + std::to_string(n) + ") " + flags +
+                        " /Rect [72 " + std::to_string(y) + " 272 " + std::to_string(y + 20) + "] /V (" + words +
+                        ") /DA (/Helv 12 Tf 0 g) /AP << /N " + std::to_string(n + 10) + " 0 R >> >>");
+        b.Stream(n + 10, "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 5 0 R >> >>",
+                 std::string("/Tx BMC BT /Helv 12 Tf 0 g 2 6 Td (") + words + ") Tj ET EMC");
+    };
+    field(10, 680, "/F 4", "Alpha value");
+    field(11, 640, "/F 0", "Bravo value");
+    field(12, 600, "/F 6", "Charlie value");
+    // Without an appearance: drawn from its value.
+    b.Object(13, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f13) /F 4 /Rect [72 560 272 580] /V (Delta value) "
+                 "/DA (/Helv 12 Tf 0 g) >>");
+    b.Object(14, "<< /Type /Annot /Subtype /FreeText /F 4 /Rect [320 680 520 700] /DA (/Helv 12 Tf 0 g) "
+                 "/Contents (Echo comment) /AP << /N 24 0 R >> >>");
+    b.Stream(24, "/Type /XObject /Subtype /Form /BBox [320 680 520 700] /Matrix [1 0 0 1 -320 -680] "
+                 "/Resources << /Font << /Helv 5 0 R >> >>",
+             "BT /Helv 12 Tf 0 g 322 686 Td (Echo comment) Tj ET");
+    b.Object(15, "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [320 600 520 640] /AP << /N 25 0 R >> >>");
+    b.Stream(25, "/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 5 0 R >> >>",
+             "0 0 1 RG 2 w 1 1 198 38 re S BT /Helv 14 Tf 0 0 1 rg 10 14 Td (Foxtrot stamp) Tj ET");
+    b.Object(16, "<< /Type /Annot /Subtype /Square /F 4 /Rect [72 100 372 400] /AP << /N 26 0 R >> >>");
+    b.Stream(26, "/Type /XObject /Subtype /Form /BBox [72 100 372 400] /Matrix [1 0 0 1 -72 -100]",
+             "1 0 0 rg 72 100 300 300 re f");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// A filled form prints its values under every Print choice; a field that
+// does not ask to be printed, or is hidden, stays off paper; comments print
+// with the markups, stamps with the stamps, and the current page follows
+// the choice as every other job does.
+TEST_F(PrintJobFileTest, AFilledFormPrintsItsValuesWithEveryChoiceAndCommentsOnlyWithTheirs)
+{
+    // A window for the view, so that it can stand on the second page.
+    FakePageWindow window;
+    ui.onFrame = [&](CVqAVDoc& doc) {
+        window.view = doc.GetPageView();
+        doc.GetPageView()->AttachWindow(&window);
+    };
+    CVqAVDoc* d = Open(Write("fields.pdf", FieldsAndCommentsPdf()));
+    ASSERT_NE(d, nullptr);
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    struct Case {
+        const char* name;
+        ASInt32 what;
+        ASInt32 range;
+        std::vector<std::string> printed;
+    };
+    const std::vector<std::string> words = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+    const Case cases[] = {
+        {"document", PrintOptions::kDocument, CVqPrintDlgModel::kRangeAll, {"Alpha", "Delta"}},
+        {"document and markups", PrintOptions::kDocumentAndMarkups, CVqPrintDlgModel::kRangeAll,
+         {"Alpha", "Delta", "Echo", "Foxtrot"}},
+        {"document and stamps", PrintOptions::kDocumentAndStamps, CVqPrintDlgModel::kRangeAll,
+         {"Alpha", "Delta", "Foxtrot"}},
+        {"the current page, document", PrintOptions::kDocument, CVqPrintDlgModel::kRangeCurrent, {"Alpha", "Delta"}},
+    };
+    ASSERT_NE(d->GetPageView(), nullptr);
+    d->GetPageView()->GoToPage(1);
+    CVqPrintDlgModel current(*d, printers);
+    current.Initialise();
+    ASSERT_EQ(current.PreviewPage(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqPrintDlgModel& model = c.range == CVqPrintDlgModel::kRangeCurrent ? current : m;
+        model.SetPrintWhat(c.what);
+        model.SetRangeChoice(c.range);
+        const std::size_t jobs = printers.jobs.size();
+        ASSERT_TRUE(model.DoPrint()) << Alerts(ui);
+        ASSERT_EQ(printers.jobs.size(), jobs + 1);
+        const std::string text = vqtest::CommandOutput("pdftotext '" + printers.jobs.back().file + "' -");
+        std::vector<std::string> found;
+        for (const std::string& w : words)
+            if (text.find(w) != std::string::npos)
+                found.push_back(w);
+        EXPECT_EQ(found, c.printed) << text;
+    }
+    // The view goes before its window.
+    app.DocTemplate().CloseAllDocuments();
+    ui.onFrame = nullptr;
+}
+
+// The preview draws the sheet the job prints: the range's page, not the
+// page the view stood on, and only what the Print choice puts on paper.
+TEST_F(PrintJobFileTest, ThePreviewDrawsWhatTheJobPrints)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    CVqAVDoc* d = Open(Write("fields.pdf", FieldsAndCommentsPdf()));
+    ASSERT_NE(d, nullptr);
+    printers.papers["Office"] = {FakePrinters::Letter()};
+    CVqPrintDlgModel m(*d, printers);
+    m.Initialise();
+    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+    m.SetRangeText("2");
+    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+    EXPECT_EQ(m.PageBoxText(), "2/2");
+
+    constexpr int kFrameW = 400, kFrameH = 500;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFrameW, kFrameH);
+    cairo_t* cr = cairo_create(surface);
+    m.DrawPreview(cr, {0, 0, kFrameW, kFrameH});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    // The sheet: what is not the grey ground around it.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto pixel = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF; };
+    constexpr std::uint32_t kGround = 0x646464;
+    int left = 0, right = kFrameW, top = 0, bottom = kFrameH;
+    while (left < kFrameW && pixel(left, kFrameH / 2) == kGround)
+        ++left;
+    while (right > left && pixel(right - 1, kFrameH / 2) == kGround)
+        --right;
+    while (top < kFrameH && pixel(kFrameW / 2, top) == kGround)
+        ++top;
+    while (bottom > top && pixel(kFrameW / 2, bottom - 1) == kGround)
+        --bottom;
+    vqtest::RgbImage preview;
+    preview.width = right - left;
+    preview.height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t p = pixel(x, y);
+            preview.pixels.insert(preview.pixels.end(), {static_cast<unsigned char>(p >> 16),
+                                                         static_cast<unsigned char>(p >> 8),
+                                                         static_cast<unsigned char>(p)});
+        }
+    cairo_surface_destroy(surface);
+    ASSERT_GT(preview.width, 100);
+    vqtest::RgbImage sheet;
+    ASSERT_TRUE(vqtest::RenderPage(printers.jobs.at(0).file, 1, 72, (dir.path() / "sheet").string(), &sheet,
+                                   "-scale-to-x " + std::to_string(preview.width) + " -scale-to-y " +
+                                       std::to_string(preview.height)));
+    vqtest::EqualPartlyCovered(&preview, &sheet);
+    const double share = static_cast<double>(vqtest::DifferingPixels(preview, sheet)) / (preview.width * preview.height);
+    EXPECT_LE(share, 0.02) << share * 100 << " % of the preview's pixels differ from the printed sheet";
 }
 
 TEST_F(PrintJobFileTest, TwoPagesPerSheet)

@@ -100,6 +100,69 @@ TEST_F(PageEditCommands, DeleteTwoAndFourThenUndoBringsThemBackInPlace)
     EXPECT_EQ(SavedMarkers(again, "undone.pdf"), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// The form's field tree as names, with the object numbers of each kid:
+// "one group[33 34]".
+std::string FieldTree(PDDoc doc)
+{
+    using namespace vq::hft;
+    const auto get = [](CosObj dict, const char* key) { return VqCosDictGet(dict, VqASAtomFromString(key)); };
+    const CosObj fields = get(get(VqCosDocGetRoot(VqPDDocGetCosDoc(doc)), "AcroForm"), "Fields");
+    std::string tree;
+    for (ASInt32 i = 0; i < VqCosArrayLength(fields); ++i) {
+        const CosObj field = VqCosArrayGet(fields, i);
+        ASInt32 length = 0;
+        const char* name = VqCosStringValue(get(field, "T"), &length);
+        tree += (tree.empty() ? "" : " ") + std::string(name, static_cast<std::size_t>(length));
+        const CosObj kids = get(field, "Kids");
+        if (VqCosObjGetType(kids) != CosArray)
+            continue;
+        tree += "[";
+        for (ASInt32 k = 0; k < VqCosArrayLength(kids); ++k)
+            tree += (k ? " " : "") + std::to_string(VqCosObjGetID(VqCosArrayGet(kids, k)));
+        tree += "]";
+    }
+    return tree;
+}
+
+// A deleted page takes its fields out of the form: a field whose only
+// widget was there goes, as does a parent left without kids, and a field
+// with a widget elsewhere loses only the one; Undo puts them back in place.
+TEST_F(PageEditCommands, DeletedPagesTakeTheirFormFieldsAndUndoBringsThemBack)
+{
+    const std::string widget = "/Type /Annot /Subtype /Widget /FT /Tx /Rect [72 600 272 620] ";
+    MarkedDoc doc(3, {}, "/AcroForm << /Fields [30 0 R 31 0 R 32 0 R 35 0 R] >>",
+                  {"/Annots [30 0 R]", "/Annots [31 0 R 33 0 R 36 0 R]", "/Annots [34 0 R]"},
+                  {{30, "<< " + widget + "/T (one) /P 10 0 R >>"},
+                   {31, "<< " + widget + "/T (two) /P 12 0 R >>"},
+                   {32, "<< /FT /Tx /T (group) /Kids [33 0 R 34 0 R] >>"},
+                   {33, "<< " + widget + "/Parent 32 0 R /P 12 0 R >>"},
+                   {34, "<< " + widget + "/Parent 32 0 R /P 14 0 R >>"},
+                   {35, "<< /T (parent) /Kids [36 0 R] >>"},
+                   {36, "<< " + widget + "/T (child) /Parent 35 0 R /P 12 0 R >>"}});
+    ASSERT_NE(doc.pd, nullptr);
+    Open(doc);
+    const std::string whole = "one two group[33 34] parent[36]";
+    ASSERT_EQ(FieldTree(doc.pd), whole);
+    gAnswers = Answers{"2"};
+    DeleteCommand();
+    EXPECT_EQ(doc.PageMarkers(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(FieldTree(doc.pd), "one group[34]");
+    ASSERT_TRUE(UndoLastGroup());
+    EXPECT_EQ(doc.PageMarkers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(FieldTree(doc.pd), whole);
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_EQ(FieldTree(doc.pd), "one group[34]");
+
+    const std::string saved = doc.Save("deleted.pdf");
+    std::string said;
+    EXPECT_TRUE(QpdfChecks(saved, &said)) << said;
+    const std::string json = vqtest::CommandOutput("qpdf --json --json-key=acroform '" + saved + "'");
+    for (const char* gone : {"two", "parent.child"})
+        EXPECT_EQ(json.find("\"fullname\": \"" + std::string(gone) + "\""), std::string::npos) << gone << json;
+    for (const char* kept : {"one", "group"})
+        EXPECT_NE(json.find("\"fullname\": \"" + std::string(kept) + "\""), std::string::npos) << kept << json;
+}
+
 TEST_F(PageEditCommands, DeleteNamesEachPageOnceInAnyOrderAndParity)
 {
     struct Case {

@@ -51,10 +51,13 @@ struct PageEditProcs {
 };
 
 // Pages 612 by 792, page n showing "Marker n" in Helvetica, with the
-// rotations given (0 for the rest) and the catalog's extra entries.
+// rotations given (0 for the rest), the catalog's extra entries, each
+// page's extra entries and further objects by number.
 class MarkedDoc {
 public:
-    explicit MarkedDoc(int pages, const std::vector<int>& rotations = {}, const std::string& catalogExtra = "")
+    explicit MarkedDoc(int pages, const std::vector<int>& rotations = {}, const std::string& catalogExtra = "",
+                       const std::vector<std::string>& pageExtra = {},
+                       const std::vector<std::pair<int, std::string>>& objects = {})
     {
         vqtest::PdfBuilder b;
         std::string kids;
@@ -67,9 +70,12 @@ public:
             const int rotation = i < static_cast<int>(rotations.size()) ? rotations[i] : 0;
             b.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " +
                                      std::to_string(rotation) + " /Contents " + std::to_string(11 + 2 * i) +
-                                     " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+                                     " 0 R /Resources << /Font << /F1 3 0 R >> >> " +
+                                     (i < static_cast<int>(pageExtra.size()) ? pageExtra[i] : std::string()) + " >>");
             b.Stream(11 + 2 * i, "", "BT /F1 24 Tf 72 700 Td (Marker " + std::to_string(i + 1) + ") Tj ET");
         }
+        for (const auto& [number, body] : objects)
+            b.Object(number, body);
         b.Section("/Root 1 0 R");
         const std::string path = dir.write("marked.pdf", b.Bytes()).string();
         const VqASPathName name =

@@ -5,10 +5,12 @@
 // removing embedded thumbnails, and where a page sits in its thumbnail.
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
+#include "plugins/V5PageEdit/PageRangeGroup.h"
 #include "plugins/V5PageEdit/PageRequests.h"
 #include "plugins/V5PageEdit/PagesPane.h"
 #include "tests/plugins/PageEditFixture.h"
@@ -239,6 +241,48 @@ TEST_F(PagesPane, SizeLadderPermissionAndDeleteOnTheSelection)
     ThumbnailsPane().Key(kAVKeyDelete, 0);
     EXPECT_EQ(range, "2-3");
     EXPECT_EQ(choice, kRangeSelection);
+}
+
+// The thumbnail menu's Delete Pages runs on what the right click left
+// selected: the thumbnail clicked when it lay outside the selection (never
+// the current page the view stands at), the selection when it lay inside.
+TEST_F(PagesPane, TheRightClickedThumbnailIsWhatTheMenusDeleteDeletes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> selection;  // before the right click
+        int item;                    // clicked on its picture; -1: beside a thumbnail
+        bool longMenu;
+        std::vector<int> left;       // the pages after OK on what the dialog offered
+    } const cases[] = {
+        {"a thumbnail outside the selection", {0}, 3, true, {1, 2, 3, 5, 6}},
+        {"a thumbnail with none selected", {}, 4, true, {1, 2, 3, 4, 6}},
+        {"a thumbnail inside a selection of two", {1, 2}, 2, true, {1, 4, 5, 6}},
+        {"beside the thumbnails", {1}, -1, false, {1, 3, 4, 5, 6}},
+    };
+    SetDeleteDialog([](ASCab request) {
+        return DeleteDialogOk(request, InitRangeGroup(PageDialog::Delete, request)) == DialogAnswer::Ok;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkedDoc doc(6);
+        State().viewPDDoc = doc.pd;
+        PageList& list = Show(doc);
+        Select(list, c.selection);
+        int x = 0, y = 0;
+        if (c.item >= 0) {
+            std::tie(x, y) = On(list, c.item, false);
+        } else {
+            // In the gap between the first two thumbnails of a row.
+            const ThumbRect first = list.model.IconRect(0);
+            std::tie(x, y) = std::pair{first.right + 4, first.top + 40};
+        }
+        EXPECT_EQ(ThumbnailsPane().ContextClick(x, y), c.longMenu);
+        State().undoGroups.clear();
+        ASSERT_TRUE(RunMenuItem("&Delete Pages..."));
+        EXPECT_EQ(doc.PageMarkers(), c.left);
+        FreeUndoGroups();
+    }
 }
 
 TEST_F(PagesPane, RemovingEmbeddedThumbnailsLeavesNone)

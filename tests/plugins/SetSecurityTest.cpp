@@ -124,7 +124,7 @@ TEST_F(SetSecurityTest, PermissionChoicesGoThroughTheFileAndComeBackAsTheyWere)
         ASInt32 word;
     } cases[] = {
         {"nothing allowed", {0, 0, false, false}, -3904},
-        {"high resolution, any change, copying", {2, 4, true, true}, -1028},
+        {"high resolution, any change, copying", {2, 4, true, true}, -4},
         {"low resolution, forms", {1, 2, false, false}, -3644},
         {"pages and screen readers", {0, 1, false, true}, -2368},
         {"high resolution, comments, copying", {2, 3, true, true}, -1036},

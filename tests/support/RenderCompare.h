@@ -3,6 +3,7 @@
 // that forgives only anti-aliasing: a pixel may differ where the other
 // image holds a close colour within one pixel of it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -95,6 +96,32 @@ inline void EqualPartlyCovered(RgbImage* a, RgbImage* b)
             for (int k = 0; k < 3; ++k)
                 b->pixels[i + k] = a->pixels[i + k];
     }
+}
+
+// A box of pixels, left and top included, right and bottom not.
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// The box of the pixels of `a` inside `area` where a channel differs from
+// `base` by more than tolerance: where something was drawn over the page.
+inline PixelBox ChangedBox(const RgbImage& a, const RgbImage& base, const PixelBox& area, int tolerance = 60)
+{
+    PixelBox box{area.right, area.bottom, area.left, area.top};
+    if (a.width != base.width || a.height != base.height)
+        return {};
+    for (int y = std::max(0, area.top); y < std::min(a.height, area.bottom); ++y)
+        for (int x = std::max(0, area.left); x < std::min(a.width, area.right); ++x) {
+            const unsigned char* p = a.At(x, y);
+            const unsigned char* q = base.At(x, y);
+            if (std::abs(p[0] - q[0]) > tolerance || std::abs(p[1] - q[1]) > tolerance ||
+                std::abs(p[2] - q[2]) > tolerance) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+            }
+        }
+    return box.Empty() ? PixelBox{} : box;
 }
 
 }  // namespace vqtest

@@ -23,6 +23,36 @@ void Fail(CVqSecurity::CryptFailure* failure, CVqSecurity::CryptFailure stage)
 
 }  // namespace
 
+ASUns32 CVqSecurity::VersionNeededBy(CosObj encryptDict)
+{
+    if (VqCosObjGetType(encryptDict) != CosDict)
+        return 0;
+    auto version = [](ASUns32 major, ASUns32 minor) { return major << 16 | minor; };
+    // The filters strings and streams go through; a missing or unknown
+    // name is the identity filter, which needs nothing.
+    const CosObj filters = VqCosDictGet(encryptDict, VqASAtomFromString("CF"));
+    if (VqCosObjGetType(filters) == CosDict) {
+        for (const char* use : {"StmF", "StrF", "EFF"}) {
+            const CosObj name = VqCosDictGet(encryptDict, VqASAtomFromString(use));
+            if (VqCosObjGetType(name) != CosName)
+                continue;
+            const CosObj filter = VqCosDictGet(filters, VqCosNameValue(name));
+            if (VqCosObjGetType(filter) != CosDict)
+                continue;
+            const CosObj method = VqCosDictGet(filter, VqASAtomFromString("CFM"));
+            if (VqCosObjGetType(method) == CosName && VqCosNameValue(method) == VqASAtomFromString("AESV2"))
+                return version(1, 6);
+        }
+    }
+    const CosObj v = VqCosDictGet(encryptDict, VqASAtomFromString("V"));
+    const ASInt32 algorithm = VqCosObjGetType(v) == CosInteger ? VqCosIntegerValue(v) : 0;
+    if (algorithm >= 4)
+        return version(1, 5);
+    if (algorithm >= 2)
+        return version(1, 4);
+    return 0;
+}
+
 StdSecurityData* CVqSecurity::NewSecurityData(CosDoc, CosObj) { return nullptr; }
 void CVqSecurity::FillPermissionRecord(CosDoc, ASInt16*, ASInt32*) {}
 void CVqSecurity::SetSecurityData(CosDoc, const StdSecurityData*) {}

@@ -51,14 +51,11 @@ public:
     // The file key (owned by the handler, valid until its next key), its
     // length and the save's method code (3 RC4, 4 AES). Nothing here.
     virtual void GetCryptKey(CosDoc doc, const ASUns8** key, ASInt32* length, ASInt32* method);
-    // The PDF version a file needs whose objects a save encrypts with this
-    // method code: AES came with 1.6, so readers of older files know it not;
-    // 0 for RC4, which every version reads.
-    static constexpr ASInt32 kSaveMethodAES = 4;
-    static constexpr ASUns32 VersionNeededBy(ASInt32 methodCode)
-    {
-        return methodCode == kSaveMethodAES ? 0x00010006u : 0u;
-    }
+    // The PDF version (major << 16 | minor) a file needs whose encryption
+    // dictionary a save writes: readers of an older version know its
+    // scheme not. AES crypt filters came with 1.6, crypt filters (V 4) with
+    // 1.5, keys longer than 40 bits (V 2 and 3) with 1.4; 0 for the rest.
+    static ASUns32 VersionNeededBy(CosObj encryptDict);
     // -1 full access, the permissions with bit 1 set for user access, 0
     // refused; a wrong password is no error. 1 here.
     virtual ASInt32 Authorize(CosDoc doc, ASInt32 kind, const char* password);

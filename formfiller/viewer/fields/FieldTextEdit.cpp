@@ -39,11 +39,21 @@ void FieldTextEdit::Reset(const std::string& utf8, std::size_t maxLength)
     mText = ToPoints(utf8);
     mMaxLength = maxLength;
     mCaret = mAnchor = mText.size();
+    mUndo.clear();
+    mRedo.clear();
+    mTyping = false;
 }
 
 void FieldTextEdit::Sync(const std::string& utf8)
 {
-    mText = ToPoints(utf8);
+    std::u32string text = ToPoints(utf8);
+    // A value changed from elsewhere is no edit of ours to undo.
+    if (text != mText) {
+        mUndo.clear();
+        mRedo.clear();
+        mTyping = false;
+    }
+    mText = std::move(text);
     mCaret = std::min(mCaret, mText.size());
     mAnchor = std::min(mAnchor, mText.size());
 }
@@ -58,6 +68,7 @@ std::string FieldTextEdit::Text() const
 
 void FieldTextEdit::MoveTo(std::size_t at, bool extend)
 {
+    mTyping = false;
     mCaret = std::min(at, mText.size());
     if (!extend)
         mAnchor = mCaret;
@@ -81,6 +92,7 @@ void FieldTextEdit::Right(bool extend)
 
 void FieldTextEdit::SelectAll()
 {
+    mTyping = false;
     mAnchor = 0;
     mCaret = mText.size();
 }
@@ -91,6 +103,7 @@ void FieldTextEdit::SelectWord(std::size_t at)
         MoveTo(0, false);
         return;
     }
+    mTyping = false;
     const std::size_t index = std::min(at, mText.size() - 1);
     const CharClass kind = ClassOf(mText[index]);
     std::size_t start = index, end = index + 1;
@@ -134,9 +147,92 @@ bool FieldTextEdit::EraseSelection()
     return true;
 }
 
+void FieldTextEdit::Remember(const State& before, bool typing)
+{
+    mRedo.clear();
+    if (!(typing && mTyping && !mUndo.empty()))
+        mUndo.push_back(before);
+    mTyping = typing;
+}
+
+void FieldTextEdit::Restore(const State& state)
+{
+    mText = state.text;
+    mCaret = state.caret;
+    mAnchor = state.anchor;
+    mTyping = false;
+}
+
+bool FieldTextEdit::Undo()
+{
+    if (mUndo.empty())
+        return false;
+    mRedo.push_back(Now());
+    Restore(mUndo.back());
+    mUndo.pop_back();
+    return true;
+}
+
+bool FieldTextEdit::Redo()
+{
+    if (mRedo.empty())
+        return false;
+    mUndo.push_back(Now());
+    Restore(mRedo.back());
+    mRedo.pop_back();
+    return true;
+}
+
+std::string FieldTextEdit::SelectedText() const
+{
+    std::string out;
+    for (std::size_t i = SelectionStart(); i < SelectionEnd(); ++i)
+        out += detail::Utf8Of(mText[i]);
+    return out;
+}
+
+bool FieldTextEdit::Cut()
+{
+    const State before = Now();
+    if (!EraseSelection())
+        return false;
+    Remember(before, false);
+    return true;
+}
+
 bool FieldTextEdit::Insert(const std::string& utf8)
 {
+    const State before = Now();
+    // A typed space or line break ends the word that undoes together.
+    const std::u32string added = ToPoints(utf8);
+    const bool typing = added.size() == 1 && ClassOf(added.front()) != CharClass::Space && !HasSelection();
+    if (!InsertPoints(added))
+        return false;
+    Remember(before, typing);
+    return true;
+}
+
+bool FieldTextEdit::Paste(const std::string& utf8, bool multiline)
+{
     std::u32string added = ToPoints(utf8);
+    if (!multiline) {
+        std::u32string line;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (added[i] == U'\r' && i + 1 < added.size() && added[i + 1] == U'\n')
+                continue;
+            line += IsLineBreak(added[i]) ? U' ' : added[i];
+        }
+        added = std::move(line);
+    }
+    const State before = Now();
+    if (!InsertPoints(std::move(added)))
+        return false;
+    Remember(before, false);
+    return true;
+}
+
+bool FieldTextEdit::InsertPoints(std::u32string added)
+{
     const std::size_t kept = mText.size() - (SelectionEnd() - SelectionStart());
     if (mMaxLength > 0)
         added.resize(std::min(added.size(), mMaxLength > kept ? mMaxLength - kept : 0));
@@ -152,10 +248,14 @@ bool FieldTextEdit::Insert(const std::string& utf8)
 
 bool FieldTextEdit::DeleteBackward()
 {
-    if (EraseSelection())
+    const State before = Now();
+    if (EraseSelection()) {
+        Remember(before, false);
         return true;
+    }
     if (mCaret == 0)
         return false;
+    Remember(before, false);
     // A CR LF pair is one line break.
     const std::size_t count = mCaret >= 2 && mText[mCaret - 2] == U'\r' && mText[mCaret - 1] == U'\n' ? 2 : 1;
     mText.erase(mCaret - count, count);
@@ -165,10 +265,14 @@ bool FieldTextEdit::DeleteBackward()
 
 bool FieldTextEdit::DeleteForward()
 {
-    if (EraseSelection())
+    const State before = Now();
+    if (EraseSelection()) {
+        Remember(before, false);
         return true;
+    }
     if (mCaret >= mText.size())
         return false;
+    Remember(before, false);
     const std::size_t count = mCaret + 1 < mText.size() && mText[mCaret] == U'\r' && mText[mCaret + 1] == U'\n' ? 2 : 1;
     mText.erase(mCaret, count);
     return true;

@@ -1,11 +1,13 @@
 #pragma once
 // The text of a focused text field as a text box edits it: the caret, the
 // selection between its anchor and the caret, and the edits and moves of a
-// text box's keys and clicks. Positions count code points; the field's
-// value is stored by the caller after each edit.
+// text box's keys and clicks, with Undo and Redo of the edits made since the
+// field took the focus. Positions count code points; the field's value is
+// stored by the caller after each edit.
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vq::formfields {
 
@@ -43,14 +45,41 @@ public:
 
     // Replaces the selection with text, cut so the whole stays within the
     // maximum length; the caret after it. False when nothing changed.
+    // Characters typed one after another undo together.
     bool Insert(const std::string& utf8);
+    // Text from the clipboard: an undo step of its own, its line breaks
+    // turned into spaces for a field of one line, cut as Insert cuts.
+    bool Paste(const std::string& utf8, bool multiline);
+    // The selected text, and Cut, which takes it away.
+    std::string SelectedText() const;
+    bool Cut();
+    // The text, caret and selection before the last edit, and again after
+    // it. False when there is nothing to undo or redo.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return !mUndo.empty(); }
+    bool CanRedo() const { return !mRedo.empty(); }
     // Backspace and Delete: the selection, else the character before or
     // after the caret.
     bool DeleteBackward();
     bool DeleteForward();
 
 private:
+    struct State {
+        std::u32string text;
+        std::size_t caret = 0;
+        std::size_t anchor = 0;
+    };
     bool EraseSelection();
+    bool InsertPoints(std::u32string added);
+    // Keeps the state before an edit as an undo step, unless typing goes on.
+    void Remember(const State& before, bool typing);
+    State Now() const { return {mText, mCaret, mAnchor}; }
+    void Restore(const State& state);
+
+    std::vector<State> mUndo;
+    std::vector<State> mRedo;
+    bool mTyping = false;  // the last step was typing, which more typing joins
 
     std::u32string mText;
     std::size_t mCaret = 0;

@@ -542,6 +542,81 @@ bool ChooseOption(PDDoc doc, const FieldWidget& widget, ASInt32 index, std::stri
     });
 }
 
+std::vector<ASInt32> ChosenOptions(const FieldWidget& widget)
+{
+    std::vector<ASInt32> chosen;
+    const ASInt32 count = static_cast<ASInt32>(widget.options.size());
+    try {
+        // I tells apart options of equal value; it counts only while it names
+        // the options V holds.
+        const CosObj indices = Inherited(widget.field, "I");
+        if (TypeOf(indices) == CosArray && VqCosArrayLength(indices) == static_cast<ASInt32>(widget.selected.size())) {
+            for (ASInt32 i = 0, n = VqCosArrayLength(indices); i < n; ++i) {
+                const CosObj at = VqCosArrayGet(indices, i);
+                const ASInt32 index = TypeOf(at) == CosInteger ? VqCosIntegerValue(at) : -1;
+                if (index < 0 || index >= count ||
+                    widget.options[static_cast<std::size_t>(index)].value != widget.selected[static_cast<std::size_t>(i)]) {
+                    chosen.clear();
+                    break;
+                }
+                chosen.push_back(index);
+            }
+            if (!chosen.empty())
+                return chosen;
+        }
+    } catch (const CVqException&) {
+        chosen.clear();
+    }
+    for (ASInt32 i = 0; i < count; ++i)
+        if (std::find(widget.selected.begin(), widget.selected.end(), widget.options[static_cast<std::size_t>(i)].value) !=
+            widget.selected.end())
+            chosen.push_back(i);
+    return chosen;
+}
+
+bool ChooseOptions(PDDoc doc, const FieldWidget& widget, std::vector<ASInt32> indices, std::string* error)
+{
+    return Guarded(error, "The choice could not be made.", [&]() {
+        if (!Changeable(doc, widget, {FieldKind::List}, error))
+            return false;
+        const std::vector<FieldOption> options = OptionsOf(widget.field);
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        for (const ASInt32 index : indices)
+            if (index < 0 || static_cast<std::size_t>(index) >= options.size())
+                return Fail(error, "The field \"" + widget.name + "\" has no choice " + std::to_string(index) + ".");
+        if (indices.size() > 1 && !widget.multiSelect)
+            return Fail(error, "The field \"" + widget.name + "\" takes only one choice.");
+        const CosDoc cos = VqPDDocGetCosDoc(doc);
+        const auto text = [&](ASInt32 index) {
+            return NewString(cos, Utf8ToText(options[static_cast<std::size_t>(index)].value));
+        };
+        const CosObj numbers = VqCosNewArray(cos, 0, static_cast<ASInt32>(indices.size()));
+        CosObj value{};
+        if (indices.size() == 1) {
+            value = text(indices.front());
+        } else {
+            value = VqCosNewArray(cos, 0, static_cast<ASInt32>(indices.size()));
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                VqCosArrayPut(value, static_cast<ASInt32>(i), text(indices[i]));
+        }
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            VqCosArrayPut(numbers, static_cast<ASInt32>(i), VqCosNewInteger(cos, 0, indices[i]));
+        if (indices.empty()) {
+            // Nothing chosen: no value, and no indices to contradict it.
+            SettleNeedAppearances(doc);
+            for (const char* key : {"V", "I"})
+                if (Has(widget.field, key))
+                    VqCosDictRemove(widget.field, Atom(key));
+            RewriteFieldWidgets(doc, widget.field, widget.page);
+            return true;
+        }
+        VqCosDictPut(widget.field, Atom("I"), numbers);
+        StoreValue(doc, widget, value);
+        return true;
+    });
+}
+
 bool WriteAllAppearances(PDDoc doc, std::string* error)
 {
     return Guarded(error, "The fields could not be drawn.", [&]() {

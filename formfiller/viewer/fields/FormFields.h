@@ -55,6 +55,16 @@ bool ChooseRadio(PDDoc doc, const FieldWidget& widget, std::string* error = null
 // choice, also for a list that allows several).
 bool ChooseOption(PDDoc doc, const FieldWidget& widget, ASInt32 index, std::string* error = nullptr);
 
+// The options of a list or combo box that are chosen now, by index: I where
+// it agrees with V, else each value of V found among the options.
+std::vector<ASInt32> ChosenOptions(const FieldWidget& widget);
+
+// Chooses these options of a list that allows several (any number, none
+// included): V becomes the array of their values (a lone one stays a
+// string, as in lists of one choice) and I their indices, in order.
+bool ChooseOptions(PDDoc doc, const FieldWidget& widget, std::vector<ASInt32> indices,
+                   std::string* error = nullptr);
+
 // Writes the appearances of every widget of the form from the fields'
 // values (after values were set by other means).
 bool WriteAllAppearances(PDDoc doc, std::string* error = nullptr);

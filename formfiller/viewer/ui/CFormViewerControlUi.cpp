@@ -6,6 +6,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <optional>
+
 #include "host/viewer/CVqAVPageView.h"
 #include "host/viewer/ui/CVqAVPageViewUi.h"
 #include "platform/print/VqPrinters.h"
@@ -13,10 +15,32 @@
 #include "platform/ui/VqUiIds.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiPageView.h"
+#include "platform/ui/VqUiServices.h"
 
 namespace {
 
 constexpr int kFindBarHeight = 30;
+
+// The keys of a text box's editing commands.
+std::optional<FieldEdit> EditOfKey(int modifiers, int key)
+{
+    struct Binding {
+        int modifiers;
+        int key;
+        FieldEdit edit;
+    };
+    static constexpr Binding kKeys[] = {
+        {wxMOD_CONTROL, 'A', FieldEdit::SelectAll},     {wxMOD_CONTROL, 'C', FieldEdit::Copy},
+        {wxMOD_CONTROL, WXK_INSERT, FieldEdit::Copy},   {wxMOD_CONTROL, 'X', FieldEdit::Cut},
+        {wxMOD_SHIFT, WXK_DELETE, FieldEdit::Cut},      {wxMOD_CONTROL, 'V', FieldEdit::Paste},
+        {wxMOD_SHIFT, WXK_INSERT, FieldEdit::Paste},    {wxMOD_CONTROL, 'Z', FieldEdit::Undo},
+        {wxMOD_CONTROL, 'Y', FieldEdit::Redo},          {wxMOD_CONTROL | wxMOD_SHIFT, 'Z', FieldEdit::Redo},
+    };
+    for (const Binding& b : kKeys)
+        if (b.modifiers == modifiers && b.key == key)
+            return b.edit;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -35,7 +59,8 @@ CFormViewerControlUi::CFormViewerControlUi(CVqAVRenderer& renderer) : mControl(r
         [] {
             const wxMouseState s = wxGetMouseState();
             return s.LeftIsDown() || s.MiddleIsDown();
-        });
+        },
+        [] { return wxGetMouseState().MiddleIsDown(); });
 }
 
 CFormViewerControlUi::~CFormViewerControlUi()
@@ -74,13 +99,16 @@ bool CFormViewerControlUi::Create(const std::string&, const std::string& windowN
         Place();
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Place(); });
-    // The page view hands tools no letters typed with Control: Ctrl+A, which
-    // selects a focused field's text, is taken before it.
+    // The page view hands tools no letters typed with Control: a focused
+    // field's editing keys are taken before it, and before the frame's
+    // Copy, which copies the page's words otherwise.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const wxObject* canvas = mPage ? mPage->Canvas() : nullptr;
-        if (canvas && event.GetEventObject() == canvas && event.GetModifiers() == wxMOD_CONTROL &&
-            event.GetKeyCode() == 'A' && mControl.FieldKey('A', kAVModControl))
-            return;
+        if (canvas && event.GetEventObject() == canvas) {
+            if (const std::optional<FieldEdit> edit = EditOfKey(event.GetModifiers(), event.GetKeyCode());
+                edit && mControl.FieldEditCommand(*edit))
+                return;
+        }
         event.Skip();
     });
     return true;
@@ -167,3 +195,27 @@ int CFormViewerControlUi::ChooseFromList(const std::vector<std::string>& items, 
     const int chosen = canvas->GetPopupMenuSelectionFromUser(menu, wxPoint(client.x, client.y));
     return chosen == wxID_NONE ? -1 : chosen - 1;
 }
+
+int CFormViewerControlUi::ChooseFromMenu(const std::vector<MenuItem>& items)
+{
+    if (!mPage || items.empty())
+        return -1;
+    wxMenu menu;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].text.empty()) {
+            menu.AppendSeparator();
+            continue;
+        }
+        menu.Append(static_cast<int>(i) + 1, wxString::FromUTF8(items[i].text));
+        menu.Enable(static_cast<int>(i) + 1, items[i].enabled);
+    }
+    const int chosen = mPage->Canvas()->GetPopupMenuSelectionFromUser(menu);
+    return chosen == wxID_NONE ? -1 : chosen - 1;
+}
+
+bool CFormViewerControlUi::ClipboardText(std::string& text, bool primary)
+{
+    return primary ? vq::ui::GetPrimarySelectionText(text) : vq::ui::GetClipboardText(text);
+}
+
+bool CFormViewerControlUi::SetClipboardText(const std::string& text) { return vq::ui::SetClipboardText(text); }

@@ -37,6 +37,9 @@ public:
     bool ChoosePrintTarget(std::string& printer, std::string& path) override;
     void Message(const std::string& text) override;
     int ChooseFromList(const std::vector<std::string>& items, AVDevPoint client) override;
+    int ChooseFromMenu(const std::vector<MenuItem>& items) override;
+    bool ClipboardText(std::string& text, bool primary) override;
+    bool SetClipboardText(const std::string& text) override;
 
 private:
     void Place();

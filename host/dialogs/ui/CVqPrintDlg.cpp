@@ -214,7 +214,16 @@ bool CVqPrintDlg::OnInitDialog()
         mModel.Options().scalingMode = Selection(kScalingList);
         RefreshPreview();
     });
-    Item(kSubset)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { mModel.Options().subset = Selection(kSubset); });
+    Item(kSubset)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        mModel.Options().subset = Selection(kSubset);
+        RefreshPreview();
+    });
+    // The preview follows the range as it is typed.
+    if (auto* edit = As<wxTextCtrl>(Item(kPagesEdit)))
+        edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
+            mModel.SetRangeText(edit->GetValue().utf8_string());
+            RefreshPreview();
+        });
     Item(kReverse)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         mModel.Options().reverse = Checked(kReverse);
         RefreshPreview();
@@ -242,7 +251,6 @@ bool CVqPrintDlg::OnInitDialog()
     auto go = [this](int id, void (CVqPrintDlgModel::*step)()) {
         Item(id)->Bind(wxEVT_BUTTON, [this, step](wxCommandEvent&) {
             (mModel.*step)();
-            UpdatePageBox();
             RefreshPreview();
         });
     };
@@ -253,12 +261,11 @@ bool CVqPrintDlg::OnInitDialog()
     if (auto* box = As<wxTextCtrl>(Item(kPageBox))) {
         box->SetWindowStyleFlag(box->GetWindowStyleFlag() | wxTE_PROCESS_ENTER);
         box->Bind(wxEVT_TEXT_ENTER, [this, box](wxCommandEvent&) {
-            if (mModel.GoToTypedPage(box->GetValue().utf8_string()))
-                RefreshPreview();
-            UpdatePageBox();
+            // A refused page leaves the preview as it was; the box shows it again.
+            mModel.GoToTypedPage(box->GetValue().utf8_string());
+            RefreshPreview();
         });
     }
-    UpdatePageBox();
     UpdateControls();
     return true;
 }
@@ -321,6 +328,9 @@ void CVqPrintDlg::UpdateControls()
 
 void CVqPrintDlg::RefreshPreview()
 {
+    // A choice may leave the previewed page out of the job: the preview
+    // moves to one the job prints, and the page box with it.
+    UpdatePageBox();
     if (!mPreview)
         return;
     mPreview->PaintNow();

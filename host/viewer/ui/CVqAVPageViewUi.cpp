@@ -49,6 +49,8 @@ CVqAVPageViewUi::CVqAVPageViewUi(wxWindow* parent, CVqAVPageView& view)
     mCanvas = new vq::ui::OverlayView(this, wxID_ANY);
     mHorz = new wxScrollBar(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxSB_HORIZONTAL);
     mVert = new wxScrollBar(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxSB_VERTICAL);
+    for (wxScrollBar* bar : {mHorz, mVert})
+        PlaceBar(bar, wxRect(0, 0, 10, 10));
     mCorner = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
     mCorner->SetBackgroundColour(GetBackgroundColour());
     mHorz->Hide();
@@ -92,13 +94,20 @@ void CVqAVPageViewUi::OnSize(wxSizeEvent& event)
     // The bars keep to the edges until the view places them itself.
     const wxSize size = GetClientSize();
     const int bottom = mHorz->IsShown() ? kBar : 0;
-    mVert->SetSize(size.x - kBar, 0, kBar, std::max(0, size.y - bottom));
-    mHorz->SetSize(0, size.y - kBar, std::max(0, size.x - kBar), kBar);
+    PlaceBar(mVert, wxRect(size.x - kBar, 0, kBar, std::max(0, size.y - bottom)));
+    PlaceBar(mHorz, wxRect(0, size.y - kBar, std::max(0, size.x - kBar), kBar));
     mCorner->SetSize(size.x - kBar, size.y - kBar, kBar, kBar);
     PlaceCanvas();
     if (mView)
         VqAVGuardedCall([&] { mView->OnSize(size.x, size.y); });
     event.Skip();
+}
+
+void CVqAVPageViewUi::PlaceBar(wxScrollBar* bar, const wxRect& rect)
+{
+    // A window too small for a whole bar cuts it off at its edge rather than
+    // squeezing it below what the toolkit can lay out.
+    bar->SetSize(vq::ui::AtLeastToolkitMinimum(bar, rect));
 }
 
 void CVqAVPageViewUi::PlaceCanvas()
@@ -155,7 +164,7 @@ void* CVqAVPageViewUi::Handle() { return mCanvas; }
 void CVqAVPageViewUi::PlaceScrollBar(bool vertical, const AVDevRect& rect, bool shown)
 {
     wxScrollBar* bar = vertical ? mVert : mHorz;
-    bar->SetSize(ToRect(rect));
+    PlaceBar(bar, ToRect(rect));
     bar->Show(shown);
     PlaceCanvas();
 }

@@ -84,6 +84,8 @@ private:
     void OnKey(wxKeyEvent& event);
     // The surface fills what the bars leave.
     void PlaceCanvas();
+    // Sizes a scroll bar, never below the toolkit's minimum.
+    void PlaceBar(wxScrollBar* bar, const wxRect& rect);
 
     CVqAVPageView* mView;
     vq::ui::OverlayView* mCanvas = nullptr;

@@ -309,16 +309,33 @@ std::string WithHeader(const std::string& path, const char* version)
     return path;
 }
 
-// AES came with PDF 1.6: a save that encrypts with it declares 1.6, in the
-// header when it writes the whole file and in the catalog when it appends;
-// RC4 files keep the version they had, and no save lowers one.
-TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
+// AES came with PDF 1.6 and crypt filters with 1.5: a save that encrypts
+// with them declares that version, in the header when it writes the whole
+// file and in the catalog when it appends; RC4 without crypt filters keeps
+// the version the file had, and no save lowers one.
+TEST_F(PDDocSecurityTest, ASaveDeclaresTheVersionItsEncryptionNeeds)
 {
     if (!vqtest::CommandSucceeds("qpdf --version"))
         GTEST_SKIP() << "qpdf is not installed";
     const auto GiveAES = [](PDDoc d) {
         VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
         GivePasswords(d, "u", "o", true);
+    };
+    // RC4 through a crypt filter: revision 4, as the dialog's "128-bit ARC4
+    // (PDF 1.5 and above)" chooses.
+    const auto GiveRC4Filter = [](PDDoc d) {
+        VqPDDocSetNewCryptHandler(d, VqASAtomFromString("Standard"));
+        StdSecurityData* data = VqPDDocNewSecurityData(d);
+        data->userPasswordChanged = data->ownerPasswordChanged = 1;
+        std::strcpy(data->userPassword, "u");
+        std::strcpy(data->ownerPassword, "o");
+        data->permissions = -4;
+        data->keyLength = 16;
+        data->revision = 4;
+        data->encryptMetadata = 1;
+        data->cryptMethod = 1;
+        VqPDDocSetNewSecurityData(d, data);
+        VqASMemFree(data);
     };
     struct Case {
         const char* name;
@@ -338,8 +355,14 @@ TEST_F(PDDocSecurityTest, AnAESSaveDeclaresTheVersionItNeedsAndRC4KeepsItsOwn)
              GivePasswords(d, "u", "o");
          },
          true, "u", {"1.4", ""}},
+        {"RC4 through crypt filters chosen for a plain 1.4 file", "plain.pdf", nullptr, "",
+         [&](PDDoc d) { GiveRC4Filter(d); }, true, "u", {"1.5", ""}},
         {"AES on a 1.7 file stays 1.7", "plain.pdf", "1.7", "", [&](PDDoc d) { GiveAES(d); }, true, "u",
          {"1.7", ""}},
+        {"an RC4 crypt-filter file saying 1.4 saved in full", "r4-rc4-128.pdf", "1.4", "user", nullptr, true, "user",
+         {"1.5", ""}},
+        {"an RC4 crypt-filter file saying 1.4 saved incrementally", "r4-rc4-128.pdf", "1.4", "user", nullptr, false,
+         "user", {"1.4", "1.5"}},
         {"an AES file saying 1.4 saved in full", "r4-aes-128.pdf", "1.4", "user", nullptr, true, "user",
          {"1.6", ""}},
         {"an AES file saying 1.4 saved incrementally", "r4-aes-128.pdf", "1.4", "user", nullptr, false, "user",
