@@ -290,7 +290,9 @@ ASInt32 WordAt(const std::vector<std::pair<std::size_t, std::size_t>>& spans, st
     return after == spans.begin() ? 0 : static_cast<ASInt32>(after - spans.begin() - 1);
 }
 
-bool WholeAt(const std::string& text, std::size_t begin, std::size_t end)
+}  // namespace
+
+bool WholeWordAt(std::string_view text, std::size_t begin, std::size_t end)
 {
     const bool startsWord = begin == 0 || !IsWordByte(static_cast<unsigned char>(text[begin - 1])) ||
                             !IsWordByte(static_cast<unsigned char>(text[begin]));
@@ -298,8 +300,6 @@ bool WholeAt(const std::string& text, std::size_t begin, std::size_t end)
                           !IsWordByte(static_cast<unsigned char>(text[end - 1]));
     return startsWord && endsWord;
 }
-
-}  // namespace
 
 bool PageText::FindIn(const Reading& r, std::string_view prepared, bool wholeWords, bool forward, ASInt32 from,
                       Match& match, std::size_t& at)
@@ -312,7 +312,7 @@ bool PageText::FindIn(const Reading& r, std::string_view prepared, bool wholeWor
     at = std::string::npos;
     if (forward) {
         for (std::size_t p = r.text.find(prepared, limit); p != std::string::npos; p = r.text.find(prepared, p + 1)) {
-            if (!wholeWords || WholeAt(r.text, p, p + prepared.size())) {
+            if (!wholeWords || WholeWordAt(r.text, p, p + prepared.size())) {
                 at = p;
                 break;
             }
@@ -320,7 +320,7 @@ bool PageText::FindIn(const Reading& r, std::string_view prepared, bool wholeWor
     } else if (limit > 0) {
         for (std::size_t p = r.text.rfind(prepared, limit - 1); p != std::string::npos;
              p = p == 0 ? std::string::npos : r.text.rfind(prepared, p - 1)) {
-            if (!wholeWords || WholeAt(r.text, p, p + prepared.size())) {
+            if (!wholeWords || WholeWordAt(r.text, p, p + prepared.size())) {
                 at = p;
                 break;
             }

@@ -41,6 +41,11 @@ std::string PrepareFindText(std::string_view text, bool caseSensitive);
 // s without the spaces (any the find text counts as one) at its ends.
 std::string_view TrimSpaces(std::string_view s);
 
+// Whether text[begin, end) stands as whole words: it neither begins nor
+// ends inside a run of letters and digits (punctuation and spaces part
+// words). The find bar's whole words, shared with the keyword links.
+bool WholeWordAt(std::string_view text, std::size_t begin, std::size_t end);
+
 // A phrase search over one page's words.
 class PageText {
 public:

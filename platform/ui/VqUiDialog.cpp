@@ -614,6 +614,47 @@ void SetToolkitModal(wxWindow* window, bool modal)
         setModal(window->GetHandle(), modal ? 1 : 0);
 }
 
+// The toolkit's owner of a top-level window: the window manager keeps a
+// window above its owner and raises them together.
+void SetToolkitOwner(wxWindow* window, wxWindow* owner)
+{
+    using SetTransient = void (*)(void*, void*);
+    static const auto setTransient =
+        reinterpret_cast<SetTransient>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    if (setTransient && window->GetHandle() && owner && owner->GetHandle())
+        setTransient(window->GetHandle(), owner->GetHandle());
+}
+
+// The window a dialog stands over: its parent's top-level window, or, when
+// that is hidden (a dialog that hides while the one it opened is up), the
+// nearest shown one above it, else the window the program works in. A
+// dialog owned by a hidden window is left anywhere by the manager, often
+// behind the main window.
+wxWindow* ShownOwner(wxWindow* dialog, const wxWindow* hiding = nullptr)
+{
+    for (wxWindow* w = dialog->GetParent(); w; w = w->GetParent()) {
+        wxWindow* top = wxGetTopLevelParent(w);
+        if (!top)
+            break;
+        if (top != hiding && top->IsShown() && !top->IsBeingDeleted())
+            return top;
+        w = top;
+    }
+    wxWindow* fallback = ModalParent(nullptr);
+    return fallback != dialog && fallback != hiding ? fallback : nullptr;
+}
+
+// The shown dialogs whose parent is window.
+std::vector<wxWindow*> ShownDialogsOf(const wxWindow* window)
+{
+    std::vector<wxWindow*> out;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w != window && w->IsShown() && dynamic_cast<wxDialog*>(w) && w->GetParent() &&
+            wxGetTopLevelParent(w->GetParent()) == window)
+            out.push_back(w);
+    return out;
+}
+
 bool ModalDialogRuns(const wxWindow* besides)
 {
     for (wxWindow* w : wxTopLevelWindows)
@@ -656,6 +697,17 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     // A dialog comes to the front with the keys when it shows, also where
     // the window manager would leave it behind the window that has them.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        // Every dialog stands over a shown window: this one over its owner
+        // (or the nearest shown window above it), and the dialogs this one
+        // opened over this, or, while this is hidden, over its own owner.
+        if (event.IsShown()) {
+            SetToolkitOwner(this, ShownOwner(this));
+            for (wxWindow* opened : ShownDialogsOf(this))
+                SetToolkitOwner(opened, this);
+        } else {
+            for (wxWindow* opened : ShownDialogsOf(this))
+                SetToolkitOwner(opened, ShownOwner(opened, this));
+        }
         if (event.IsShown())
             CallAfter([this] {
                 if (IsShown())

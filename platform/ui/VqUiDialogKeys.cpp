@@ -42,16 +42,13 @@ public:
         auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (!target)
             return Event_Skip;
-        for (void* handle : mWindows()) {
-            wxWindow* dialog = nullptr;
-            for (wxWindow* w = target; w; w = w->GetParent())
-                if (static_cast<void*>(w) == handle) {
-                    dialog = w;
-                    break;
-                }
-            if (dialog && ProcessDialogKey(dialog, static_cast<wxKeyEvent&>(event)))
+        // The key is the window's it was typed in: a dialog that a
+        // registered one opened (its child) takes its own keys, so Escape
+        // there never closes the dialog under it.
+        wxWindow* top = wxGetTopLevelParent(target);
+        for (void* handle : mWindows())
+            if (top && static_cast<void*>(top) == handle && ProcessDialogKey(top, static_cast<wxKeyEvent&>(event)))
                 return Event_Processed;
-        }
         return Event_Skip;
     }
 

@@ -2,10 +2,12 @@
 // Keys of modeless dialogs that the program routes itself, as the main loop
 // would not give a dialog made in another module its navigation keys. A
 // filter of every event sees each key press first; while no popup menu is
-// open it tries the registered windows in order, and the first whose window
-// holds the key's target and takes the key (ProcessDialogKey) gets it; the
-// event then goes no further. A handle that is no ancestor of the target is
-// passed over without being read, so a destroyed dialog does no harm.
+// open it tries the registered windows in order, and the first that is the
+// top-level window of the key's target and takes the key (ProcessDialogKey)
+// gets it; the event then goes no further. A dialog opened over a
+// registered one keeps its own keys. A handle that is not the target's
+// top-level window is passed over without being read, so a destroyed dialog
+// does no harm.
 
 #include <functional>
 #include <vector>

@@ -216,11 +216,15 @@ CosObj BuildEmbeddedFileSpec(const char* fileName, const char* filePath, PDDoc d
     }
     VqASStmClose(stm);
 
-    const CosObj spec = VqCosNewDict(cos, 1, 3);
+    const CosObj spec = VqCosNewDict(cos, 1, 4);
     const CosObj ef = VqCosNewDict(cos, 0, 1);
     VqCosDictPut(ef, Atom("F"), stream);
     VqCosDictPut(spec, Atom("EF"), ef);
-    VqCosDictPut(spec, Atom("F"), AttachTextObj(cos, fileName ? fileName : ""));
+    // A file name is text, whatever its letters: F and UF both carry it as
+    // a PDF text string, so readers that look only at F show it as well.
+    const std::string name = vq::sys::Utf8ToPdfText(fileName ? fileName : "");
+    VqCosDictPut(spec, Atom("F"), AttachTextObj(cos, name));
+    VqCosDictPut(spec, Atom("UF"), AttachTextObj(cos, name));
     VqCosDictPut(spec, Atom("Type"), VqCosNewName(cos, 0, Atom("Filespec")));
     return spec;
 }

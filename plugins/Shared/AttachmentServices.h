@@ -18,8 +18,9 @@ namespace attachsvc {
 
 // ---- Embedded files ------------------------------------------------------
 
-// {Type /Filespec, F fileName, EF {F stream}} (indirect) whose indirect
-// embedded file stream holds filePath's bytes, FlateDecode, with Subtype
+// {Type /Filespec, F and UF fileName (UTF-8, written as a PDF text
+// string), EF {F stream}} (indirect) whose indirect embedded file stream
+// holds filePath's bytes, FlateDecode, with Subtype
 // (the MIME type as a name, empty when unknown), DL and Params {CheckSum
 // (the 16-byte MD5 of the bytes), CreationDate, ModDate, Size}. Dates and
 // length are filePath's (zeros when it cannot be looked up; a length above

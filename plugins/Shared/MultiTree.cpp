@@ -548,30 +548,30 @@ void CMultiTree::BeginDrag(Item item)
     mDrag = Drag{true, item, nullptr};
 }
 
-bool CMultiTree::DropAllowed(Item target, bool* into)
+bool CMultiTree::DropAllowed(Item target, DropPlace* place)
 {
     const Item dragged = mDrag.item;
     bool allowed = target && dragged && GetSelectedCount() == 1 && !IsDescendantOf(target, dragged);
-    bool dropInto = true;
+    DropPlace where = DropPlace::Into;
     if (dropPermission && target)
-        dropPermission(dragged, target, &allowed, &dropInto);
+        dropPermission(dragged, target, &allowed, &where);
     // Whatever the owner says, an item never goes inside its own subtree.
     if (!target || IsDescendantOf(target, dragged))
         allowed = false;
-    if (dropInto && target == GetParent(dragged))
+    if (where == DropPlace::Into && target == GetParent(dragged))
         allowed = false;
-    if (into)
-        *into = dropInto;
+    if (place)
+        *place = where;
     return allowed;
 }
 
-bool CMultiTree::DragOver(Item target, bool* into)
+bool CMultiTree::DragOver(Item target, DropPlace* place)
 {
     if (!mDrag.active)
         return false;
     if (target)
         mDrag.target = target;
-    return DropAllowed(target, into);
+    return DropAllowed(target, place);
 }
 
 Item CMultiTree::Drop()
@@ -580,15 +580,26 @@ Item CMultiTree::Drop()
         return nullptr;
     const Item dragged = mDrag.item;
     const Item target = mDrag.target;
-    bool into = true;
-    const bool allowed = DropAllowed(target, &into);
+    DropPlace place = DropPlace::Into;
+    const bool allowed = DropAllowed(target, &place);
     mDrag = Drag{};
     if (!allowed) {
         if (beep)
             beep();
         return nullptr;
     }
-    const Item added = CopyItemTo(dragged, target, Place::Last, into);
+    Item added = nullptr;
+    if (place == DropPlace::Before) {
+        // After the sibling before the target (the dragged item does not
+        // count: it is leaving), or first under the target's parent.
+        Item previous = GetPrevSibling(target);
+        if (previous == dragged)
+            previous = GetPrevSibling(dragged);
+        added = previous ? CopyItemTo(dragged, previous, Place::Last, false)
+                         : CopyItemTo(dragged, GetParent(target), Place::First, true);
+    } else {
+        added = CopyItemTo(dragged, target, Place::Last, place == DropPlace::Into);
+    }
     DeleteItem(dragged);
     if (moved)
         moved();

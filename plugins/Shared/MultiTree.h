@@ -66,6 +66,9 @@ struct Modifiers {
 };
 // Where an insert goes among the parent's children.
 enum class Place { First, Last };
+// Where a drop puts the dragged item: into the target as its last child,
+// or among the target's siblings right before or right after it.
+enum class DropPlace { Into, Before, After };
 
 class CMultiTree {
 public:
@@ -167,8 +170,8 @@ public:
     Item DraggedItem() const { return mDrag.item; }
     Item DropTarget() const { return mDrag.target; }
     // The pointer is over target: whether a drop there is allowed, and
-    // whether it would go into the target (else after it).
-    bool DragOver(Item target, bool* into = nullptr);
+    // where it would put the dragged item.
+    bool DragOver(Item target, DropPlace* place = nullptr);
     // The button was released: an allowed drop re-creates the dragged item
     // at the drop target; a refused one beeps and changes nothing. The new
     // item, or null.
@@ -188,7 +191,8 @@ public:
     // ---- The owner's hooks ---------------------------------------------
     std::function<long(const Notification&)> notify;  // non-zero refuses kSelChanging
     std::function<void()> moved;
-    std::function<void(Item dragged, Item target, bool* allowed, bool* into)> dropPermission;
+    // Into, unless the owner says otherwise.
+    std::function<void(Item dragged, Item target, bool* allowed, DropPlace* place)> dropPermission;
     std::function<void()> beep;
     // Asked before the tree shows an item as changed (repaint).
     std::function<void(Item)> changed;
@@ -213,7 +217,7 @@ private:
     Item InsertAt(Item parent, std::size_t index, const std::string& label, ItemData* data, int image,
                   int selectedImage);
     void Forget(Item item);
-    bool DropAllowed(Item target, bool* into);
+    bool DropAllowed(Item target, DropPlace* place);
 
     std::vector<std::unique_ptr<Node>> mRoots;
     Item mCaret = nullptr;

@@ -86,8 +86,6 @@ ItemLook ReadLook(CosObj item)
 
 CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
 {
-    const PDDoc pd = doc ? VqAVDocGetPDDoc(doc) : nullptr;
-    mCosDoc = pd ? VqPDDocGetCosDoc(pd) : nullptr;
     ReadPermissions();
     // An open properties sheet follows the selection.
     notify = [this](const multitree::Notification& n) -> long {
@@ -95,16 +93,22 @@ CBookmarkTree::CBookmarkTree(AVDoc doc) : mDoc(doc)
             BookmarkSelected(this, n.newItem);
         return 0;
     };
-    // A bookmark never goes inside itself; onto a label it becomes the
-    // last child, except of its own parent, where it already is.
-    dropPermission = [this](Item dragged, Item target, bool* allowed, bool* into) {
-        *into = mOverLabel;
+    // A bookmark never goes inside itself; into a row it becomes the last
+    // child, except of its own parent, where it already is.
+    dropPermission = [this](Item dragged, Item target, bool* allowed, multitree::DropPlace* place) {
+        *place = mDropPlace;
         *allowed = !mReadOnly && DataOf(dragged) && DataOf(target) && !IsDescendantOf(target, dragged) &&
-                   !(mOverLabel && target == GetParent(dragged));
+                   !(mDropPlace == multitree::DropPlace::Into && target == GetParent(dragged));
     };
 }
 
 CBookmarkTree::~CBookmarkTree() { DeleteAllWithData(); }
+
+CosDoc CBookmarkTree::GetCosDoc() const
+{
+    const PDDoc pd = mDoc ? VqAVDocGetPDDoc(mDoc) : nullptr;
+    return pd ? VqPDDocGetCosDoc(pd) : nullptr;
+}
 
 void CBookmarkTree::ReadPermissions()
 {
@@ -530,9 +534,25 @@ void CBookmarkTree::OnItemMoved(Item item, Item parent, Item previous)
     ReportLastError("Error");
 }
 
+multitree::DropPlace CBookmarkTree::DropPlaceAt(int y, int rowTop, int rowHeight)
+{
+    const int quarter = rowHeight / 4;
+    if (y < rowTop + quarter)
+        return multitree::DropPlace::Before;
+    if (y >= rowTop + rowHeight - quarter)
+        return multitree::DropPlace::After;
+    return multitree::DropPlace::Into;
+}
+
 Item CBookmarkTree::DropDragged()
 {
     mMoveFailed = false;
+    // A branch not read yet shows a placeholder: read it before the drop
+    // joins it, so that opening it shows its children, the dropped one last.
+    if (const Item target = DropTarget(); target && mDropPlace == multitree::DropPlace::Into)
+        if (const BookmarkItemData* data = DataOf(target);
+            data && !data->loaded && DraggedItem() && !IsDescendantOf(DraggedItem(), target))
+            LoadChildren(target);
     const Item added = Drop();
     if (mMoveFailed) {
         mMoveFailed = false;

@@ -43,7 +43,9 @@ public:
     ~CBookmarkTree() override;
 
     AVDoc Doc() const { return mDoc; }
-    CosDoc GetCosDoc() const { return mCosDoc; }
+    // The Cos document the viewer document shows now: a full save reopens
+    // the document on a new one, whose bookmarks the tree then shows.
+    CosDoc GetCosDoc() const;
     bool ReadOnly() const { return mReadOnly; }
     ASInt32 TextHeight() const { return mTextHeight; }
     void SetTextHeight(ASInt32 height) { mTextHeight = height; }
@@ -118,12 +120,14 @@ public:
     // Unlinks every selected visible bookmark with its subtree, the last
     // first, in one group; an error is reported once and the others go on.
     void DeleteSelected();
-    // Whether the pointer of a drag is over an item's label: a drop there
-    // makes the dragged bookmark the item's last child, elsewhere on the
-    // row its next sibling.
-    void SetOverLabel(bool over) { mOverLabel = over; }
+    // Where the pointer of a drag is on the row under it: its upper or
+    // lower quarter puts the dragged bookmark before or after the row's
+    // bookmark, the middle makes it that bookmark's last child.
+    void SetDropPlace(multitree::DropPlace place) { mDropPlace = place; }
+    static multitree::DropPlace DropPlaceAt(int y, int rowTop, int rowHeight);
     // Ends a drag: the drop, or a beep when it is refused. The moved item,
-    // or null.
+    // or null. A bookmark dropped into a branch not read yet joins the
+    // branch's real children, read first.
     multitree::Item DropDragged();
     bool Moving() const { return mMoving; }
 
@@ -138,7 +142,6 @@ private:
     multitree::Item InsertOne(CosObj bookmark, int depth);
 
     AVDoc mDoc;
-    CosDoc mCosDoc = nullptr;
     bool mReadOnly = false;
     ASInt32 mTextHeight = kDefaultTextHeight;
     multitree::Item mScrollTop = nullptr;
@@ -147,7 +150,7 @@ private:
     bool mArmed = false;
     bool mMoving = false;
     bool mMoveFailed = false;
-    bool mOverLabel = false;
+    multitree::DropPlace mDropPlace = multitree::DropPlace::After;
 };
 
 // Shows the last error's text, or the fallback when it has none.

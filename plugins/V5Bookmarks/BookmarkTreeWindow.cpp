@@ -28,7 +28,7 @@ namespace {
 
 using multitree::Item;
 
-// The drag cursors, drawn by us: a drop as the last child, or after.
+// The drag cursors, drawn by us: a drop into a row, or beside it.
 wxCursor DragCursor(const char* name)
 {
     const AVIcon icon = PlugInIcon(name);
@@ -62,6 +62,17 @@ public:
         });
     }
 
+    // The line a drop before or after a row would go to; none when the id
+    // is not ok.
+    void SetDropLine(const wxTreeItemId& id, bool below)
+    {
+        if (id == mLineId && below == mLineBelow)
+            return;
+        mLineId = id;
+        mLineBelow = below;
+        Refresh(false);
+    }
+
 private:
     void OnPaint()
     {
@@ -81,6 +92,7 @@ private:
             memory.Clear();
             PaintControl(memory);
             PaintLabels(memory);
+            PaintDropLine(memory);
         }
         wxMemoryDC memory(mBuffer);
         screen.Blit(box.GetPosition(), box.GetSize(), &memory, box.GetPosition());
@@ -166,7 +178,27 @@ private:
         }
     }
 
+    void PaintDropLine(wxDC& dc)
+    {
+        wxRect label;
+        if (!mLineId.IsOk() || !GetBoundingRect(mLineId, label, true))
+            return;
+        // After an open row means after its branch: the line goes below the
+        // branch's last row shown, at the row's own indent.
+        wxTreeItemId last = mLineId;
+        while (mLineBelow && ItemHasChildren(last) && IsExpanded(last) && GetLastChild(last).IsOk())
+            last = GetLastChild(last);
+        wxRect end = label;
+        if (last != mLineId && !GetBoundingRect(last, end, true))
+            end = label;
+        const int y = mLineBelow ? end.GetBottom() : label.y;
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
+        dc.DrawLine(label.x - 4, y, GetClientSize().x, y);
+    }
+
     wxBitmap mBuffer;
+    wxTreeItemId mLineId;
+    bool mLineBelow = false;
 };
 
 class CBookmarksPaneWindow : public wxPanel, public PaneView {
@@ -503,25 +535,34 @@ private:
         OnMotion(p);
     }
 
-    // The drop target under the pointer, and the cursor that tells what a
-    // drop would do.
+    // The drop target under the pointer, and what shows where a drop would
+    // go: the row highlighted for a drop into it, a line above or below it
+    // for one before or after it; the cursor says whether it may drop.
     void DragOver(const wxPoint& p)
     {
-        int flags = 0;
-        Item target = At(p, &flags);
-        mTree->SetOverLabel(target && (flags & wxTREE_HITTEST_ONITEMLABEL));
-        bool into = false;
-        const bool allowed = mTree->DragOver(target, &into);
+        Item target = At(p);
+        wxRect row;
+        if (target && mIds.count(target) && mCtrl->GetBoundingRect(mIds[target], row))
+            mTree->SetDropPlace(CBookmarkTree::DropPlaceAt(p.y, row.y, row.height));
+        multitree::DropPlace place = multitree::DropPlace::Into;
+        const bool allowed = mTree->DragOver(target, &place);
         if (mDropId.IsOk())
             mCtrl->SetItemDropHighlight(mDropId, false);
         mDropId = wxTreeItemId();
-        if (target && mIds.count(target)) {
-            mDropId = mIds[target];
-            mCtrl->SetItemDropHighlight(mDropId, true);
+        wxTreeItemId line;
+        if (allowed && target && mIds.count(target)) {
+            if (place == multitree::DropPlace::Into) {
+                mDropId = mIds[target];
+                mCtrl->SetItemDropHighlight(mDropId, true);
+            } else {
+                line = mIds[target];
+            }
         }
+        mCtrl->SetDropLine(line, place == multitree::DropPlace::After);
         static const wxCursor child = DragCursor("drag-child");
         static const wxCursor after = DragCursor("drag-after");
-        mCtrl->SetCursor(allowed ? (into ? child : after) : wxCursor(wxCURSOR_NO_ENTRY));
+        mCtrl->SetCursor(allowed ? (place == multitree::DropPlace::Into ? child : after)
+                                 : wxCursor(wxCURSOR_NO_ENTRY));
     }
 
     void EndDrag()
@@ -529,6 +570,7 @@ private:
         if (mDropId.IsOk())
             mCtrl->SetItemDropHighlight(mDropId, false);
         mDropId = wxTreeItemId();
+        mCtrl->SetDropLine(wxTreeItemId(), false);
         mCtrl->SetCursor(wxNullCursor);
     }
 
@@ -649,7 +691,7 @@ private:
 
     CBookmarksPane* mPane;
     CBookmarkTree* mTree = nullptr;
-    wxTreeCtrl* mCtrl = nullptr;
+    CBookmarkTreeCtrl* mCtrl = nullptr;
     wxTimer mTimer;
     std::map<Item, wxTreeItemId> mIds;
     std::map<void*, Item> mItems;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Libraries/PageText/PageText.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/CVqException.h"
 #include "core/hft/VqHFTCall.h"
@@ -226,7 +227,8 @@ bool FindInPageWords(const std::vector<PageWord>& words, const std::string& keyw
             return false;
         from = e + 1;
         const std::size_t end = e + pattern.size();
-        if (exact && !((e == 0 || text[e - 1] == ' ') && (end == text.size() || text[end] == ' ')))
+        // Whole words as Find takes them: "SpiderMonkey," holds the word.
+        if (exact && !vq::pagetext::WholeWordAt(text, e, end))
             continue;
         auto first = std::find_if(records.begin(), records.end(),
                                   [&](const Record& r) { return r.start <= e && e < r.start + r.length; });

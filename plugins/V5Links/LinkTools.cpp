@@ -552,6 +552,59 @@ void DeleteSelectedLinks()
         VqAVPageViewFlushInvalidRects(list->View());
 }
 
+namespace {
+
+// The active view and its focus annotation, when that is a link.
+bool FocusLink(AVPageView& view, CosObj& link)
+{
+    const AVDoc doc = VqAVAppGetActiveDoc();
+    view = doc ? VqAVDocGetPageView(doc) : nullptr;
+    return view && VqAVPageViewGetFocusAnnot(view, &link) && IsLink(link);
+}
+
+}  // namespace
+
+ASBool CanDeleteFocusLink(void*)
+{
+    try {
+        AVPageView view = nullptr;
+        CosObj link{};
+        return CanEditLinks() && FocusLink(view, link) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void DeleteFocusLink(void*)
+{
+    Quietly([] {
+        AVPageView view = nullptr;
+        CosObj link{};
+        if (!CanEditLinks() || !FocusLink(view, link))
+            return;
+        const PDDoc pd = VqAVDocGetPDDoc(VqAVPageViewGetAVDoc(view));
+        // The page the link names, else the one the view shows.
+        const CosObj named = VqCosDictGet(link, Atom("P"));
+        const ASInt32 number =
+            VqCosObjGetType(named) == CosDict ? VqPDPageNumberFromCosObj(named) : VqAVPageViewGetPageNum(view);
+        AVDevRect r{};
+        VqAVPageViewGetAnnotRect(view, link, &r);
+        const PDPage page = VqPDDocAcquirePage(pd, number >= 0 ? number : VqAVPageViewGetPageNum(view));
+        try {
+            if (VqPDPageGetAnnotIndex(page, link) >= 0) {
+                VqAVPageViewClearFocusAnnot(view);
+                VqAVDocBeginUndoGroup(LinksString(kStrUndoDeleteLink));
+                DeleteLinkWithStep(page, link);
+            }
+        } catch (...) {
+            VqPDPageRelease(page);
+            throw;
+        }
+        VqPDPageRelease(page);
+        Repaint(view, r);
+    });
+}
+
 ASBool IsLinkMenuEnabled(void*)
 {
     try {

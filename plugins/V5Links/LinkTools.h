@@ -42,6 +42,11 @@ ASBool EditLinkAdjustCursor(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y);
 ASBool EditLinkKey(AVTool tool, ASUns16 key, ASInt16 modifiers);
 ASBool LinkToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16 modifiers, ASInt16 clickCount);
 void DeleteSelectedLinks();
+// The page's link menu: its Delete takes the active view's focus link off
+// its page in a "delete link" group, as every other way of deleting a link
+// does; enabled for a focus link of a document that may be changed.
+void DeleteFocusLink(void* data = nullptr);
+ASBool CanDeleteFocusLink(void* data = nullptr);
 
 // The page-view drawing procedure of the selection's marks.
 void DrawLinkSelection(AVPageView view, void* updateRect, void* clientData);

@@ -1,5 +1,7 @@
 #include "plugins/V5Links/LinksPlugIn.h"
 
+#include <cstring>
+
 #include "core/hft/VqHFTCall.h"
 #include "plugins/PlugInIcons.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -141,7 +143,14 @@ void BuildLinkMenu()
                  {"Print", "Print"},      {"Find", "Search"}};
     for (const auto& i : items) {
         AVMenuItem item = nullptr;
-        if (i.command) {
+        if (i.command && std::strcmp(i.command, "Delete") == 0) {
+            // Deleting a link is the plug-in's own change, undone as one step.
+            item = VqAVMenuItemNew(i.title, i.command, nullptr, 0, 0, nullptr, owner);
+            if (item) {
+                VqAVMenuItemSetExecuteProc(item, &DeleteFocusLink, nullptr);
+                VqAVMenuItemSetComputeEnabledProc(item, &CanDeleteFocusLink, nullptr);
+            }
+        } else if (i.command) {
             const ASInt32 id = VqAVAppGetCommandIdByName(Atom(i.command));
             item = VqAVMenuItemNewWithCommand(i.title, i.command, nullptr, 0, 0, nullptr, owner, id);
         } else {

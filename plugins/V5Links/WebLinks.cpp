@@ -31,12 +31,22 @@ using plugshell::Atom;
 
 struct Candidate {
     std::string text;
-    std::vector<ASFixedQuad> quads;  // first quads of its words
+    // The first quads of its words, line by line: an address broken at a
+    // line's end gets a link over its part on each line, so no link covers
+    // the other words of those lines.
+    std::vector<std::vector<ASFixedQuad>> lines;
     bool open = false;
+    bool Empty() const { return lines.empty(); }
+    void Add(const ASFixedQuad& quad, bool newLine)
+    {
+        if (newLine || lines.empty())
+            lines.emplace_back();
+        lines.back().push_back(quad);
+    }
     void Clear()
     {
         text.clear();
-        quads.clear();
+        lines.clear();
         open = false;
     }
 };
@@ -139,20 +149,24 @@ bool HasSameWebLink(PDPage page, const ASFixedRect& rect, const std::string& add
 void FlushUrlCandidate()
 {
     Candidate& c = gRun.candidate;
-    if (IsCompleteAddress(Lower(c.text)) && !c.quads.empty()) {
+    const std::string text = AddressWithoutSentenceEnd(c.text);
+    if (IsCompleteAddress(Lower(text)) && !c.Empty()) {
         PDPage page = nullptr;
         try {
-            ASFixedRect rect = QuadToRect(c.quads.front());
-            for (const ASFixedQuad& q : c.quads) {
-                const ASFixedRect b = QuadToRect(q);
-                rect = {std::min(rect.left, b.left), std::max(rect.top, b.top), std::max(rect.right, b.right),
-                        std::min(rect.bottom, b.bottom)};
-            }
             // An address without a scheme is stored as a web address: a
             // reader would take it for a file name.
-            const std::string address = Lower(c.text).rfind("www.", 0) == 0 ? "http://" + c.text : c.text;
+            const std::string address = Lower(text).rfind("www.", 0) == 0 ? "http://" + text : text;
             page = VqPDDocAcquirePage(gRun.finderDoc, gRun.wordPage);
-            if (!HasSameWebLink(page, rect, address) && !HasSameWebLink(page, rect, c.text)) {
+            bool made = false;
+            for (const std::vector<ASFixedQuad>& line : c.lines) {
+                ASFixedRect rect = QuadToRect(line.front());
+                for (const ASFixedQuad& q : line) {
+                    const ASFixedRect b = QuadToRect(q);
+                    rect = {std::min(rect.left, b.left), std::max(rect.top, b.top), std::max(rect.right, b.right),
+                            std::min(rect.bottom, b.bottom)};
+                }
+                if (HasSameWebLink(page, rect, address) || HasSameWebLink(page, rect, text))
+                    continue;
                 const CosObj link = VqPDPageCreateAnnot(page, Atom("Link"), &rect);
                 const PDLinkAnnotBorder none{};
                 VqPDLinkAnnotSetBorder(link, &none);
@@ -161,8 +175,11 @@ void FlushUrlCandidate()
                 if (maker.CreateURIAction(address.c_str()))
                     VqPDLinkAnnotSetAction(link, maker.GetAction());
                 VqPDPageAddAnnot(page, -2, link);
-                ++gRun.count;
+                made = true;
             }
+            // One web link, whatever the number of lines it stands on.
+            if (made)
+                ++gRun.count;
         } catch (const CVqException&) {
         }
         try {
@@ -187,15 +204,23 @@ void AddWordToUrlCandidate(ASInt32 page, PDWord word)
     ASFixedQuad quad{};
     VqPDWordGetNthQuad(word, 0, &quad);
     std::string text = c.text + wordText;
-    if (!wordText.empty() && !c.quads.empty()) {
-        const ASFixedQuad& a = c.quads.front();
+    bool newLine = false;
+    if (!wordText.empty() && !c.Empty()) {
+        // Against the first word of the candidate's last line.
+        const ASFixedQuad& a = c.lines.back().front();
         const bool upright = gRun.rotation == 0 || gRun.rotation == 180;
         const double m = (upright ? (quad.tl.v + static_cast<double>(quad.bl.v))
                                   : (quad.tl.h + static_cast<double>(quad.bl.h))) / 65536.0 / 2;
         const double a1 = (upright ? a.tl.v : a.tl.h) / 65536.0, a2 = (upright ? a.bl.v : a.bl.h) / 65536.0;
         if (m < std::min(a1, a2) || m > std::max(a1, a2)) {
-            FlushUrlCandidate();
-            text = wordText;
+            // An address that ran to the line's end goes on here when this
+            // word reads as more of it.
+            if (c.open && AddressGoesOn(c.text, wordText)) {
+                newLine = true;
+            } else {
+                FlushUrlCandidate();
+                text = wordText;
+            }
         }
     }
     ASInt32 cut = -1;
@@ -203,11 +228,11 @@ void AddWordToUrlCandidate(ASInt32 page, PDWord word)
     if (!fits && c.open)
         FlushUrlCandidate();
     if (fits && cut >= 0) {
-        c.quads.push_back(quad);
+        c.Add(quad, newLine);
         c.text = text.substr(0, static_cast<std::size_t>(cut));
         FlushUrlCandidate();
     } else if (fits) {
-        c.quads.push_back(quad);
+        c.Add(quad, newLine);
         c.text = text;
         c.open = true;
     } else {
@@ -315,6 +340,82 @@ const PageRangeMessages& LinksRangeMessages()
     return messages;
 }
 
+namespace {
+
+bool EndsWith(const std::string& s, const char* end)
+{
+    const std::size_t n = std::strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+std::size_t CountOf(const std::string& s, const char* piece)
+{
+    std::size_t n = 0;
+    for (std::size_t at = s.find(piece); at != std::string::npos; at = s.find(piece, at + std::strlen(piece)))
+        ++n;
+    return n;
+}
+
+bool IsAlnum(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80;
+}
+
+}  // namespace
+
+std::string AddressWithoutSentenceEnd(const std::string& address)
+{
+    // Closing marks with their opening ones (UTF-8); a quote that opens and
+    // closes alike is unmatched when it stands an odd number of times.
+    static const std::pair<const char*, const char*> kPairs[] = {
+        {"(", ")"}, {"[", "]"}, {"{", "}"}, {"<", ">"}, {"\"", "\""}, {"'", "'"},
+        {"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}, {"\xC2\xAB", "\xC2\xBB"},
+        {"\xE2\x80\xB9", "\xE2\x80\xBA"}};
+    std::string a = address;
+    for (bool cut = true; cut && !a.empty();) {
+        cut = false;
+        if (std::strchr(".,;:!?", a.back())) {
+            a.pop_back();
+            cut = true;
+            continue;
+        }
+        for (const auto& [open, close] : kPairs) {
+            if (!EndsWith(a, close))
+                continue;
+            const std::size_t closes = CountOf(a, close);
+            const bool same = std::strcmp(open, close) == 0;
+            if (same ? closes % 2 == 1 : closes > CountOf(a, open)) {
+                a.resize(a.size() - std::strlen(close));
+                cut = true;
+            }
+            break;
+        }
+    }
+    return a;
+}
+
+bool AddressGoesOn(const std::string& addressSoFar, const std::string& nextWord)
+{
+    const std::string word = AddressWithoutSentenceEnd(nextWord.substr(0, nextWord.find(' ')));
+    if (word.empty() || addressSoFar.empty())
+        return false;
+    if (!IsAlnum(word.front()) && !std::strchr("/~_%#?&=-.", word.front()))
+        return false;
+    // A line that begins an address of its own: a list of them.
+    const std::string lower = Lower(word);
+    for (const std::string& p : UrlPrefixes())
+        if (lower.compare(0, p.size(), p) == 0)
+            return false;
+    if (word.find_first_of("/?=&#%~_@") != std::string::npos)
+        return true;
+    for (std::size_t i = 1; i + 1 < word.size(); ++i)
+        if (word[i] == '.' && IsAlnum(word[i - 1]) && IsAlnum(word[i + 1]))
+            return true;
+    // A dot there may as well end a sentence.
+    return std::strchr("-_~?&=#%+@:", addressSoFar.back()) != nullptr;
+}
+
 bool MatchesUrlPrefix(const std::string& text, ASInt32* cut)
 {
     std::string s = Lower(text);
@@ -418,7 +519,7 @@ bool CreateWebLinks(PDDoc doc, ASInt32 position, bool showProgress, CBPProgress*
             gRun.rotation = rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0;
             const bool complete =
                 VqPDWordFinderEnumWords(gRun.finder, page, reinterpret_cast<PDWordProc>(&WebLinkWordProc), nullptr) != 0;
-            if (!gRun.candidate.quads.empty() && gRun.mode == 1)
+            if (!gRun.candidate.Empty() && gRun.mode == 1)
                 FlushUrlCandidate();
             if (gRun.cancel || !complete) {
                 gRun.candidate.Clear();

@@ -41,6 +41,17 @@ void CancelWebLinkRun();
 // Whether text (with the first blank cut off) begins with a prefix or is
 // the beginning of one; cut gets the blank's place, else -1.
 bool MatchesUrlPrefix(const std::string& text, ASInt32* cut);
+// An address as a sentence holds it, without what ends the sentence: the
+// punctuation . , ; : ! ? and a closing bracket or quote the address does
+// not open, as often as they stand at its end.
+std::string AddressWithoutSentenceEnd(const std::string& address);
+// Whether the first word of the next line reads as more of an address that
+// ran to a line's end: not the beginning of an address of its own, and
+// either holding what only addresses hold inside a word (a slash, ?, =, &,
+// #, %, ~, _, @, a dot between letters or digits) or following a break an
+// address cannot end at (a hyphen, =, & and the like; not a dot, which may
+// end a sentence).
+bool AddressGoesOn(const std::string& addressSoFar, const std::string& nextWord);
 // Two addresses name the same target: scheme and host without regard to
 // case, the rest exactly.
 bool SameWebAddress(const std::string& a, const std::string& b);

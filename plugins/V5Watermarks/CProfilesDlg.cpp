@@ -362,8 +362,9 @@ private:
     void DragOver(const wxPoint& p)
     {
         Item target = At(p);
-        bool into = false;
-        const bool allowed = mModel->Tree().DragOver(target, &into);
+        multitree::DropPlace place = multitree::DropPlace::After;
+        const bool allowed = mModel->Tree().DragOver(target, &place);
+        const bool into = place == multitree::DropPlace::Into;
         if (mDropId.IsOk())
             SetItemDropHighlight(mDropId, false);
         mDropId = wxTreeItemId();

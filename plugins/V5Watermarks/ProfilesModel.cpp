@@ -113,14 +113,14 @@ CProfilesModel::CProfilesModel(int kind) : mHeaderFooter(kind == kHeaderProfiles
     };
     // Only marks move: into a profile as its last mark, onto a mark after
     // it; the tree itself refuses the mark's own profile.
-    mTree.dropPermission = [this](Item dragged, Item target, bool* allowed, bool* into) {
+    mTree.dropPermission = [this](Item dragged, Item target, bool* allowed, multitree::DropPlace* place) {
         if (!target) {
             *allowed = false;
             return;
         }
         const bool mark = IsMarkItem(mTree, dragged);
         *allowed = mark;
-        *into = mark && !IsMarkItem(mTree, target);
+        *place = mark && !IsMarkItem(mTree, target) ? multitree::DropPlace::Into : multitree::DropPlace::After;
     };
 }
 

@@ -29,6 +29,7 @@
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/CVqAVFindText.h"
 #include "host/viewer/ui/CVqAVStatusBarUi.h"
+#include "platform/sys/VqSysPdfText.h"
 #include "platform/ui/VqUiCommonDialogs.h"
 #include "platform/ui/VqUiMessageBox.h"
 #include "platform/ui/VqUiServices.h"
@@ -591,6 +592,180 @@ TEST_F(MainProgramBookmarks, NewTypedDraggedStyledAndAddedUndoneRedoneAndSaved)
     }
     EXPECT_TRUE(styled) << "F 2 and C [1 0 0]";
     EXPECT_TRUE(onPage5) << "the added bookmark goes to page 5";
+}
+
+// The titles the core holds at the top of the outline, or under the item
+// of that title, in order.
+std::vector<std::string> CoreTitles(PDDoc doc, const std::string& under = "")
+{
+    using namespace vq::hft;
+    CosObj parent = VqPDDocGetBookmarkRoot(doc);
+    if (!under.empty())
+        parent = VqPDBookmarkGetByTitle(parent, under.c_str(), static_cast<ASInt32>(under.size()), -1);
+    std::vector<std::string> out;
+    CosObj item = VqCosDictGet(parent, VqASAtomFromString("First"));
+    for (int n = 0; VqCosObjGetType(item) == CosDict && n < 100; ++n) {
+        char title[1024] = {};
+        const ASInt32 length = VqPDBookmarkGetTitle(item, title, sizeof title);
+        out.push_back(vq::sys::PdfTextToUtf8(std::string(title, static_cast<std::size_t>(std::max(0, length)))));
+        item = VqCosDictGet(item, VqASAtomFromString("Next"));
+    }
+    return out;
+}
+// The rows the control shows at the top, or under the row of that title.
+std::vector<std::string> ShownTitles(wxTreeCtrl* tree, const std::string& under = "")
+{
+    const wxTreeItemId parent = under.empty() ? tree->GetRootItem() : Row(tree, under);
+    std::vector<std::string> out;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId id = tree->GetFirstChild(parent, cookie); id.IsOk(); id = tree->GetNextChild(parent, cookie))
+        out.push_back(tree->GetItemText(id).utf8_string());
+    return out;
+}
+
+// A right click on the row, and the item of the menu that many Downs reach.
+void ChooseFromRowMenu(wxTreeCtrl* tree, const wxTreeItemId& id, int downs)
+{
+    wxRect r;
+    ASSERT_TRUE(tree->GetBoundingRect(id, r, true));
+    wxUIActionSimulator person;
+    person.MouseMove(tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    guitest::Settle();
+    bool answered = false;
+    vq::ui::SetTimer(4381, 20, [&](unsigned) {
+        if (answered || !vqtest::PopupMenuShown())
+            return;
+        answered = true;
+        for (int i = 0; i < downs; ++i)
+            person.Char(WXK_DOWN);
+        person.Char(WXK_RETURN);
+    });
+    person.MouseClick(wxMOUSE_BTN_RIGHT);
+    guitest::WaitWhile([&] { return !answered; });
+    guitest::Settle();
+    vq::ui::KillTimer(4381);
+    EXPECT_TRUE(answered) << "the menu showed";
+}
+
+// After Save As the program goes on with the file it wrote: a bookmark
+// deleted from its row's menu leaves the pane, and a title renamed in place,
+// undone and redone shows as the document holds it each time.
+TEST_F(MainProgramBookmarks, AfterSaveAsThePaneFollowsDeleteRenameUndoAndRedo)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle();
+    const fs::path as = dir.path() / "saved-as.pdf";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions&, std::vector<std::string>& paths) {
+        paths = {as.string()};
+        return true;
+    });
+    s.run.Send(CVqAVAppFrame::kCmdFileSaveAs);
+    guitest::Settle();
+    vq::ui::SetFileDialogHook({});
+    ASSERT_TRUE(fs::exists(as));
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    ASSERT_EQ(ShownTitles(tree), CoreTitles(pd));
+
+    // Delete, third in the row's menu.
+    ChooseFromRowMenu(tree, Row(tree, "Links"), 3);
+    EXPECT_EQ(CoreTitles(pd), (std::vector<std::string>{"Introduction", "Next page", "Last page"}));
+    EXPECT_EQ(ShownTitles(tree), CoreTitles(pd));
+
+    // Rename, second in the menu: the title typed over, Enter.
+    ChooseFromRowMenu(tree, Row(tree, "Next page"), 2);
+    ASSERT_NE(tree->GetEditControl(), nullptr) << "the editor is open";
+    tree->GetEditControl()->SelectAll();
+    wxUIActionSimulator person;
+    person.Text("Following");
+    guitest::Settle();
+    person.Char(WXK_RETURN);
+    guitest::Settle();
+    EXPECT_EQ(CoreTitles(pd), (std::vector<std::string>{"Introduction", "Following", "Last page"}));
+    EXPECT_EQ(ShownTitles(tree), CoreTitles(pd));
+
+    // Undo twice, Redo twice, the pane read back after each.
+    const std::vector<std::vector<std::string>> steps = {
+        {"Introduction", "Next page", "Last page"},
+        {"Introduction", "Links", "Next page", "Last page"},
+        {"Introduction", "Next page", "Last page"},
+        {"Introduction", "Following", "Last page"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i < 2 ? "undo " + std::to_string(i + 1) : "redo " + std::to_string(i - 1));
+        s.run.Send(i < 2 ? CVqAVAppFrame::kCmdEditUndo : CVqAVAppFrame::kCmdEditRedo);
+        guitest::Settle();
+        EXPECT_EQ(CoreTitles(pd), steps[i]);
+        EXPECT_EQ(ShownTitles(tree), CoreTitles(pd));
+    }
+    EXPECT_EQ(ShownTitles(tree, "Introduction"), CoreTitles(pd, "Introduction"));
+}
+
+// The display's mouse drags a row onto a point of another row: its upper
+// quarter, middle or lower quarter (by a share of the row's height).
+void DragRowTo(wxTreeCtrl* tree, const std::string& what, const std::string& onto, double share,
+               const std::string& shot = "")
+{
+    wxRect from, to;
+    ASSERT_TRUE(tree->GetBoundingRect(Row(tree, what), from, true));
+    ASSERT_TRUE(tree->GetBoundingRect(Row(tree, onto), to, true));
+    const wxPoint a = tree->ClientToScreen(wxPoint(from.x + from.width / 2, from.y + from.height / 2));
+    const wxPoint b =
+        tree->ClientToScreen(wxPoint(to.x + to.width / 2, to.y + static_cast<int>(to.height * share)));
+    wxUIActionSimulator person;
+    person.MouseMove(a);
+    guitest::Settle();
+    person.MouseDown();
+    guitest::Settle();
+    for (int step = 1; step <= 5; ++step) {
+        person.MouseMove(wxPoint(a.x + (b.x - a.x) * step / 5, a.y + (b.y - a.y) * step / 5));
+        guitest::Settle();
+    }
+    if (!shot.empty())
+        guitest::KeepScreenshot(shot);
+    person.MouseUp();
+    guitest::Settle();
+}
+
+// Drops by where the pointer stands on the row: its upper quarter puts the
+// bookmark before the row's, its lower quarter after it, the middle makes
+// it the last child; into a closed branch it joins the branch's children,
+// which show when it opens, never a placeholder.
+TEST_F(MainProgramBookmarks, DropsGoBeforeIntoOrAfterARowAsThePointerStandsOnIt)
+{
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Home");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Home", "AVRibbon:Panel:ShowHide", "VqBookmarks"));
+    guitest::Settle();
+    wxTreeCtrl* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    const PDDoc pd = s.Doc()->GetPDDoc();
+
+    DragRowTo(tree, "Last page", "Links", 0.1, "VeltoPDF-bookmark-drop-before");
+    EXPECT_EQ(CoreTitles(pd), (std::vector<std::string>{"Introduction", "Last page", "Links", "Next page"}));
+    DragRowTo(tree, "Last page", "Links", 0.9, "VeltoPDF-bookmark-drop-after");
+    EXPECT_EQ(CoreTitles(pd), (std::vector<std::string>{"Introduction", "Links", "Last page", "Next page"}));
+    DragRowTo(tree, "Last page", "Links", 0.5, "VeltoPDF-bookmark-drop-into");
+    EXPECT_EQ(CoreTitles(pd), (std::vector<std::string>{"Introduction", "Links", "Next page"}));
+    EXPECT_EQ(CoreTitles(pd, "Links"), (std::vector<std::string>{"Web site", "Other file", "Last page"}));
+    EXPECT_EQ(ShownTitles(tree), CoreTitles(pd));
+    EXPECT_EQ(ShownTitles(tree, "Links"), CoreTitles(pd, "Links"));
+
+    // Into the closed "Chapter by name", then opened.
+    ASSERT_FALSE(tree->IsExpanded(Row(tree, "Chapter by name")));
+    DragRowTo(tree, "Next page", "Chapter by name", 0.5);
+    EXPECT_EQ(CoreTitles(pd, "Chapter by name"), (std::vector<std::string>{"Section four", "Section six", "Next page"}));
+    for (const std::string& shown : ShownTitles(tree, "Chapter by name"))
+        EXPECT_NE(shown, "scanning...");
+    tree->Expand(Row(tree, "Chapter by name"));
+    guitest::Settle();
+    EXPECT_EQ(ShownTitles(tree, "Chapter by name"), CoreTitles(pd, "Chapter by name"));
+    EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-bookmark-drop-closed"));
 }
 
 // The report's headings at their levels, in page order, and how many of

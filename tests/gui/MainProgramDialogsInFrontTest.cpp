@@ -12,10 +12,14 @@
 #include <functional>
 #include <string>
 
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/uiaction.h>
 
 #include "host/app/CVqAVAppFrame.h"
+#include "platform/ui/VqUiDialog.h"
+#include "platform/ui/VqUiIds.h"
+#include "tests/gui/CommentToolCheck.h"
 #include "tests/gui/ProgramSupport.h"
 #include "tests/support/WindowManager.h"
 
@@ -81,21 +85,23 @@ std::string FrameTitle()
 
 // One script step for the dialog that comes up next: looks at it, types
 // Escape, and if the key went elsewhere closes it itself so the test goes on.
-void ExpectInFront(guitest::Script& script, const std::string& shot, Seen& seen)
+// It belongs to the main window, or to the dialog of the owner title.
+void ExpectInFront(guitest::Script& script, const std::string& shot, Seen& seen, const std::string& owner = {})
 {
     script.Then([] { return static_cast<wxWindow*>(ModalDialog()); },
-                [&seen, shot](wxWindow* w) {
+                [&seen, shot, owner](wxWindow* w) {
                     auto* dialog = static_cast<wxDialog*>(w);
                     const std::string title = dialog->GetTitle().utf8_string();
                     AwaitActive(title);
                     guitest::KeepScreenshot(shot);
                     const unsigned long d = WindowManager::Titled(title, true);
                     const unsigned long f = WindowManager::Titled(FrameTitle(), false);
+                    const unsigned long o = owner.empty() ? f : WindowManager::Titled(owner, true);
                     const std::vector<unsigned long> stack = WindowManager::Stacking();
                     const auto at = [&](unsigned long x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
-                    seen.checked = d && f;
+                    seen.checked = d && f && o;
                     seen.above = d && f && at(d) > at(f);
-                    seen.belongs = d && WindowManager::TransientFor(d) == f;
+                    seen.belongs = d && WindowManager::TransientFor(d) == o;
                     seen.active = d && WindowManager::Active() == d;
                     wxUIActionSimulator().Char(WXK_ESCAPE);
                     guitest::WaitWhile([&] { return dialog->IsModal(); }, 30);
@@ -110,7 +116,7 @@ void ExpectSeen(const Seen& seen, const std::string& what)
     SCOPED_TRACE(what);
     ASSERT_TRUE(seen.checked) << "the dialog or the main window is not managed";
     EXPECT_TRUE(seen.above) << "stacked below the main window";
-    EXPECT_TRUE(seen.belongs) << "not transient for the main window";
+    EXPECT_TRUE(seen.belongs) << "not transient for the window that opened it";
     EXPECT_TRUE(seen.active) << "does not have the focus";
     EXPECT_TRUE(seen.closedByKey) << "Escape did not reach it";
 }
@@ -188,6 +194,84 @@ TEST_F(MainProgramDialogsInFront, DocumentPropertiesAndPrint)
     EXPECT_TRUE(script.Done());
     ExpectSeen(properties, "Document Properties");
     ExpectSeen(print, "Print");
+}
+
+// A dialog a modeless window opens (Go to Page over Auto Keyword Links):
+// in front, owned by that window, with the keys; its Escape closes it alone,
+// and the window under it keeps the front and the keys.
+TEST_F(MainProgramDialogsInFront, GoToPageOverKeywordLinksTakesItsOwnEscape)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5Links"});
+    guitest::CommentSession s(dir.path(), VQ_SAMPLE_PDF);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Link:KeywordLink", "AVRibbon:Insert:BookmarkLink:Link"));
+    guitest::Settle();
+    auto* keywords = guitest::Shown<vq::ui::TemplateDialog>();
+    ASSERT_NE(keywords, nullptr);
+    const std::string title = keywords->GetTitle().utf8_string();
+    AwaitActive(title);
+
+    Seen goTo;
+    guitest::Script script(93);
+    ExpectInFront(script, "VeltoPDF-front-keyword-go-to-page", goTo, title);
+    // "Go to a page in this document", chosen in the action list.
+    auto* action = dynamic_cast<wxChoice*>(keywords->FindWindow(vq::ui::WxId(1028)));
+    ASSERT_NE(action, nullptr);
+    action->SetSelection(0);
+    wxCommandEvent chosen(wxEVT_CHOICE, action->GetId());
+    chosen.SetEventObject(action);
+    chosen.SetInt(0);
+    action->ProcessWindowEvent(chosen);
+    EXPECT_TRUE(script.Done());
+    ExpectSeen(goTo, "Go to Page in This Document");
+    EXPECT_TRUE(keywords->IsShown()) << "Escape closed the window under the dialog too";
+    AwaitActive(title);
+    EXPECT_EQ(WindowManager::Active(), WindowManager::Titled(title, true));
+    keywords->Hide();
+}
+
+// A level's attributes, opened from the builder, which hides while they are
+// up: in front of the main window and owned by it, and still in front once
+// the page is clicked (where the rectangle tool's drag begins).
+TEST_F(MainProgramDialogsInFront, BookmarkAttributesStayOverTheMainWindowWhileTheBuilderIsHidden)
+{
+    guitest::InstallPlugIns(dir.path(), {"V5Bookmarks"});
+    guitest::CommentSession s(dir.path(), VQ_SAMPLE_PDF);
+    ASSERT_TRUE(s.Ready());
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:Bookmark:Build", "AVRibbon:Insert:Bookmark"));
+    guitest::Settle();
+    wxWindow* builder = wxWindow::FindWindowByName("bookmark-builder");
+    ASSERT_NE(builder, nullptr);
+    wxWindow* level1 = builder->FindWindow(vq::ui::WxId(1009));
+    ASSERT_NE(level1, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, level1->GetId());
+    press.SetEventObject(level1);
+    level1->ProcessWindowEvent(press);
+    guitest::Settle();
+    auto* attributes = dynamic_cast<wxDialog*>(wxWindow::FindWindowByName("bookmark-attributes"));
+    ASSERT_NE(attributes, nullptr);
+    ASSERT_TRUE(attributes->IsShown());
+    EXPECT_FALSE(builder->IsShown());
+    const std::string title = attributes->GetTitle().utf8_string();
+    AwaitActive(title);
+    const unsigned long a = WindowManager::Titled(title, true);
+    const unsigned long f = WindowManager::Titled(FrameTitle(), false);
+    ASSERT_TRUE(a && f);
+    EXPECT_EQ(WindowManager::TransientFor(a), f) << "owned by a hidden window";
+
+    s.Click(300, 400);
+    // The manager raises and focuses on the press, before the program
+    // sees the click.
+    const std::vector<unsigned long> stack = WindowManager::Stacking();
+    const auto at = [&](unsigned long x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
+    EXPECT_GT(at(a), at(f)) << "behind the main window after a click on the page";
+    guitest::KeepScreenshot("VeltoPDF-front-bookmark-attributes");
+    attributes->Close();
+    guitest::Settle();
 }
 
 }  // namespace

@@ -535,7 +535,8 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
     std::string said = vqtest::CommandOutput("qpdf --check '" + webs.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
     const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + webs.string() + "' 2>/dev/null");
-    for (const char* uri : {"www.x", "HTTP://Example.COM/Path?Q=A", "https://example.org/a.", "https://example.org/very/",
+    for (const char* uri : {"www.x", "HTTP://Example.COM/Path?Q=A", "https://example.org/a",
+                            "https://example.org/very/long/path",
                             "mailto:someone@example.org", "ftp://files.example.net/pub"})
         EXPECT_NE(listed.find(std::string(uri) + "\n"), std::string::npos) << uri << " in\n" << listed;
 }

@@ -741,6 +741,61 @@ TEST_F(AttachmentsPaneTest, OpenWritesAPrivateCopyWhateverTheStoredNameSays)
     EXPECT_FALSE(std::filesystem::exists(folder + "report.txt"));
 }
 
+// A file's name is text: added, it shows as the file system gave it; the
+// saved file specification gives it to every reader (UF, and F as text);
+// reopened, Save proposes it, and Open and pdfdetach write their copies
+// under it.
+TEST_F(AttachmentsPaneTest, ANonAsciiFileNameStaysReadableFromAddToSavedFileAndBack)
+{
+    if (!AttachHasTool("pdfdetach") || !AttachHasTool("mutool"))
+        GTEST_SKIP() << "poppler-utils or mupdf-tools missing";
+    const std::string name = "\xC3\xBC" "bersicht_\xE6\x97\xA5\xE6\x9C\xAC.txt";
+    const PDDoc pd = OpenActive(AttachPdf(1, {}, ""));
+    ChooseFiles({dir.write(name, "Inhalt").string()});
+    Pane().Run(AttachmentsPane::kCmdAdd);
+    EXPECT_EQ(Column(kColName), std::vector<std::string>{name});
+    const std::string saved = dir.str() + "/saved.pdf";
+    Save(pd, saved);
+    EXPECT_TRUE(QpdfClean(saved));
+
+    // The outside readers: poppler's list, and MuPDF's text of UF and F.
+    EXPECT_EQ(DetachList(saved), std::vector<std::string>{name});
+    AttachWriteFile(dir.str() + "/names.js",
+                    "var spec = new PDFDocument(scriptArgs[0]).getTrailer().Root.Names.EmbeddedFiles.Names[1];\n"
+                    "print(spec.UF.asString()); print(spec.F.asString());\n");
+    EXPECT_EQ(vqtest::CommandOutput("mutool run " + AttachQ(dir.str() + "/names.js") + " " + AttachQ(saved) +
+                                    " 2>&1"),
+              name + "\n" + name + "\n");
+    const std::string detached = dir.str() + "/detached";
+    std::filesystem::create_directories(detached);
+    ASSERT_TRUE(vqtest::CommandSucceeds("pdfdetach -saveall -o " + AttachQ(detached) + " " + AttachQ(saved) +
+                                        " >/dev/null 2>&1"));
+    EXPECT_EQ(AttachReadFile(detached + "/" + name), "Inhalt");
+
+    // Reopened: the list, Save's proposal and Open's copy.
+    Pane().RemoveDocument(State().activeDoc);
+    OpenActive(AttachReadFile(saved), "reopened.pdf");
+    ASSERT_EQ(Column(kColName), std::vector<std::string>{name});
+    Select({0});
+    std::string proposed;
+    const std::string out = dir.str() + "/chosen.txt";
+    vq::ui::SetFileDialogHook([&](const vq::ui::FileDialogOptions& o, std::vector<std::string>& paths) {
+        proposed = o.initialName;
+        paths = {out};
+        return true;
+    });
+    Pane().Run(AttachmentsPane::kCmdSave);
+    EXPECT_EQ(proposed, name);
+    EXPECT_EQ(AttachReadFile(out), "Inhalt");
+    FakeDesktop desktop("fake-editor.desktop");
+    Pane().Run(AttachmentsPane::kCmdOpen);
+    const std::vector<std::string> opened = desktop.Opened(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), vq::sys::TempDir() + name);
+    EXPECT_EQ(AttachReadFile(opened.back()), "Inhalt");
+    std::filesystem::remove(opened.back());
+}
+
 TEST_F(AttachmentsPaneTest, OpenWithoutAnAssociatedProgramSaysSo)
 {
     OpenActive(AttachPdf(1, {}, "/Names << /EmbeddedFiles << /Names [(k) 100 0 R] >> >>",

@@ -156,11 +156,11 @@ protected:
         return QpdfOutline(path);
     }
     static Item Find(const CBookmarkTree& tree, const std::string& label) { return Bookmarks::Find(tree, label); }
-    // The model's drag of an item onto another's label or beside its row.
-    Item Drag(CBookmarkTree& tree, const std::string& what, const std::string& onto, bool overLabel)
+    // The model's drag of an item into another's row or beside it.
+    Item Drag(CBookmarkTree& tree, const std::string& what, const std::string& onto, multitree::DropPlace place)
     {
         tree.DragOutOfItem(Find(tree, what), true);
-        tree.SetOverLabel(overLabel);
+        tree.SetDropPlace(place);
         tree.DragOver(Find(tree, onto));
         return tree.DropDragged();
     }
@@ -169,6 +169,10 @@ protected:
     fs::path last;
     int saves = 0;
 };
+
+constexpr multitree::DropPlace kInto = multitree::DropPlace::Into;
+constexpr multitree::DropPlace kBefore = multitree::DropPlace::Before;
+constexpr multitree::DropPlace kAfter = multitree::DropPlace::After;
 
 const S kGsOutline = {"Introduction 3", "  Scope", "  Chapter by name -2", "    Section four -1", "      Deep five",
                      "    Section six", "  \xC3\x9C" "berblick", "Links 2", "  Web site", "  Other file", "Next page",
@@ -215,11 +219,11 @@ TEST_F(BookmarkEdit, EachEditSavesAsExpectedAndOneUndoGivesTheOriginalBack)
          {"Introduction 1", "  Chapter by name -2", "    Section four -1", "      Deep five", "    Section six",
           "Links 1", "  Other file", "Next page", "Last page"},
          nullptr, 3},
-        {"move as a child", [&](CBookmarkTree& t) { EXPECT_NE(Drag(t, "Last page", "Scope", true), nullptr); },
+        {"move as a child", [&](CBookmarkTree& t) { EXPECT_NE(Drag(t, "Last page", "Scope", kInto), nullptr); },
          {"Introduction 3", "  Scope 1", "    Last page", "  Chapter by name -2", "    Section four -1",
           "      Deep five", "    Section six", "  \xC3\x9C" "berblick", "Links 2", "  Web site", "  Other file",
           "Next page"}},
-        {"move as the next sibling", [&](CBookmarkTree& t) { EXPECT_NE(Drag(t, "Web site", "Scope", false), nullptr); },
+        {"move as the next sibling", [&](CBookmarkTree& t) { EXPECT_NE(Drag(t, "Web site", "Scope", kAfter), nullptr); },
          {"Introduction 4", "  Scope", "  Web site", "  Chapter by name -2", "    Section four -1", "      Deep five",
           "    Section six", "  \xC3\x9C" "berblick", "Links 1", "  Other file", "Next page", "Last page"}},
         {"colour", [&](CBookmarkTree& t) { presenter(t, "Scope")->ColourChosen(255, 0, 0); }, kGsOutline,
@@ -360,18 +364,22 @@ TEST_F(BookmarkEdit, DropRules)
         const char* what;
         const char* dragged;
         const char* onto;
-        bool overLabel;
+        multitree::DropPlace place;
         bool beeps;
         const char* parentAfter;    // the dragged bookmark's parent title ("" the root)
         const char* previousAfter;  // its previous sibling's title ("" none)
     } cases[] = {
-        {"onto a label: last child", "Scope", "Links", true, false, "Links", "Other file"},
-        {"beside a row: next sibling", "Scope", "Links", false, false, "", "Links"},
-        {"onto its own descendant", "Introduction", "Scope", true, true, "", ""},
-        {"beside its own descendant", "Introduction", "Scope", false, true, "", ""},
-        {"onto its parent's label", "Scope", "Introduction", true, true, "Introduction", ""},
-        {"beside its parent's row", "Scope", "Introduction", false, false, "", "Introduction"},
-        {"onto itself", "Links", "Links", true, true, "", "Introduction"},
+        {"into a row: last child", "Scope", "Links", kInto, false, "Links", "Other file"},
+        {"a row's lower quarter: next sibling", "Scope", "Links", kAfter, false, "", "Links"},
+        {"a row's upper quarter: previous sibling", "Scope", "Links", kBefore, false, "", "Introduction"},
+        {"before the first of all", "Links", "Introduction", kBefore, false, "", ""},
+        {"before a first child", "\xC3\x9C" "berblick", "Scope", kBefore, false, "Introduction", ""},
+        {"into its own descendant", "Introduction", "Scope", kInto, true, "", ""},
+        {"beside its own descendant", "Introduction", "Scope", kAfter, true, "", ""},
+        {"into its parent", "Scope", "Introduction", kInto, true, "Introduction", ""},
+        {"after its parent", "Scope", "Introduction", kAfter, false, "", "Introduction"},
+        {"before its parent", "Scope", "Introduction", kBefore, false, "", ""},
+        {"onto itself", "Links", "Links", kInto, true, "", "Introduction"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,7 +394,7 @@ TEST_F(BookmarkEdit, DropRules)
         const std::string dragged = longTitle;
         const CosObj bookmark = CBookmarkTree::DataOf(Find(*tree, dragged))->bookmark;
         const std::string onto = c.onto == std::string(c.dragged) ? dragged : c.onto;
-        const Item moved = Drag(*tree, dragged, onto, c.overLabel);
+        const Item moved = Drag(*tree, dragged, onto, c.place);
         EXPECT_EQ(beeps, c.beeps ? 1 : 0);
         EXPECT_EQ(moved == nullptr, c.beeps);
         EXPECT_EQ(State().undoGroups.size(), c.beeps ? 0u : 1u);
@@ -402,16 +410,77 @@ TEST_F(BookmarkEdit, DropRules)
         if (moved) {
             EXPECT_EQ(vq::hft::VqCosObjGetType(CBookmarkTree::DataOf(moved)->bookmark), CosDict);
             ASSERT_TRUE(UndoLastGroup());
-            EXPECT_EQ(DecodeTitle(TitleBytes(vq::hft::VqPDBookmarkGetParent(bookmark))),
-                      std::string(c.dragged) == "Scope" ? "Introduction" : "");
+            const std::string home = std::string(c.dragged) == "Links" ? "" : "Introduction";
+            EXPECT_EQ(DecodeTitle(TitleBytes(vq::hft::VqPDBookmarkGetParent(bookmark))), home);
         }
     }
-    // Back at its own place: no step.
+    // Back at its own place, after its previous or before its next
+    // sibling: no step.
+    for (const multitree::DropPlace place : {kAfter, kBefore}) {
+        FreeUndoGroups();
+        std::unique_ptr<OutlineDoc> doc;
+        CBookmarkTree* tree = Open(doc);
+        EXPECT_NE(Drag(*tree, "Links", place == kAfter ? "Introduction" : "Next page", place), nullptr);
+        EXPECT_TRUE(State().undoGroups.empty());
+    }
+
+    // Into a closed branch: it holds its children, read from the outline,
+    // and the dropped one last, never the placeholder.
     FreeUndoGroups();
     std::unique_ptr<OutlineDoc> doc;
     CBookmarkTree* tree = Open(doc);
-    EXPECT_NE(Drag(*tree, "Links", "Introduction", false), nullptr);
-    EXPECT_TRUE(State().undoGroups.empty());
+    const Item closed = Find(*tree, "Chapter by name");
+    ASSERT_NE(closed, nullptr);
+    ASSERT_FALSE(CBookmarkTree::DataOf(closed)->loaded);
+    ASSERT_NE(Drag(*tree, "Next page", "Chapter by name", kInto), nullptr);
+    EXPECT_EQ(State().undoGroups.size(), 1u);
+    const Item branch = Find(*tree, "Chapter by name");
+    S children;
+    for (Item i = tree->GetChild(branch); i; i = tree->GetNextSibling(i))
+        children.push_back(i->label);
+    EXPECT_EQ(children, (S{"Section four", "Section six", "Next page"}));
+    tree->Expand(branch, true);
+    children.clear();
+    for (Item i = tree->GetChild(branch); i; i = tree->GetNextSibling(i))
+        children.push_back(i->label);
+    EXPECT_EQ(children, (S{"Section four", "Section six", "Next page"}));
+}
+
+// A full save under a new name reopens the document on a new Cos
+// document: the tree goes on following every change, undo and redo there.
+TEST_F(BookmarkEdit, AfterAFullSaveTheTreeFollowsEachChangeUndoAndRedo)
+{
+    std::unique_ptr<OutlineDoc> doc;
+    CBookmarkTree* tree = Open(doc);
+    const CosDoc before = vq::hft::VqPDDocGetCosDoc(doc->pd);
+    const fs::path as = dir.path() / "saved-as.pdf";
+    const VqASPathName name = vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"),
+                                                                 as.c_str(), nullptr);
+    vq::hft::VqPDDocSaveWithFlags(doc->pd, kPDSaveFull, name, nullptr, nullptr, nullptr);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(vq::hft::VqPDDocGetCosDoc(doc->pd), before) << "reopened on the saved file";
+    ASSERT_NE(Find(*tree, "Scope"), nullptr);
+
+    FreeUndoGroups();
+    tree->SelectItem(Find(*tree, "Scope"));
+    tree->DeleteSelected();
+    EXPECT_EQ(Find(*tree, "Scope"), nullptr) << "the row goes with its bookmark";
+    tree->SelectItem(Find(*tree, "Links"));
+    ASSERT_TRUE(tree->StartRename());
+    tree->CommitRename("Sites");
+    EXPECT_NE(Find(*tree, "Sites"), nullptr) << "the row shows the new title";
+    ASSERT_EQ(State().undoGroups.size(), 2u);
+
+    ASSERT_TRUE(UndoLastGroup());
+    EXPECT_NE(Find(*tree, "Links"), nullptr);
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_NE(Find(*tree, "Sites"), nullptr);
+    EXPECT_EQ(Find(*tree, "Links"), nullptr);
+    State().undoGroups.pop_back();
+    ASSERT_TRUE(UndoLastGroup());
+    EXPECT_NE(Find(*tree, "Scope"), nullptr) << "the row comes back with its bookmark";
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_EQ(Find(*tree, "Scope"), nullptr);
 }
 
 TEST_F(BookmarkEdit, UndoOfANewBookmarkWhileItsTitleIsTypedClosesTheEditor)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/PageText/PageText.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Links/ActionDialogs.h"
 #include "plugins/V5Links/KeywordLinks.h"
@@ -422,6 +423,48 @@ TEST_F(KeywordLinks, CreateAllLinksEveryOccurrenceOverItsWordsToThePageChosen)
     EXPECT_EQ(links, 5) << "pages 2, 4 (twice), 7 and 8";
     const std::string page7 = vqtest::CommandOutput("pdftotext -f 7 -l 7 '" + saved + "' -");
     EXPECT_NE(page7.find("Seventh page marker"), std::string::npos);
+}
+
+// With the exact phrase, Create All links every whole-word occurrence the
+// find bar's whole-word search finds on the same words: before a comma, a
+// full stop and a line's end, and none inside a longer word.
+TEST_F(KeywordLinks, CreateAllLinksEveryWholeWordOccurrenceFindFinds)
+{
+    LinksDoc punctuated;
+    punctuated.Make("keywords-punctuated");
+    ASSERT_TRUE(punctuated.Made()) << "Ghostscript made no keywords-punctuated.pdf";
+    PutText(cab, kKeyFind, "SpiderMonkey");
+    VqASCabPutBool(cab, kKeyMatchAll, 1);
+    KeywordLinksController engine(cab);
+    engine.CreateAll();
+
+    std::vector<vq::pagetext::PageText::Word> words;
+    for (const PageWord& w : ReadPageWords(punctuated.pd, 0))
+        words.push_back({w.text + (w.blankAfter ? " " : ""), w.quad});
+    vq::pagetext::PageText text;
+    text.Build(words, true);
+    const std::string prepared = vq::pagetext::PrepareFindText("SpiderMonkey", true);
+    int found = 0;
+    for (ASInt32 from = 0, first = 0, last = 0; text.Find(prepared, true, true, from, first, last); from = last + 1)
+        ++found;
+    EXPECT_EQ(found, 3);
+
+    const std::string saved = punctuated.Save("punctuated.pdf");
+    const QpdfObjects q(saved);
+    const auto page = q.Entries("\"" + q.PageRefs().at(0) + "\"");
+    ASSERT_TRUE(page.count("/Annots"));
+    const std::string list = q.Resolved(page.at("/Annots"));
+    std::vector<std::string> under;
+    for (std::size_t i = 0; (i = list.find('"', i)) != std::string::npos;) {
+        const std::size_t end = list.find('"', i + 1);
+        const std::vector<double> r = Numbers(q.Entries(list.substr(i, end - i + 1)).at("/Rect"));
+        i = end + 1;
+        ASSERT_EQ(r.size(), 4u);
+        under.push_back(WordsInside(saved, 1, r[0], r[1], r[2], r[3]));
+    }
+    EXPECT_EQ(under, (std::vector<std::string>{"SpiderMonkey,", "SpiderMonkey.", "SpiderMonkey"}));
+    EXPECT_EQ(static_cast<int>(under.size()), found);
+    State().activePDDoc = State().viewPDDoc = doc.pd;
 }
 
 // A second Create All finds the same occurrences under the first run's

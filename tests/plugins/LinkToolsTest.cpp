@@ -384,6 +384,41 @@ TEST_F(LinkTools, DeleteTakesTheSelectedLinksInOneGroup)
         EXPECT_EQ(RectOf(i), "[70 " + std::to_string(690 - 50 * i) + " 200 " + std::to_string(715 - 50 * i) + "]");
 }
 
+// The page's link menu: its Delete takes the focus link in a "delete link"
+// group; Undo puts it back at its place in Annots, Redo takes it again.
+// Without a focus link, or with one that is no link, it is disabled.
+TEST_F(LinkTools, TheLinkMenusDeleteIsOneStepUndoRestores)
+{
+    ASSERT_EQ(MenuItemEnabled("Delete"), false) << "no focus link";
+    State().hasFocus = true;
+    State().focus = doc.Link(kNamedLink);
+    const std::string named = Entry(doc.Link(kNamedLink), "Rect");
+    ASSERT_TRUE(MenuItemEnabled("Delete"));
+    FreeUndoGroups();
+    ASSERT_TRUE(RunMenuItem("Delete"));
+    EXPECT_EQ(doc.Count(), kFixtureLinkCount - 1);
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups[0].title, "delete link");
+    EXPECT_EQ(State().undoGroups[0].steps.size(), 1u);
+    ASSERT_TRUE(UndoLastGroup());
+    ASSERT_EQ(doc.Count(), kFixtureLinkCount);
+    EXPECT_EQ(RectOf(kNamedLink), named) << "back at its index";
+    ASSERT_TRUE(RedoLastGroup());
+    EXPECT_EQ(doc.Count(), kFixtureLinkCount - 1);
+    ASSERT_TRUE(UndoLastGroup());
+
+    // A focus annotation that is no link: nothing to delete here.
+    ASFixedRect box{0, 10 << 16, 10 << 16, 0};
+    const CosObj note = VqPDAnnotGetCosObj(VqPDPageCreateAnnot(doc.page, VqASAtomFromString("Text"), &box));
+    VqPDPageAddAnnot(doc.page, -2, note);
+    State().focus = note;
+    FreeUndoGroups();
+    EXPECT_FALSE(MenuItemEnabled("Delete"));
+    RunMenuItem("Delete");
+    EXPECT_EQ(doc.Count(), kFixtureLinkCount + 1);
+    EXPECT_TRUE(State().undoGroups.empty());
+}
+
 TEST_F(LinkTools, LayoutCommandsEachOneGroupThatUndoRestores)
 {
     struct Case {

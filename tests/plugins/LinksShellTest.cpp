@@ -177,7 +177,9 @@ TEST_F(LinksShell, FreshSectionGetsTheDefaultLook)
     ASSERT_NE(VqASCabGetCab(Section(), "PL"), nullptr);
 }
 
-TEST_F(LinksShell, LinkMenuHoldsTheHostCommandsInOrder)
+// Every item but Delete is a host command: deleting a link is the
+// plug-in's own change, one step of its undo.
+TEST_F(LinksShell, LinkMenuHoldsTheHostCommandsInOrderAndItsOwnDelete)
 {
     ASSERT_EQ(v5links::Init(), 1);
     std::vector<std::string> items;
@@ -189,7 +191,7 @@ TEST_F(LinksShell, LinkMenuHoldsTheHostCommandsInOrder)
                          "add item AddNote \"Add Note\" command 32891", "add item AddBookmark \"Add Bookmark\" command 115",
                          "add item  \"-\"", "add item ZoomIn \"Zoom In\" command 33013",
                          "add item ZoomOut \"Zoom Out\" command 33014", "add item  \"-\"",
-                         "add item Delete \"Delete\" command 110", "add item Properties \"Properties\" command 109",
+                         "add item Delete \"Delete\"", "add item Properties \"Properties\" command 109",
                          "add item  \"-\"", "add item Print \"Print\" command 57607",
                          "add item Search \"Find\" command 33091"}));
     EXPECT_EQ(LogFrom("add menu AVAnnotHandlerLinkMenu").size() > 0, true);

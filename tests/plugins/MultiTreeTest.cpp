@@ -288,7 +288,7 @@ TEST_F(MultiTreeModel, ARefusedDropBeepsAndChangesNothing)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         beeps = 0;
-        tree.dropPermission = [&](Item, Item, bool* allowed, bool*) {
+        tree.dropPermission = [&](Item, Item, bool* allowed, multitree::DropPlace*) {
             if (!k.permit)
                 *allowed = false;
             else
@@ -304,13 +304,41 @@ TEST_F(MultiTreeModel, ARefusedDropBeepsAndChangesNothing)
         EXPECT_EQ(Labels(nullptr), before);
         EXPECT_EQ(Labels(b), underB);
     }
-    // A drop after the target, as the owner may choose.
-    tree.dropPermission = [](Item, Item, bool*, bool* into) { *into = false; };
-    tree.SelectItem(d);
-    tree.BeginDrag(d);
-    ASSERT_TRUE(tree.DragOver(a));
-    ASSERT_NE(tree.Drop(), nullptr);
-    EXPECT_EQ(Labels(nullptr), (S{"a", "d", "b", "c"}));
+    // Drops beside the target, as the owner may choose: after it, before
+    // it, and before the item the dragged one stands just before (in place).
+    struct Beside {
+        const char* what;
+        const char* dragged;
+        const char* target;
+        multitree::DropPlace place;
+        S top;
+    };
+    const Beside beside[] = {
+        {"after", "d", "a", multitree::DropPlace::After, {"a", "d", "b", "c"}},
+        {"before the first", "c", "a", multitree::DropPlace::Before, {"c", "a", "d", "b"}},
+        {"before its own next sibling", "a", "d", multitree::DropPlace::Before, {"c", "a", "d", "b"}},
+        {"before a later one", "c", "b", multitree::DropPlace::Before, {"a", "d", "c", "b"}},
+    };
+    // Drops re-create items: each is found by its label.
+    const auto top = [&](const std::string& label) {
+        for (Item i = tree.GetRoot(); i; i = tree.GetNextSibling(i))
+            if (i->label == label)
+                return i;
+        return Item{};
+    };
+    for (const Beside& k : beside) {
+        SCOPED_TRACE(k.what);
+        tree.dropPermission = [&](Item, Item, bool*, multitree::DropPlace* place) { *place = k.place; };
+        const Item dragged = top(k.dragged);
+        const Item target = top(k.target);
+        ASSERT_NE(dragged, nullptr);
+        ASSERT_NE(target, nullptr);
+        tree.SelectItem(dragged);
+        tree.BeginDrag(dragged);
+        ASSERT_TRUE(tree.DragOver(target));
+        ASSERT_NE(tree.Drop(), nullptr);
+        EXPECT_EQ(Labels(nullptr), k.top);
+    }
 }
 
 TEST_F(MultiTreeModel, DeletingWithDataFreesEachOnce)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,6 +144,28 @@ protected:
     ASCab cab = nullptr;
 };
 
+// The words pdftotext finds under each link of page 1, glued, by the
+// link's address; an address on two lines has both lines' words, in order.
+std::map<std::string, std::string> WordsUnderLinks(const std::string& saved, int* links = nullptr)
+{
+    std::map<std::string, std::string> under;
+    int n = 0;
+    for (const SavedLink& l : SavedLinks(QpdfObjects(saved))) {
+        if (l.page != 1 || l.rect.size() != 4)
+            continue;
+        ++n;
+        std::string& words = under[Unquoted(l.action.at("/URI"))];
+        for (const Word& w : WordsOf(saved, l.page)) {
+            const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
+            if (cx > l.rect[0] && cx < l.rect[2] && cy > l.rect[1] && cy < l.rect[3])
+                words += w.text;
+        }
+    }
+    if (links)
+        *links = n;
+    return under;
+}
+
 TEST_F(WebPageLinks, AddressesBecomeLinksOverTheirWordsWithTheirCaseKept)
 {
     Open("webs");
@@ -152,35 +175,87 @@ TEST_F(WebPageLinks, AddressesBecomeLinksOverTheirWordsWithTheirCaseKept)
     EXPECT_TRUE(QpdfPasses(saved, &said)) << said;
 
     // An address without a scheme is stored with http://, as readers take
-    // one without a scheme for a file.
+    // one without a scheme for a file; the full stop ends the sentence, not
+    // the address; the address broken after its slash goes on.
     const std::set<std::string> expected = {"http://www.x",
                                             "HTTP://Example.COM/Path?Q=A",
-                                            "https://example.org/a.",
-                                            "https://example.org/very/",
+                                            "https://example.org/a",
+                                            "https://example.org/very/long/path",
                                             "mailto:someone@example.org",
                                             "ftp://files.example.net/pub"};
     std::set<std::string> uris;
     for (const SavedLink& l : SavedLinks(QpdfObjects(saved))) {
-        const std::string uri = Unquoted(l.action.at("/URI"));
-        SCOPED_TRACE(uri);
-        uris.insert(uri);
-        ASSERT_EQ(l.rect.size(), 4u);
-        // The words under the link, glued, are the address (on the page
-        // that is not turned, where pdftotext's boxes are the page's).
-        if (l.page != 1)
-            continue;
-        std::string under;
-        for (const Word& w : WordsOf(saved, l.page)) {
-            const double cx = (w.x0 + w.x1) / 2, cy = (w.y0 + w.y1) / 2;
-            if (cx > l.rect[0] && cx < l.rect[2] && cy > l.rect[1] && cy < l.rect[3])
-                under += w.text;
-        }
-        EXPECT_EQ(under, uri.rfind("http://www.", 0) == 0 ? uri.substr(7) : uri);
+        uris.insert(Unquoted(l.action.at("/URI")));
+        EXPECT_EQ(l.rect.size(), 4u);
     }
     EXPECT_EQ(uris, expected);
+    // The words under the links, glued, are the addresses (on the page
+    // that is not turned, where pdftotext's boxes are the page's).
+    for (const auto& [uri, words] : WordsUnderLinks(saved)) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(AddressWithoutSentenceEnd(words), uri.rfind("http://www.", 0) == 0 ? uri.substr(7) : uri);
+    }
     const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + saved + "' 2>/dev/null");
     for (const std::string& uri : expected)
         EXPECT_NE(listed.find(uri + "\n"), std::string::npos) << uri << " in\n" << listed;
+}
+
+// Addresses as sentences hold them: one broken at a line's end goes on
+// over the next line (a link on each line, to the whole address); what ends
+// the sentence or closes a bracket it does not open stays out; a line's
+// last address before plain words, and addresses on lines of their own,
+// stay apart.
+TEST_F(WebPageLinks, AddressesBrokenOverLinesAndEndingSentencesLinkWhole)
+{
+    Open("webs-sentences");
+    EXPECT_EQ(RunWebLinks(), 13) << "one web link per address";
+    const std::string saved = doc.Save("webs-sentences-linked.pdf");
+    std::string said;
+    EXPECT_TRUE(QpdfPasses(saved, &said)) << said;
+    int links = 0;
+    const std::map<std::string, std::string> under = WordsUnderLinks(saved, &links);
+    EXPECT_EQ(links, 15) << "the two broken addresses take a link on each of their lines";
+    const std::map<std::string, std::string> expected = {
+        {"http://lua-users.org/lists/lua-l/2008-02/msg00051.html", "http://lua-users.org/lists/lua-l/2008-02/msg00051.html"},
+        {"https://example.org/a", "https://example.org/a."},
+        {"https://example.org/b", "https://example.org/b),"},
+        {"https://example.org/c", "https://example.org/c,"},
+        {"mailto:someone@example.org", "mailto:someone@example.org;"},
+        {"ftp://files.example.net/pub", "ftp://files.example.net/pub!"},
+        {"https://example.org/d", "https://example.org/d?"},
+        {"https://en.example.org/wiki/A_(b)", "https://en.example.org/wiki/A_(b)."},
+        {"https://example.org/f", "https://example.org/f:"},
+        {"http://example.net", "http://example.net"},
+        {"http://example.com/one", "http://example.com/one"},
+        {"http://example.com/two", "http://example.com/two"},
+        {"http://www.example.com/start", "www.example.com/start"},
+    };
+    EXPECT_EQ(under, expected);
+    const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + saved + "' 2>/dev/null");
+    for (const auto& [uri, words] : expected)
+        EXPECT_NE(listed.find(uri + "\n"), std::string::npos) << uri << " in\n" << listed;
+
+    struct End {
+        const char* address;
+        const char* kept;
+    } ends[] = {{"https://x.org/a.", "https://x.org/a"},       {"https://x.org/a).", "https://x.org/a"},
+                {"https://x.org/(a)", "https://x.org/(a)"},    {"https://x.org/a\"", "https://x.org/a"},
+                {"https://x.org/a\xE2\x80\x9D;", "https://x.org/a"}, {"https://x.org/a?!", "https://x.org/a"},
+                {"https://x.org/a?b=c", "https://x.org/a?b=c"}, {"https://x.org/a]", "https://x.org/a"}};
+    for (const End& e : ends)
+        EXPECT_EQ(AddressWithoutSentenceEnd(e.address), e.kept) << e.address;
+    struct GoesOn {
+        const char* soFar;
+        const char* next;
+        bool goesOn;
+    } lines[] = {{"http://x.org/2008-", "02", true},           {"http://x.org/", "path/file.html", true},
+                 {"http://x.org", "and", false},                {"http://x.org/", "and", false},
+                 {"www.x.", "com", false},                      {"www.x.", "com/start", true},
+                 {"http://x.org/a", "http://x.org/b", false},   {"http://x.org/a", "HTTP://", false},
+                 {"http://x.org/a", "www.", false},             {"http://x.org/a-", "[2]", false},
+                 {"http://x.org/a?b=", "c&d=e ", true}};
+    for (const GoesOn& g : lines)
+        EXPECT_EQ(AddressGoesOn(g.soFar, g.next), g.goesOn) << g.soFar << " | " << g.next;
 }
 
 TEST_F(WebPageLinks, ASecondRunAddsNoneAndTheHostsCaseDoesNotMatter)
@@ -189,7 +264,7 @@ TEST_F(WebPageLinks, ASecondRunAddsNoneAndTheHostsCaseDoesNotMatter)
     ASSERT_EQ(RunWebLinks(), 6);
     EXPECT_EQ(RunWebLinks(), 0);
 
-    // The link of https://example.org/a. now names its host in capitals:
+    // The link of https://example.org/a now names its host in capitals:
     // still the same address; one whose path differs in case is another.
     CosObj link{};
     for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(doc.page); ++i) {
@@ -197,15 +272,15 @@ TEST_F(WebPageLinks, ASecondRunAddsNoneAndTheHostsCaseDoesNotMatter)
         const PDAction action = VqPDLinkAnnotGetAction(a);
         ASInt32 n = 0;
         const char* uri = VqCosStringValue(VqCosDictGet(action, VqASAtomFromString("URI")), &n);
-        if (std::string(uri, static_cast<std::size_t>(n)) == "https://example.org/a.")
+        if (std::string(uri, static_cast<std::size_t>(n)) == "https://example.org/a")
             link = action;
     }
     ASSERT_NE(VqCosObjGetType(link), CosNull);
-    const std::string upper = "https://EXAMPLE.ORG/a.";
+    const std::string upper = "https://EXAMPLE.ORG/a";
     VqCosDictPut(link, VqASAtomFromString("URI"),
                  VqCosNewString(VqCosObjGetDoc(link), 0, upper.data(), static_cast<ASInt32>(upper.size())));
     EXPECT_EQ(RunWebLinks(), 0);
-    const std::string path = "https://example.org/A.";
+    const std::string path = "https://example.org/A";
     VqCosDictPut(link, VqASAtomFromString("URI"),
                  VqCosNewString(VqCosObjGetDoc(link), 0, path.data(), static_cast<ASInt32>(path.size())));
     EXPECT_EQ(RunWebLinks(), 1);
