@@ -159,15 +159,18 @@ void CVqAVFindText::SetHitSelection(PDTextSelect select)
         }
         mHitSelect = nullptr;
     }
-    const ASAtom text = Atom("Text");
+    // The atom is asked for only where a selection is at stake: a finder
+    // reset as the program ends (a second start handing its files over)
+    // outlives the core's tables.
     if (void* served = std::exchange(mServedSelect, nullptr); served && doc && !select) {
         // The last hit still selected goes, whatever the new search finds;
         // a selection the person made since stays.
-        if (doc->GetSelection() == served && doc->GetSelectionType() == text)
+        if (doc->GetSelection() == served && doc->GetSelectionType() == Atom("Text"))
             doc->ClearSelection(1);
     }
     if (!select)
         return;
+    const ASAtom text = Atom("Text");
     if (doc && mApp.Registries().GetSelectionServerByType(text)) {
         // The selection server owns the selection from here on and draws it.
         if (doc->SetSelection(text, select, 1))
