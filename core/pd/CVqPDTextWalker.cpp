@@ -449,6 +449,11 @@ CVqPDTextWalker::FontInfo* CVqPDTextWalker::MakeFontInfo(PDEFont font, const cha
         info->unitCount[code] = static_cast<ASUns8>(n);
         for (ASInt32 k = 0; k < n; ++k)
             info->units[code][k] = units[k];
+        // The built-in encodings read code 32 as a no-break space; words
+        // give it as the space it is, so text written from them breaks and
+        // reads as the page's.
+        if (code == 32 && n == 1 && units[0] == 0xA0)
+            info->units[code][0] = 0x20;
     }
     info->simple = oneByte;
     // The space is the glyph whose text is a space (or a no-break space, as
