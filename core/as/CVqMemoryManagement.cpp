@@ -1,11 +1,14 @@
 #include "core/as/CVqMemoryManagement.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include "core/as/CVqLibError.h"
 #include "core/hft/VqServices.h"
@@ -22,7 +25,9 @@ std::size_t StorageSize(std::size_t size) { return size == 0 ? 1 : size; }
 // Freed blocks of the sizes of a Cos store's element chunks and data pools,
 // kept for the next heap up to kKeptBytes in all: every document (each part
 // of a split) makes a store of its own, and blocks fresh from the system
-// cost a page fault for every page on first use.
+// cost a page fault for every page on first use. What is kept never exceeds
+// what the heaps hold in use, so closed documents do not leave their stores'
+// memory behind: with every document closed nothing is kept.
 constexpr std::size_t kKeptSmallest = 64 * 1024;
 constexpr std::size_t kKeptLargest = 256 * 1024;
 constexpr std::size_t kKeptBytes = 8 * 1024 * 1024;
@@ -31,6 +36,12 @@ struct KeptBlocks {
     std::mutex lock;
     std::multimap<std::size_t, void*> bySize;
     std::size_t bytes = 0;
+    std::atomic<std::size_t> inUse{0};  // bytes in the blocks of every heap
+    std::size_t Bound() const
+    {
+        const std::size_t used = inUse.load(std::memory_order_relaxed);
+        return used < kKeptBytes ? used : kKeptBytes;
+    }
 };
 
 // Never destroyed: heaps may still give blocks back while the process ends.
@@ -60,13 +71,38 @@ void* TakeKept(std::size_t size)
     return block;
 }
 
+void CountInUse(std::size_t added, std::size_t removed)
+{
+    std::atomic<std::size_t>& inUse = Kept().inUse;
+    inUse.fetch_add(added, std::memory_order_relaxed);
+    inUse.fetch_sub(removed, std::memory_order_relaxed);
+}
+
+// Frees kept blocks beyond what the heaps now hold in use.
+void TrimKept()
+{
+    std::vector<void*> freed;
+    {
+        KeptBlocks& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        while (kept.bytes > kept.Bound() && !kept.bySize.empty()) {
+            const auto last = std::prev(kept.bySize.end());
+            kept.bytes -= last->first;
+            freed.push_back(last->second);
+            kept.bySize.erase(last);
+        }
+    }
+    for (void* block : freed)
+        std::free(block);
+}
+
 // Keeps a freed block for TakeKept when there is room, else frees it.
 void GiveBack(void* block, std::size_t size)
 {
     if (size >= kKeptSmallest && size <= kKeptLargest) {
         KeptBlocks& kept = Kept();
         const std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.bytes + size <= kKeptBytes) {
+        if (kept.bytes + size <= kept.Bound()) {
             try {
                 kept.bySize.emplace(size, block);
                 kept.bytes += size;
@@ -116,10 +152,15 @@ ASBool CVqMemoryManagement::DestroyHeap()
         VQ_REPORT("Heap was not previously created.", kVqErrInternalError, 0);
         return false;
     }
+    std::size_t held = 0;
+    for (const auto& [address, size] : heap_->blocks)
+        held += StorageSize(size);
+    CountInUse(0, held);
     for (const auto& [address, size] : heap_->blocks)
         GiveBack(reinterpret_cast<void*>(address), StorageSize(size));
     delete heap_;
     heap_ = nullptr;
+    TrimKept();
     return true;
 }
 
@@ -145,6 +186,7 @@ void* CVqMemoryManagement::Alloc(std::size_t size)
         VQ_REPORT("Cannot allocate memory on heap.", kVqErrOutOfMemory, 0);
         return nullptr;
     }
+    CountInUse(StorageSize(size), 0);
     return block;
 }
 
@@ -175,6 +217,7 @@ void* CVqMemoryManagement::Realloc(void* block, std::size_t size)
     node.key() = reinterpret_cast<std::uintptr_t>(moved);
     node.mapped() = size;
     heap_->blocks.insert(std::move(node));
+    CountInUse(StorageSize(size), StorageSize(oldSize));
     return moved;
 }
 
@@ -193,6 +236,7 @@ ASBool CVqMemoryManagement::Free(void* block)
     }
     const std::size_t size = it->second;
     heap_->blocks.erase(it);
+    CountInUse(0, StorageSize(size));
     GiveBack(block, StorageSize(size));
     return true;
 }
