@@ -254,13 +254,7 @@ TEST_F(StampDialogs, ACmykJpegStampShowsThePicturesColour)
     plugintest::SavePdf(m.preview().doc, saved);
     vqtest::RgbImage page;
     ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72, (data.path() / "shown").string(), &page));
-    int matching = 0;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x) {
-            const unsigned char* p = page.At(x, y);
-            if (std::abs(p[0] - 0xe0) <= 24 && std::abs(p[1] - 0xc0) <= 24 && std::abs(p[2] - 0xa0) <= 24)
-                ++matching;
-        }
+    const int matching = vqtest::PixelsOfColour(page, 0xe0, 0xc0, 0xa0, 24);
     // One pixel a point: 40 by 20, give or take the edges.
     EXPECT_GE(matching, 700);
     EXPECT_LE(matching, 900);

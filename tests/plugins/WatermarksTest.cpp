@@ -660,14 +660,7 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
         const auto inColour = [&](const std::string& file) {
             vqtest::RgbImage page;
             EXPECT_TRUE(vqtest::RenderPage(file, 1, 72, (files.path() / "shown").string(), &page));
-            int count = 0;
-            for (int y = 0; y < page.height; ++y)
-                for (int x = 0; x < page.width; ++x) {
-                    const unsigned char* p = page.At(x, y);
-                    if (std::abs(p[0] - k.r) <= 24 && std::abs(p[1] - k.g) <= 24 && std::abs(p[2] - k.b) <= 24)
-                        ++count;
-                }
-            return count;
+            return vqtest::PixelsOfColour(page, k.r, k.g, k.b, 24);
         };
         const int matching = inColour(saved) - inColour(input);
         // One pixel a point: 40 by 20, give or take the edges.
