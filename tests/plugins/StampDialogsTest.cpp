@@ -23,7 +23,9 @@
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
 #include "tests/plugins/StartedPlugIn.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/RenderCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace plugintest {
@@ -230,6 +232,32 @@ TEST_F(StampDialogs, SourceFilesArePreviewedAndPicturesBecomeJpeg)
                                                 "The specified file does not exist."}));
     EXPECT_EQ(missing.preview().stampIndex, -1) << "the sheet alone";
     EXPECT_FALSE(missing.saveEnabled());
+}
+
+// A CMYK JPEG keeps its colours on the stamp: ImageMagick writes the inks
+// complemented under Adobe's marker, as most CMYK JPEGs come. A light colour,
+// where the page's CMYK and ImageMagick's agree; read the wrong way round its
+// inks show a dark one.
+TEST_F(StampDialogs, ACmykJpegStampShowsThePicturesColour)
+{
+    if (!vqtest::CommandSucceeds("command -v convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdftoppm is not installed";
+    const std::string picture = (data.path() / "cmyk.jpg").string();
+    ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 40x20 xc:'#e0c0a0' -colorspace CMYK -quality 100 JPG:'" +
+                                        picture + "'"));
+    stamper::StampPropertiesModel m(-1, Alerts());
+    m.Initialise();
+    m.Browse(picture);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    ASSERT_NE(m.preview().doc, nullptr);
+    const std::string saved = (data.path() / "preview.pdf").string();
+    plugintest::SavePdf(m.preview().doc, saved);
+    vqtest::RgbImage page;
+    ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72, (data.path() / "shown").string(), &page));
+    const int matching = vqtest::PixelsOfColour(page, 0xe0, 0xc0, 0xa0, 24);
+    // One pixel a point: 40 by 20, give or take the edges.
+    EXPECT_GE(matching, 700);
+    EXPECT_LE(matching, 900);
 }
 
 TEST_F(StampDialogs, SavingANewStampPutsItFirstAndArmsTheTool)

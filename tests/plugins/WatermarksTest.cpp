@@ -27,6 +27,7 @@
 #include "tests/plugins/PageEditFixture.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/WatermarkChecks.h"
+#include "tests/util/ImageTestFiles.h"
 
 namespace plugintest {
 namespace {
@@ -597,8 +598,10 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
     struct Kind {
         const char* name;
         const char* file;
-        const char* made;  // convert's colour and output options
+        const char* made;  // convert's colour and output options; none: libjpeg writes the inks
         int r, g, b;       // what the page shows
+        std::vector<unsigned char> inks = {};
+        bool adobe = false;
     } const kinds[] = {
         {"a palette PNG", "palette.png", "xc:'#2040c0' PNG8:", 0x20, 0x40, 0xc0},
         {"a grey PNG", "grey.png", "xc:'gray(40%)' -define png:color-type=0 PNG:", 102, 102, 102},
@@ -609,6 +612,11 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
         {"a TIFF", "rgb.tif", "xc:'#2040c0' TIFF:", 0x20, 0x40, 0xc0},
         {"a BMP", "rgb.bmp", "xc:'#2040c0' BMP3:", 0x20, 0x40, 0xc0},
         {"a GIF", "rgb.gif", "xc:'#2040c0' GIF:", 0x20, 0x40, 0xc0},
+        // A light colour, where the page's CMYK and ImageMagick's agree; read
+        // the wrong way round its inks show a dark one.
+        {"a CMYK JPEG by ImageMagick", "cmyk.jpg", "xc:'#e0c0a0' -colorspace CMYK -quality 100 JPG:", 0xe0, 0xc0, 0xa0},
+        {"a CMYK JPEG with Adobe's marker", "adobe.jpg", nullptr, 0xe0, 0xc0, 0xa0, {255, 220, 182, 224}, true},
+        {"a CMYK JPEG without a marker", "plain.jpg", nullptr, 0xe0, 0xc0, 0xa0, {0, 35, 73, 31}, false},
     };
     const auto copiesNow = [] {
         std::set<std::string> found;
@@ -623,7 +631,18 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
         RecordingHost::Get().Reset();
         marks::ClearLastErrorText();
         const std::string picture = (files.path() / k.file).string();
-        ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 40x20 " + std::string(k.made) + "'" + picture + "'"));
+        if (k.made) {
+            ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 40x20 " + std::string(k.made) + "'" + picture + "'"));
+        } else {
+            imagetest::JpegSpec spec;
+            spec.width = 40;
+            spec.height = 20;
+            spec.components = 4;
+            spec.input = spec.stored = JCS_CMYK;
+            spec.adobe = k.adobe;
+            spec.pixel = k.inks;
+            imagetest::WriteJpeg(picture, spec);
+        }
         const std::string input = (files.path() / "page.pdf").string();
         std::ofstream(input, std::ios::binary) << vqtest::ReportPdf(1);
         marks::CBPDoc doc;
@@ -641,14 +660,7 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
         const auto inColour = [&](const std::string& file) {
             vqtest::RgbImage page;
             EXPECT_TRUE(vqtest::RenderPage(file, 1, 72, (files.path() / "shown").string(), &page));
-            int count = 0;
-            for (int y = 0; y < page.height; ++y)
-                for (int x = 0; x < page.width; ++x) {
-                    const unsigned char* p = page.At(x, y);
-                    if (std::abs(p[0] - k.r) <= 24 && std::abs(p[1] - k.g) <= 24 && std::abs(p[2] - k.b) <= 24)
-                        ++count;
-                }
-            return count;
+            return vqtest::PixelsOfColour(page, k.r, k.g, k.b, 24);
         };
         const int matching = inColour(saved) - inColour(input);
         // One pixel a point: 40 by 20, give or take the edges.

@@ -47,6 +47,19 @@ inline bool RenderPage(const std::string& pdf, int page, int dpi, const std::str
     return static_cast<bool>(in);
 }
 
+// Pixels within `tolerance` of the colour on every channel.
+inline int PixelsOfColour(const RgbImage& image, int r, int g, int b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
 // Pixels of `a` that no pixel of `b` within one pixel matches to within
 // `tolerance` per channel, and the same the other way round.
 inline int DifferingPixels(const RgbImage& a, const RgbImage& b, int tolerance = 40)

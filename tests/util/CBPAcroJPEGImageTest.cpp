@@ -50,12 +50,15 @@ TEST_F(JpegImages, EachColourSpaceReadsIntoAPageThatShowsTheDecodedSamples)
         J_COLOR_SPACE stored;
         const char* space;
         ASInt32 code;
+        bool adobe = true;
+        bool complemented = false;  // the page's samples are 255 less libjpeg's
     };
     const Case cases[] = {
         {"gray", 1, JCS_GRAYSCALE, JCS_UNKNOWN, "DeviceGray", kBPImageGray},
         {"RGB", 3, JCS_RGB, JCS_UNKNOWN, "DeviceRGB", kBPImageRGB},
-        {"CMYK", 4, JCS_CMYK, JCS_CMYK, "DeviceCMYK", kBPImageCMYK},
-        {"YCCK", 4, JCS_CMYK, JCS_YCCK, "DeviceCMYK", kBPImageCMYK},
+        {"CMYK-Adobe", 4, JCS_CMYK, JCS_CMYK, "DeviceCMYK", kBPImageCMYK, true, true},
+        {"YCCK", 4, JCS_CMYK, JCS_YCCK, "DeviceCMYK", kBPImageCMYK, true, true},
+        {"CMYK-plain", 4, JCS_CMYK, JCS_CMYK, "DeviceCMYK", kBPImageCMYK, false, false},
     };
     constexpr int kWidth = 24, kHeight = 16;
     for (const Case& c : cases) {
@@ -66,10 +69,14 @@ TEST_F(JpegImages, EachColourSpaceReadsIntoAPageThatShowsTheDecodedSamples)
         spec.components = c.components;
         spec.input = c.input;
         spec.stored = c.stored;
+        spec.adobe = c.adobe;
         const std::string jpeg = Path(std::string(c.name) + ".jpg");
         imagetest::WriteJpeg(jpeg, spec);
         const imagetest::Decoded reference = imagetest::DecodeJpeg(jpeg);
-        const std::string samples(reference.samples.begin(), reference.samples.end());
+        std::string samples(reference.samples.begin(), reference.samples.end());
+        if (c.complemented)
+            for (char& sample : samples)
+                sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
 
         CBPDoc doc;
         ASSERT_TRUE(doc.OpenFile(PageFile(std::string(c.name) + "-page.pdf", kWidth, kHeight).c_str()));
@@ -239,8 +246,10 @@ TEST_F(JpegWriting, GrayRgbAndCmykImagesBecomeFilesLibjpegReads)
         const std::vector<unsigned char> source = imagetest::Ramps(40, 24, c.components);
         ASSERT_EQ(d.samples.size(), source.size());
         int worst = 0;
+        // CMYK goes with Adobe's marker, so complemented as readers expect.
+        const bool complemented = c.components == 4;
         for (std::size_t i = 0; i < source.size(); ++i)
-            worst = std::max(worst, std::abs(d.samples[i] - source[i]));
+            worst = std::max(worst, std::abs(d.samples[i] - (complemented ? 255 - source[i] : source[i])));
         EXPECT_LT(worst, 48);  // quality 50 on ramps with steps between rows
         EXPECT_EQ(FilesInFolder(), 1);
     }

@@ -42,12 +42,17 @@ struct JpegSpec {
     int yDensity = 1;
     std::string exif;                    // an APP1 payload, "Exif\0\0..."
     std::vector<std::string> comments;
+    bool adobe = true;  // libjpeg's default: Adobe's marker with CMYK and YCCK
+    std::vector<unsigned char> pixel;  // when given, every pixel's samples in place of the ramps
 };
 
 // Writes the file and returns its samples as given.
 inline std::vector<unsigned char> WriteJpeg(const std::string& path, const JpegSpec& s)
 {
     std::vector<unsigned char> samples = Ramps(s.width, s.height, s.components);
+    if (!s.pixel.empty())
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = s.pixel[i % s.pixel.size()];
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr) << path;
     if (!f)
@@ -65,6 +70,8 @@ inline std::vector<unsigned char> WriteJpeg(const std::string& path, const JpegS
     if (s.stored != JCS_UNKNOWN || s.input == JCS_UNKNOWN)
         jpeg_set_colorspace(&c, s.stored);
     jpeg_set_quality(&c, 95, TRUE);
+    if (!s.adobe)
+        c.write_Adobe_marker = FALSE;
     if (s.densityUnit) {
         c.write_JFIF_header = TRUE;
         c.density_unit = static_cast<UINT8>(s.densityUnit);

@@ -221,7 +221,11 @@ CosObj CBPAcroJPEGImage::CreateImageXObject(PDDoc doc, ASInt32 compression)
 
     {
         CBPJPEGSampleStream samples(info, nullptr);
-        if (info->out_color_space == JCS_CMYK && mInvert)
+        // Files with Adobe's marker (every CMYK or YCCK JPEG that Photoshop,
+        // ImageMagick or libjpeg's defaults write) store CMYK complemented;
+        // the page's DeviceCMYK takes ink amounts, so they are turned back.
+        // Without the marker the samples are ink amounts already.
+        if (info->out_color_space == JCS_CMYK && (mInvert || info->saw_Adobe_marker))
             samples.SetInvert(true);
         const CosObj parms = MakeDecodeParms(dict);
         CBPCosStream stream;
@@ -319,7 +323,9 @@ bool CBPAcroJPEGImage::WriteImageFile(CosObj image, CBPProgress* progress, doubl
                 gBPErrors.StoreError(kBPMsgImageDataShort);
                 BPThrow(kBPErrCreate);
             }
-            if (space == JCS_CMYK && mInvert)
+            // libjpeg writes Adobe's marker with CMYK, which readers take as
+            // complemented samples.
+            if (space == JCS_CMYK && (mInvert || info->write_Adobe_marker))
                 Invert(row.data(), rowBytes);
             JSAMPARRAY scan = rows;
             if (!BPJpegStep(c.Common(), [info, scan] { jpeg_write_scanlines(info, scan, 1); }))

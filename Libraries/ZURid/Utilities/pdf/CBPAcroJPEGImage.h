@@ -2,7 +2,9 @@
 // JPEG files into image XObjects and back, through libjpeg. Reading decodes
 // the whole file: the XObject holds the decoded samples under the filter
 // the caller chooses. Writing takes 8-bit gray, RGB and CMYK images and
-// writes them at quality 50 with baseline tables and no density.
+// writes them at quality 50 with baseline tables and no density. CMYK goes
+// both ways as most programs store it: complemented where the file carries
+// Adobe's marker, which libjpeg writes with it.
 
 #include "Libraries/ZURid/Utilities/pdf/BPJpeg.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPAcroImage.h"
@@ -32,7 +34,8 @@ public:
     void ReadHeader();
 
 protected:
-    // Complements the bytes of CMYK samples both ways.
+    // Complements the bytes of CMYK samples both ways, beyond the files
+    // that carry Adobe's marker, which are complemented anyway.
     bool mInvert = false;
 
 private:
