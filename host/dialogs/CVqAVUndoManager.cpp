@@ -186,6 +186,26 @@ private:
     ResourceUndoStepRec mRec;
 };
 
+// The annotation's place on the active document's view shows again.
+void RepaintAnnot(ASInt32 pageNum, CosObj annot)
+{
+    CVqAVApp* app = CVqAVApp::Current();
+    CVqAVDoc* doc = app ? app->ActiveDocument() : nullptr;
+    CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
+    if (!view || pageNum < 0)
+        return;
+    const ASInt32 previous = view->GetPageNum();
+    try {
+        view->SetPageNum(pageNum);
+        AVDevRect rect{};
+        if (view->GetAnnotRect(annot, &rect))
+            view->InvalidateRect(&rect);
+        view->FlushInvalidRects();
+    } catch (...) {
+    }
+    VqAVGuardedCall([&] { view->SetPageNum(previous); });
+}
+
 class AnnotAddedUndoStep : public UndoStep {
 public:
     AnnotAddedUndoStep(CosObj page, CosObj annot, ASInt32 index) : mRec{page, annot, index} {}
@@ -202,7 +222,7 @@ public:
             const ASAtom popup = VqASAtomFromString("Popup");
             if (VqCosDictKnown(mRec.annot, popup))
                 VqCosDictRemove(mRec.annot, popup);
-            Repaint(pageNum);
+            RepaintAnnot(pageNum, mRec.annot);
             return 1;
         });
     }
@@ -215,33 +235,91 @@ public:
                 VqPDPageAddAnnot(page.Get(), mRec.index, mRec.annot);
                 pageNum = VqPDPageGetNumber(page.Get());
             }
-            Repaint(pageNum);
+            RepaintAnnot(pageNum, mRec.annot);
             return 1;
         });
     }
 
 private:
-    // The annotation's place on the active document's view shows again.
-    void Repaint(ASInt32 pageNum)
+    AnnotAddedUndoStepRec mRec;
+};
+
+// An annotation about to be taken from its page, with the pop-up that
+// shows its note: undo puts both back at the indexes they had in Annots,
+// linked again, so no fresh pop-up is made; redo takes them out again.
+class AnnotRemovedUndoStep : public UndoStep {
+public:
+    AnnotRemovedUndoStep(CosObj page, CosObj annot) : mPage(page), mAnnot(annot)
     {
-        CVqAVApp* app = CVqAVApp::Current();
-        CVqAVDoc* doc = app ? app->ActiveDocument() : nullptr;
-        CVqAVPageView* view = doc ? doc->GetPageView() : nullptr;
-        if (!view || pageNum < 0)
-            return;
-        const ASInt32 previous = view->GetPageNum();
-        try {
-            view->SetPageNum(pageNum);
-            AVDevRect rect{};
-            if (view->GetAnnotRect(mRec.annot, &rect))
-                view->InvalidateRect(&rect);
-            view->FlushInvalidRects();
-        } catch (...) {
+        PageOf held(page);
+        mIndex = VqPDPageGetAnnotIndex(held.Get(), annot);
+        const CosObj popup = VqCosDictGet(annot, VqASAtomFromString("Popup"));
+        if (VqCosObjGetType(popup) == CosDict) {
+            mPopupIndex = VqPDPageGetAnnotIndex(held.Get(), popup);
+            if (mPopupIndex >= 0)
+                mPopup = popup;
         }
-        VqAVGuardedCall([&] { view->SetPageNum(previous); });
+    }
+    ASBool Undo() override
+    {
+        return Guarded([&]() -> ASBool {
+            ASInt32 pageNum = -1;
+            {
+                PageOf page(mPage);
+                if (mPopupIndex >= 0) {
+                    VqCosDictPut(mAnnot, VqASAtomFromString("Popup"), mPopup);
+                    VqCosDictPut(mPopup, VqASAtomFromString("Parent"), mAnnot);
+                }
+                // The lower index first, so the other lands where it was.
+                const bool popupFirst = mPopupIndex >= 0 && mPopupIndex < mIndex;
+                if (popupFirst)
+                    PutBack(page.Get(), mPopup, mPopupIndex);
+                PutBack(page.Get(), mAnnot, mIndex);
+                if (mPopupIndex >= 0 && !popupFirst)
+                    PutBack(page.Get(), mPopup, mPopupIndex);
+                pageNum = VqPDPageGetNumber(page.Get());
+            }
+            RepaintAnnot(pageNum, mAnnot);
+            return 1;
+        });
+    }
+    ASBool Redo() override
+    {
+        return Guarded([&]() -> ASBool {
+            ASInt32 pageNum = -1;
+            {
+                PageOf page(mPage);
+                const ASInt32 at = VqPDPageGetAnnotIndex(page.Get(), mAnnot);
+                if (at >= 0)
+                    VqPDPageRemoveAnnot(page.Get(), at);
+                // Removing a markup annotation takes its pop-up along;
+                // whatever is left of it goes here.
+                const ASInt32 popupAt = mPopupIndex >= 0 ? VqPDPageGetAnnotIndex(page.Get(), mPopup) : -1;
+                if (popupAt >= 0)
+                    VqPDPageRemoveAnnot(page.Get(), popupAt);
+                pageNum = VqPDPageGetNumber(page.Get());
+            }
+            RepaintAnnot(pageNum, mAnnot);
+            return 1;
+        });
     }
 
-    AnnotAddedUndoStepRec mRec;
+private:
+    // At index of Annots (appended when Annots has grown shorter since);
+    // an annotation already on the page is not added twice.
+    static void PutBack(PDPage page, CosObj annot, ASInt32 index)
+    {
+        if (VqPDPageGetAnnotIndex(page, annot) >= 0)
+            return;
+        const ASInt32 count = VqPDPageGetNumAnnots(page);
+        VqPDPageAddAnnot(page, index < 0 || index > count ? -2 : index - 1, annot);
+    }
+
+    CosObj mPage;
+    CosObj mAnnot;
+    ASInt32 mIndex = -1;
+    CosObj mPopup{};
+    ASInt32 mPopupIndex = -1;
 };
 
 class PageDeletedUndoStep : public UndoStep {
@@ -664,6 +742,11 @@ ASBool CVqAVUndoManager::AddResourceStep(CosObj page, const char* category, cons
 ASBool CVqAVUndoManager::AddAnnotAddedStep(CosObj page, CosObj annot, ASInt32 index)
 {
     return mOpen ? Add(std::make_unique<AnnotAddedUndoStep>(page, annot, index)) : 0;
+}
+
+ASBool CVqAVUndoManager::AddAnnotRemovedStep(CosObj page, CosObj annot)
+{
+    return mOpen ? Add(std::make_unique<AnnotRemovedUndoStep>(page, annot)) : 0;
 }
 
 ASBool CVqAVUndoManager::AddPageDeletedStep(PDDoc doc, ASInt32 pageIndex)

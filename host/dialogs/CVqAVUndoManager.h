@@ -104,6 +104,9 @@ public:
     ASBool AddResourceStep(CosObj page, const char* category, const char* name, CosObj resource);
     // An annotation added to a page at index (-2: appended).
     ASBool AddAnnotAddedStep(CosObj page, CosObj annot, ASInt32 index);
+    // An annotation about to be removed from its page (with its pop-up):
+    // undo puts both back where they were in the page's Annots.
+    ASBool AddAnnotRemovedStep(CosObj page, CosObj annot);
     // A page about to be deleted from doc: undo puts its dictionary back.
     ASBool AddPageDeletedStep(PDDoc doc, ASInt32 pageIndex);
 

@@ -16,6 +16,7 @@
 #include "host/app/VqAVRaise.h"
 #include "host/app/VqAVStrings.h"
 #include "host/app/VqAVSys.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVAlert.h"
 #include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/CVqAVPageView.h"
@@ -128,8 +129,20 @@ void RemoveAnnot(CVqAVPageView& v, CosObj annot)
     v.ClearFocusAnnot();
     PDPage page = v.GetPage();
     const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-    if (index >= 0)
-        VqPDPageRemoveAnnot(page, index);
+    if (index >= 0) {
+        // One step under the title of the command that deletes it, so the
+        // annotation and its pop-up can be brought back.
+        CVqAVUndoManager& undo = v.Document().GetUndoManager();
+        undo.BeginGroup(kRemoveAnnotTitle);
+        undo.AddAnnotRemovedStep(VqPDPageGetCosObj(page), annot);
+        try {
+            VqPDPageRemoveAnnot(page, index);
+        } catch (...) {
+            undo.CancelGroup();
+            throw;
+        }
+        undo.CloseGroup();
+    }
     v.InvalidateRect(&rect);
     v.FlushInvalidRects();
 }

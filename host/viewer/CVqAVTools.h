@@ -50,8 +50,11 @@ std::string BookmarkTitle(std::u16string_view text);
 // The view's rotation turned by angle degrees, kept within 0 to 270.
 ASInt32 TurnedRotation(ASInt32 degrees, ASInt32 angle);
 
-// Takes annot off the view's page and repaints where it was (the focus is
-// cleared first).
+// The undo title of RemoveAnnot: the text of the Delete command.
+inline constexpr const char* kRemoveAnnotTitle = "Delete";
+
+// Takes annot off the view's page as one undo step and repaints where it
+// was (the focus is cleared first).
 void RemoveAnnot(CVqAVPageView& view, CosObj annot);
 
 // Zoom tool mode: 1 zooms in, 2 out; other values are refused.

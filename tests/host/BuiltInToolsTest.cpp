@@ -12,6 +12,8 @@
 #include "Libraries/PageText/PageText.h"
 #include "core/hft/VqBookmarkServices.h"
 #include "host/app/CVqAVAppFrame.h"
+#include "host/dialogs/CVqAVUndoManager.h"
+#include "host/dialogs/VqAVPopupAnnots.h"
 #include "host/dialogs/VqAVSelectionServers.h"
 #include "host/viewer/CVqAVMenu.h"
 #include "host/viewer/CVqAVTools.h"
@@ -566,6 +568,105 @@ TEST_F(BuiltInTools, PopupCommandsCreateOpenCloseAndRespectTheLock)
     v.ClearFocusAnnot();
     EXPECT_FALSE(F().Commands().Update(Frame::kCmdAnnotDelete).enabled);
     EXPECT_TRUE(F().Commands().Update(Frame::kCmdToggleCommentsList).enabled);
+}
+
+// A page whose Annots are a link (4), a note (5) with its pop-up (7) last,
+// and a square (6) between them, so each index shows.
+std::string DeletablePdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Link /Rect [20 340 120 360] /Border [0 0 1] "
+                "/A << /S /URI /URI (http://example.com/) >> >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Text /Rect [20 40 40 60] /Contents (one) /Popup 7 0 R >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Square /Rect [200 200 250 250] >>");
+    b.Object(7, "<< /Type /Annot /Subtype /Popup /Rect [100 20 200 60] /Parent 5 0 R >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+TEST_F(BuiltInTools, DeletingAFocusAnnotationIsOneUndoStepThatBringsItBackWhereItWas)
+{
+    RegisterPopupAnnotHandler(app);
+    struct Case {
+        const char* name;
+        bool key;  // the Hand tool's Delete key, else the annotation menu's Delete
+        ASUns32 annot;
+        std::vector<ASUns32> left;  // the page's Annots once it is deleted
+    } const cases[] = {
+        {"note by the menu", false, 5, {4, 6}},
+        {"note by the key", true, 5, {4, 6}},
+        {"link by the menu", false, 4, {5, 6, 7}},
+        {"link by the key", true, 4, {5, 6, 7}},
+    };
+    const std::vector<ASUns32> all{4, 5, 6, 7};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "deletable" + std::to_string(n++) + ".pdf";
+        CVqAVPageView& v = OpenView(DeletablePdf(), name);
+        Arrange(v, kAVLayoutOneColumn, 1.0);
+        v.ScrollToPoint({0, 0});
+        doc->SetActiveTool(Tool("Hand"), 1);
+        auto ids = [&] {
+            std::vector<ASUns32> out;
+            PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+            for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
+                out.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
+            VqPDPageRelease(page);
+            return out;
+        };
+        const CosObj annot = Annot(c.annot);
+        AVDevRect rect{};
+        ASSERT_TRUE(v.GetAnnotRect(annot, &rect));
+        const ASInt32 cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+        auto shown = [&] {
+            CosObj hit{};
+            return v.IsAnnotAtPoint(cx, cy, &hit) && VqCosObjEqual(hit, annot);
+        };
+        ASSERT_TRUE(shown());
+
+        ASSERT_TRUE(v.SetFocusAnnot(annot));
+        if (c.key)
+            EXPECT_TRUE(v.OnChar(kAVKeyDelete));
+        else
+            ASSERT_TRUE(F().Commands().Execute(Frame::kCmdAnnotDelete));
+        EXPECT_EQ(ids(), c.left);
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(doc->IsModified());
+        CVqAVUndoManager& undo = doc->GetUndoManager();
+        ASSERT_EQ(undo.GetUndoCount(), 1);
+        EXPECT_EQ(undo.TopUndoGroup()->Title(), vq::tools::kRemoveAnnotTitle);
+        EXPECT_TRUE(F().Commands().Update(Frame::kCmdEditUndo).enabled);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_TRUE(F().Commands().Execute(Frame::kCmdEditUndo));
+            EXPECT_EQ(ids(), all) << "back at its index, its pop-up at its own";
+            EXPECT_TRUE(shown());
+            const CosObj note = Annot(5), popup = Annot(7);
+            EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(note, VqASAtomFromString("Popup")), popup));
+            EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(popup, VqASAtomFromString("Parent")), note));
+            ASSERT_TRUE(F().Commands().Execute(Frame::kCmdEditRedo));
+            EXPECT_EQ(ids(), c.left);
+            EXPECT_FALSE(shown());
+        }
+        ASSERT_TRUE(F().Commands().Execute(Frame::kCmdEditUndo));
+
+        // Saved after the undo, the file holds it where it was.
+        ASSERT_TRUE(doc->OnFileSave());
+        const std::string file = doc->GetPathName();
+        std::string json = vqtest::CommandOutput("qpdf --json=2 --json-key=qpdf '" + file + "' 2>/dev/null");
+        std::erase_if(json, [](char ch) { return ch == ' ' || ch == '\n'; });
+        EXPECT_NE(json.find(R"("/Annots":["40R","50R","60R","70R"])"), std::string::npos) << json;
+        EXPECT_NE(json.find(R"("/Popup":"70R")"), std::string::npos);
+        EXPECT_NE(json.find(R"("/Parent":"50R")"), std::string::npos);
+        app.DocTemplate().CloseAllDocuments();
+        doc = nullptr;
+    }
+    UnregisterPopupNotifications();
 }
 
 TEST_F(BuiltInTools, EditCommandsFallBackToTheTextServerAndToTheDeleteKey)
