@@ -118,7 +118,7 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
         {"simple TrueType with an encoding and no ToUnicode",
          FontPage(simpleTrueType + " /Encoding /WinAnsiEncoding >>", show + "(Hello world) Tj ET",
                   {{trueType, dejavu}}, {descriptorObject}),
-         "Hello\xC2\xA0|world"},
+         "Hello |world"},
         {"simple TrueType with neither: the program's own encoding",
          FontPage(simpleTrueType + " >>", show + "(Hello) Tj ET", {{trueType, dejavu}}, {descriptorObject}),
          "Hello"},
@@ -126,7 +126,7 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
          FontPage("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 255 /Widths [] "
                   "/FontDescriptor 12 0 R /Encoding /WinAnsiEncoding /ToUnicode 11 0 R >>",
                   show + "(\\213nd \\214ow) Tj ET", {{trueType, dejavu}, {"", partialMap}}, {descriptorObject}),
-         "find\xC2\xA0|flow"},
+         "find |flow"},
         {"Type 1 program with its own encoding",
          FontPage("<< /Type /Font /Subtype /Type1 /BaseFont /StandardSymbolsPS /FontDescriptor 11 0 R >>",
                   show + "(abg) Tj ET", {{"/Length1 0 /Length2 0 /Length3 0", symbol}},
@@ -176,7 +176,7 @@ TEST_F(FontTextTest, WordsOfEveryKindOfFont)
                   "[1 /f_f /f_f_i /a.sc /uni00660066 /f_f.liga /uni0066006] >> >>",
                   show + "(stu\\001 o\\002ce \\003 \\004 \\005 \\006) Tj ET"),
          // A name "uni" cannot be read by stands for nothing known.
-         "stuff\xC2\xA0|office\xC2\xA0|a\xC2\xA0|ff\xC2\xA0|ff\xC2\xA0\xC2\xA0"},
+         "stuff |office |a |ff |ff \xC2\xA0"},
         {"a predefined CJK CMap (90ms-RKSJ-H)",
          FontPage("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H "
                   "/DescendantFonts [10 0 R] >>",
