@@ -477,6 +477,13 @@ TEST_F(MainProgramDigitalIds, AnIdMadeInAFileReadsInOpenSslAndImportsOnceIntoAFr
                     ChooseRadio(page, 1174);
                     PressLater(page, vq::ui::kIdOk);
                 });
+    // An ID kept in the store only has its key kept under a password too.
+    script.Then([] { return DialogWith("New Digital ID", 1193); },
+                [](wxWindow* page) {
+                    Type(page, 1193, "q w");
+                    Type(page, 1170, "q w");
+                    guitest::Press(page, vq::ui::kIdOk);
+                });
     script.Then([] { return DialogWith("New Digital ID", 1187); },
                 [](wxWindow* finish) {
                     EXPECT_EQ(guitest::Text(finish, 1187), "Your digital ID has been created.");
