@@ -25,7 +25,6 @@ import argparse
 import math
 import os
 import re
-import resource
 import shutil
 import subprocess
 import sys
@@ -33,7 +32,7 @@ import tempfile
 import zlib
 
 from CorpusSupport import write_pdf
-from Pdf2WordOrder import f1, run
+from Pdf2WordOrder import f1, run, timed
 
 PAGE_W, PAGE_H = 612, 792
 
@@ -348,17 +347,6 @@ def words(pdf):
     """Every page's words: flowing text may run on to a second page."""
     out = run(["pdftotext", "-q", pdf, "-"]).stdout.decode("utf-8", "replace")
     return [t.strip(".,;:()[]") for t in out.split() if t.strip(".,;:()[]")]
-
-
-def timed(cmd, repeat):
-    best = None
-    for _ in range(repeat):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        best = spent if best is None else min(best, spent)
-    return best
 
 
 def main():

@@ -14,16 +14,20 @@ source:
 Words are compared after NFKC (ligatures as letters), without the punctuation
 around them, and with a word hyphenated at a line end joined on both sides.
 
-  Pdf2WordOrder.py CONVERTER [--work DIR]
+  Pdf2WordOrder.py CONVERTER [--work DIR] [--time] [PDF ...]
 
-CONVERTER is bench_pdf2word (its --convert and --flow modes). The fixtures
-and every file made stay in DIR when it is given.
+CONVERTER is bench_pdf2word (its --convert and --flow modes). Given PDFs
+(files of other producers) are measured in place of the made documents.
+With --time, each conversion process is timed (the best of three, processor
+time of the child). The fixtures and every file made stay in DIR when it is
+given.
 """
 
 import argparse
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -217,11 +221,24 @@ def lcs(a, b):
     return len(a) - bin(v).count("1")
 
 
+def timed(cmd, repeat):
+    best = None
+    for _ in range(repeat):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        best = spent if best is None else min(best, spent)
+    return best
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("converter")
     parser.add_argument("--work")
-    args = parser.parse_args()
+    parser.add_argument("--time", action="store_true")
+    parser.add_argument("pdfs", nargs="*")
+    args = parser.parse_intermixed_args()
     for tool in ("groff", "soffice", "pdftotext"):
         if not shutil.which(tool):
             print(tool + " is missing: no measure")
@@ -229,19 +246,24 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="pdf2word-order-")
     os.makedirs(work, exist_ok=True)
     try:
-        fixtures = make_fixtures(work)
+        fixtures = [os.path.abspath(p) for p in args.pdfs] or make_fixtures(work)
         docx_dir = os.path.join(work, "docx")
         os.makedirs(docx_dir, exist_ok=True)
         converted = []
+        seconds = {}
         for pdf in fixtures:
             name = os.path.splitext(os.path.basename(pdf))[0]
             for layout, mode in (("boxes", "--convert"), ("flow", "--flow")):
                 out = os.path.join(docx_dir, "%s-%s.docx" % (name, layout))
-                subprocess.run([args.converter, mode, pdf, out], check=True, stdout=subprocess.DEVNULL)
+                cmd = [args.converter, mode, pdf, out]
+                if args.time:
+                    seconds[(pdf, layout)] = timed(cmd, 3)
+                else:
+                    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
                 converted.append((pdf, layout, out))
         back_dir = os.path.join(work, "back")
         office(work, "pdf", [c[2] for c in converted], back_dir)
-        print("%-24s %-6s %6s %6s %6s" % ("file", "layout", "words", "F1", "order"))
+        print("%-24s %-6s %6s %6s %6s%s" % ("file", "layout", "words", "F1", "order", "   cpu s" if args.time else ""))
         sums = {}
         for pdf, layout, docx in converted:
             back = os.path.join(back_dir, os.path.splitext(os.path.basename(docx))[0] + ".pdf")
@@ -249,13 +271,17 @@ def main():
             read = raw_words(back) if os.path.exists(back) else []
             score = f1(source, read)
             order = lcs(source, read) / len(source) if source else 0.0
-            print("%-24s %-6s %6d %6.3f %6.3f" % (os.path.basename(pdf), layout, len(source), score, order))
-            total = sums.setdefault(layout, [0, 0.0, 0.0])
+            extra = "   %.3f" % seconds[(pdf, layout)] if args.time else ""
+            print("%-24s %-6s %6d %6.3f %6.3f%s" % (os.path.basename(pdf)[:24], layout, len(source), score, order,
+                                                    extra))
+            total = sums.setdefault(layout, [0, 0.0, 0.0, 0.0])
             total[0] += 1
             total[1] += score
             total[2] += order
-        for layout, (n, score, order) in sorted(sums.items()):
-            print("%-24s %-6s %6s %6.3f %6.3f" % ("mean", layout, "", score / n, order / n))
+            total[3] += seconds.get((pdf, layout), 0.0)
+        for layout, (n, score, order, cpu) in sorted(sums.items()):
+            extra = "   %.3f" % cpu if args.time else ""
+            print("%-24s %-6s %6s %6.3f %6.3f%s" % ("mean", layout, "", score / n, order / n, extra))
     finally:
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)

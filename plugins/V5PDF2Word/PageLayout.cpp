@@ -84,8 +84,10 @@ struct Span {
 
 class BlockCutter {
 public:
-    explicit BlockCutter(const WordList& words) : words_(words)
+    BlockCutter(const WordList& words, const std::vector<ASFixedRect>& figures) : words_(words)
     {
+        for (const ASFixedRect& f : figures)
+            figures_.push_back({{Pt(f.left), Pt(f.right)}, {Pt(f.bottom), Pt(f.top)}});
         std::vector<double> ems;
         ems.reserve(words.size());
         for (const auto& w : words)
@@ -114,6 +116,8 @@ private:
     double Right(std::size_t i) const { return Pt(words_[i]->box.right); }
     double Top(std::size_t i) const { return Pt(words_[i]->box.top); }
     double Bottom(std::size_t i) const { return Pt(words_[i]->box.bottom); }
+    double MiddleX(std::size_t i) const { return (Left(i) + Right(i)) / 2; }
+    double MiddleY(std::size_t i) const { return (Top(i) + Bottom(i)) / 2; }
     double CoreTop(std::size_t i) const { return Top(i) - kCoreShare * (Top(i) - Bottom(i)); }
     double CoreBottom(std::size_t i) const { return Bottom(i) + kCoreShare * (Top(i) - Bottom(i)); }
 
@@ -223,6 +227,21 @@ private:
         return lowest - highest > kBlockGapEms * em;
     }
 
+    // Whether the words [begin, end) stand in one figure and the rest of the
+    // region [otherBegin, otherEnd) outside it: a figure's labels beside the
+    // text next to the figure.
+    template <class It>
+    bool Labels(It begin, It end, It otherBegin, It otherEnd) const
+    {
+        const auto inside = [&](const Figure& f, std::size_t i) {
+            return MiddleX(i) >= f.x.from && MiddleX(i) <= f.x.to && MiddleY(i) >= f.y.from && MiddleY(i) <= f.y.to;
+        };
+        return std::any_of(figures_.begin(), figures_.end(), [&](const Figure& f) {
+            return std::all_of(begin, end, [&](std::size_t i) { return inside(f, i); }) &&
+                   std::none_of(otherBegin, otherEnd, [&](std::size_t i) { return inside(f, i); });
+        });
+    }
+
     // Side by side: the widest gap free of words from the top of the region
     // to its bottom that parts two columns, or false. The words left of a
     // gap end before it and those right of it start after it: running
@@ -265,9 +284,16 @@ private:
                 std::lower_bound(byLeft.begin(), byLeft.end(), g.to,
                                  [&](std::size_t i, double x) { return Left(i) < x; }) -
                 byLeft.begin());
-            // Two words one wholly above the other on each side.
-            if (nl == 0 || firstRight >= n || leftTop[nl] > leftBottom[nl] ||
-                rightTop[firstRight] > rightBottom[firstRight])
+            if (nl == 0 || firstRight >= n)
+                continue;
+            // Two words one wholly above the other on each side, but for a
+            // figure's labels, which may stand on one line.
+            const auto leftEnd = byRight.begin() + static_cast<std::ptrdiff_t>(nl);
+            const auto rightBegin = byLeft.begin() + static_cast<std::ptrdiff_t>(firstRight);
+            if (leftTop[nl] > leftBottom[nl] && !Labels(byRight.begin(), leftEnd, rightBegin, byLeft.end()))
+                continue;
+            if (rightTop[firstRight] > rightBottom[firstRight] &&
+                !Labels(rightBegin, byLeft.end(), byRight.begin(), leftEnd))
                 continue;
             widest = g.to - g.from;
             *cut = g.from;
@@ -424,7 +450,13 @@ private:
         blocks_.push_back(Block{std::move(region), table, std::move(gaps)});
     }
 
+    struct Figure {
+        Span x;
+        Span y;
+    };
+
     const WordList& words_;
+    std::vector<Figure> figures_;  // points, y up
     double gap_ = 1.0;
     std::vector<Block> blocks_;
 };
@@ -474,10 +506,10 @@ bool IsLetter(unsigned c)
 
 }  // namespace
 
-std::vector<WordBlock> SplitIntoBlocks(WordList words)
+std::vector<WordBlock> SplitIntoBlocks(WordList words, const std::vector<ASFixedRect>& figures)
 {
     std::vector<WordBlock> out;
-    for (const BlockCutter::Block& block : BlockCutter(words).Blocks()) {
+    for (const BlockCutter::Block& block : BlockCutter(words, figures).Blocks()) {
         out.emplace_back();
         out.back().table = block.table;
         for (const Span& g : block.gaps)

@@ -29,8 +29,10 @@ struct WordBlock {
 // a blank line part blocks too. The words of a block keep their order.
 // Columns whose lines stand on shared baselines, one of them of short cells
 // (a word or two a line: names, numbers, labels), are a table, one block,
-// never read column after column.
-std::vector<WordBlock> SplitIntoBlocks(WordList words);
+// never read column after column. The words inside one of the figures
+// (boxes as the words', upright) beside text outside it are the figure's
+// labels: a column of their own, though they stand on one line.
+std::vector<WordBlock> SplitIntoBlocks(WordList words, const std::vector<ASFixedRect>& figures = {});
 
 // Marks which of lines[first..last] (one block's lines, their words in
 // words) begin a paragraph: a line goes on its paragraph when it has the

@@ -219,6 +219,12 @@ void CPdf2WordConverter::ClampMargins()
 
 bool CPdf2WordConverter::ReadPageWords(ASInt32 pageIndex)
 {
+    SetPageWords(FindPageWords(pageIndex));
+    return true;
+}
+
+WordList CPdf2WordConverter::FindPageWords(ASInt32 pageIndex)
+{
     VqPDPageGetCropBox(mPage, &mCropBox);
     VqPDPageGetMediaBox(mPage, &mMediaBox);
     if (mRotation == 90 || mRotation == 270) {
@@ -246,18 +252,18 @@ bool CPdf2WordConverter::ReadPageWords(ASInt32 pageIndex)
         conv->box = RotateWordBox(conv->box, mRotation, mCropBox);
         words.push_back(std::move(conv));
     }
-    SetPageWords(std::move(words));
-    return true;
+    return words;
 }
 
-void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> words)
+void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> words,
+                                      const std::vector<ASFixedRect>& figures)
 {
     FreeWords();
     FreeLines();
     mMargins = PageRect{kMaxMargin, kMaxMargin, kMaxMargin, kMaxMargin};
     // Block by block in reading order; within a block, words in reading
     // order grouped in lines, the lines in paragraphs.
-    for (WordBlock& block : SplitIntoBlocks(std::move(words))) {
+    for (WordBlock& block : SplitIntoBlocks(std::move(words), figures)) {
         if (block.words.empty())
             continue;
         WordList sorted;
@@ -486,18 +492,25 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
     OpenPage(pageIndex);
     ShowPageText();
     end.listAcquired = true;
-    ReadPageWords(pageIndex);
-    if (mRetainSizeAndMargins) {
-        mBuilder.SetPageSize(mPageRect.left, mPageRect.top, mPageRect.right, mPageRect.bottom);
-        mBuilder.SetMargins(static_cast<float>(mMargins.left - 5), static_cast<float>(mMargins.right - 10),
-                            static_cast<float>(mMargins.top - 5), static_cast<float>(mMargins.bottom - 10));
-    }
+    // The drawing is read before the words are cut into blocks: a figure's
+    // labels are a block of their own, apart from the text beside it.
+    mWords = FindPageWords(pageIndex);
     if (mIncludeImages)
         mProgress.SetText(Pdf2WordText(kStrConvertingImages));
     try {
         ConvertDrawing();
     } catch (...) {
         // The page's text is converted all the same.
+    }
+    std::vector<ASFixedRect> figures;
+    for (const FigurePicture& f : mFigures)
+        figures.push_back(RotateWordBox(f.figure.box, mRotation, mCropBox));
+    WordList words = std::move(mWords);
+    SetPageWords(std::move(words), figures);
+    if (mRetainSizeAndMargins) {
+        mBuilder.SetPageSize(mPageRect.left, mPageRect.top, mPageRect.right, mPageRect.bottom);
+        mBuilder.SetMargins(static_cast<float>(mMargins.left - 5), static_cast<float>(mMargins.right - 10),
+                            static_cast<float>(mMargins.top - 5), static_cast<float>(mMargins.bottom - 10));
     }
     if (mIncludeImages) {
         ShowPageText();

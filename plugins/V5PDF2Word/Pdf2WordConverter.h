@@ -74,12 +74,14 @@ public:
     // Acquires the page and reads its rotation; ClosePage releases it.
     void OpenPage(ASInt32 pageIndex);
     void ClosePage();
+    // The page's words set as SetPageWords sets them, with no figures.
     bool ReadPageWords(ASInt32 pageIndex);
     // The page's words (in the finder's order, boxes already upright) cut
-    // into blocks in reading order, each block's words in reading order
-    // grouped in lines and its lines in paragraphs, with the text margins,
-    // for the crop box set; ReadPageWords ends here.
-    void SetPageWords(std::vector<std::unique_ptr<CConvWord>> words);
+    // into blocks in reading order, the labels inside a figure (its box
+    // upright as the words') apart from the text beside it, each block's
+    // words in reading order grouped in lines and its lines in paragraphs,
+    // with the text margins, for the crop box set.
+    void SetPageWords(std::vector<std::unique_ptr<CConvWord>> words, const std::vector<ASFixedRect>& figures = {});
     void SetCropBox(const ASFixedRect& crop) { mCropBox = crop; }
     // Types the lines of the current page into the document.
     void TypeLines();
@@ -115,6 +117,9 @@ private:
     void NewPage();
     void Finish(const char* path);
     void ConvertPage(ASInt32 pageIndex);
+    // The words of the page in the finder's order, boxes upright, with the
+    // crop box and page rectangle read.
+    std::vector<std::unique_ptr<CConvWord>> FindPageWords(ASInt32 pageIndex);
     void FlushText();
     // Types lines[first..last], one paragraph, of a block whose box is box.
     void TypeParagraph(ASInt32 first, ASInt32 last, const ConvBlock& block, const PageRect& box, bool firstInStory);

@@ -746,6 +746,81 @@ TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleLiesBehindTheTe
                                                "inline picture 100 50"}));
 }
 
+// The texts typed into each text box (text boxes) or in the document's
+// order with its pictures (flowing text), one string each, words parted by
+// spaces.
+std::vector<std::string> Stories(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    bool open = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("text box", 0) == 0 || line.rfind("inline picture", 0) == 0) {
+            out.emplace_back(line.rfind("inline picture", 0) == 0 ? "[picture]" : "");
+            open = line.rfind("text box", 0) == 0;
+        } else if (line.rfind("text \"", 0) == 0) {
+            if (out.empty() || !open)
+                out.emplace_back();
+            std::string& story = out.back();
+            story += (story.empty() ? "" : " ") + line.substr(6, line.size() - 7);
+            open = true;
+        }
+    }
+    return out;
+}
+
+// The labels inside a figure stand on their own beside the text next to it,
+// even on one line with a line of that text: as they are, not on that line;
+// flowing, after the figure. Text over a picture as large as the page keeps
+// its lines.
+TEST_F(Pdf2WordRun, AFiguresLabelsStayApartFromTheTextBesideIt)
+{
+    std::string listing;
+    const char* const lines[] = {"root:", "st sp[0], v0", "v1 := ld state[764], v0", "v2 := i2f(v1)", "st sp[8], v2"};
+    for (int i = 0; i < 5; ++i)
+        listing += Text(1, 9, 72, 700 - 11 * i, lines[i]);
+    // Two framed boxes and an arrow between them, their labels 2 points above
+    // the listing's third line.
+    const std::string figure = "0.2 0.2 0.2 RG 1 w 330 670 80 30 re S 440 670 80 30 re S 410 685 m 433 685 l S "
+                               "433 681.5 m 440 685 l 433 688.5 l h f " +
+                               Text(1, 9, 345, 680, "trace") + Text(1, 9, 460, 680, "tree");
+    TextDoc doc({TextPage{listing + figure},
+                 TextPage{"q 612 0 0 792 0 0 cm /Im1 Do Q " + Text(1, 10, 72, 600, "Invoice number and date") +
+                          Text(1, 10, 400, 600, "12345 paid in full") + Text(1, 10, 72, 586, "Customer and address") +
+                          Text(1, 10, 72, 572, "Terms of payment in thirty days")}},
+                true);
+    State().drawForms = true;
+    const std::string kListing = "root: st sp[0], v0 v1 := ld state[764], v0 v2 := i2f(v1) st sp[8], v2";
+    struct Case {
+        const char* name;
+        bool textBoxes;
+        ASInt32 page;
+        std::vector<std::string> stories;
+    };
+    const Case cases[] = {
+        {"text boxes", true, 0, {kListing, "trace\ttree"}},
+        {"flowing", false, 0, {kListing, "[picture]", "trace\ttree"}},
+        {"over a page's picture", true, 1,
+         {"Invoice number and date\t12345 paid in full Customer and address Terms of payment in thirty days"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        word->lines.clear();
+        auto c = Converter();
+        c->SetOptions(k.textBoxes, true, true, false, false);
+        ASSERT_TRUE(c->Run(doc.pd, k.page, doc.Path("out.docx").c_str()));
+        EXPECT_EQ(Stories(word->lines), k.stories);
+    }
+    // The labels' box stands where they do, its top at theirs, above the top
+    // of the listing's line 2 points lower (106 points down).
+    word->lines.clear();
+    auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, 0, doc.Path("out.docx").c_str()));
+    const std::vector<std::string> boxes = Calls("text box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].substr(0, 16), "text box 345 104");
+}
+
 // Past the bound on marks kept apart, the page's drawing is one figure as
 // large as all it draws: squares a few points apart, more than the bound,
 // and one past it far above them.
