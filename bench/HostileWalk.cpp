@@ -149,6 +149,7 @@ void FullSave(void* data)
     auto* w = static_cast<Walk*>(data);
     const auto copy = w->scratch / "full.pdf";
     SaveTo(w->doc, kPDSaveFull, copy);
+    std::printf("full save written\n");
     Reopen(copy);
 }
 
@@ -161,6 +162,7 @@ void IncrementalSave(void* data)
     try {
         VqPDDocSetInfo(doc, "Title", "Walked", 6);
         SaveTo(doc, 0, copy);
+        std::printf("incremental save written\n");
     } catch (...) {
         VqPDDocClose(doc);
         throw;
