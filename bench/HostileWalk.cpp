@@ -37,8 +37,6 @@ void Step(const char* what, void (*body)(void*), void* data)
     CVqLibError::EmptyList();
 }
 
-PDDoc OpenRepaired(const std::string& path);
-
 struct Walk {
     PDDoc doc = nullptr;
     std::string path;
@@ -107,17 +105,6 @@ void Fields(void* data)
     std::printf("fields filled: %d\n", filled);
 }
 
-PDDoc OpenRepaired(const std::string& path)
-{
-    VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
-    struct Release {
-        VqASPathName name;
-        ~Release() { VqASFileSysReleasePath(nullptr, name); }
-    } release{name};
-    const PDAuthProc noPassword = [](PDDoc, void*) -> ASBool { return 0; };
-    return VqPDDocOpenEx(name, nullptr, noPassword, nullptr, 1);
-}
-
 void SaveTo(PDDoc doc, ASUns16 flags, const std::filesystem::path& to)
 {
     VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), to.c_str(), nullptr);
@@ -140,7 +127,7 @@ void Reopen(const std::filesystem::path& file, bool repair = false)
             } catch (const CVqException&) {
             }
         }
-    } again{repair ? OpenRepaired(file.string()) : vqbench::OpenDoc(file.string())};
+    } again{vqbench::OpenDoc(file.string(), repair ? 1 : 0)};
     std::printf("reopened: %d pages\n", VqPDDocGetNumPages(again.doc));
 }
 
@@ -158,7 +145,7 @@ void IncrementalSave(void* data)
     auto* w = static_cast<Walk*>(data);
     const auto copy = w->scratch / "incremental.pdf";
     std::filesystem::copy_file(w->path, copy, std::filesystem::copy_options::overwrite_existing);
-    PDDoc doc = w->repaired ? OpenRepaired(copy.string()) : vqbench::OpenDoc(copy.string());
+    PDDoc doc = vqbench::OpenDoc(copy.string(), w->repaired ? 1 : 0);
     try {
         VqPDDocSetInfo(doc, "Title", "Walked", 6);
         SaveTo(doc, 0, copy);
@@ -195,7 +182,7 @@ int main(int argc, char** argv)
         std::printf("open: refused 0x%08X\n", static_cast<unsigned>(e.Code()));
         CVqLibError::EmptyList();
         try {
-            w.doc = OpenRepaired(w.path);
+            w.doc = vqbench::OpenDoc(w.path, 1);
             w.repaired = true;
             std::printf("open with repair: done\n");
         } catch (const CVqException& again) {
