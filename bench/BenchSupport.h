@@ -51,8 +51,9 @@ inline std::filesystem::path StartCore(const std::string& name)
     return dir;
 }
 
-// Opens the PDF file at `path` through the default file system; raises.
-inline PDDoc OpenDoc(const std::string& path)
+// Opens the PDF file at `path` through the default file system, with the
+// repair flag given (1 asks for repair, as the form filler opens); raises.
+inline PDDoc OpenDoc(const std::string& path, ASInt16 repair = 0)
 {
     VqASPathName name = VqASFileSysCreatePathName(nullptr, VqAtom(VqPredefinedAtom::Cstring), path.c_str(), nullptr);
     // The path goes also when the open raises.
@@ -63,7 +64,7 @@ inline PDDoc OpenDoc(const std::string& path)
     // As the program opens files: an empty user password is tried first, and
     // a file that needs another one is refused instead of read undecrypted.
     const PDAuthProc noPassword = [](PDDoc, void*) -> ASBool { return 0; };
-    return VqPDDocOpenEx(name, nullptr, noPassword, nullptr, 0);
+    return VqPDDocOpenEx(name, nullptr, noPassword, nullptr, repair);
 }
 
 // Runs an outside command with its output dropped; whether it succeeded.

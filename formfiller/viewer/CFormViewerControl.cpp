@@ -274,8 +274,14 @@ bool CFormViewerControl::OpenDocument(const std::string& path, const std::string
     try {
         CVqAVCorePath name(path);
         mPDDoc = VqPDDocOpenEx(name.Get(), nullptr, &AuthorizeWithPassword, &data, 1);
+        // A file whose page tree cannot be read, or that has no pages, would
+        // stand as an empty window: it is refused with the core's reason.
+        if (mPDDoc && VqPDDocGetNumPages(mPDDoc) <= 0)
+            VqAVRaise(kVqErrPDNoPages);
     } catch (...) {
         mLastError = ViewerErrorText("The document could not be opened.");
+        if (mPDDoc)
+            VqAVGuardedCall([&] { VqPDDocClose(mPDDoc); });
         mPDDoc = nullptr;
         return false;
     }

@@ -133,6 +133,11 @@ bool CVqAVDoc::OnOpenDocument(const std::string& path)
             denied = true;
             VqAVRaise(kVqErrInternalError);
         }
+        // A file whose page tree cannot be read, or that has no pages, is
+        // refused here with the core's reason: it would otherwise open as an
+        // empty window. A document a plug-in hands over is its giver's.
+        if (!adopted && VqPDDocGetNumPages(mPDDoc) <= 0)
+            VqAVRaise(kVqErrPDNoPages);
         // The document had no tool before, so no 1039 follows.
         SetActiveTool(mApp.Registries().GetActiveTool(), 1);
         SetPathName(path);

@@ -391,10 +391,18 @@ bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPat
     RunningMark running;
     // Nor may they close the document under it: the windows take no input.
     vq::ui::InputBlock block;
+    // A page tree that cannot be read ends the conversion before anything
+    // is started, with a message instead of an error let out.
+    ASInt32 end = 0;
+    try {
+        end = VqPDDocGetNumPages(doc);
+    } catch (const CVqException&) {
+        Alert(Pdf2WordText(kStrCannotCreate));
+        return false;
+    }
     if (!Start(doc))
         return false;
     ASInt32 first = 0;
-    ASInt32 end = VqPDDocGetNumPages(mDoc);
     if (pageIndex >= 0) {
         first = pageIndex;
         end = pageIndex + 1;

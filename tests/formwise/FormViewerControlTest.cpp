@@ -198,6 +198,40 @@ protected:
     std::string file_;
 };
 
+// A form whose pages cannot be read would stand as an empty window: the
+// open is refused with the core's reason and leaves no document open.
+TEST_F(FormViewerControlTest, AFormWithoutReadablePagesIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        const char* pages;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Pages not a page tree", "<< /Type /Page /Parent 2 0 R >>", "The base pages object is missing or invalid."},
+        {"empty page tree", "<< /Type /Pages /Kids [] /Count 0 >>",
+         "This file cannot be opened because it has no pages."},
+        {"negative Count", "<< /Type /Pages /Kids [3 0 R] /Count -4 >>",
+         "The base pages object is missing or invalid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+        b.Object(2, c.pages);
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R] >>");
+        b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [10 10 90 30] /P 3 0 R >>");
+        b.Section("/Root 1 0 R");
+        EXPECT_FALSE(Open(dir_.write("pageless.pdf", b.Bytes()).string(), ""));
+        EXPECT_EQ(control_->LastError(), c.reason);
+        EXPECT_EQ(control_->Document(), nullptr);
+        EXPECT_EQ(control_->View(), nullptr);
+    }
+    // The control opens the next file as before.
+    ASSERT_TRUE(Open(file_, ""));
+    EXPECT_EQ(control_->GetPageCount(), 3);
+}
+
 TEST_F(FormViewerControlTest, MembersAnswerForTheOpenDocument)
 {
     ASSERT_TRUE(Open(file_, ""));

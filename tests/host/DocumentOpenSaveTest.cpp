@@ -137,6 +137,46 @@ TEST_F(DocumentOpenSave, AFileThatIsNotAPdfGivesOneMessage)
     EXPECT_TRUE(events.empty());
 }
 
+// A file the core opens but whose pages cannot be read would stand as an
+// empty window: it is refused with the core's reason instead.
+TEST_F(DocumentOpenSave, AFileWithoutReadablePagesIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::string root;   // object 1, the catalog
+        std::string pages;  // object 2
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no catalog", "<< /Type /Pages /Kids [] /Count 0 >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+         "The base pages object is missing or invalid."},
+        {"catalog without Pages", "<< /Type /Catalog >>", "null", "This file cannot be opened because it has no pages."},
+        {"empty page tree", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+         "This file cannot be opened because it has no pages."},
+        {"negative Count", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count -1 >>",
+         "The base pages object is missing or invalid."},
+        {"Count past the objects", "<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", "The base pages object is missing or invalid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::PdfBuilder b;
+        // The first case names a catalog that is not there.
+        b.Object(c.root.find("/Catalog") == std::string::npos ? 9 : 1, c.root);
+        b.Object(2, c.pages);
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+        b.Section("/Root 1 0 R");
+        ui.alerts.clear();
+        events.clear();
+        EXPECT_EQ(Open(Write("pageless.pdf", b.Bytes())), nullptr);
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0], kUnableToOpen + "\n\n" + c.reason);
+        EXPECT_TRUE(ui.frames.empty());
+        EXPECT_TRUE(app.Documents().empty());
+        EXPECT_TRUE(events.empty());
+    }
+}
+
 TEST_F(DocumentOpenSave, SaveGoesIncrementalFullOrSaveAsByTheDocumentsState)
 {
     using namespace vq::hft;

@@ -209,6 +209,22 @@ TEST_F(Pdf2WordDocx, SavingReplacesTheFileWholeOrLeavesItAlone)
     EXPECT_TRUE(opened.empty());
 }
 
+// A page tree that cannot be read (here a negative Count) ends the
+// conversion with its message; no error is let out and no file is written.
+TEST_F(Pdf2WordDocx, APageTreeThatCannotBeReadEndsWithAMessageAndNoFile)
+{
+    using namespace vq::hft;
+    TextDoc doc({TextPage{Text(1, 12, 72, 700, "Never"), "0 0 612 792"}});
+    const CosDoc cos = VqPDDocGetCosDoc(doc.pd);
+    const CosObj pages = VqCosDictGet(VqCosDocGetRoot(cos), VqASAtomFromString("Pages"));
+    VqCosDictPut(pages, VqASAtomFromString("Count"), VqCosNewInteger(cos, 0, -1));
+    bool converted = true;
+    EXPECT_NO_THROW(converted = Convert(doc, true));
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(HostLines("alert"), (std::vector<std::string>{"alert Unable to create a Word document."}));
+    EXPECT_FALSE(std::filesystem::exists(doc.Path("out.docx")));
+}
+
 TEST_F(Pdf2WordDocx, TextThatXmlCannotCarryIsLeftOut)
 {
     DocxWriter w([](const std::string&) { return true; });
