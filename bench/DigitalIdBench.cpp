@@ -36,6 +36,8 @@ int main(int argc, char** argv)
     const std::string step = argv[1];
     const fs::path dir = argv[2];
     const int count = std::atoi(argv[3]);
+    // The made IDs' passwords stay out of the desktop's keyring.
+    setenv("VELTOPDF_NO_KEYRING", "1", 1);
     if (step == "make") {
         setenv("VELTOPDF_DATA_DIR", (dir / "store").c_str(), 1);
         fs::create_directories(dir / "out");

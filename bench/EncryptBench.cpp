@@ -286,6 +286,7 @@ int main(int argc, char** argv)
     // The certificate stores' folder, named before the core starts.
     const fs::path data = fs::temp_directory_path() / ("vq-bench-encrypt-data-" + std::to_string(getpid()));
     setenv("VELTOPDF_DATA_DIR", data.c_str(), 1);
+    setenv("VELTOPDF_NO_KEYRING", "1", 1);
     const fs::path dir = vqbench::StartCoreLibrary("encrypt");
     if (dir.empty())
         return 1;

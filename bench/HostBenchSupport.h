@@ -48,6 +48,8 @@ inline std::filesystem::path ScratchFolder(const std::string& name)
     std::filesystem::create_directories(dir);
     setenv("VELTOPDF_CONFIG_DIR", dir.c_str(), 1);
     setenv("VELTOPDF_DATA_DIR", dir.c_str(), 1);
+    // Nor the desktop's keyring: the benchmark's IDs are not the person's.
+    setenv("VELTOPDF_NO_KEYRING", "1", 1);
     return dir;
 }
 

@@ -33,6 +33,8 @@ packages=(
   sane-utils libtiff-tools  # tests compare scans with scanimage's and read TIFF files back
   xdotool  # window tests answer dialogs of other processes with the display's keys
   desktop-file-utils  # desktop-file-validate checks the program's desktop entry
+  libsecret-1-dev  # digital IDs' secrets kept in the desktop's keyring (the Secret Service); the library is opened at its first use
+  dbus-daemon gnome-keyring  # tests start a private session bus with a keyring of their own
 )
 
 # What scripts/bench-produced.sh makes its files with, on request only: the

@@ -1,17 +1,22 @@
 #include "platform/crypto/VqCryptoStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
+#include "platform/crypto/VqCryptoKeyring.h"
 #include "platform/crypto/VqCryptoOpenSsl.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
+#include "platform/sys/VqSysRandom.h"
 #include "platform/sys/VqSysSettings.h"
 
 namespace vq::crypto {
@@ -76,6 +81,58 @@ std::map<std::string, PrivateKey>& OpenedKeys()
     static std::map<std::string, PrivateKey> keys;
     return keys;
 }
+
+// The certificates whose secret the keyring was asked for in this run: a key
+// the keyring does not open is asked of the person, not of the keyring again.
+std::set<std::string>& KeyringAsked()
+{
+    static std::set<std::string> asked;
+    return asked;
+}
+
+// Opens an encrypted key with the secret the desktop's keyring keeps for it;
+// the key is then at hand like one opened with its password. A secret that
+// no longer opens the key (changed by another program) leaves it to be
+// asked for.
+bool OpenWithKeyring(const std::string& store, const Certificate& cert, const std::string& pem)
+{
+    const std::string fingerprint = cert.Fingerprint();
+    if (OpenedKeys().count(fingerprint) != 0)
+        return true;
+    if (!KeyringAsked().insert(fingerprint).second)
+        return false;
+    const std::optional<std::string> secret = SecretFromKeyring(store, cert);
+    PrivateKey key;
+    const bool opened = secret && PrivateKey::FromEncryptedPem(pem, *secret, key) && key.Matches(cert);
+    ERR_clear_error();
+    if (opened)
+        OpenedKeys()[fingerprint] = key;
+    return opened;
+}
+
+// Holds the store's folder locked while a key file is rewritten, so two
+// programs starting at once never seal one key under two secrets.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 bool ValidStoreName(const std::string& name)
 {
@@ -191,10 +248,9 @@ bool CertificateStore::ListDigitalIds(std::vector<DigitalId>& out) const
     for (KeyEntry& k : keys) {
         DigitalId id;
         if (PrivateKey::IsEncryptedPem(k.pem)) {
-            const auto open = OpenedKeys().find(k.cert.Fingerprint());
-            if (open == OpenedKeys().end())
+            if (!OpenWithKeyring(name_, k.cert, k.pem))
                 continue;
-            id.key = open->second;
+            id.key = OpenedKeys()[k.cert.Fingerprint()];
         } else if (!PrivateKey::FromPem(k.pem, id.key)) {
             continue;
         }
@@ -214,7 +270,7 @@ bool CertificateStore::ListLocked(std::vector<Certificate>& out) const
     if (!Keys(keys))
         return false;
     for (KeyEntry& k : keys)
-        if (PrivateKey::IsEncryptedPem(k.pem) && OpenedKeys().count(k.cert.Fingerprint()) == 0)
+        if (PrivateKey::IsEncryptedPem(k.pem) && !OpenWithKeyring(name_, k.cert, k.pem))
             out.push_back(std::move(k.cert));
     return true;
 }
@@ -259,15 +315,21 @@ bool CertificateStore::FindPrivateKey(const Certificate& cert, const std::string
     for (const KeyEntry& k : keys) {
         if (!(k.cert == cert))
             continue;
+        const bool encrypted = PrivateKey::IsEncryptedPem(k.pem);
+        if (encrypted)
+            OpenWithKeyring(name_, cert, k.pem);
         const auto open = OpenedKeys().find(cert.Fingerprint());
         PrivateKey key;
-        if (open != OpenedKeys().end())
+        const bool opened = open != OpenedKeys().end();
+        if (opened)
             key = open->second;
-        else if (PrivateKey::IsEncryptedPem(k.pem) ? !PrivateKey::FromEncryptedPem(k.pem, password, key)
-                                                   : !PrivateKey::FromPem(k.pem, key))
+        else if (encrypted ? !PrivateKey::FromEncryptedPem(k.pem, password, key) : !PrivateKey::FromPem(k.pem, key))
             return false;
         if (!key.Matches(cert))
             return Fail("the private key kept for the certificate does not belong to it");
+        // The keyring opens it from now on, as one made in this run.
+        if (!opened && encrypted)
+            KeepSecretInKeyring(name_, cert, password);
         OpenedKeys()[cert.Fingerprint()] = key;
         out = key;
         return true;
@@ -289,6 +351,8 @@ int CertificateStore::UnlockKeys(const std::string& password, const std::vector<
         PrivateKey key;
         if (PrivateKey::FromEncryptedPem(k.pem, password, key) && key.Matches(k.cert)) {
             OpenedKeys()[k.cert.Fingerprint()] = key;
+            // The keyring, where one answers, opens it in the next runs.
+            KeepSecretInKeyring(name_, k.cert, password);
             ++opened;
         }
     }
@@ -326,6 +390,34 @@ bool CertificateStore::ProtectKey(const Certificate& cert, const std::string& pa
         return true;
     }
     return Fail("no private key for the certificate in the store " + name_);
+}
+
+bool CertificateStore::ProtectKeyInKeyring(const Certificate& cert)
+{
+    FolderLock lock(folder_);
+    if (!lock.Held())
+        return SysFail("cannot lock the certificate store " + folder_);
+    // Read again under the lock: another program may have sealed the key
+    // meanwhile, and its secret must not be replaced.
+    std::vector<Certificate> clear;
+    if (!ListClearKeys(clear))
+        return false;
+    if (std::find(clear.begin(), clear.end(), cert) == clear.end())
+        return HasPrivateKey(cert) ? true : Fail("no private key for the certificate in the store " + name_);
+    unsigned char random[32];
+    if (!vq::sys::SecureRandomBytes(random, sizeof random))
+        return SysFail("cannot make a secret for the private key");
+    static const char kHex[] = "0123456789abcdef";
+    std::string secret;
+    for (unsigned char b : random) {
+        secret.push_back(kHex[b >> 4]);
+        secret.push_back(kHex[b & 15]);
+    }
+    // Read back before the key is sealed under it: a key sealed under a
+    // secret the keyring does not give back would be lost.
+    if (!KeepSecretInKeyring(name_, cert, secret) || SecretFromKeyring(name_, cert) != secret)
+        return Fail("the desktop's keyring does not keep the private key's secret");
+    return ProtectKey(cert, secret);
 }
 
 bool CertificateStore::Add(const Certificate& cert)
@@ -381,6 +473,9 @@ bool CertificateStore::Add(const Certificate& cert, const PrivateKey& key, const
         return failed;
     }
     OpenedKeys()[cert.Fingerprint()] = key;
+    // Where the desktop's keyring answers, it opens the key in the next runs
+    // with no question; elsewhere the password is asked once a run.
+    KeepSecretInKeyring(name_, cert, password);
     if (haveCert)
         return true;
     if (!WriteTemp(folder_, cert.Pem(), temp))
@@ -404,8 +499,11 @@ bool CertificateStore::Remove(const Certificate& cert)
             continue;
         // The key goes first: a certificate never stays without it while a
         // key stays without its certificate.
-        if (vq::sys::Exists(e.stem + ".key") && !vq::sys::DeleteFile(e.stem + ".key"))
-            return SysFail("cannot remove the private key from " + folder_);
+        if (vq::sys::Exists(e.stem + ".key")) {
+            if (!vq::sys::DeleteFile(e.stem + ".key"))
+                return SysFail("cannot remove the private key from " + folder_);
+            ForgetSecretInKeyring(name_, cert);
+        }
         if (!vq::sys::DeleteFile(e.stem + ".pem"))
             return SysFail("cannot remove the certificate from " + folder_);
         if (vq::sys::Exists(e.stem + kKeptInFileEnding))
@@ -468,7 +566,11 @@ bool CertificateStore::Import(const std::string& path, std::vector<Certificate>&
     return true;
 }
 
-void ForgetOpenedKeys() { OpenedKeys().clear(); }
+void ForgetOpenedKeys()
+{
+    OpenedKeys().clear();
+    KeyringAsked().clear();
+}
 
 bool ExportCertificate(const Certificate& cert, const std::string& path)
 {

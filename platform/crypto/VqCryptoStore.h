@@ -3,8 +3,10 @@
 // certificates/<name>/, holding one PEM certificate per file ("*.pem"). A
 // certificate's private key, where the store keeps one, is the file beside it
 // with the same stem and the extension ".key" (mode 0600), encrypted under
-// the digital ID's password: a copy of the folder gives nobody the key. A key
-// is opened with its password once a run, and is then at hand in this
+// the digital ID's password: a copy of the folder gives nobody the key. Where
+// the desktop's keyring answers (VqCryptoKeyring.h), it keeps the secret
+// that opens each key, so keys open with no question; elsewhere a key is
+// opened with its password once a run. An opened key is at hand in this
 // process until it ends. The folders are read at each query, so
 // certificates added by another program are seen.
 
@@ -48,7 +50,8 @@ public:
     // no certificate is passed over.
     bool List(std::vector<Certificate>& out) const;
     // The digital IDs whose private key is at hand without a question: opened
-    // in this run (UnlockKeys, or added in it), or kept in the clear by an
+    // in this run (UnlockKeys, added in it, or by the keyring's secret), or
+    // kept in the clear by an
     // older version and not yet protected (ListClearKeys). A key that does
     // not belong to its certificate is passed over.
     bool ListDigitalIds(std::vector<DigitalId>& out) const;
@@ -60,13 +63,15 @@ public:
     // Whether the store keeps a private key for the certificate, opened or
     // not.
     bool HasPrivateKey(const Certificate& cert) const;
-    // The private key of the certificate: the one at hand, else the kept
-    // one opened with password. False when there is none or the password
-    // does not open it.
+    // The private key of the certificate: the one at hand or opened by the
+    // keyring, else the kept one opened with password (which the keyring,
+    // where one answers, then keeps). False when there is none or the
+    // password does not open it.
     bool FindPrivateKey(const Certificate& cert, const std::string& password, PrivateKey& out) const;
     // Tries password on every locked key (of the certificates in only, when
-    // given); each it opens is at hand for the rest of the run. The number
-    // of keys it opened.
+    // given); each it opens is at hand for the rest of the run, and its
+    // password is kept in the keyring where one answers. The number of keys
+    // it opened.
     int UnlockKeys(const std::string& password, const std::vector<Certificate>& only = {}) const;
 
     // Adds a certificate as <fingerprint>.pem; adding one the store already
@@ -74,7 +79,7 @@ public:
     bool Add(const Certificate& cert);
     // Adds a certificate with its private key, which must match it; the key
     // is written encrypted under password and is at hand for the rest of the
-    // run.
+    // run; where the keyring answers, the password is kept there.
     bool Add(const Certificate& cert, const PrivateKey& key, const std::string& password);
 
     // The certificates whose keys an older version wrote in the clear.
@@ -82,9 +87,14 @@ public:
     // Writes such a key again encrypted under password, in place of the
     // clear file; false, with the clear file left, when that fails.
     bool ProtectKey(const Certificate& cert, const std::string& password);
+    // The same under a fresh random secret kept in the desktop's keyring,
+    // with no question; false, with the clear file left, when no keyring
+    // answers or it does not keep the secret.
+    bool ProtectKeyInKeyring(const Certificate& cert);
 
     // Takes the certificate and its private key, when one is kept, out of
-    // the store; false when the store does not hold it.
+    // the store, and has the keyring forget the key's secret; false when the
+    // store does not hold it.
     bool Remove(const Certificate& cert);
     // Records that the person chose to keep the digital ID in a PKCS#12
     // file, and which: the path goes beside the certificate ("<stem>.p12path")

@@ -240,6 +240,12 @@ int ProtectClearKeys(const std::function<std::optional<std::string>(const Certif
         return 0;
     int protectedKeys = 0;
     for (const Certificate& cert : clear) {
+        // Where the desktop's keyring answers, the key moves there with no
+        // question; elsewhere it is sealed under a password the person gives.
+        if (my.ProtectKeyInKeyring(cert)) {
+            ++protectedKeys;
+            continue;
+        }
         const std::optional<std::string> password = ask(cert);
         if (password && my.ProtectKey(cert, *password))
             ++protectedKeys;

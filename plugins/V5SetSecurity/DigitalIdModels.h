@@ -101,9 +101,10 @@ public:
 };
 
 // Every key of "MY" that an older version kept in the clear is written again
-// under the password ask gives for its digital ID, the clear file replaced;
-// an ID ask gives none for stays as it is, to be asked again at the next
-// start. The number of keys protected.
+// encrypted, the clear file replaced: under a secret kept in the desktop's
+// keyring where one answers, with no question, else under the password ask
+// gives for its digital ID; an ID ask gives none for stays as it is, to be
+// asked again at the next start. The number of keys protected.
 int ProtectClearKeys(const std::function<std::optional<std::string>(const vq::crypto::Certificate&)>& ask);
 
 class DigitalIdsModel {

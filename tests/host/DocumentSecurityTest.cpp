@@ -19,6 +19,7 @@
 #include "tests/host/DocumentSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/CryptoTestSupport.h"
+#include "tests/support/TestKeyring.h"
 
 namespace {
 
@@ -479,6 +480,34 @@ protected:
         ASSERT_TRUE(my.Open(vq::crypto::kStoreMy));
         ASSERT_TRUE(trusted.Open(vq::crypto::kStoreTrusted));
     }
+
+    // A copy of a plain file secured for cert alone by the program, saved;
+    // empty when that fails.
+    fs::path SecuredFor(const vq::crypto::Certificate& cert, const char* name)
+    {
+        const fs::path file = Copy("security/plain.pdf", name);
+        CVqAVDoc* doc = Open(file);
+        if (!doc)
+            return {};
+        PDDoc pd = doc->GetPDDoc();
+        CVqDocPropSecurityModel tab;
+        tab.Load(pd);
+        const bool secured = tab.ChangeSecurityMethod(pd, kMethodCertificate, [&](int, ASCab settings) -> bool {
+            CVqCertificateSecurityModel m;
+            m.Load(settings);
+            for (std::size_t i = 0; i < m.Contacts().size(); ++i) {
+                if (m.Contacts()[i].certificate == cert) {
+                    EXPECT_TRUE(m.AddRecipient(static_cast<int>(i)));
+                }
+            }
+            m.SetAlgorithm(0);
+            return m.Ok(settings);
+        });
+        const bool saved = secured && doc->OnFileSave();
+        app.DocTemplate().CloseDocument(*doc);
+        return saved ? file : fs::path();
+    }
+
     vq::crypto::CertificateStore my, trusted;
 };
 
@@ -593,25 +622,8 @@ TEST_F(CertificateSecurity, AKeyKeptUnderItsPasswordIsAskedForOnceARun)
     // Added by this process's own layer: the program's core has not opened
     // the key.
     ASSERT_TRUE(my.Add(alice.cert, alice.key, "s3cret"));
-    const fs::path file = Copy("security/plain.pdf", "for-alice.pdf");
-    {
-        CVqAVDoc* doc = Open(file);
-        ASSERT_NE(doc, nullptr);
-        PDDoc pd = doc->GetPDDoc();
-        CVqDocPropSecurityModel tab;
-        tab.Load(pd);
-        ASSERT_TRUE(tab.ChangeSecurityMethod(pd, kMethodCertificate, [&](int, ASCab settings) -> bool {
-            CVqCertificateSecurityModel m;
-            m.Load(settings);
-            for (std::size_t i = 0; i < m.Contacts().size(); ++i)
-                if (m.Contacts()[i].certificate == alice.cert)
-                    EXPECT_TRUE(m.AddRecipient(static_cast<int>(i)));
-            m.SetAlgorithm(0);
-            return m.Ok(settings);
-        }));
-        ASSERT_TRUE(doc->OnFileSave());
-        app.DocTemplate().CloseDocument(*doc);
-    }
+    const fs::path file = SecuredFor(alice.cert, "for-alice.pdf");
+    ASSERT_FALSE(file.empty());
     const fs::path second = dir.path() / "for-alice-too.pdf";
     fs::copy_file(file, second);
 
@@ -641,6 +653,30 @@ TEST_F(CertificateSecurity, AKeyKeptUnderItsPasswordIsAskedForOnceARun)
         EXPECT_EQ(VqPDDocGetSecurityType(doc->GetPDDoc()), VqASAtomFromString("PubSec"));
         app.DocTemplate().CloseDocument(*doc);
     }
+}
+
+// Where the desktop's keyring answers, it keeps the ID's password: the
+// program opens a file secured for the ID with no question, though its own
+// run never opened the key, and the key file stays encrypted.
+TEST_F(CertificateSecurity, AKeyWhosePasswordTheKeyringKeepsOpensFilesWithNoQuestion)
+{
+    vqtest::TestKeyring keyring;
+    if (!keyring.Ready())
+        GTEST_SKIP() << "no test keyring: " << keyring.Missing();
+    const auto alice = vqtest::Identity("Alice", "0x2B");
+    // Added by this process's own layer: the program's core has not opened
+    // the key.
+    ASSERT_TRUE(my.Add(alice.cert, alice.key, "s3cret"));
+    EXPECT_EQ(vqtest::ClearKeysUnder(vq::crypto::StoreFolder(vq::crypto::kStoreMy)), std::vector<std::string>{});
+    const fs::path file = SecuredFor(alice.cert, "for-alice.pdf");
+    ASSERT_FALSE(file.empty());
+    ui.promptModes.clear();
+    ui.alerts.clear();
+    CVqAVDoc* doc = Open(file);
+    ASSERT_NE(doc, nullptr) << (ui.alerts.empty() ? "" : ui.alerts.back());
+    EXPECT_TRUE(ui.promptModes.empty());
+    EXPECT_EQ(VqPDDocGetSecurityType(doc->GetPDDoc()), VqASAtomFromString("PubSec"));
+    app.DocTemplate().CloseDocument(*doc);
 }
 
 TEST_F(CertificateSecurity, AnIdentifierThatNamesTwoCertificatesIsRefused)

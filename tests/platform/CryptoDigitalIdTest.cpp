@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vq::crypto;
 using vqtest::CommandOutput;
+using vqtest::ClearKeysUnder;
 using vqtest::CommandSucceeds;
 
 using DigitalIds = vqtest::CryptoStoreTest;
@@ -102,24 +103,6 @@ TEST_F(DigitalIds, AMadeIdIsKeptInMyWithAPrivateKeyAndShowsItsSubjectValidityAnd
     EXPECT_NE(CertificateIdentifier(again.certificate), CertificateIdentifier(id.certificate));
     ASSERT_TRUE(my.ListDigitalIds(ids));
     EXPECT_EQ(ids.size(), 2u);
-}
-
-// Every file under folder that holds a private key the openssl command
-// reads without a password, or an unencrypted PEM key.
-std::vector<std::string> ClearKeysUnder(const fs::path& folder)
-{
-    std::vector<std::string> clear;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos ||
-            text.find("-----BEGIN RSA PRIVATE KEY-----") != std::string::npos ||
-            CommandSucceeds("openssl pkey -noout -passin pass: -in " + Quoted(entry.path().string()) + " 2>/dev/null"))
-            clear.push_back(entry.path().string());
-    }
-    return clear;
 }
 
 // A digital ID's key is never written unencrypted: a new ID's and an

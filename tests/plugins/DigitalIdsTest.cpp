@@ -26,6 +26,7 @@
 #include "tests/plugins/StartedPlugIn.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/CryptoTestSupport.h"
+#include "tests/support/TestKeyring.h"
 
 namespace plugintest {
 namespace digital_ids_test {
@@ -216,6 +217,55 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
     };
     for (const auto& p : pages)
         EXPECT_EQ(p.page.Finish(), p.refused) << p.page.path << "|" << p.page.password;
+}
+
+// At start, a key an older version kept in the clear is sealed: under a
+// secret of the desktop's keyring with no question where one answers, else
+// under the password asked for it; Cancel leaves it to the next start.
+TEST_F(DigitalIdsTest, AKeyKeptInTheClearIsSealedAtStartAskingOnlyWithoutAKeyring)
+{
+    vqtest::TestKeyring keyring;
+    if (!keyring.Ready())
+        GTEST_SKIP() << "no test keyring: " << keyring.Missing();
+    struct Case {
+        const char* name;
+        bool keyringOn;
+        std::optional<std::string> answer;
+        int asked;
+        bool sealed;
+    } const cases[] = {
+        {"a keyring answers", true, std::nullopt, 0, true},
+        {"no keyring, a password given", false, "given", 1, true},
+        {"no keyring, Cancel", false, std::nullopt, 1, false},
+    };
+    const auto cy = vqtest::Identity("Cy", "0x0C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vqtest::ScopedDataFolder data;
+        vq::crypto::CertificateStore my;
+        ASSERT_TRUE(my.Open(kStoreMy));
+        std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
+        std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
+        ForgetOpenedKeys();
+        if (!c.keyringOn)
+            setenv("VELTOPDF_NO_KEYRING", "1", 1);
+        int asked = 0;
+        EXPECT_EQ(ProtectClearKeys([&](const Certificate&) {
+                      ++asked;
+                      return c.answer;
+                  }),
+                  c.sealed ? 1 : 0);
+        unsetenv("VELTOPDF_NO_KEYRING");
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(vqtest::ClearKeysUnder(data.Dir().path()).empty(), c.sealed);
+        // The next run opens it with no question where the keyring keeps
+        // its secret.
+        ForgetOpenedKeys();
+        std::vector<DigitalId> ids;
+        ASSERT_TRUE(my.ListDigitalIds(ids));
+        EXPECT_EQ(ids.size(), c.keyringOn || !c.sealed ? 1u : 0u);
+        ForgetOpenedKeys();
+    }
 }
 
 TEST_F(DigitalIdsTest, MyDigitalIdsTellsTwinsApartAndActsOnTheChosenCertificate)

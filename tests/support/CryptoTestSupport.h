@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/crypto/VqCryptoCertificate.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 
@@ -82,6 +87,28 @@ inline const ParsedIdentity& Person(const char* name)
     if (it == people.end())
         it = people.emplace(name, Identity(name, "1")).first;
     return it->second;
+}
+
+// Every file under folder that holds a private key the openssl command
+// reads without a password, or an unencrypted PEM key.
+inline std::vector<std::string> ClearKeysUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> clear;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string quoted = "'";
+        for (char c : entry.path().string())
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        if (text.find("-----BEGIN PRIVATE KEY-----") != std::string::npos ||
+            text.find("-----BEGIN RSA PRIVATE KEY-----") != std::string::npos ||
+            CommandSucceeds("openssl pkey -noout -passin pass: -in " + quoted + " 2>/dev/null"))
+            clear.push_back(entry.path().string());
+    }
+    return clear;
 }
 
 }  // namespace vqtest

@@ -1,6 +1,7 @@
 // Every test binary runs with its settings and data folders, and the
-// desktop's user folders, in a fresh temporary folder, so no test reads or
-// writes the user's real settings.
+// desktop's user folders, in a fresh temporary folder, and without the
+// desktop's keyring, so no test reads or writes the user's real settings or
+// secrets.
 // Window tests start the toolkit first (they run on a virtual display).
 
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(xdgData);
     setenv("XDG_CONFIG_HOME", xdgConfig.c_str(), 1);
     setenv("XDG_DATA_HOME", xdgData.c_str(), 1);
+    // Nor the desktop's keyring: a test that needs one starts its own
+    // (tests/support/TestKeyring.h). The programs the tests start inherit it.
+    setenv("VELTOPDF_NO_KEYRING", "1", 1);
 #ifdef VQ_TEST_GUI
     // A failed toolkit assertion fails the test instead of opening a box
     // that nobody on the virtual display would close.
