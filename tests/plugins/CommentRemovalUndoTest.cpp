@@ -36,8 +36,12 @@ std::vector<ASUns32> AnnotIds(PDPage page)
 std::string Shown(CosObj annot)
 {
     std::string s;
-    for (const char* key : {"Subtype", "Rect", "Contents", "AP", "InkList", "Popup"})
+    for (const char* key : {"Subtype", "Rect", "Contents", "AP", "InkList"})
         s += std::string(key) + "=" + Entry(annot, key) + " ";
+    // The pop-up by its number: its Parent leads back here.
+    const CosObj popup = VqCosDictGet(annot, Atom("Popup"));
+    if (VqCosObjGetType(popup) == CosDict)
+        s += "Popup=" + std::to_string(VqCosObjGetID(popup));
     return s;
 }
 

@@ -301,8 +301,8 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
         EXPECT_EQ(ApplyEraserMarks(record), emptied);
         // An emptied drawing leaves the page as it was drawn, so undo can
         // bring it back whole.
-        EXPECT_EQ(notices.notices,
-                  emptied ? std::vector<std::string>{} : std::vector<std::string>{"will InkList", "did InkList"});
+        const std::vector<std::string> cut{"will InkList", "did InkList"};
+        EXPECT_EQ(notices.notices, emptied ? std::vector<std::string>() : cut);
         ASSERT_EQ(PencilPageAnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
         if (!emptied) {
             EXPECT_EQ(Entry(doc.Annot(0), "InkList"), c.inkList);
