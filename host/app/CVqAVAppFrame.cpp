@@ -49,7 +49,6 @@ struct FixedKey {
 // shares the equals key, and with minus).
 constexpr FixedKey kFixedKeys[] = {
     {CVqAVAppFrame::kCmdFileOpen, 'O', kControl},
-    {CVqAVAppFrame::kCmdFileClose, 'W', kControl},
     {CVqAVAppFrame::kCmdFileSave, 'S', kControl},
     {CVqAVAppFrame::kCmdFileSaveAs, 'S', kControl | kShift},
     {CVqAVAppFrame::kCmdFilePrint, 'P', kControl},

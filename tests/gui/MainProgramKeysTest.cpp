@@ -400,7 +400,6 @@ struct KeyRow {
 
 const KeyRow kProgramKeys[] = {
     {"Ctrl+O opens", 'o', kCtrl, 57601},
-    {"Ctrl+W closes the document", 'w', kCtrl, 57602},
     {"Ctrl+S saves", 's', kCtrl, 57603},
     {"Ctrl+Shift+S saves as", 's', kCtrlShift, 57604},
     {"Ctrl+P prints", 'p', kCtrl, 57607},

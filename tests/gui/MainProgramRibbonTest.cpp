@@ -99,7 +99,7 @@ TEST_F(MainProgramRibbon, TheStandardRibbonOverADocumentAndItsApplicationMenu)
         const char* row;
         const char* key;
     } keys[] = {{"Open...", "Ctrl+O"}, {"Save", "Ctrl+S"}, {"Save As...", "Ctrl+Shift+S"}, {"Print...", "Ctrl+P"},
-                {"Close", "Ctrl+W"}};
+                {"Close", ""}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.row);
         ASSERT_NE(FindRow(*menu, k.row), nullptr);
