@@ -364,6 +364,16 @@ ASBool VqAVDocAddUndoPageStep(PDPage page, ASInt32 index, CosObj annot)
     });
 }
 
+ASBool VqAVDocAddUndoAnnotRemovedStep(PDPage page, CosObj annot)
+{
+    return VqAVService([&]() -> ASBool {
+        CVqAVUndoManager* undo = ActiveUndo();
+        if (!undo || !OfActiveDoc(page))
+            return 0;
+        return undo->AddAnnotRemovedStep(vq::hft::VqPDPageGetCosObj(page), annot);
+    });
+}
+
 ASBool VqAVDocAddUndoDocStep(PDDoc pdDoc, ASInt32 pageIndex)
 {
     return VqAVService([&]() -> ASBool {

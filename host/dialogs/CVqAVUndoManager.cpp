@@ -1,5 +1,6 @@
 #include "host/dialogs/CVqAVUndoManager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/hft/VqHFTCall.h"
@@ -245,20 +246,51 @@ private:
 };
 
 // An annotation about to be taken from its page, with the pop-up that
-// shows its note: undo puts both back at the indexes they had in Annots,
-// linked again, so no fresh pop-up is made; redo takes them out again.
+// shows its note and the replies to it (and theirs, with their pop-ups),
+// which the comments' handlers take along: undo puts back whichever of them
+// left the page at the indexes they had in Annots, linked again, so no fresh
+// pop-up is made; redo takes the annotation and its pop-up out again (the
+// handlers take the replies along as they did the first time).
 class AnnotRemovedUndoStep : public UndoStep {
 public:
     AnnotRemovedUndoStep(CosObj page, CosObj annot) : mPage(page), mAnnot(annot)
     {
         PageOf held(page);
-        mIndex = VqPDPageGetAnnotIndex(held.Get(), annot);
-        const CosObj popup = VqCosDictGet(annot, VqASAtomFromString("Popup"));
-        if (VqCosObjGetType(popup) == CosDict) {
-            mPopupIndex = VqPDPageGetAnnotIndex(held.Get(), popup);
-            if (mPopupIndex >= 0)
-                mPopup = popup;
+        const ASInt32 count = VqPDPageGetNumAnnots(held.Get());
+        std::vector<CosObj> annots;
+        annots.reserve(static_cast<std::size_t>(std::max<ASInt32>(count, 0)));
+        for (ASInt32 i = 0; i < count; ++i)
+            annots.push_back(VqPDAnnotGetCosObj(VqPDPageGetAnnot(held.Get(), i)));
+        const ASAtom popupKey = VqASAtomFromString("Popup");
+        const ASAtom irt = VqASAtomFromString("IRT");
+        std::vector<bool> taken(annots.size(), false);
+        // Members are added as they are found; the loop over them reaches
+        // replies to replies. Each annotation of the page is taken once, so
+        // a reply chain that loops ends.
+        const auto add = [&](CosObj member, CosObj popup) {
+            for (std::size_t i = 0; i < annots.size(); ++i)
+                if (!taken[i] && VqCosObjEqual(annots[i], member)) {
+                    taken[i] = true;
+                    mMembers.push_back({member, popup, static_cast<ASInt32>(i)});
+                    return true;
+                }
+            return false;
+        };
+        add(annot, CosObj{});
+        for (std::size_t m = 0; m < mMembers.size(); ++m) {
+            const CosObj member = mMembers[m].annot;
+            if (VqCosObjGetType(mMembers[m].parent) == CosDict)
+                continue;  // a pop-up has no pop-up or replies of its own
+            const CosObj popup = VqCosDictGet(member, popupKey);
+            if (VqCosObjGetType(popup) == CosDict)
+                add(popup, member);
+            for (std::size_t i = 0; i < annots.size(); ++i)
+                if (!taken[i] && VqCosObjGetType(annots[i]) == CosDict &&
+                    VqCosObjEqual(VqCosDictGet(annots[i], irt), member))
+                    add(annots[i], CosObj{});
         }
+        std::sort(mMembers.begin(), mMembers.end(),
+                  [](const Member& a, const Member& b) { return a.index < b.index; });
     }
     ASBool Undo() override
     {
@@ -266,17 +298,17 @@ public:
             ASInt32 pageNum = -1;
             {
                 PageOf page(mPage);
-                if (mPopupIndex >= 0) {
-                    VqCosDictPut(mAnnot, VqASAtomFromString("Popup"), mPopup);
-                    VqCosDictPut(mPopup, VqASAtomFromString("Parent"), mAnnot);
-                }
-                // The lower index first, so the other lands where it was.
-                const bool popupFirst = mPopupIndex >= 0 && mPopupIndex < mIndex;
-                if (popupFirst)
-                    PutBack(page.Get(), mPopup, mPopupIndex);
-                PutBack(page.Get(), mAnnot, mIndex);
-                if (mPopupIndex >= 0 && !popupFirst)
-                    PutBack(page.Get(), mPopup, mPopupIndex);
+                const ASAtom popupKey = VqASAtomFromString("Popup");
+                const ASAtom parentKey = VqASAtomFromString("Parent");
+                for (const Member& m : mMembers)
+                    if (VqCosObjGetType(m.parent) == CosDict) {
+                        VqCosDictPut(m.parent, popupKey, m.annot);
+                        VqCosDictPut(m.annot, parentKey, m.parent);
+                    }
+                // In the order of their old indexes, so each lands where it
+                // was among those that stayed.
+                for (const Member& m : mMembers)
+                    PutBack(page.Get(), m.annot, m.index);
                 pageNum = VqPDPageGetNumber(page.Get());
             }
             RepaintAnnot(pageNum, mAnnot);
@@ -294,9 +326,12 @@ public:
                     VqPDPageRemoveAnnot(page.Get(), at);
                 // Removing a markup annotation takes its pop-up along;
                 // whatever is left of it goes here.
-                const ASInt32 popupAt = mPopupIndex >= 0 ? VqPDPageGetAnnotIndex(page.Get(), mPopup) : -1;
-                if (popupAt >= 0)
-                    VqPDPageRemoveAnnot(page.Get(), popupAt);
+                for (const Member& m : mMembers)
+                    if (VqCosObjEqual(m.parent, mAnnot)) {
+                        const ASInt32 popupAt = VqPDPageGetAnnotIndex(page.Get(), m.annot);
+                        if (popupAt >= 0)
+                            VqPDPageRemoveAnnot(page.Get(), popupAt);
+                    }
                 pageNum = VqPDPageGetNumber(page.Get());
             }
             RepaintAnnot(pageNum, mAnnot);
@@ -305,6 +340,14 @@ public:
     }
 
 private:
+    // One annotation of the group: parent is the annotation a pop-up shows
+    // (a null object for the others).
+    struct Member {
+        CosObj annot;
+        CosObj parent;
+        ASInt32 index;
+    };
+
     // At index of Annots (appended when Annots has grown shorter since);
     // an annotation already on the page is not added twice.
     static void PutBack(PDPage page, CosObj annot, ASInt32 index)
@@ -317,9 +360,7 @@ private:
 
     CosObj mPage;
     CosObj mAnnot;
-    ASInt32 mIndex = -1;
-    CosObj mPopup{};
-    ASInt32 mPopupIndex = -1;
+    std::vector<Member> mMembers;
 };
 
 class PageDeletedUndoStep : public UndoStep {

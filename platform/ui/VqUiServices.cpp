@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include <dlfcn.h>
 
 #include <gio/gio.h>
 
@@ -27,6 +30,7 @@
 #include <wx/image.h>
 #include <wx/window.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -58,10 +62,42 @@ public:
     }
 };
 
+// The menus shown, oldest first. A popup menu runs a loop of its own inside
+// the code that popped it up, and the windows that code works on must
+// outlive that loop: whoever would destroy them closes the menus first.
+std::vector<wxMenu*>& ShownMenus()
+{
+    static std::vector<wxMenu*> menus;
+    return menus;
+}
+
+class MenuWatch : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type != wxEVT_MENU_OPEN && type != wxEVT_MENU_CLOSE)
+            return Event_Skip;
+        wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+        std::erase(ShownMenus(), menu);
+        if (type == wxEVT_MENU_OPEN && menu)
+            ShownMenus().push_back(menu);
+        return Event_Skip;
+    }
+};
+
 class App : public wxApp {
 public:
-    App() { AddFilter(&mCounter); }
-    ~App() override { RemoveFilter(&mCounter); }
+    App()
+    {
+        AddFilter(&mCounter);
+        AddFilter(&mMenus);
+    }
+    ~App() override
+    {
+        RemoveFilter(&mMenus);
+        RemoveFilter(&mCounter);
+    }
 
     void WakeUpIdle() override
     {
@@ -71,6 +107,7 @@ public:
 
 private:
     EventCounter mCounter;
+    MenuWatch mMenus;
 };
 
 class IdTimer : public wxTimer {
@@ -156,6 +193,23 @@ bool EndNewestModalDialog()
     if (!newest)
         return false;
     newest->EndModal(wxID_CANCEL);
+    return true;
+}
+
+bool EndNewestPopupMenu()
+{
+    if (ShownMenus().empty())
+        return false;
+    wxMenu* newest = ShownMenus().back();
+    ShownMenus().pop_back();
+#ifdef __WXGTK__
+    // The toolkit offers no way to close a menu it shows; hiding its window
+    // ends the menu's loop as Escape would, with nothing chosen.
+    using Popdown = void (*)(void*);
+    static const auto popdown = reinterpret_cast<Popdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    if (popdown && newest->m_menu)
+        popdown(newest->m_menu);
+#endif
     return true;
 }
 

@@ -26,6 +26,11 @@ void LogToolkitAssertions();
 // that a caller still holds.
 bool EndNewestModalDialog();
 
+// Closes the newest menu that is shown, as Escape would, with nothing
+// chosen; false when none is. A popup menu's loop returns at the next turn,
+// so the windows under it can then be destroyed.
+bool EndNewestPopupMenu();
+
 // Handles every event that is waiting, without waiting for more; true when
 // the application is quitting (the caller should stop its work).
 bool PumpPendingEvents();

@@ -249,11 +249,10 @@ ASBool AnnotCommonKeyDown(AVAnnotHandler, CosObj annot, AVPageView view, ASUns16
             if (!editable)
                 return 1;
             const PDPage page = VqAVPageViewGetPage(view);
-            const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-            if (index < 0)
+            if (VqPDPageGetAnnotIndex(page, annot) < 0)
                 return 1;
             const AVDevRect rect = AnnotDeviceRect(view, annot);
-            VqPDPageRemoveAnnot(page, index);
+            RemoveAnnotAsUndoStep(page, annot);
             VqAVPageViewInvalidateRect(view, &rect);
             VqAVPageViewFlushInvalidRects(view);
             return 1;

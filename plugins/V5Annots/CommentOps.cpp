@@ -10,6 +10,7 @@
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysPdfText.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
+#include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
@@ -85,6 +86,35 @@ bool AnnotIsReply(CosObj annot)
     } catch (const CVqException&) {
         return false;
     }
+}
+
+bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool joinGroup)
+{
+    const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
+    if (index < 0)
+        return false;
+    constexpr int kAnnotRemovedStep = 30;
+    bool grouped = false;
+    if (Slot(kReservedHFT, kAnnotRemovedStep)) {
+        if (joinGroup) {
+            VqAVDocAddUndoAnnotRemovedStep(page, annot);
+        } else if (VqAVDocBeginUndoGroup(AnnotsString(kStrDelete))) {
+            grouped = VqAVDocAddUndoAnnotRemovedStep(page, annot) != 0;
+            if (!grouped)
+                VqAVDocCancelUndoGroup();
+        }
+    }
+    try {
+        VqPDPageRemoveAnnot(page, index);
+    } catch (...) {
+        // The group goes (its step finds the annotation still on the page
+        // and has nothing to put back); a step of a joined group stays, as
+        // harmless.
+        if (grouped)
+            VqAVDocCancelUndoGroup();
+        throw;
+    }
+    return true;
 }
 
 ASFixedRect ReplyRect(const ASFixedRect& parent)

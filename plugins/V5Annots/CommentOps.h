@@ -49,6 +49,15 @@ using attachsvc::AnnotIsEditable;
 // Whether IRT is a dictionary that is a valid annotation; false on errors.
 bool AnnotIsReply(CosObj annot);
 
+// Takes annot off page as one undo step of the active document, under the
+// Delete command's title, so that undo brings it back where it was with its
+// pop-up and the replies the note handlers take along; with joinGroup the
+// step goes into the group open (one gesture that removes several). A page
+// of another document, or a host without the step, gets no step; the
+// annotation goes all the same. False when it is not on the page. Raises
+// what the services raise, with no step of it left behind.
+bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool joinGroup = false);
+
 // A sticky note's box, in page units.
 inline constexpr double kNoteWidth = 20;
 inline constexpr double kNoteHeight = 18;

@@ -236,10 +236,7 @@ ASBool CommentToolDeleteKey(AVTool, ASUns16 key, ASInt16)
         VqAVPageViewClearFocusAnnot(view);
         AVDevRect rect{};
         VqAVPageViewGetAnnotRect(view, annot, &rect);
-        const PDPage page = VqAVPageViewGetPage(view);
-        const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-        if (index >= 0)
-            VqPDPageRemoveAnnot(page, index);
+        RemoveAnnotAsUndoStep(VqAVPageViewGetPage(view), annot);
         VqAVPageViewInvalidateRect(view, &rect);
         VqAVPageViewFlushInvalidRects(view);
     } catch (const CVqException&) {

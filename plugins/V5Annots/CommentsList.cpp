@@ -617,11 +617,7 @@ bool DeleteComment(CosObj annot)
         VqPDDocAcquirePage(VqPDDocFromCosDoc(VqCosObjGetDoc(annot)), VqPDPageNumberFromCosObj(pageDict));
     bool removed = false;
     try {
-        const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-        if (index >= 0) {
-            VqPDPageRemoveAnnot(page, index);
-            removed = true;
-        }
+        removed = RemoveAnnotAsUndoStep(page, annot);
     } catch (...) {
         VqPDPageRelease(page);
         throw;

@@ -87,6 +87,26 @@ void CutStroke(CosObj list, ASInt32 k, const EraserStroke& marks)
         VqCosArrayRemoveNth(list, k);
 }
 
+// Whether cutting the record's marks out of list leaves no stroke: the cut
+// is tried on a copy of its numbers, so the drawing stays as it was.
+bool SweepEmpties(CosObj list, const EraserRecord& record)
+{
+    const CosDoc cos = VqCosObjGetDoc(list);
+    const ASInt32 count = VqCosArrayLength(list);
+    const CosObj copy = VqCosNewArray(cos, 0, count);
+    for (ASInt32 k = 0; k < count; ++k) {
+        const CosObj stroke = VqCosArrayGet(list, k);
+        const ASInt32 n = VqCosArrayLength(stroke);
+        const CosObj numbers = VqCosNewArray(cos, 0, n);
+        for (ASInt32 i = 0; i < n; ++i)
+            VqCosArrayPut(numbers, i, VqCosNewFixed(cos, 0, VqCosFixedValue(VqCosArrayGet(stroke, i))));
+        VqCosArrayPut(copy, k, numbers);
+    }
+    for (auto k = static_cast<ASInt32>(record.strokes.size()) - 1; k >= 0; --k)
+        CutStroke(copy, k, record.strokes[static_cast<std::size_t>(k)]);
+    return VqCosArrayLength(copy) == 0;
+}
+
 struct Sweep {
     AVPageView view;
     std::vector<EraserRecord>* records;
@@ -246,12 +266,17 @@ std::vector<DPoint> EraseNear(EraserRecord& record, DPoint at)
     return q;
 }
 
-void ApplyEraserMarks(const EraserRecord& record)
+bool ApplyEraserMarks(const EraserRecord& record, bool joinGroup)
 {
     const CosObj annot = record.annot;
     const ASAtom key = Atom("InkList");
-    VqPDAnnotNotifyWillChange(annot, key);
     const CosObj list = VqCosDictGet(annot, key);
+    // A drawing this sweep empties goes off the page as it was drawn, one
+    // undo step, so undo brings it back whole; one that had no strokes to
+    // begin with is not touched.
+    if (!record.strokes.empty() && SweepEmpties(list, record))
+        return RemoveAnnotAsUndoStep(VqAVPageViewGetPage(record.view), annot, joinGroup);
+    VqPDAnnotNotifyWillChange(annot, key);
     try {
         for (auto k = static_cast<ASInt32>(record.strokes.size()) - 1; k >= 0; --k)
             CutStroke(list, k, record.strokes[static_cast<std::size_t>(k)]);
@@ -260,14 +285,7 @@ void ApplyEraserMarks(const EraserRecord& record)
         throw;
     }
     VqPDAnnotNotifyDidChange(annot, key, 0);
-    // Only a drawing this sweep emptied goes; one that had no strokes to
-    // begin with was not touched.
-    if (!record.strokes.empty() && VqCosArrayLength(list) == 0) {
-        const PDPage page = VqAVPageViewGetPage(record.view);
-        const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-        if (index >= 0)
-            VqPDPageRemoveAnnot(page, index);
-    }
+    return false;
 }
 
 ASBool EraserToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16)
@@ -299,8 +317,9 @@ ASBool EraserToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, A
     } catch (const CVqException&) {
     }
     try {
+        bool removed = false;
         for (auto it = records.rbegin(); it != records.rend(); ++it)
-            ApplyEraserMarks(*it);
+            removed |= ApplyEraserMarks(*it, removed);
     } catch (const CVqException&) {
         // The annotations already cut keep their changes.
     }

@@ -49,8 +49,11 @@ bool PrepareEraserRecord(EraserRecord& record);
 // start and three points per segment); empty when no point is near.
 std::vector<DPoint> EraseNear(EraserRecord& record, DPoint at);
 // Cuts the marked points out of the annotation's InkList between its
-// change notices, and removes the annotation from the view's page when no
-// stroke is left. Raises what the core raises.
-void ApplyEraserMarks(const EraserRecord& record);
+// change notices; when no stroke would be left, takes the annotation off
+// the view's page untouched instead, as an undo step of a group of its own
+// or, with joinGroup, of the group open (a sweep that empties several
+// drawings is one step). True when it took the annotation off. Raises what
+// the core raises.
+bool ApplyEraserMarks(const EraserRecord& record, bool joinGroup = false);
 
 }  // namespace v5annots

@@ -50,6 +50,21 @@ protected:
         guitest::InstallProgram(dir.path() / "bin", fs::path(VQ_FAKE_WINDOWS_PLUGIN_DIR) / "FakeMenus.vpp");
     }
 
+    // The program started with the plug-in; the desktop opens PDF files
+    // with it already, so start-up asks nothing.
+    pid_t StartProgram()
+    {
+        const fs::path program = dir.path() / "bin/VeltoPDF";
+        FileAssociations::Settings settings;
+        settings.programPath = program.string();
+        FileAssociations(settings).SetPdfAssociation(true);
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        return pid;
+    }
+
     // Serves the display until the plug-in has logged event.
     bool WaitFor(const std::string& event)
     {
@@ -66,16 +81,8 @@ protected:
 
 TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
 {
-    const fs::path program = dir.path() / "bin/VeltoPDF";
-    // The desktop opens PDF files with this program already, so start-up
-    // asks nothing.
-    FileAssociations::Settings settings;
-    settings.programPath = program.string();
-    FileAssociations(settings).SetPdfAssociation(true);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const pid_t pid = StartProgram();
+    ASSERT_GT(pid, 0);
     const guitest::ProgramReaper reaper{pid};
 
     // The plug-in made its menu at start-up and popped it up at 1001.
@@ -104,6 +111,26 @@ TEST_F(MainProgramMenus, APlugInsMenuPopsUpAndItsCommandShowsAnAlert)
     int status = 0;
     guitest::WaitWhile([&] { return waitpid(pid, &status, WNOHANG) == 0; });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The end asked for while a menu is up (a signal at logout) closes the
+// menu, with nothing chosen, before the frame: the frame destroyed under the
+// menu's loop left the code that popped it up on freed windows, and the
+// program crashed on its way out.
+TEST_F(MainProgramMenus, AnEndAskedForWhileAMenuIsUpClosesTheMenuFirst)
+{
+    const pid_t pid = StartProgram();
+    ASSERT_GT(pid, 0);
+    const guitest::ProgramReaper reaper{pid};
+    ASSERT_TRUE(WaitFor("pop up"));
+    ASSERT_TRUE(guitest::WaitUntil(vqtest::PopupMenuShown, "the plug-in's menu"));
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(guitest::WaitWhile([&] { return waitpid(pid, &status, WNOHANG) == 0; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended cleanly, status " << status;
+    const std::vector<std::string> events = Events(log);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "menu run"), events.end()) << "nothing was chosen";
 }
 
 }  // namespace

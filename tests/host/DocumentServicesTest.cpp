@@ -2,11 +2,13 @@
 // protocol, tool switching, actions with their Next chains, the walk over
 // open documents and the undo slots.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "tests/host/DocumentSupport.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
@@ -361,6 +363,74 @@ TEST_F(DocumentServices, UndoSlotsWorkOnTheActiveDocumentsOpenGroup)
     EXPECT_EQ(VqPDDocGetNumPages(doc->GetPDDoc()), 0);
     doc->GetUndoManager().Undo(1);
     EXPECT_EQ(VqPDDocGetNumPages(doc->GetPDDoc()), 1);
+}
+
+// Object numbers of the page's Annots in order.
+std::vector<ASUns32> AnnotIds(PDPage page)
+{
+    std::vector<ASUns32> ids;
+    for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
+        ids.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
+    return ids;
+}
+
+TEST_F(DocumentServices, ARemovedAnnotationComesBackWithItsPopupAndItsReplies)
+{
+    // A square (4), a note (5) with its pop-up (6), a reply to it (7) with
+    // its own pop-up (8), a reply to the reply (9) and another square (10).
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] "
+                "/Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Square /Rect [200 200 250 250] >>");
+    b.Object(5, "<< /Type /Annot /Subtype /Text /Rect [20 40 40 60] /Contents (one) /Popup 6 0 R >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Popup /Rect [100 20 200 60] /Parent 5 0 R >>");
+    b.Object(7, "<< /Type /Annot /Subtype /Text /Rect [20 40 40 60] /IRT 5 0 R /Popup 8 0 R /F 30 >>");
+    b.Object(8, "<< /Type /Annot /Subtype /Popup /Rect [100 20 200 60] /Parent 7 0 R >>");
+    b.Object(9, "<< /Type /Annot /Subtype /Text /Rect [20 40 40 60] /IRT 7 0 R /F 30 >>");
+    b.Object(10, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>");
+    b.Section("/Root 1 0 R");
+    CVqAVDoc* other = Open(Copy("security/plain.pdf", "other.pdf"));
+    CVqAVDoc* doc = Open(Write("replies.pdf", b.Bytes()));
+    ASSERT_TRUE(other && doc);
+    PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
+    const std::vector<ASUns32> all = AnnotIds(page);
+    const CosObj note = VqPDPageGetAnnot(page, 1);
+
+    EXPECT_FALSE(VqAVDocAddUndoAnnotRemovedStep(page, note)) << "no open group";
+    ASSERT_TRUE(VqAVDocBeginUndoGroup("Delete"));
+    PDPage otherPage = VqPDDocAcquirePage(other->GetPDDoc(), 0);
+    EXPECT_FALSE(VqAVDocAddUndoAnnotRemovedStep(otherPage, note)) << "a page of another document";
+    VqPDPageRelease(otherPage);
+    ASSERT_TRUE(VqAVDocAddUndoAnnotRemovedStep(page, note));
+    // The note goes, and whatever of its pop-up and replies the comments'
+    // handlers take along with it.
+    for (const ASUns32 id : {5u, 6u, 7u, 8u, 9u})
+        for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
+            if (VqCosObjGetID(VqPDPageGetAnnot(page, i)) == id) {
+                VqPDPageRemoveAnnot(page, i);
+                break;
+            }
+    EXPECT_EQ(AnnotIds(page), (std::vector<ASUns32>{4, 10}));
+
+    CVqAVUndoManager& undo = doc->GetUndoManager();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        undo.Undo(1);
+        EXPECT_EQ(AnnotIds(page), all) << "each back at its index";
+        const ASAtom popup = VqASAtomFromString("Popup"), parent = VqASAtomFromString("Parent");
+        for (const auto [annot, itsPopup] : {std::pair{1, 2}, std::pair{3, 4}}) {
+            const CosObj a = VqPDPageGetAnnot(page, annot), p = VqPDPageGetAnnot(page, itsPopup);
+            EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(a, popup), p));
+            EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(p, parent), a));
+        }
+        undo.Redo(1);
+        EXPECT_LT(VqPDPageGetAnnotIndex(page, note), 0) << "the note goes again";
+        const std::vector<ASUns32> left = AnnotIds(page);
+        EXPECT_EQ(std::count(left.begin(), left.end(), 6u), 0) << "with its pop-up";
+    }
+    VqPDPageRelease(page);
 }
 
 }  // namespace

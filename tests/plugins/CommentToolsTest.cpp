@@ -319,7 +319,9 @@ TEST_F(CommentTools, DeleteRemovesOnlyAFocusedAnnotationThatMayBeEdited)
         EXPECT_EQ(key(tool, kAVKeyDelete, 0), 1) << "Delete is consumed";
         EXPECT_EQ(PageAnnotCount(doc), c.removed ? 0 : 1);
         if (c.removed) {
-            EXPECT_EQ(State().log, (std::vector<std::string>{"clear focus", "invalidate 100 172 200 192", "flush"}));
+            EXPECT_EQ(State().log, (std::vector<std::string>{"clear focus", "undo group \"Delete\"",
+                                                             "undo annot removed 10", "invalidate 100 172 200 192",
+                                                             "flush"}));
         }
         EXPECT_EQ(key(tool, 'a', 0), 0) << "other keys reach the focused annotation";
         EXPECT_EQ(key(tool, kAVKeyLeft, 0), 0);

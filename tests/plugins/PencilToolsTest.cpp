@@ -297,9 +297,12 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
         for (std::size_t m : c.marks)
             record.strokes[0].points[m].erased = true;
         ChangeNotices notices;
-        ApplyEraserMarks(record);
-        EXPECT_EQ(notices.notices, (std::vector<std::string>{"will InkList", "did InkList"}));
         const bool emptied = c.inkList == "[]";
+        EXPECT_EQ(ApplyEraserMarks(record), emptied);
+        // An emptied drawing leaves the page as it was drawn, so undo can
+        // bring it back whole.
+        const std::vector<std::string> cut{"will InkList", "did InkList"};
+        EXPECT_EQ(notices.notices, emptied ? std::vector<std::string>() : cut);
         ASSERT_EQ(PencilPageAnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
         if (!emptied) {
             EXPECT_EQ(Entry(doc.Annot(0), "InkList"), c.inkList);
@@ -336,9 +339,10 @@ TEST_F(PencilTools, TheEraserSweepsEditableInkOfTheViewsPageOnly)
     EXPECT_EQ(Entry(doc.Annot(0), "InkList"), "[" + stroke + "]") << "the locked drawing is untouched";
     EXPECT_EQ(Entry(doc.Annot(1), "Subtype"), "/Square");
     EXPECT_EQ(Entry(other.Annot(0), "InkList"), "[" + stroke + "]") << "another document's page";
-    // Each swept drawing between its notices, the last first.
-    EXPECT_EQ(notices.notices,
-              (std::vector<std::string>{"will InkList", "did InkList", "will InkList", "did InkList"}));
+    // Both emptied drawings left the page untouched, in one undo step.
+    EXPECT_TRUE(notices.notices.empty());
+    ASSERT_EQ(State().undoGroups.size(), 1u);
+    EXPECT_EQ(State().undoGroups.back().steps.size(), 2u);
     // The marks: stippled, the drawings' widths (W 1.5 read as 2) on the
     // 96 dpi screen.
     ASSERT_FALSE(State().drawn.empty());

@@ -745,6 +745,48 @@ ASBool AddUndoDocStep(PDDoc, ASInt32 index)
     State().undoGroups.back().steps.push_back(step);
     return 1;
 }
+// The host's step for an annotation about to leave its page, as far as the
+// plug-ins' tests need it: undo puts it and its pop-up back at their
+// indexes, redo takes both out again.
+struct RemovedAnnotStep {
+    PDPage page;
+    CosObj annot;
+    std::vector<std::pair<CosObj, ASInt32>> members;  // by index
+};
+ASBool UndoRemovedAnnot(void* data)
+{
+    auto& step = *static_cast<RemovedAnnotStep*>(data);
+    for (const auto& [annot, index] : step.members)
+        if (VqPDPageGetAnnotIndex(step.page, annot) < 0)
+            VqPDPageAddAnnot(step.page, std::min(index, VqPDPageGetNumAnnots(step.page)) - 1, annot);
+    return 1;
+}
+ASBool RedoRemovedAnnot(void* data)
+{
+    auto& step = *static_cast<RemovedAnnotStep*>(data);
+    for (auto it = step.members.rbegin(); it != step.members.rend(); ++it)
+        if (const ASInt32 at = VqPDPageGetAnnotIndex(step.page, it->first); at >= 0)
+            VqPDPageRemoveAnnot(step.page, at);
+    return 1;
+}
+ASBool AddUndoAnnotRemovedStep(PDPage page, CosObj annot)
+{
+    if (State().undoGroups.empty() || !page)
+        return 0;
+    Log("undo annot removed " + std::to_string(VqCosObjGetID(annot)));
+    auto step = std::make_shared<RemovedAnnotStep>();
+    State().removedAnnotSteps.push_back(step);
+    step->page = page;
+    step->annot = annot;
+    step->members.emplace_back(annot, VqPDPageGetAnnotIndex(page, annot));
+    const CosObj popup = VqCosDictGet(annot, VqASAtomFromString("Popup"));
+    if (VqCosObjGetType(popup) == CosDict && VqPDPageGetAnnotIndex(page, popup) >= 0)
+        step->members.emplace_back(popup, VqPDPageGetAnnotIndex(page, popup));
+    std::sort(step->members.begin(), step->members.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    State().undoGroups.back().steps.push_back({&UndoRemovedAnnot, &RedoRemovedAnnot, nullptr, step.get(), -1});
+    return 1;
+}
 ASBool ProgressBegin(void*)
 {
     Log("progress begin");
@@ -1616,6 +1658,7 @@ void RecordingHost::Fill()
     reserved_[27] = H(&ColorGet);
     reserved_[28] = H(&ColorOther);
     reserved_[29] = H(&ComboSetText);
+    reserved_[30] = H(&AddUndoAnnotRemovedStep);
     av_[593] = H(&GroupNew);
     av_[596] = H(&GroupAddButton);
     av_[597] = H(&ComboBoxNew);
@@ -1918,6 +1961,7 @@ bool RedoLastGroup()
 void FreeUndoGroups()
 {
     State().undoGroups.clear();
+    State().removedAnnotSteps.clear();
     const auto steps = std::move(State().clientSteps);
     State().clientSteps.clear();
     for (const HostState::ClientStep& step : steps)

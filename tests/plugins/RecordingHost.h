@@ -126,6 +126,8 @@ struct HostState {
     // Groups cancelled: their steps were undone, newest first, and the
     // group dropped.
     int undoGroupsCancelled = 0;
+    // The steps of annotations removed, which the groups point to.
+    std::vector<std::shared_ptr<void>> removedAnnotSteps;
 
     // The status bar's progress monitor: none at all when progressMissing;
     // operations begun and ended, the last duration, the values and the

@@ -393,7 +393,10 @@ void* CVqAVFrameUi::MainWindow() { return mFrame; }
 
 bool CVqAVFrameUi::CloseForTermination()
 {
-    if (vq::ui::EndNewestModalDialog())
+    // What runs a loop of its own inside the frame's code ends first, the
+    // menu in front first: the frame destroyed under it would leave that
+    // code working on freed windows.
+    if (vq::ui::EndNewestPopupMenu() || vq::ui::EndNewestModalDialog())
         return false;
     if (mFrame)
         mFrame->Close(true);

@@ -64,10 +64,12 @@ public:
     // Has the ribbon's elements ask the command table for their states now
     // (they ask at idle time otherwise).
     void UpdateCommands();
-    // Asked to end from outside (a termination signal): each call ends the
-    // newest modal dialog as its Cancel would; with none left it closes the
-    // frame without asking and answers true. The frame never goes while a
-    // modal dialog runs, since that would destroy a dialog its caller holds.
+    // Asked to end from outside (a termination signal): each call closes the
+    // newest popup menu with nothing chosen or, with none shown, ends the
+    // newest modal dialog as its Cancel would; with neither left it closes
+    // the frame without asking and answers true. The frame never goes while
+    // a menu or a modal dialog runs its loop, since that would destroy
+    // windows its caller still works on.
     bool CloseForTermination();
 
     void AlertNote(const std::string& text) override;
