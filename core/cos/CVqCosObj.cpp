@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/as/CVqLibError.h"
@@ -683,6 +684,46 @@ ASBool CosObjCopyInto(CosObj source, CosDoc destination, ASBool followReferences
         return false;
     }
 }
+
+namespace {
+
+CosObj CopyKeepingReferencesAt(CosObj value, CosDoc doc, int depth)
+{
+    if (VqCosObjIsIndirect(value))
+        return value;
+    const CosType type = VqCosObjGetType(value);
+    if (depth > kCosMaxKeptReferenceDepth || (type != CosArray && type != CosDict))
+        return VqCosObjCopy(value, doc, 0);
+    if (type == CosArray) {
+        const ASInt32 length = VqCosArrayLength(value);
+        const CosObj copy = VqCosNewArray(doc, 0, length);
+        for (ASInt32 i = 0; i < length; ++i)
+            VqCosArrayPut(copy, i, CopyKeepingReferencesAt(VqCosArrayGet(value, i), doc, depth + 1));
+        return copy;
+    }
+    const std::vector<std::pair<ASAtom, CosObj>> entries = CosDictEntries(value);
+    const CosObj copy = VqCosNewDict(doc, 0, static_cast<ASInt32>(entries.size()));
+    for (const auto& [key, item] : entries)
+        VqCosDictPut(copy, key, CopyKeepingReferencesAt(item, doc, depth + 1));
+    return copy;
+}
+
+}  // namespace
+
+std::vector<std::pair<ASAtom, CosObj>> CosDictEntries(CosObj dict)
+{
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    VqCosObjEnum(
+        dict,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
+            return 1;
+        },
+        &entries);
+    return entries;
+}
+
+CosObj CosObjCopyKeepingReferences(CosObj value, CosDoc doc) { return CopyKeepingReferencesAt(value, doc, 0); }
 
 // Table services.
 

@@ -4,6 +4,9 @@
 // the Vq* forms raise (after a report) and are for callers in the core that
 // want the table services' behaviour.
 
+#include <utility>
+#include <vector>
+
 #include "core/cos/CVqCosManagement.h"
 #include "core/hft/VqTypes.h"
 
@@ -72,3 +75,16 @@ inline constexpr int kCosMaxReferenceChain = 32;
 // references inside arrays and dictionaries.
 ASBool CosObjCopyInto(CosObj source, CosDoc destination, ASBool followReferences, CosCopyMap& map,
                       CosObj* copy);
+
+// The entries of a dictionary (or of the one a reference names), in order,
+// taken first so that a walk over them may change the dictionary. Raises.
+std::vector<std::pair<ASAtom, CosObj>> CosDictEntries(CosObj dict);
+
+// A copy of a direct value in its own document that keeps the references
+// inside it, naming the same objects: a page's Resources copied from a
+// parent node still share its fonts, and a destination [page /Fit] still
+// names the page (a plain copy drops references unless it copies what they
+// name too). An indirect value is returned as it is. Containers nested
+// deeper than kCosMaxKeptReferenceDepth are copied plainly. Raises.
+CosObj CosObjCopyKeepingReferences(CosObj value, CosDoc doc);
+inline constexpr int kCosMaxKeptReferenceDepth = 256;

@@ -24,20 +24,6 @@ std::pair<ASUns32, ASUns16> NumbersOf(CosObj indirect)
     return {VqCosObjGetID(indirect), VqCosObjGetGeneration(indirect)};
 }
 
-// The entries of a dictionary, in order, so a walk may change others.
-std::vector<std::pair<ASAtom, CosObj>> Entries(CosObj dict)
-{
-    std::vector<std::pair<ASAtom, CosObj>> entries;
-    VqCosObjEnum(
-        dict,
-        [](CosObj key, CosObj value, void* data) -> ASBool {
-            static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
-            return 1;
-        },
-        &entries);
-    return entries;
-}
-
 std::string StringBytes(CosObj str)
 {
     ASInt32 length = 0;
@@ -129,7 +115,7 @@ CosObj CVqFormCopy::CopyField(CosObj field, int depth)
         // Recorded first, so a Parent chain that comes back here ends.
         nodeAt_[numbers] = nodes_.size();
         nodes_.push_back(Node{field, copy, true});
-        for (const auto& [key, value] : Entries(field)) {
+        for (const auto& [key, value] : CosDictEntries(field)) {
             CosObj valueCopy;
             if (key == Key("Kids") || key == Key("P")) {
                 // Kids: only those that come along, set by Finish. P: a
@@ -307,14 +293,14 @@ void CVqFormCopy::MergeFormEntries(CosObj acroForm, const std::vector<CosObj>& r
             ownDr = VqCosNewDict(targetCos, 0, 4);
             VqCosDictPut(acroForm, Key("DR"), ownDr);
         }
-        for (const auto& [kind, resources] : Entries(dr)) {
+        for (const auto& [kind, resources] : CosDictEntries(dr)) {
             const CosObj own = VqCosDictGet(ownDr, kind);
             if (!VqCosDictKnown(ownDr, kind) || !IsDict(own) || !IsDict(resources)) {
                 if (!VqCosDictKnown(ownDr, kind))
                     VqCosDictPut(ownDr, kind, VqCosObjCopy(resources, targetCos, 1));
                 continue;
             }
-            for (const auto& [name, resource] : Entries(resources))
+            for (const auto& [name, resource] : CosDictEntries(resources))
                 if (!VqCosDictKnown(own, name))
                     VqCosDictPut(own, name, VqCosObjCopy(resource, targetCos, 1));
         }

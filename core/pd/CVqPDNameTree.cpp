@@ -171,37 +171,6 @@ bool Lookup(CosObj node, std::string_view key, CosObj* value, NameTreeWalk& walk
     return found;
 }
 
-// A copy of a direct value in its own document that keeps the references
-// inside it: a destination [page /Fit] still names the page. (A plain copy
-// drops references unless it copies what they name too.)
-CosObj CopyKeepingReferences(CosObj value, CosDoc doc, int depth)
-{
-    if (VqCosObjIsIndirect(value))
-        return value;
-    const CosType type = VqCosObjGetType(value);
-    if (depth > kMaxNameTreeDepth || (type != CosArray && type != CosDict))
-        return VqCosObjCopy(value, doc, 0);
-    if (type == CosArray) {
-        const ASInt32 length = VqCosArrayLength(value);
-        const CosObj copy = VqCosNewArray(doc, 0, length);
-        for (ASInt32 i = 0; i < length; ++i)
-            VqCosArrayPut(copy, i, CopyKeepingReferences(VqCosArrayGet(value, i), doc, depth + 1));
-        return copy;
-    }
-    std::vector<std::pair<ASAtom, CosObj>> entries;
-    VqCosObjEnum(
-        value,
-        [](CosObj key, CosObj item, void* data) -> ASBool {
-            static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), item);
-            return 1;
-        },
-        &entries);
-    const CosObj copy = VqCosNewDict(doc, 0, static_cast<ASInt32>(entries.size()));
-    for (const auto& [key, item] : entries)
-        VqCosDictPut(copy, key, CopyKeepingReferences(item, doc, depth + 1));
-    return copy;
-}
-
 // A direct string of the key's bytes, for Limits.
 CosObj KeyCopy(CosDoc doc, std::string_view key)
 {
@@ -433,7 +402,7 @@ void VqPDNameTreePut(CosObj tree, CosObj key, CosObj value)
             return;
         }
         const CosObj stored = VqCosObjIsIndirect(value)   ? value
-                              : VqCosObjGetDoc(value) == doc ? CopyKeepingReferences(value, doc, 0)
+                              : VqCosObjGetDoc(value) == doc ? CosObjCopyKeepingReferences(value, doc)
                                                              : VqCosObjCopy(value, doc, 0);
         NameTreeWalk walk;
         Put(tree, doc, key, bytes, stored, true, walk, 0);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
@@ -139,8 +141,12 @@ void RemovePageKey(CosObj dict, ASAtom key)
 }
 
 // The page's own Resources, made first when it has none: a page that
-// inherits its Resources gets a copy of them (each category dictionary
-// copied one level), so that what it inherited stays reachable.
+// inherits its Resources gets a copy of them, so that what it inherited
+// stays reachable and what is added to it changes no other page. Category
+// dictionaries are copied, and every entry with them, keeping references:
+// the fonts and images stay shared, while direct values (a ProcSet array, an
+// inline ExtGState or colour space) get copies of their own, since a direct
+// object lives in one container only.
 CosObj OwnResources(PDPage page)
 {
     const CosObj dict = page->GetCosObj();
@@ -149,34 +155,21 @@ CosObj OwnResources(PDPage page)
     if (VqCosObjGetType(own) != CosNull)
         return own;
     const CosDoc cosDoc = VqCosObjGetDoc(dict);
-    own = VqCosNewDict(cosDoc, 0, 4);
     const CosObj from = InheritedNode(page, key);
     const CosObj inherited = CosObjIsNull(from) ? CosObj{} : VqCosDictGet(from, key);
+    own = VqCosNewDict(cosDoc, 0, 4);
     if (VqCosObjGetType(inherited) == CosDict) {
-        struct Copy {
-            CosDoc doc;
-            CosObj into;
-        } copy{cosDoc, own};
-        VqCosObjEnum(
-            inherited,
-            [](CosObj name, CosObj value, void* data) -> ASBool {
-                auto* c = static_cast<Copy*>(data);
-                CosObj item = value;
-                if (VqCosObjGetType(value) == CosDict) {
-                    item = VqCosNewDict(c->doc, 0, 8);
-                    const CosObj category = item;
-                    VqCosObjEnum(
-                        value,
-                        [](CosObj n, CosObj v, void* into) -> ASBool {
-                            VqCosDictPut(*static_cast<const CosObj*>(into), VqCosNameValue(n), v);
-                            return 1;
-                        },
-                        const_cast<CosObj*>(&category));
-                }
-                VqCosDictPut(c->into, VqCosNameValue(name), item);
-                return 1;
-            },
-            &copy);
+        for (const auto& [name, value] : CosDictEntries(inherited)) {
+            if (VqCosObjGetType(value) != CosDict) {
+                VqCosDictPut(own, name, CosObjCopyKeepingReferences(value, cosDoc));
+                continue;
+            }
+            const std::vector<std::pair<ASAtom, CosObj>> items = CosDictEntries(value);
+            const CosObj category = VqCosNewDict(cosDoc, 0, static_cast<ASInt32>(items.size()));
+            for (const auto& [itemName, item] : items)
+                VqCosDictPut(category, itemName, CosObjCopyKeepingReferences(item, cosDoc));
+            VqCosDictPut(own, name, category);
+        }
     }
     VqCosDictPut(dict, key, own);
     return own;

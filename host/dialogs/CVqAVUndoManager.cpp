@@ -695,16 +695,25 @@ std::unique_ptr<UndoGroup> CVqAVUndoManager::PopRedo()
 
 ASBool CVqAVUndoManager::BeginGroup(const char* title)
 {
+    CloseGroup();
     Recorded();
-    // The saved state lies among the groups undone, which go now.
+    // The saved state lies among the groups undone, which go with the
+    // redo history once the new group stands.
+    mSavedDepthAside = mSavedDepth;
     if (GetUndoCount() < mSavedDepth)
         mSavedDepth = -1;
     auto group = std::make_unique<UndoGroup>(title ? title : "");
     mOpen = group.get();
     PushUndo(std::move(group));
     while (!mRedo.empty())
-        PopRedo();
+        mRedoAside.insert(mRedoAside.begin(), PopRedo());
     return 1;
+}
+
+void CVqAVUndoManager::CloseGroup()
+{
+    mOpen = nullptr;
+    mRedoAside.clear();
 }
 
 ASBool CVqAVUndoManager::CancelGroup()
@@ -719,6 +728,10 @@ ASBool CVqAVUndoManager::CancelGroup()
         group->Undo();
     }
     Replayed();
+    for (auto& kept : mRedoAside)
+        PushRedo(std::move(kept));
+    mRedoAside.clear();
+    mSavedDepth = mSavedDepthAside;
     return 1;
 }
 
@@ -797,7 +810,7 @@ ASBool CVqAVUndoManager::AddPageDeletedStep(PDDoc doc, ASInt32 pageIndex)
 
 void CVqAVUndoManager::DeleteAllGroups()
 {
-    mOpen = nullptr;
+    CloseGroup();
     while (!mUndo.empty())
         PopUndo();
     while (!mRedo.empty())

@@ -81,12 +81,15 @@ public:
     const UndoGroup* TopRedoGroup() const { return mRedo.empty() ? nullptr : mRedo.back().get(); }
 
     // Opens a new group (the one open before stays on the stack, closed) and
-    // empties the redo history. Answers 1.
+    // takes the redo history off the stack: it goes once the group closes,
+    // and comes back if the group is cancelled. Answers 1.
     ASBool BeginGroup(const char* title);
     // Takes the open group off the stack and undoes its steps, last first;
-    // nothing goes to the redo stack. 0 without an open group.
+    // nothing goes to the redo stack, and the redo history and saved state
+    // the group set aside come back: a failed command leaves the history as
+    // it found it. 0 without an open group.
     ASBool CancelGroup();
-    void CloseGroup() { mOpen = nullptr; }
+    void CloseGroup();
     // Count groups from one stack to the other, undone last step first or
     // redone first step first. Answers 1.
     ASBool Undo(int count);
@@ -171,6 +174,10 @@ private:
     std::vector<std::unique_ptr<UndoGroup>> mUndo;  // newest last
     std::vector<std::unique_ptr<UndoGroup>> mRedo;  // newest last
     UndoGroup* mOpen = nullptr;
+    // What the open group set aside when it began: the redo history (newest
+    // last) and the saved depth.
+    std::vector<std::unique_ptr<UndoGroup>> mRedoAside;
+    int mSavedDepthAside = -1;
 
     int mSavedDepth = -1;
     // Nothing was recorded since the document was saved.

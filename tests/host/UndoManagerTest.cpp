@@ -35,6 +35,7 @@ void LogFree(void* data) { gLog.push_back(std::string("free ") + static_cast<con
 char kA[] = "a";
 char kB[] = "b";
 char kC[] = "c";
+char kD[] = "d";
 
 class UndoManagerTest : public PageViewTest {
 protected:
@@ -209,23 +210,73 @@ TEST_F(UndoManagerTest, GroupsMoveBetweenTheStacksAndTheRibbonListsFollow)
     EXPECT_EQ(UndoList(), (std::vector<std::string>{"First"}));
     EXPECT_FALSE(Undo().AddClientStep(&LogUndo, &LogRedo, &LogFree, kC)) << "redo closed the group";
 
-    // Beginning a group empties redo, freeing what its steps hold.
+    // Beginning a group takes redo off the stack and its list.
     gLog.clear();
     ASSERT_TRUE(Undo().BeginGroup("Third"));
     EXPECT_EQ(Undo().GetRedoCount(), 0);
     EXPECT_EQ(RedoList(), std::vector<std::string>{});
-    EXPECT_EQ(gLog, (std::vector<std::string>{"free b"}));
 
-    // Cancel undoes the open group's steps last first; nothing goes to redo.
-    AddClient(kB);
+    // Cancel undoes the open group's steps last first; nothing goes to
+    // redo, and the redo history comes back whole.
     AddClient(kC);
-    gLog.clear();
+    AddClient(kD);
     EXPECT_TRUE(Undo().CancelGroup());
-    EXPECT_EQ(gLog, (std::vector<std::string>{"undo c", "undo b", "free b", "free c"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"undo d", "undo c", "free c", "free d"}));
     EXPECT_EQ(Undo().GetUndoCount(), 1);
-    EXPECT_EQ(Undo().GetRedoCount(), 0);
     EXPECT_EQ(UndoList(), (std::vector<std::string>{"First"}));
+    EXPECT_EQ(RedoList(), (std::vector<std::string>{"Second"}));
     EXPECT_FALSE(Undo().CancelGroup()) << "no group open";
+    gLog.clear();
+    Undo().Redo(1);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"redo b"}));
+    Undo().Undo(1);
+
+    // A group that stands (closed, or followed by another) ends the redo
+    // history, freeing what its steps hold.
+    gLog.clear();
+    ASSERT_TRUE(Undo().BeginGroup("Fourth"));
+    AddClient(kC);
+    ASSERT_TRUE(Undo().BeginGroup("Fifth"));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"free b"}));
+    EXPECT_TRUE(Undo().CancelGroup()) << "the fifth, empty";
+    EXPECT_EQ(Undo().GetRedoCount(), 0) << "what the fourth ended stays gone";
+}
+
+// A command that fails cancels its group: the history and whether the
+// document reads as changed are what they were before it began.
+TEST_F(UndoManagerTest, ACancelledGroupLeavesUndoRedoAndTheChangedStateAsTheyWere)
+{
+    OpenView(UniformPdf(1), "saved.pdf");
+    const CosObj catalog = VqCosDocGetRoot(Cos());
+    const auto setLang = [&](const char* title, const char* text) {
+        const ASAtom lang = VqASAtomFromString("Lang");
+        const CosObj value = VqCosNewString(Cos(), 0, text, static_cast<ASInt32>(std::strlen(text)));
+        ASSERT_TRUE(Undo().BeginGroup(title));
+        ASSERT_TRUE(Undo().AddCosDictEntryStep(catalog, lang, value));
+        VqCosDictPut(catalog, lang, value);
+    };
+    CVqAVCommandTable& commands = app.AppFrame().Commands();
+    app.NoteUserAction();
+    setLang("Language", "en");
+    app.NoteUserAction();
+    ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kUndoCommand));
+    ASSERT_FALSE(doc->IsModified());
+
+    // The failed command changed the document before it gave up.
+    app.NoteUserAction();
+    setLang("Watermark: Draft", "fr");
+    EXPECT_TRUE(Undo().CancelGroup());
+    EXPECT_FALSE(VqCosDictKnown(catalog, VqASAtomFromString("Lang")));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(UndoList(), std::vector<std::string>{});
+    EXPECT_EQ(RedoList(), (std::vector<std::string>{"Language"}));
+    EXPECT_TRUE(commands.Update(CVqAVUndoManager::kRedoCommand).enabled);
+
+    app.NoteUserAction();
+    ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kRedoCommand));
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(commands.Execute(CVqAVUndoManager::kUndoCommand));
+    EXPECT_FALSE(doc->IsModified()) << "the saved state is still reached";
 }
 
 TEST_F(UndoManagerTest, UndoAndRedoCommandsTakeOneGroupOfTheActiveDocument)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "plugins/V5Watermarks/WatermarkEngine.h"
 #include "plugins/V5Watermarks/WatermarksPlugIn.h"
 #include "plugins/marks/CImageMarkWriter.h"
+#include "plugins/marks/CMarkEngine.h"
 #include "plugins/marks/CSettingsCab.h"
 #include "plugins/marks/DynamicText.h"
 #include "plugins/marks/MarkPreferences.h"
@@ -686,6 +688,202 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
     EXPECT_EQ(Joined(doc.pd), before);
     EXPECT_TRUE(State().undoGroups.empty());
     EXPECT_EQ(State().undoGroupsCancelled, 1);
+}
+
+// Pages that take their Resources, MediaBox and Rotate from the page tree,
+// as groff and many producers write them: every command that adds to a
+// page gives it Resources of its own made from what it inherited, so the
+// page still draws its text beside the new mark, and the Pages node, which
+// other pages share, keeps what it had.
+
+// The categories and names of a Resources dictionary, "Font:F1 ...".
+std::string ResourceNames(CosObj resources)
+{
+    if (VqCosObjGetType(resources) != CosDict)
+        return "(none)";
+    std::vector<std::string> out;
+    struct Walk {
+        std::vector<std::string>* out;
+        std::string category;
+    } walk{&out, ""};
+    VqCosObjEnum(
+        resources,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            auto* w = static_cast<Walk*>(data);
+            w->category = VqASAtomGetString(VqCosNameValue(key));
+            if (VqCosObjGetType(value) != CosDict) {
+                w->out->push_back(w->category);
+                return 1;
+            }
+            VqCosObjEnum(
+                value,
+                [](CosObj name, CosObj, void* d) -> ASBool {
+                    auto* inner = static_cast<Walk*>(d);
+                    inner->out->push_back(inner->category + ":" + VqASAtomGetString(VqCosNameValue(name)));
+                    return 1;
+                },
+                data);
+            return 1;
+        },
+        &walk);
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const std::string& name : out)
+        joined += name + " ";
+    return joined;
+}
+
+TEST_F(WatermarkTest, CommandsOnPagesThatInheritTheirResourcesKeepWhatThePagesShowed)
+{
+    if (!vqtest::HavePdftoppm() || !vqtest::CommandSucceeds("command -v groff"))
+        GTEST_SKIP() << "poppler's tools or groff are not installed";
+    // groff's pages inherit Resources, MediaBox and Rotate from their Pages
+    // node, as do the pages of the fixture qpdf rewrote; the hand-made file
+    // has them two levels up, with direct values
+    // (a ProcSet array, an ExtGState and a colour space) that a copy cannot
+    // share.
+    const std::string groff = (files.path() / "groff.pdf").string();
+    {
+        const std::string source = (files.path() / "groff.ms").string();
+        std::ofstream(source) << ".TL\nGroff title\n.PP\nOldTextOne from groff.\n.bp\n.PP\nOldTextTwo here.\n";
+        ASSERT_EQ(std::system(("groff -ms -Tpdf '" + source + "' > '" + groff + "' 2>/dev/null").c_str()), 0);
+    }
+    const std::string handMade = (files.path() / "hand.pdf").string();
+    {
+        vqtest::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 400 500] /Rotate 0 /Resources << "
+                    "/Font << /F1 20 0 R >> /ProcSet [/PDF /Text] /ExtGState << /G0 << /CA 1 /ca 1 >> >> "
+                    "/ColorSpace << /CS0 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >> >>");
+        b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 12 0 R] /Count 2 >>");
+        b.Object(10, "<< /Type /Page /Parent 3 0 R /Contents 11 0 R >>");
+        b.Stream(11, "", "/G0 gs BT /F1 20 Tf 40 400 Td (OldTextOne by hand) Tj ET");
+        b.Object(12, "<< /Type /Page /Parent 3 0 R /Contents 13 0 R >>");
+        b.Stream(13, "", "BT /F1 20 Tf 40 400 Td (OldTextTwo by hand) Tj ET");
+        b.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.Section("/Root 1 0 R");
+        std::ofstream(handMade, std::ios::binary) << b.Bytes();
+    }
+    // Ghostscript's pages with their entries moved up by qpdf.
+    const std::string moved = std::string(VQ_TEST_FIXTURES) + "/marks/inherited-resources.pdf";
+    const std::string jpeg = PaintImage(files, "blue.jpg", 60, 40);
+    MarkedDoc logoSource(1);
+    const std::string logo = logoSource.Save("logo.pdf");
+    const auto firstPageOnly = [](ASCab c) {
+        VqASCabPutInt(c, "kPages", 1);
+        PutText(c, "kPagesE", "1");
+    };
+    const auto profile = [this](int kind, const std::vector<MarkFill>& marks) {
+        return [=, this](PDDoc) {
+            const std::string path = (files.path() / "Inherited.vqp").string();
+            WriteProfile(path, marks);
+            watermarks::SetProfileKind(kind);
+            watermarks::CWatermarkProfile p(path.c_str());
+            const bool applied = watermarks::ApplyProfileToActiveDoc(&p);
+            watermarks::SetProfileKind(watermarks::kWatermarkProfiles);
+            return applied;
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<bool(PDDoc)> command;
+        std::string shownText;  // on page 1; empty: a blue picture instead
+    };
+    const Row rows[] = {
+        {"a text watermark", profile(watermarks::kWatermarkProfiles, {TextMark("WMTEXT", firstPageOnly)}), "WMTEXT"},
+        {"an image watermark", profile(watermarks::kWatermarkProfiles, {FileMark(1, "Image", jpeg, firstPageOnly)}),
+         ""},
+        {"a PDF page watermark", profile(watermarks::kWatermarkProfiles, {FileMark(2, "Logo", logo, firstPageOnly)}),
+         "Marker 1"},
+        {"a header", profile(watermarks::kHeaderProfiles, {TextMark("HEADTEXT", firstPageOnly)}), "HEADTEXT"},
+        {"Bates numbers",
+         [](PDDoc pd) {
+             marks::CBatesMarkEngine engine;
+             const ASCab cab = engine.GetCab();
+             VqASCabPutInt(cab, "kOpacityS", 100);
+             VqASCabPutBool(cab, "kOverlay", 1);
+             VqASCabPutInt(cab, "kStyleStandardC", 4);
+             VqASCabPutInt(cab, "kColorFontC", 0);
+             VqASCabPutInt(cab, "kHorizontalC", 1);
+             VqASCabPutInt(cab, "kVerticalC", 1);
+             marks::CSettingsCab(cab).PutString("kPrefix", "BATES");
+             marks::CSettingsCab(cab).PutString("kStartAt", "0001");
+             engine.BeginBatesRun(pd);
+             return engine.ApplyToDocument(pd, false);
+         },
+         "BATES0001"},
+        {"an inserted image", [&](PDDoc pd) { return watermarks::InsertImageOnPage(pd, 0, jpeg); }, ""},
+    };
+    for (const std::string& file : {groff, moved, handMade}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " on " + file);
+            RecordingHost::Get().Reset();
+            marks::ClearLastErrorText();
+            // Opened as the program opens what the person picks, repair
+            // allowed.
+            const VqASPathName name =
+                VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
+            const PDDoc pd = VqPDDocOpen(name, nullptr, nullptr, 1);
+            VqASFileSysReleasePath(nullptr, name);
+            marks::CBPDoc doc;
+            ASSERT_TRUE(doc.Attach(pd, true));
+            State().activePDDoc = pd;
+            const CosObj pagesNode = VqCosDictGet(VqCosDocGetRoot(VqPDDocGetCosDoc(pd)), Atom("Pages"));
+            const std::string shared = ResourceNames(VqCosDictGet(pagesNode, Atom("Resources")));
+
+            const bool done = row.command(pd);
+            EXPECT_TRUE(done) << marks::GetLastErrorText();
+            if (!done)
+                continue;
+            EXPECT_TRUE(State().log.empty() || State().log.back().rfind("alert", 0) != 0) << State().log.back();
+            EXPECT_EQ(ResourceNames(VqCosDictGet(pagesNode, Atom("Resources"))), shared)
+                << "the Pages node's resources, which other pages share";
+            const std::string saved = (files.path() / "marked.pdf").string();
+            ASSERT_TRUE(doc.Save(saved.c_str()));
+            EXPECT_EQ(QpdfProblems(saved), "");
+
+            const std::string first = PageText(saved, 1);
+            EXPECT_NE(first.find("OldTextOne"), std::string::npos) << first;
+            EXPECT_NE(PageText(saved, 2).find("OldTextTwo"), std::string::npos) << "the page left unmarked";
+            if (!row.shownText.empty()) {
+                EXPECT_NE(first.find(row.shownText), std::string::npos) << first;
+            } else {
+                vqtest::RgbImage page;
+                ASSERT_TRUE(vqtest::RenderPage(saved, 1, 72, (files.path() / "shown").string(), &page));
+                EXPECT_GE(vqtest::PixelsOfColour(page, 0, 0, 255, 40), 60 * 40 / 2) << "the blue picture";
+            }
+        }
+    }
+}
+
+// Pages copied into another document take along what they inherited: their
+// resources, boxes and turn.
+TEST_F(WatermarkTest, PagesCopiedOutOfAnInheritingTreeKeepTheirResourcesAndBoxes)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 /MediaBox [0 0 400 500] /Rotate 90 /Resources << "
+                "/Font << /F1 20 0 R >> /ProcSet [/PDF /Text] >> >>");
+    b.Object(10, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R >>");
+    b.Stream(11, "", "BT /F1 20 Tf 40 400 Td (OldTextOne copied) Tj ET");
+    b.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.Section("/Root 1 0 R");
+    const std::string source = (files.path() / "source.pdf").string();
+    std::ofstream(source, std::ios::binary) << b.Bytes();
+    marks::CBPDoc from;
+    ASSERT_TRUE(from.OpenFile(source.c_str()));
+    const PDDoc extracted = VqPDDocCreate();
+    VqPDDocInsertPages(extracted, -2, from.GetPDDoc(), 0, 1, 2, nullptr, nullptr, nullptr, nullptr);
+    const std::string saved = (files.path() / "extracted.pdf").string();
+    const VqASPathName name = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), saved.c_str(), nullptr);
+    VqPDDocSaveWithFlags(extracted, kPDSaveFull, name, nullptr, nullptr, nullptr);
+    VqASFileSysReleasePath(nullptr, name);
+    VqPDDocClose(extracted);
+    EXPECT_EQ(QpdfProblems(saved), "");
+    EXPECT_NE(PageText(saved, 1).find("OldTextOne copied"), std::string::npos);
+    const std::string info = vqtest::CommandOutput("pdfinfo '" + saved + "' 2>&1");
+    EXPECT_NE(info.find("400 x 500 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page rot:        90"), std::string::npos) << info;
 }
 
 // The shell.
