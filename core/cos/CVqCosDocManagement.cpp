@@ -1,5 +1,6 @@
 #include "core/cos/CVqCosDocManagement.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/as/CVqLibError.h"
@@ -40,8 +41,21 @@ ASBool CVqCosDocManagement::DeleteDoc(CosDoc doc)
     docs_.RemoveAt(index);
     if (sLastHeld == doc)
         sLastHeld = nullptr;
+    for (DeletedProc proc : deletedProcs_)
+        proc(doc);
     delete doc;
     return true;
+}
+
+void CVqCosDocManagement::AddDeletedProc(DeletedProc proc)
+{
+    if (std::find(deletedProcs_.begin(), deletedProcs_.end(), proc) == deletedProcs_.end())
+        deletedProcs_.push_back(proc);
+}
+
+void CVqCosDocManagement::RemoveDeletedProc(DeletedProc proc)
+{
+    deletedProcs_.erase(std::remove(deletedProcs_.begin(), deletedProcs_.end(), proc), deletedProcs_.end());
 }
 
 ASBool CVqCosDocManagement::FindDoc(CosDoc doc, CosDoc* found)

@@ -4,6 +4,8 @@
 // address, before anything reads through it: a closed or foreign handle is
 // refused without being touched.
 
+#include <vector>
+
 #include "Libraries/ZURid/Utilities/CBPArray.h"
 #include "core/hft/VqTypes.h"
 
@@ -29,6 +31,14 @@ public:
 
     ASInt32 GetCount() const { return docs_.GetCount(); }
 
+    // Records kept by a document's address above this layer are dropped
+    // through these, called with the address just before the document is
+    // deleted (however it closes): a later document may be made at the same
+    // address and must meet none of them.
+    using DeletedProc = void (*)(CosDoc doc);
+    void AddDeletedProc(DeletedProc proc);
+    void RemoveDeletedProc(DeletedProc proc);
+
 private:
     CVqCosDocManagement() = default;
     ~CVqCosDocManagement();
@@ -38,4 +48,5 @@ private:
     static inline CosDoc sLastHeld = nullptr;
 
     CBPArray docs_;  // CVqCosDoc addresses in order of creation
+    std::vector<DeletedProc> deletedProcs_;
 };

@@ -15,6 +15,7 @@
 #include "core/as/VqCoreHelpers.h"
 #include "core/as/VqServiceGuard.h"
 #include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
 
@@ -177,7 +178,22 @@ CVqPDEFontSubsets& CVqPDEFontSubsets::Instance()
     return subsets;
 }
 
-CVqPDEFontSubsets::~CVqPDEFontSubsets() = default;
+namespace {
+
+// The entries of a map keyed by (document, number) that belong to doc.
+template <class Map>
+auto FontRecordsOfDoc(Map& map, CosDoc doc)
+{
+    return std::make_pair(map.lower_bound({doc, 0}), map.upper_bound({doc, ~ASUns32{0}}));
+}
+
+void ForgetFontsOfDeletedDoc(CosDoc doc) { CVqPDEFontSubsets::Instance().Forget(doc); }
+
+}  // namespace
+
+CVqPDEFontSubsets::CVqPDEFontSubsets() { CVqCosDocManagement::Instance().AddDeletedProc(ForgetFontsOfDeletedDoc); }
+
+CVqPDEFontSubsets::~CVqPDEFontSubsets() { CVqCosDocManagement::Instance().RemoveDeletedProc(ForgetFontsOfDeletedDoc); }
 
 void CVqPDEFontSubsets::Clear()
 {
@@ -185,6 +201,21 @@ void CVqPDEFontSubsets::Clear()
     faces_.clear();
     madeComposite_.clear();
     programs_.clear();
+}
+
+void CVqPDEFontSubsets::Forget(CosDoc doc)
+{
+    const auto placed = FontRecordsOfDoc(placed_, doc);
+    placed_.erase(placed.first, placed.second);
+    const auto made = FontRecordsOfDoc(madeComposite_, doc);
+    madeComposite_.erase(made.first, made.second);
+}
+
+bool CVqPDEFontSubsets::Records(CosDoc doc) const
+{
+    const auto placed = FontRecordsOfDoc(placed_, doc);
+    const auto made = FontRecordsOfDoc(madeComposite_, doc);
+    return placed.first != placed.second || made.first != made.second;
 }
 
 bool CVqPDEFontSubsets::MaySubset(std::span<const std::uint8_t> program)

@@ -66,6 +66,10 @@ public:
 
     // Forgets every program, at core shutdown.
     void Clear();
+    // Forgets what was placed or made in doc's fonts, as doc goes.
+    void Forget(CosDoc doc);
+    // Whether anything of doc's fonts is recorded.
+    bool Records(CosDoc doc) const;
 
     // False when the program's licence bits forbid subsetting it (it then
     // goes in whole) or it cannot be read.
@@ -83,7 +87,7 @@ private:
     struct Face;
     // The face at path, read once.
     Face& FaceAt(const std::string& path);
-    CVqPDEFontSubsets() = default;
+    CVqPDEFontSubsets();
     ~CVqPDEFontSubsets();
 
     // The program of a tagged name, null when none.

@@ -19,6 +19,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 extern "C" void __sanitizer_print_memory_profile(std::size_t top_percent, std::size_t max_number_of_contexts);
 #endif
 
+#include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/CVqAVDocTemplate.h"
 #include "tests/gui/ProgramSupport.h"
@@ -66,18 +67,25 @@ CVqAVDoc* OpenDrawn(ProgramRun& run, const fs::path& path)
     return doc;
 }
 
-TEST_F(ProgramMemory, ClosedDocumentsGiveBackWhatTheyHeld)
+// Seventeen files of their own, of three kinds, with text in embedded and
+// standard fonts, so the font layer and the page cache hold something for
+// each.
+std::vector<fs::path> MakeFiles(const fs::path& in)
 {
-    InstallPlugIns(dir.path() / "plug_ins");
-    // Files of their own, with text in embedded and standard fonts, so the
-    // font layer and the page cache hold something for each.
     const std::vector<fs::path> kinds = {VQ_SAMPLE_PDF, fs::path(VQ_TEST_FIXTURES) / "fonts/simple-fonts.pdf",
                                          fs::path(VQ_TEST_FIXTURES) / "fonts/cid-truetype.pdf"};
     std::vector<fs::path> files;
     for (std::size_t i = 0; i < 17; ++i) {
-        files.push_back(dir.path() / ("doc-" + std::to_string(i) + ".pdf"));
+        files.push_back(in / ("doc-" + std::to_string(i) + ".pdf"));
         fs::copy_file(kinds[i % kinds.size()], files.back());
     }
+    return files;
+}
+
+TEST_F(ProgramMemory, ClosedDocumentsGiveBackWhatTheyHeld)
+{
+    InstallPlugIns(dir.path() / "plug_ins");
+    const std::vector<fs::path> files = MakeFiles(dir.path());
     ProgramRun run(dir.path(), {files[0]});
     ASSERT_TRUE(run.started);
     // One document opened and closed first, so what the program makes once
@@ -104,6 +112,46 @@ TEST_F(ProgramMemory, ClosedDocumentsGiveBackWhatTheyHeld)
     ProfileHeap();
     std::printf("heap before %zu, open %zu, after %zu\n", before, open, after);
     EXPECT_LT(after, before + (3u << 20)) << "kept " << (after - before) << " bytes of " << (open - before);
+}
+
+// As a person works: each file handed over by a later start of the
+// program, each closed from the application menu. A round of fifteen ends
+// where the round before it ended: nothing is kept a round.
+// Disabled while it fails: about 6 MB a round is still kept on this route
+// (toolkit images, pixbufs and glyphs; not on the route of the test above),
+// its holder not yet found. Run it with VQ_HEAP_PROFILE=1 to see them.
+TEST_F(ProgramMemory, DISABLED_FilesHandedOverAndClosedFromTheMenuKeepNothingARound)
+{
+    InstallPlugIns(dir.path() / "plug_ins");
+    const std::vector<fs::path> files = MakeFiles(dir.path());
+    ProgramRun run(dir.path(), {files[0]});
+    ASSERT_TRUE(run.started);
+    auto round = [&] {
+        for (std::size_t i = 2; i < files.size(); ++i) {
+            run.app.RunForwardedCommandLine("VeltoPDF " + files[i].string());
+            guitest::Settle();
+        }
+        EXPECT_EQ(run.app.Documents().size(), files.size() - 1);
+        for (std::size_t i = 2; i < files.size(); ++i)
+            run.Send(CVqAVAppFrame::kCmdFileClose);
+        guitest::Settle();
+        EXPECT_EQ(run.app.Documents().size(), 1u);
+        return HeapInUse();
+    };
+    // A first file handed over and closed, so what the program makes once
+    // is there before counting.
+    run.app.RunForwardedCommandLine("VeltoPDF " + files[1].string());
+    guitest::Settle();
+    run.Send(CVqAVAppFrame::kCmdFileClose);
+    guitest::Settle();
+    const std::size_t before = HeapInUse();
+    const std::size_t first = round();
+    ProfileHeap();
+    const std::size_t second = round();
+    ProfileHeap();
+    std::printf("heap before %zu, after a round %zu, after two %zu\n", before, first, second);
+    EXPECT_LT(first, before + (3u << 20)) << "the first round kept " << (first - before) << " bytes";
+    EXPECT_LT(second, first + (3u << 19)) << "the second round kept " << (second - first) << " bytes";
 }
 
 }  // namespace

@@ -343,6 +343,35 @@ TEST_F(PDEFontTest, AnInstalledFontIsEmbeddedAsASubsetThatGrowsWithTheTextWritte
     EXPECT_EQ(VqPDEFontEncodeChar(again, 0x3B1), -1);     // alpha: not in WinAnsi
 }
 
+// What a document's fonts hold is recorded by its address; the records go
+// with the document, or one made later at the same address would take them
+// for its own (its streams dropped as replaced ones, glyphs taken as placed).
+TEST_F(PDEFontTest, AClosedDocumentLeavesNoRecordOfItsFonts)
+{
+    CVqPDEFontSubsets& subsets = CVqPDEFontSubsets::Instance();
+    const CosDoc doc = VqCosDocCreate(0);
+    auto name = [&](const char* value) { return VqCosNewName(doc, false, Atom(value)); };
+    const CosObj dict = VqCosNewDict(doc, true, 6);
+    const CosObj fd = VqCosNewDict(doc, true, 2);
+    VqCosDictPut(dict, Atom("Type"), name("Font"));
+    VqCosDictPut(dict, Atom("Subtype"), name("TrueType"));
+    VqCosDictPut(dict, Atom("BaseFont"), name("DejaVuSans"));
+    VqCosDictPut(dict, Atom("Encoding"), name("WinAnsiEncoding"));
+    VqCosDictPut(dict, Atom("FontDescriptor"), fd);
+    const std::string file = vqtest::ReadFile(dejaVu_);
+    ASSERT_TRUE(subsets.Embed(dict, vq::sys::FontFileBytes(std::vector<std::uint8_t>(file.begin(), file.end()))));
+    ASSERT_TRUE(subsets.NoteShown(dict, AsBytes("Hi"), 2));
+    const char32_t omega = 0x3A9;
+    ASUns16 glyph = 0;
+    ASInt16 width = 0;
+    subsets.ShowChars(doc, dejaVu_.c_str(), CosObj{}, &omega, 1, &glyph, &width);
+    ASSERT_NE(glyph, 0);
+    ASSERT_TRUE(subsets.Records(doc));
+
+    ASSERT_TRUE(VqCosDocClose(doc));
+    EXPECT_FALSE(subsets.Records(doc));
+}
+
 TEST_F(PDEFontTest, AFontWhoseLicenceForbidsSubsettingGoesInWhole)
 {
     std::string bytes = vqtest::ReadFile(vqtest::kDejaVuFolder / "DejaVuSans.ttf");
