@@ -13,6 +13,7 @@
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/fontenum.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/odcombo.h>
 #include <wx/ribbon/art.h>
@@ -1021,6 +1022,14 @@ void RibbonBar::ModelChanged(bool structure)
     ScheduleSync();
 }
 
+void RibbonBar::MenuChanged()
+{
+    // The list shows in the application menu alone: the pages stay, as a
+    // rebuild of them on every opened file would cost the time of the open.
+    if (mAppMenu && !mWriting)
+        mAppMenu->Refresh();
+}
+
 void RibbonBar::ModelGone()
 {
     mModel = nullptr;
@@ -1514,6 +1523,7 @@ void RibbonBar::Rebuild(bool structure)
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         GetPage(static_cast<int>(i))->Hide();
     ClearPages();
+    ForgetButtonImages();
     if (mModel) {
         // Every category has its tab; only the page that shows has its
         // panels now, the others when they first show.
@@ -1576,6 +1586,18 @@ void RibbonBar::Rebuild(bool structure)
     if (mResized)
         mResized();
     PagesToLayOut().insert(this);
+}
+
+void RibbonBar::ForgetButtonImages()
+{
+    // The toolkit adds every button's pictures (and their greyed copies) to
+    // lists of the bar's, one a size, and takes none out when a button bar
+    // goes: each rebuild would keep another set. Only the dropped pages'
+    // button bars had places in them, and those no longer draw (hidden,
+    // destroyed at idle time), so the lists start again.
+    for (const int side : {kLargeIcon, kSmallIcon})
+        if (wxImageList* images = GetButtonImageList(wxSize(side, side)))
+            images->RemoveAll();
 }
 
 void RibbonBar::OnPageChanged()

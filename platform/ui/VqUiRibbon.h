@@ -189,6 +189,7 @@ private:
     // keys work in it.
     void WatchOpenedPanel(wxRibbonPanel* panel);
     void ModelChanged(bool structure) override;
+    void MenuChanged() override;
     void ModelGone() override;
     void ScheduleSync();
     // The box of the bar whose list is open, if any.
@@ -198,6 +199,9 @@ private:
     // Makes the pages again; an open application menu stays unless the
     // model's structure changed (its rows point at elements).
     void Rebuild(bool structure);
+    // Empties the toolkit's lists of button pictures once the pages that
+    // held places in them are dropped.
+    void ForgetButtonImages();
     void UpdateContents();
     void PlaceTabRow();
     void BuildPanel(wxWindow* page, KitPanel& panel);

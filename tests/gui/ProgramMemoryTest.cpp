@@ -117,9 +117,12 @@ TEST_F(ProgramMemory, ClosedDocumentsGiveBackWhatTheyHeld)
 // As a person works: each file handed over by a later start of the
 // program, each closed from the application menu. A round of fifteen ends
 // where the round before it ended: nothing is kept a round.
-// Disabled while it fails: about 6 MB a round is still kept on this route
-// (toolkit images, pixbufs and glyphs; not on the route of the test above),
-// its holder not yet found. Run it with VQ_HEAP_PROFILE=1 to see them.
+// Disabled while it fails: about 5 MB a round is still kept on this route.
+// The render documents and pages all close; what stays is the fonts drawn:
+// cairo keeps a few hundred released scaled fonts for reuse, and each holds
+// its font face, with it the FreeType face, the font program's bytes and
+// the glyph masks kept with the scaled font. Run it with VQ_HEAP_PROFILE=1
+// to see them.
 TEST_F(ProgramMemory, DISABLED_FilesHandedOverAndClosedFromTheMenuKeepNothingARound)
 {
     InstallPlugIns(dir.path() / "plug_ins");

@@ -450,6 +450,39 @@ TEST_F(RibbonBarTest, TheApplicationMenuListsRowsRecentFilesAndBottomButtons)
     EXPECT_EQ(commands, (std::vector<Command>{{57617, 0}, {57665, 0}}));
 }
 
+// The toolkit keeps the pictures of every button it was given in lists of
+// the bar's: rebuilt pages (a plug-in's panel, a document's tabs) leave the
+// lists as long as they were, and a change of the recent files, which shows
+// in the application menu alone, makes no page again.
+TEST_F(RibbonBarTest, RebuildsKeepNoPicturesOfTheDroppedPagesAndRecentFilesRebuildNothing)
+{
+    const auto pictures = [&] {
+        return ribbon->GetButtonImageList(wxSize(32, 32))->GetImageCount() +
+               ribbon->GetButtonImageList(wxSize(16, 16))->GetImageCount();
+    };
+    const int shown = pictures();
+    ASSERT_GT(shown, 0);
+    for (int i = 0; i < 4; ++i) {
+        model.RecalcLayout();
+        guitest::Settle();
+    }
+    EXPECT_EQ(pictures(), shown);
+    EXPECT_NE(FindRibbonButtonBar(frame, 33093), nullptr) << "the rebuilt page has its buttons";
+
+    wxRibbonPage* page = Page(0);
+    model.SetRecentFiles({"/docs/c.pdf", "/docs/a.pdf"});
+    guitest::Settle();
+    EXPECT_EQ(Page(0), page) << "the pages were made again";
+    ribbon->ShowApplicationMenu(false);
+    ASSERT_NE(ribbon->ApplicationMenu(), nullptr);
+    std::vector<std::string> recent;
+    for (const auto& row : ribbon->ApplicationMenu()->Rows())
+        if (row.kind == RibbonAppMenu::Row::Kind::Recent)
+            recent.push_back(row.text);
+    EXPECT_EQ(recent, (std::vector<std::string>{"1 c.pdf", "2 a.pdf"}));
+    ribbon->CloseApplicationMenu();
+}
+
 TEST_F(RibbonBarTest, KeyTipsChooseATabOrOpenTheApplicationMenu)
 {
     EXPECT_TRUE(ribbon->HandleKey(WXK_F10, wxMOD_NONE));

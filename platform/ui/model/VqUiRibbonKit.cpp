@@ -462,13 +462,15 @@ void KitBar::EnableRecentFiles(std::string caption, int firstCommand)
 {
     mRecentCaption = std::move(caption);
     mRecentFirst = firstCommand;
-    Changed(false);
+    if (mView)
+        mView->MenuChanged();
 }
 
 void KitBar::SetRecentFiles(std::vector<std::string> paths)
 {
     mRecentFiles = std::move(paths);
-    Changed(false);
+    if (mView)
+        mView->MenuChanged();
 }
 
 void KitBar::SetQuickAccessCommands(std::vector<int> commands)

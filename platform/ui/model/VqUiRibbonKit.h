@@ -336,6 +336,8 @@ public:
         // structure: categories, panels or elements came, went or were
         // replaced; otherwise only texts, images or states changed.
         virtual void ModelChanged(bool structure) = 0;
+        // Only what the application menu lists changed (the recent files).
+        virtual void MenuChanged() { ModelChanged(false); }
         virtual void ModelGone() = 0;
     };
 
