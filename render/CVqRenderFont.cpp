@@ -275,8 +275,15 @@ std::uint32_t ProgramIdOf(CosObj fontDict)
 
 constexpr int kCairoKeptFonts = 256;
 
+// Faces let go of since cairo's list was last emptied: a document that drew
+// no font (a stamp's form, say) costs its closing nothing.
+int gFacesReleased = 0;
+
 void ForgetReleasedScaledFonts()
 {
+    if (gFacesReleased == 0)
+        return;
+    gFacesReleased = 0;
     // Cairo keeps the last 256 scaled fonts released for reuse, and one more
     // as the last one asked for; each holds its face and so our FreeType
     // face, the program's bytes and the glyph masks kept with it. Nothing
@@ -794,8 +801,10 @@ struct FontLoader {
 
 RenderFont::~RenderFont()
 {
-    if (face)
+    if (face) {
         cairo_font_face_destroy(face);
+        ++gFacesReleased;
+    }
 }
 
 std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& proc,
