@@ -273,6 +273,36 @@ std::uint32_t ProgramIdOf(CosObj fontDict)
     return 0;
 }
 
+constexpr int kCairoKeptFonts = 256;
+
+// Faces let go of since cairo's list was last emptied: a document that drew
+// no font (a stamp's form, say) costs its closing nothing.
+int gFacesReleased = 0;
+
+void ForgetReleasedScaledFonts()
+{
+    if (gFacesReleased == 0)
+        return;
+    gFacesReleased = 0;
+    // Cairo keeps the last 256 scaled fonts released for reuse, and one more
+    // as the last one asked for; each holds its face and so our FreeType
+    // face, the program's bytes and the glyph masks kept with it. Nothing
+    // asks for a closed document's faces again, but cairo has no call to
+    // let them go: fonts of one empty face of our own at as many sizes,
+    // made and released, push every one of them out. Fonts in use are not
+    // in that list; one pushed out is made again when next drawn.
+    static cairo_font_face_t* const placeholder = cairo_user_font_face_create();
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    for (int i = 0; i < kCairoKeptFonts + 2; ++i) {
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, 1 + i, 1 + i);
+        cairo_scaled_font_destroy(cairo_scaled_font_create(placeholder, &size, &identity, options));
+    }
+    cairo_font_options_destroy(options);
+}
+
 }  // namespace
 
 // A face's glyph names, read once: FreeType finds a name by going through
@@ -771,8 +801,10 @@ struct FontLoader {
 
 RenderFont::~RenderFont()
 {
-    if (face)
+    if (face) {
         cairo_font_face_destroy(face);
+        ++gFacesReleased;
+    }
 }
 
 std::shared_ptr<const std::string> RenderFont::ProcContent(const std::string& proc,
@@ -911,6 +943,7 @@ void DropFonts(const void* docKey)
     }
     else
         Cache().remove_if([&](const CacheEntry& e) { return e.doc == docKey; });
+    ForgetReleasedScaledFonts();
 }
 
 }  // namespace vq::render

@@ -98,7 +98,8 @@ private:
 // font at all; a font whose program is broken comes back substituted.
 std::shared_ptr<RenderFont> LoadFont(CosObj fontDict, const void* docKey);
 constexpr std::size_t kMaxCachedFonts = 64;
-// Drops the cached fonts of one document (all when null).
+// Drops the cached fonts of one document (all when null), and lets go of
+// what cairo keeps of fonts no longer drawn.
 void DropFonts(const void* docKey = nullptr);
 
 }  // namespace vq::render

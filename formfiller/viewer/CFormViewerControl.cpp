@@ -17,6 +17,7 @@
 #include "host/viewer/CVqAVRenderer.h"
 #include "platform/print/VqPrintDevice.h"
 #include "platform/print/VqPrinters.h"
+#include "platform/sys/VqSysMemory.h"
 #include "platform/sys/VqSysText.h"
 
 using namespace vq::hft;
@@ -314,6 +315,7 @@ void CFormViewerControl::CloseDocument()
     if (mPDDoc) {
         VqAVGuardedCall([&] { VqPDDocClose(mPDDoc); });
         mPDDoc = nullptr;
+        vq::sys::GiveBackFreedMemory();
     }
     mHistory.clear();
     mHistoryAt = 0;

@@ -6,6 +6,7 @@
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "platform/sys/VqSysMemory.h"
 #include "platform/sys/VqSysPath.h"
 #include "platform/ui/model/VqUiSaveChanges.h"
 
@@ -79,6 +80,7 @@ void CVqAVDocTemplate::CloseDocument(CVqAVDoc& doc)
     auto at = std::find_if(mDocs.begin(), mDocs.end(), [&](const auto& d) { return d.get() == &doc; });
     if (at != mDocs.end())
         mDocs.erase(at);
+    vq::sys::GiveBackFreedMemory();
 }
 
 bool CVqAVDocTemplate::SaveModified(CVqAVDoc& doc)

@@ -1,9 +1,15 @@
 #include "platform/sys/VqSysMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator stands in for the system's in its builds.
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 namespace vq::sys {
 
@@ -54,6 +60,15 @@ void FreeLargeBuffer(void* data, std::size_t bytes)
 {
     if (data)
         munmap(data, WholePages(bytes));
+}
+
+void GiveBackFreedMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#elif defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace vq::sys

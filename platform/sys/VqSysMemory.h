@@ -1,6 +1,6 @@
 #pragma once
 // Large buffers placed and flagged so that the system can back them with
-// huge pages.
+// huge pages, and freed memory given back to the system.
 
 #include <cstddef>
 
@@ -19,5 +19,11 @@ void AdviseHugePages(void* data, std::size_t bytes);
 // null when there is no room. Released by FreeLargeBuffer with the same size.
 void* AllocateLargeBuffer(std::size_t bytes);
 void FreeLargeBuffer(void* data, std::size_t bytes);
+
+// Gives the pages of freed heap memory back to the system. The allocator
+// keeps what a closed document freed for later use, so the program would
+// stand tens of megabytes above where it stood before the document; called
+// once a document has closed.
+void GiveBackFreedMemory();
 
 }  // namespace vq::sys

@@ -3,8 +3,6 @@
 // before them (its page cache, drawn pages, thumbnails and fonts go with
 // each document).
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,43 +11,19 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own statistics (its headers are not installed).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-extern "C" void __sanitizer_print_memory_profile(std::size_t top_percent, std::size_t max_number_of_contexts);
-#endif
-
 #include "host/app/CVqAVAppFrame.h"
 #include "host/app/CVqAVDoc.h"
 #include "host/app/CVqAVDocTemplate.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/HeapInUse.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using guitest::ProgramRun;
 using ProgramMemory = guitest::ProgramFixture;
-
-// Bytes the program holds on its heap now.
-std::size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
-
-// With VQ_HEAP_PROFILE set, the largest holders of the heap by where they
-// were made: how a fault of this test is found.
-void ProfileHeap()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (std::getenv("VQ_HEAP_PROFILE"))
-        __sanitizer_print_memory_profile(90, 40);
-#endif
-}
+using vqtest::HeapInUse;
+using vqtest::ProfileHeap;
 
 // Every plug-in that was built, so the panes that fill themselves for a
 // document (thumbnails, bookmarks, comments) take part.
@@ -116,14 +90,9 @@ TEST_F(ProgramMemory, ClosedDocumentsGiveBackWhatTheyHeld)
 
 // As a person works: each file handed over by a later start of the
 // program, each closed from the application menu. A round of fifteen ends
-// where the round before it ended: nothing is kept a round.
-// Disabled while it fails: about 5 MB a round is still kept on this route.
-// The render documents and pages all close; what stays is the fonts drawn:
-// cairo keeps a few hundred released scaled fonts for reuse, and each holds
-// its font face, with it the FreeType face, the font program's bytes and
-// the glyph masks kept with the scaled font. Run it with VQ_HEAP_PROFILE=1
-// to see them.
-TEST_F(ProgramMemory, DISABLED_FilesHandedOverAndClosedFromTheMenuKeepNothingARound)
+// where the round before it ended: nothing is kept a round (the fonts
+// drawn included, which cairo would keep for reuse).
+TEST_F(ProgramMemory, FilesHandedOverAndClosedFromTheMenuKeepNothingARound)
 {
     InstallPlugIns(dir.path() / "plug_ins");
     const std::vector<fs::path> files = MakeFiles(dir.path());

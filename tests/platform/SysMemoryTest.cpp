@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +104,41 @@ TEST(SysMemory, LargeBuffersStartOnABlockZeroedAndAdvisedToTheirLastWholeBlock)
         vq::sys::FreeLargeBuffer(p, bytes);
     }
     EXPECT_EQ(vq::sys::AllocateLargeBuffer(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Freed memory the allocator keeps is given back: 64 MB of small blocks,
+// written and freed below one block still in use (so nothing lies at the
+// heap's end for free() to hand back on its own), leave the process's
+// resident size once given back.
+TEST(SysMemory, FreedHeapMemoryIsGivenBackToTheSystem)
+{
+    std::vector<char*> blocks;
+    for (int i = 0; i < 16384; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(4000)));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), i, 4000);
+    }
+    char* kept = static_cast<char*>(std::malloc(4000));
+    std::memset(kept, 1, 4000);
+    for (char* b : blocks)
+        std::free(b);
+    const std::size_t held = ResidentBytes();
+    vq::sys::GiveBackFreedMemory();
+    const std::size_t after = ResidentBytes();
+    std::free(kept);
+    EXPECT_LT(after + (32u << 20), held) << "resident " << (held >> 20) << " MB, then " << (after >> 20) << " MB";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "tests/render/RenderCompare.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/FontFolder.h"
+#include "tests/support/HeapInUse.h"
 
 namespace {
 
@@ -95,6 +97,44 @@ TEST_F(RenderCache, ImagesAndFontsPastTheBoundsAreReadAgain)
     EXPECT_EQ(PixelOf(second, 5, 75), 0x000000u) << "an image drawn again within the budget was not kept";
     EXPECT_EQ(PixelOf(second, 45, 35), 0x0000FFu) << "the first font was kept past 64 fonts";
     VqPDDocClose(doc);
+}
+
+// A closed document's fonts go with it, whatever cairo keeps for reuse of
+// the fonts it drew with: ten documents, each with the whole DejaVu Sans
+// program embedded (700 KB, read and opened for each), drawn at three sizes
+// and closed, leave the heap where one such document left it.
+TEST_F(RenderCache, ClosedDocumentsLeaveNoFontsBehind)
+{
+    const std::string ttf = ReadFileBytes((kDejaVuFolder / "DejaVuSans.ttf").string());
+    ASSERT_GT(ttf.size(), 500000u);
+    PageFixture f;
+    f.name = "embedded";
+    f.content = "BT /F1 9 Tf 10 150 Td (Kept fonts) Tj /F1 14 Tf 0 -30 Td (go with) Tj /F1 30 Tf 0 -50 Td (the file) Tj ET";
+    f.resources = "<< /Font << /F1 5 0 R >> >>";
+    f.objects = {Plain(5, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+                          "/Widths " + WidthsOf(ttf, 32, 126) + " /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"),
+                 Plain(6, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                          "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>"),
+                 Stream(7, "/Length1 " + std::to_string(ttf.size()), ttf)};
+    const std::string bytes = PdfOf(f);
+    auto drawAndClose = [&] {
+        PDDoc doc = Open(bytes);
+        ASSERT_NE(doc, nullptr);
+        const RgbImage img = RenderOurs(doc, 0, 96);
+        VqPDDocClose(doc);
+        // The text was drawn from the embedded program.
+        long dark = 0;
+        for (std::size_t i = 0; i < img.rgb.size(); i += 3)
+            dark += img.rgb[i] < 128;
+        EXPECT_GT(dark, 200);
+    };
+    drawAndClose();
+    const std::size_t before = HeapInUse();
+    for (int i = 0; i < 10; ++i)
+        drawAndClose();
+    const std::size_t after = HeapInUse();
+    ProfileHeap();
+    EXPECT_LT(after, before + (1u << 20)) << "ten closed documents kept " << (after - before) << " bytes";
 }
 
 }  // namespace
