@@ -35,10 +35,12 @@ bool HasName(CosObj node) { return VqCosObjGetType(Entry(node, "T")) == CosStrin
 
 // The nodes whose partial names start full names below node: node itself
 // when it has a name, else the first named nodes under its kids (a node
-// without a name adds nothing to its kids' full names).
-void FirstNamed(CosObj node, int depth, std::vector<CosObj>& out)
+// without a name adds nothing to its kids' full names). A node is met once:
+// a file's nameless node that lists a kid twice, level under level, would
+// otherwise be walked twice as often at each level.
+void FirstNamed(CosObj node, int depth, VisitedNodes& visited, std::vector<CosObj>& out)
 {
-    if (depth > kPDFieldMaxTreeDepth || !IsDict(node))
+    if (depth > kPDFieldMaxTreeDepth || !IsDict(node) || !visited.Enter(node))
         return;
     if (HasName(node)) {
         out.push_back(node);
@@ -46,7 +48,7 @@ void FirstNamed(CosObj node, int depth, std::vector<CosObj>& out)
     }
     const CosObj kids = Entry(node, "Kids");
     for (ASInt32 i = 0; IsArray(kids) && i < VqCosArrayLength(kids); ++i)
-        FirstNamed(VqCosArrayGet(kids, i), depth + 1, out);
+        FirstNamed(VqCosArrayGet(kids, i), depth + 1, visited, out);
 }
 
 // name_1, name_2, ... : the first that taken does not hold. A name in
@@ -245,13 +247,15 @@ void CVqFormCopy::RenameClashingRoots(const std::vector<CosObj>& roots)
                                                               "Fields")
                                                         : CosObj{};
     std::vector<CosObj> existing;
+    VisitedNodes metExisting;
     for (ASInt32 i = 0; IsArray(fields) && i < VqCosArrayLength(fields); ++i)
-        FirstNamed(VqCosArrayGet(fields, i), 0, existing);
+        FirstNamed(VqCosArrayGet(fields, i), 0, metExisting, existing);
     for (const CosObj& node : existing)
         taken.insert(StringBytes(Entry(node, "T")));
     std::vector<CosObj> arriving;
+    VisitedNodes metArriving;
     for (const CosObj& root : roots)
-        FirstNamed(root, 0, arriving);
+        FirstNamed(root, 0, metArriving, arriving);
     std::set<std::string> used = taken;
     for (const CosObj& node : arriving)
         used.insert(StringBytes(Entry(node, "T")));

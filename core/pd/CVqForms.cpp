@@ -93,22 +93,6 @@ bool Listed(const std::vector<std::string>& names, const std::string& name)
     return false;
 }
 
-// The dictionaries a walk has met, by the element they resolve to: a tree
-// that names an ancestor again, or one node twice, is walked once.
-class VisitedNodes {
-public:
-    bool Enter(CosObj obj)
-    {
-        CosObj direct;
-        if (!CosObjResolve(obj, &direct))
-            return false;
-        return seen_.insert(direct.id).second;
-    }
-
-private:
-    std::unordered_set<ASUns32> seen_;
-};
-
 // A Kids array, or the null object when the node has none or it is not an
 // array.
 CosObj KidsOf(CosObj dict)

@@ -7,7 +7,9 @@
 
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 
+#include "core/cos/CVqCosObj.h"
 #include "core/hft/VqTypes.h"
 
 // The record behind a PDField handle: one field dictionary. Trivial, so that
@@ -26,6 +28,22 @@ static_assert(std::is_trivially_copyable_v<CVqPDField>);
 // Field trees from files may loop (a kid naming an ancestor) or be deep
 // chains; every walk remembers what it visited and stops at this depth.
 inline constexpr int kPDFieldMaxTreeDepth = 128;
+
+// The dictionaries a walk has met, by the element they resolve to: a tree
+// that names an ancestor again, or one node twice, is walked once.
+class VisitedNodes {
+public:
+    bool Enter(CosObj obj)
+    {
+        CosObj direct;
+        if (!CosObjResolve(obj, &direct))
+            return false;
+        return seen_.insert(direct.id).second;
+    }
+
+private:
+    std::unordered_set<ASUns32> seen_;
+};
 
 // Field flag bit of password text fields, blanked by the exports on request.
 inline constexpr ASInt32 kPDFieldFlagPassword = 0x2000;

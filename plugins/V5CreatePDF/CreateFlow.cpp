@@ -329,10 +329,11 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             // file i is converted.
             progress->SetText(Format1026(i, count, s.base + s.extension));
             progress->SetPos(i - 1);
-            converter.ConvertFile(path, output);
+            const bool made = converter.ConvertFile(path, output);
             // What the converter did not write is left out of the merge
-            // and of what opens.
-            if (!Written(output)) {
+            // and of what opens; an older file the person chose to replace
+            // stays as it was and is no result.
+            if (!made || !Written(output)) {
                 // Given up by the person: the next look at Stop ends the run.
                 if (converter.Cancelled())
                     continue;

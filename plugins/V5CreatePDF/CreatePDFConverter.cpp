@@ -242,28 +242,29 @@ void CCreatePDF_Converter::Fail(const std::string& text)
         AlertNote(text);
 }
 
-void CCreatePDF_Converter::ConvertFile(const std::string& input, const std::string& output)
+bool CCreatePDF_Converter::ConvertFile(const std::string& input, const std::string& output)
 {
     mLastFailure.clear();
     const ASInt32 kind = ConversionKindOf(input);
     if (!mPrinterReady && !StartPrinter(input))
-        return;
+        return false;
     if (!SetJobOptions(kind))
-        return;
+        return false;
     mPrinterReady = 1;
     try {
         mJob->ConvertFile(input, output);
     } catch (const ConvertError& e) {
         ReportComError(e);
-        return;
+        return false;
     } catch (const std::exception& e) {
         ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));
-        return;
+        return false;
     }
     // Only into a PDF that was made: attaching to none would only tell
     // again, and wrongly, that the file is missing.
     if (mAttachSource)
         AttachSourceFile(input, output);
+    return true;
 }
 
 void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::string& second, const std::string& output)

@@ -67,8 +67,9 @@ public:
 
     // Converts input into a PDF at output, then embeds input when the
     // attach flag is set and the PDF was made. Errors are told (above);
-    // none passes.
-    void ConvertFile(const std::string& input, const std::string& output);
+    // none passes. True when the PDF was made: a file already at output (one
+    // the person chose to replace) says nothing of that.
+    bool ConvertFile(const std::string& input, const std::string& output);
     // Writes at output the pages of first followed by those of second. A
     // chain of merges into one output may be written only at FinishMerges
     // (or when the converter goes).

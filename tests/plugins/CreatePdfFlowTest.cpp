@@ -463,6 +463,27 @@ TEST_F(CreatePdfFlow, TheChosenOutputIsWrittenWhereChosenAndNeverOverAnInput)
     EXPECT_EQ(Opened(), std::vector<std::string>{Path("Out/letter.pdf")});
 }
 
+// A conversion that fails onto a name the person chose, where an older file
+// stands, is told as failed: the older file is neither taken for its result
+// nor opened, and stays as it was.
+TEST_F(CreatePdfFlow, AFailedConversionOntoAnOlderFileLeavesItAndOpensNothing)
+{
+    const std::string letter = dir.write("In/letter.docx", "PK letter").string();
+    dir.write("Out/letter.pdf", "an older letter");
+    log->failing = {"letter.docx"};
+    log->failCode = vq::convert::kConverterFailed;
+    place = 0;
+    saveAnswers = {Path("Out/letter.pdf")};
+
+    Run(false, {letter});
+
+    EXPECT_EQ(vqtest::ReadFile(Path("Out/letter.pdf")), "an older letter");
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"4 letter.docx could not be made into a PDF file.\n\n"
+                                                  "Conversion failed: letter.docx\n\n"
+                                                  "Leave this file out and go on with the others?"}));
+}
+
 TEST_F(CreatePdfFlow, StopBeforeTheSecondFileKeepsTheFirstAndOpensNothing)
 {
     const std::string a = dir.write("a.txt", "a").string();

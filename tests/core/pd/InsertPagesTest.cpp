@@ -15,6 +15,7 @@
 #include "core/cos/CVqCosObjReference.h"
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -464,6 +465,30 @@ TEST_F(InsertPages, FieldsOfOneSourceStayOneAcrossCalls)
         EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
         EXPECT_EQ(QpdfFields(saved), c.read);
     }
+}
+
+// A target whose form has a nameless node listing itself twice (each level
+// of the walk for the names in use would meet it twice as often): the
+// fields still arrive, a clashing name renamed, in a bounded time.
+TEST_F(InsertPages, FieldsJoinATargetFormWhoseTreeListsANodeTwice)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /Annots [6 0 R] >>");
+    b.Object(5, "<< /Kids [5 0 R 5 0 R] >>");
+    b.Object(6, "<< /Type /Annot /Subtype /Widget /T (Name) /FT /Tx /Rect [10 10 110 30] /P 3 0 R >>");
+    b.Section("/Root 1 0 R");
+    PDDoc doc = Open(b.Bytes());
+    PDDoc src = Open(TwoPageForm());
+    EXPECT_EQ(vqtest::RunBounded([&]() -> std::string {
+                  VqPDDocInsertPages(doc, -2, src, 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+                  std::string names;
+                  for (const std::string& name : TopFieldNames(doc))
+                      names += name + " ";
+                  return names == "null (Name) (Name_1) (Address) (Total) " ? "" : "top fields: " + names;
+              }),
+              "");
 }
 
 // The procedure of VqPDDocOpenEx that offers one password, as the owner's
