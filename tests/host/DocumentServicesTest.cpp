@@ -8,10 +8,13 @@
 
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "tests/host/DocumentSupport.h"
+#include "tests/support/PageAnnotIds.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
+
+using vqtest::AnnotIds;
 
 namespace fs = std::filesystem;
 using namespace vq::hft;
@@ -363,15 +366,6 @@ TEST_F(DocumentServices, UndoSlotsWorkOnTheActiveDocumentsOpenGroup)
     EXPECT_EQ(VqPDDocGetNumPages(doc->GetPDDoc()), 0);
     doc->GetUndoManager().Undo(1);
     EXPECT_EQ(VqPDDocGetNumPages(doc->GetPDDoc()), 1);
-}
-
-// Object numbers of the page's Annots in order.
-std::vector<ASUns32> AnnotIds(PDPage page)
-{
-    std::vector<ASUns32> ids;
-    for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
-        ids.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
-    return ids;
 }
 
 TEST_F(DocumentServices, ARemovedAnnotationComesBackWithItsPopupAndItsReplies)
