@@ -414,7 +414,7 @@ TEST_F(DocumentServices, ARemovedAnnotationComesBackWithItsPopupAndItsReplies)
         undo.Undo(1);
         EXPECT_EQ(AnnotIds(page), all) << "each back at its index";
         const ASAtom popup = VqASAtomFromString("Popup"), parent = VqASAtomFromString("Parent");
-        for (const auto [annot, itsPopup] : {std::pair{1, 2}, std::pair{3, 4}}) {
+        for (const auto& [annot, itsPopup] : {std::pair{1, 2}, std::pair{3, 4}}) {
             const CosObj a = VqPDPageGetAnnot(page, annot), p = VqPDPageGetAnnot(page, itsPopup);
             EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(a, popup), p));
             EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(p, parent), a));
