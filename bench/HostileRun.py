@@ -400,19 +400,19 @@ def check(bindir, outdir, path):
         rc, out2, err2, rss2 = run([os.path.join(bindir, "bench_render_pages"), "-r", "18", "-annots", path, "-"],
                                    outdir)
         f = classify(rc, err2, rss2, False)
-        if f and rc != 1:
+        if f:
             faults.append(("render", f, err2[-3000:]))
         word = os.path.join(bindir, "bench_pdf2word")
         if os.path.exists(word):
             rc, out3, err3, rss3 = run([word, "--convert", path, os.path.join(scratch, "out.docx")], outdir)
             f = classify(rc, err3, rss3, False)
-            if f and rc != 1:
+            if f:
                 faults.append(("pdf2word", f, err3[-3000:]))
         fill = os.path.join(bindir, "bench_formwise")
         if os.path.exists(fill) and b"/AcroForm" in open(path, "rb").read():
             rc, out4, err4, rss4 = run([fill, "fill", path, os.path.join(scratch, "filled.pdf")], outdir)
             f = classify(rc, err4, rss4, False)
-            if f and rc != 1:
+            if f:
                 faults.append(("fill", f, err4[-3000:]))
     for entry in os.listdir(scratch):
         try:

@@ -404,7 +404,7 @@ def main():
             total[3] += seconds.get((pdf, layout), 0.0)
         for layout, (n, score, figs, cpu) in sorted(sums.items()):
             print("%-22s %-6s %-28s %6.3f%s" % ("mean", layout, "%.3f (min %.2f)" % (sum(figs) / len(figs), min(figs)),
-                                                score / n, "   %.3f" % cpu if args.time else ""))
+                                                score / n, "   %.3f" % (cpu / n) if args.time else ""))
     finally:
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)

@@ -280,7 +280,7 @@ def main():
             total[2] += order
             total[3] += seconds.get((pdf, layout), 0.0)
         for layout, (n, score, order, cpu) in sorted(sums.items()):
-            extra = "   %.3f" % cpu if args.time else ""
+            extra = "   %.3f" % (cpu / n) if args.time else ""
             print("%-24s %-6s %6s %6.3f %6.3f%s" % ("mean", layout, "", score / n, order / n, extra))
     finally:
         if not args.work:

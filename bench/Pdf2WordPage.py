@@ -494,7 +494,7 @@ def main():
             print("%-16s %-6s %6s %8s %6s %8s %7s %7s %6s%s" % ("mean", layout, mean("rows"), mean("columns"),
                                                                  mean("rules"), mean("visible"), mean("colour"),
                                                                  mean("figure"), mean("F1"),
-                                                                 "   %.3f" % sum(total["cpu"]) if args.time else ""))
+                                                                 "   " + mean("cpu") if args.time else ""))
     finally:
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Libraries/AnnotAppearance/AnnotAppearance.h"
 #include "core/hft/VqHFTCall.h"
@@ -198,15 +199,20 @@ int main(int argc, char** argv)
     using namespace vq::hft;
     int status = 0;
     PageBuffer pixels;
+    // Closed also when the file is refused after it opened (a page tree that
+    // cannot be read), so a run under the leak checker reports only what the
+    // libraries keep.
+    PDDoc doc = nullptr;
+    VFRDocument rd = nullptr;
     try {
         VqASPathName path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), file.c_str(), nullptr);
         // As the program opens files: an empty user password is tried first,
         // and a file that needs another one is refused instead of drawn from
         // undecrypted content.
         const PDAuthProc noPassword = [](PDDoc, void*) -> ASBool { return 0; };
-        PDDoc doc = VqPDDocOpenEx(path, nullptr, noPassword, nullptr, 1);
+        doc = VqPDDocOpenEx(path, nullptr, noPassword, nullptr, 1);
         VqASFileSysReleasePath(nullptr, path);
-        VFRDocument rd = loadDocument(VqPDDocGetCosDoc(doc));
+        rd = loadDocument(VqPDDocGetCosDoc(doc));
         const int pages = VqPDDocGetNumPages(doc);
         for (int n = std::max(first, 1); n <= std::min(last, pages); ++n) {
             PDPage page = VqPDDocAcquirePage(doc, n - 1);
@@ -243,12 +249,19 @@ int main(int argc, char** argv)
             closePage(rp);
             VqPDPageRelease(page);
         }
-        closeDocument(rd);
-        VqPDDocClose(doc);
+        closeDocument(std::exchange(rd, nullptr));
+        VqPDDocClose(std::exchange(doc, nullptr));
     } catch (const CVqException& e) {
         char text[256] = "";
         VqASGetErrorString(e.Code(), text, sizeof text - 1);
         std::fprintf(stderr, "%s cannot be opened: %s\n", file.c_str(), text);
+        try {
+            if (rd)
+                closeDocument(rd);
+            if (doc)
+                VqPDDocClose(doc);
+        } catch (const CVqException&) {
+        }
         return 1;
     }
     // The process ends here; the modules' caches go with it, as pdftoppm's do.

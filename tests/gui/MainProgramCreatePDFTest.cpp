@@ -175,7 +175,7 @@ TEST_F(MainProgramCreatePDF, CombineFromTheCommandLineOpensTheFilesMergedInListO
     EXPECT_EQ(folderTip, out.string());
     // A long path keeps its end, the folder's own name.
     EXPECT_FALSE(folderShown.empty());
-    EXPECT_EQ(folderShown.substr(folderShown.size() - 4), "/out") << folderShown;
+    EXPECT_TRUE(folderShown.ends_with("/out")) << folderShown;
 
     const fs::path binder = out / "binder.pdf";
     ASSERT_TRUE(fs::exists(binder));

@@ -203,8 +203,9 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         if (box == 0)
             return false;
         guitest::Settle();
-        if (screenshot)
+        if (screenshot) {
             EXPECT_TRUE(guitest::KeepScreenshotShowing(screenshot));
+        }
         return DisplayKeys("windowactivate --sync " + std::to_string(box) + " key --clearmodifiers Return");
     };
     ASSERT_TRUE(closeNotTaken(program, "veltopdf-shell-not-taken")) << "c.xyz was left out in silence";
@@ -267,6 +268,8 @@ TEST_F(MainProgramDesktopActions, CombineFromEachFileManagerReachesTheProgramWit
         const Args argv = e.nemo ? vqtest::ExpandAsNemo(exec, absolute) : vqtest::ExpandAsDolphin(exec, absolute);
         ASSERT_FALSE(argv.empty());
         DesktopChild launcher(SpawnDesktopIn(files, argv));
+        // Ended, with its message box, when the test stops before it does.
+        const guitest::ProgramReaper launcherReaper{launcher.Pid()};
         ASSERT_TRUE(closeNotTaken(launcher, nullptr));
         EXPECT_EQ(launcher.ExitCode(), 0);
         unsigned long again = 0;

@@ -460,19 +460,24 @@ TEST_F(RibbonBarTest, RebuildsKeepNoPicturesOfTheDroppedPagesAndRecentFilesRebui
         return ribbon->GetButtonImageList(wxSize(32, 32))->GetImageCount() +
                ribbon->GetButtonImageList(wxSize(16, 16))->GetImageCount();
     };
+    // A page made again has the toolkit's name, not this mark (its address
+    // may be the dropped page's).
+    const wxString mark = "vqtest-page-before";
     const int shown = pictures();
     ASSERT_GT(shown, 0);
     for (int i = 0; i < 4; ++i) {
+        Page(0)->SetName(mark);
         model.RecalcLayout();
         guitest::Settle();
+        ASSERT_NE(Page(0)->GetName(), mark) << "no page was made again";
     }
     EXPECT_EQ(pictures(), shown);
     EXPECT_NE(FindRibbonButtonBar(frame, 33093), nullptr) << "the rebuilt page has its buttons";
 
-    wxRibbonPage* page = Page(0);
+    Page(0)->SetName(mark);
     model.SetRecentFiles({"/docs/c.pdf", "/docs/a.pdf"});
     guitest::Settle();
-    EXPECT_EQ(Page(0), page) << "the pages were made again";
+    EXPECT_EQ(Page(0)->GetName(), mark) << "the pages were made again";
     ribbon->ShowApplicationMenu(false);
     ASSERT_NE(ribbon->ApplicationMenu(), nullptr);
     std::vector<std::string> recent;

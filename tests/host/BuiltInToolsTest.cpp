@@ -19,6 +19,7 @@
 #include "host/viewer/CVqAVTools.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/PageAnnotIds.h"
 
 namespace hosttest {
 namespace {
@@ -611,10 +612,8 @@ TEST_F(BuiltInTools, DeletingAFocusAnnotationIsOneUndoStepThatBringsItBackWhereI
         v.ScrollToPoint({0, 0});
         doc->SetActiveTool(Tool("Hand"), 1);
         auto ids = [&] {
-            std::vector<ASUns32> out;
             PDPage page = VqPDDocAcquirePage(doc->GetPDDoc(), 0);
-            for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
-                out.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
+            const std::vector<ASUns32> out = vqtest::AnnotIds(page);
             VqPDPageRelease(page);
             return out;
         };

@@ -8,10 +8,13 @@
 
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "tests/host/DocumentSupport.h"
+#include "tests/support/PageAnnotIds.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {
+
+using vqtest::AnnotIds;
 
 namespace fs = std::filesystem;
 using namespace vq::hft;
@@ -365,15 +368,6 @@ TEST_F(DocumentServices, UndoSlotsWorkOnTheActiveDocumentsOpenGroup)
     EXPECT_EQ(VqPDDocGetNumPages(doc->GetPDDoc()), 1);
 }
 
-// Object numbers of the page's Annots in order.
-std::vector<ASUns32> AnnotIds(PDPage page)
-{
-    std::vector<ASUns32> ids;
-    for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
-        ids.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
-    return ids;
-}
-
 TEST_F(DocumentServices, ARemovedAnnotationComesBackWithItsPopupAndItsReplies)
 {
     // A square (4), a note (5) with its pop-up (6), a reply to it (7) with
@@ -420,7 +414,7 @@ TEST_F(DocumentServices, ARemovedAnnotationComesBackWithItsPopupAndItsReplies)
         undo.Undo(1);
         EXPECT_EQ(AnnotIds(page), all) << "each back at its index";
         const ASAtom popup = VqASAtomFromString("Popup"), parent = VqASAtomFromString("Parent");
-        for (const auto [annot, itsPopup] : {std::pair{1, 2}, std::pair{3, 4}}) {
+        for (const auto& [annot, itsPopup] : {std::pair{1, 2}, std::pair{3, 4}}) {
             const CosObj a = VqPDPageGetAnnot(page, annot), p = VqPDPageGetAnnot(page, itsPopup);
             EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(a, popup), p));
             EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(p, parent), a));

@@ -14,23 +14,16 @@
 #include "plugins/V5Annots/CommentsList.h"
 #include "tests/plugins/AnnotFixture.h"
 #include "tests/plugins/StartedPlugIn.h"
+#include "tests/support/PageAnnotIds.h"
 
 using namespace plugintest;
 using namespace v5annots;
 using namespace vq::hft;
+using vqtest::AnnotIds;
 
 namespace {
 
 class CommentRemovalUndo : public plugintest::StartedPlugInTest {};
-
-// Object numbers of the page's Annots in order.
-std::vector<ASUns32> AnnotIds(PDPage page)
-{
-    std::vector<ASUns32> ids;
-    for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
-        ids.push_back(VqCosObjGetID(VqPDPageGetAnnot(page, i)));
-    return ids;
-}
 
 // What a person sees of a comment.
 std::string Shown(CosObj annot)

@@ -189,12 +189,19 @@ TEST_F(WebPageLinks, AddressesBecomeLinksOverTheirWordsWithTheirCaseKept)
         EXPECT_EQ(l.rect.size(), 4u);
     }
     EXPECT_EQ(uris, expected);
-    // The words under the links, glued, are the addresses (on the page
-    // that is not turned, where pdftotext's boxes are the page's).
-    for (const auto& [uri, words] : WordsUnderLinks(saved)) {
-        SCOPED_TRACE(uri);
-        EXPECT_EQ(AddressWithoutSentenceEnd(words), uri.rfind("http://www.", 0) == 0 ? uri.substr(7) : uri);
-    }
+    // The words under the links, glued, are the addresses as the page shows
+    // them (on the page that is not turned, where pdftotext's boxes are the
+    // page's): the sentence's full stop under the link, out of its address.
+    int links = 0;
+    EXPECT_EQ(WordsUnderLinks(saved, &links),
+              (std::map<std::string, std::string>{
+                  {"http://www.x", "www.x"},
+                  {"HTTP://Example.COM/Path?Q=A", "HTTP://Example.COM/Path?Q=A"},
+                  {"https://example.org/a", "https://example.org/a."},
+                  {"https://example.org/very/long/path", "https://example.org/very/long/path"},
+                  {"mailto:someone@example.org", "mailto:someone@example.org"},
+              }));
+    EXPECT_EQ(links, 6) << "the broken address takes a link on each of its lines";
     const std::string listed = vqtest::CommandOutput("pdfinfo -url '" + saved + "' 2>/dev/null");
     for (const std::string& uri : expected)
         EXPECT_NE(listed.find(uri + "\n"), std::string::npos) << uri << " in\n" << listed;

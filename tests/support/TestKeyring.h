@@ -52,6 +52,7 @@ public:
         address_ = StartBus(config);
         if (address_.empty()) {
             missing_ = "the private session bus did not start";
+            WatchForTheEnd();
             return;
         }
         std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
@@ -114,19 +115,25 @@ private:
     // not reaped before it has done, so their numbers are still theirs).
     void WatchForTheEnd()
     {
+        // Never "kill -1": only the daemons that started are named, so a bus
+        // whose keyring did not start is stopped too.
+        std::vector<std::string> pids;
+        for (pid_t pid : {bus_, keyring_})
+            if (pid > 0)
+                pids.push_back(std::to_string(pid));
         int fds[2];
-        // Never "kill -1".
-        if (bus_ <= 0 || keyring_ <= 0 || ::pipe2(fds, O_CLOEXEC) != 0)
+        if (pids.empty() || ::pipe2(fds, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        const std::string bus = std::to_string(bus_), keyring = std::to_string(keyring_);
-        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
-                        const_cast<char*>("cat >/dev/null; kill \"$@\" 2>/dev/null"),
-                        const_cast<char*>("vqtest-keyring"), const_cast<char*>(bus.c_str()),
-                        const_cast<char*>(keyring.c_str()), nullptr};
-        if (::posix_spawn(&watcher_, "/bin/sh", &actions, nullptr, argv, environ) != 0)
+        std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                                   const_cast<char*>("cat >/dev/null; kill \"$@\" 2>/dev/null"),
+                                   const_cast<char*>("vqtest-keyring")};
+        for (std::string& pid : pids)
+            argv.push_back(pid.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&watcher_, "/bin/sh", &actions, nullptr, argv.data(), environ) != 0)
             watcher_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
