@@ -200,11 +200,16 @@ TEST_F(MainProgramCreatePDF, StopInTheProgressWindowEndsTheRunAndOpensNothing)
     if (!vqtest::CommandSucceeds("command -v convert"))
         GTEST_SKIP() << "ImageMagick's convert is missing";
     std::vector<fs::path> args = {"m"};
+    // One noisy picture, slow to convert, under twelve names: making each
+    // took ImageMagick a second of its own.
     for (int i = 0; i < 12; ++i) {
         const fs::path png = dir.path() / "in" / ("picture" + std::to_string(i) + ".png");
-        fs::create_directories(png.parent_path());
-        ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 1200x900 plasma:fractal -seed " + std::to_string(i) + " " +
-                                            Quote(png)));
+        if (i == 0) {
+            fs::create_directories(png.parent_path());
+            ASSERT_TRUE(vqtest::CommandSucceeds("convert -size 1200x900 plasma:fractal -seed 0 " + Quote(png)));
+        } else {
+            fs::copy_file(args.back(), png);
+        }
         args.push_back(png);
     }
     const fs::path out = dir.path() / "out";

@@ -7,11 +7,14 @@
 # reset when the last client leaves would refuse the next test that connects.
 # Keys do not repeat: on a busy machine the server may see a simulated key's
 # release after the repeat delay, and the key would be typed again and again.
+# No GLX: nothing the tests run draws through OpenGL, and loading the
+# software renderer for it was half of the server's start (each test of the
+# real program starts a server of its own).
 set -eu
 owner=${1:?usage: StartDisplay.sh OWNER_PID}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vqdisplay.XXXXXX")
 (
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 3>"$dir/number" >"$dir/log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r -extension GLX 3>"$dir/number" >"$dir/log" 2>&1 &
   server=$!
   echo "$server" >"$dir/pid"
   while kill -0 "$owner" 2>/dev/null && kill -0 "$server" 2>/dev/null; do
