@@ -367,8 +367,9 @@ SaveAnswer AskSaveChanges(wxWindow* parent, const std::string& name, const std::
     }
 }
 
-int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
+int MessageBox(wxWindow* parent, const std::string& text, const std::string& given, unsigned type)
 {
+    const std::string caption = given.empty() ? ProgramName() : given;
     if (MessageHook())
         return MessageHook()(text, caption, type);
     const unsigned buttons = type & kMbButtonMask;
@@ -725,6 +726,10 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     UpdateData(false);
     OnInitDialog();
+    // A dialog whose template and opening give it no title (an alert whose
+    // caller passed none) carries the program's name, never an empty bar.
+    if (GetTitle().empty())
+        SetTitle(wxString::FromUTF8(ProgramName()));
     CentreOnParent();
     return true;
 }
