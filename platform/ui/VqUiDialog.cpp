@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -645,6 +646,24 @@ wxWindow* ShownOwner(wxWindow* dialog, const wxWindow* hiding = nullptr)
     return fallback != dialog && fallback != hiding ? fallback : nullptr;
 }
 
+// Centres dialog on its owner, or on the screen when it has none; false
+// when the owner is shown but has no size yet. While a start shows the main
+// frame, the toolkit measures it as its border alone until the manager has
+// mapped it: centred on that, a password prompt or alert of the start went
+// to the screen's top left corner.
+bool CentreOnOwner(wxDialog& dialog)
+{
+    wxWindow* owner = dialog.GetParent() ? wxGetTopLevelParent(dialog.GetParent()) : nullptr;
+    const wxSize size = dialog.GetSize();
+    const bool measured = owner && owner->GetSize().x >= size.x && owner->GetSize().y >= size.y;
+    if (!owner || !owner->IsShown() || !measured) {
+        dialog.CentreOnScreen();
+        return !owner || !owner->IsShown();
+    }
+    dialog.CentreOnParent();
+    return true;
+}
+
 // The shown dialogs whose parent is window.
 std::vector<wxWindow*> ShownDialogsOf(const wxWindow* window)
 {
@@ -730,7 +749,15 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     // caller passed none) carries the program's name, never an empty bar.
     if (GetTitle().empty())
         SetTitle(wxString::FromUTF8(ProgramName()));
-    CentreOnParent();
+    // Centred again once the owner has its size, while the dialog waits.
+    if (!CentreOnOwner(*this)) {
+        auto pending = std::make_shared<bool>(true);
+        Bind(wxEVT_IDLE, [this, pending](wxIdleEvent& event) {
+            event.Skip();
+            if (*pending && IsShown())
+                *pending = !CentreOnOwner(*this);
+        });
+    }
     return true;
 }
 
