@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Formwise: the window toolkit cannot start (no display?)\n");
         return 1;
     }
+    vq::ui::SetProgramName(CFormFillerApp::kTitle);
     int code = 0;
     {
         CMainFrame ui(options.binFolder);

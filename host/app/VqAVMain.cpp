@@ -7,6 +7,7 @@
 #include <wx/app.h>
 
 #include "host/app/CVqAVApp.h"
+#include "host/app/VqAVStrings.h"
 #include "host/app/ui/CVqAVFrameUi.h"
 #include "platform/sys/VqSysInstance.h"
 #include "platform/sys/VqSysPath.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
     vq::sys::StartStep("toolkit started");
+    vq::ui::SetProgramName(AVLoadString(kAVStrProductName));
     int code = 0;
     {
         CVqAVFrameUi ui;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -367,8 +368,9 @@ SaveAnswer AskSaveChanges(wxWindow* parent, const std::string& name, const std::
     }
 }
 
-int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type)
+int MessageBox(wxWindow* parent, const std::string& text, const std::string& given, unsigned type)
 {
+    const std::string caption = given.empty() ? ProgramName() : given;
     if (MessageHook())
         return MessageHook()(text, caption, type);
     const unsigned buttons = type & kMbButtonMask;
@@ -644,6 +646,24 @@ wxWindow* ShownOwner(wxWindow* dialog, const wxWindow* hiding = nullptr)
     return fallback != dialog && fallback != hiding ? fallback : nullptr;
 }
 
+// Centres dialog on its owner, or on the screen when it has none; false
+// when the owner is shown but has no size yet. While a start shows the main
+// frame, the toolkit measures it as its border alone until the manager has
+// mapped it: centred on that, a password prompt or alert of the start went
+// to the screen's top left corner.
+bool CentreOnOwner(wxDialog& dialog)
+{
+    wxWindow* owner = dialog.GetParent() ? wxGetTopLevelParent(dialog.GetParent()) : nullptr;
+    const wxSize size = dialog.GetSize();
+    const bool measured = owner && owner->GetSize().x >= size.x && owner->GetSize().y >= size.y;
+    if (!owner || !owner->IsShown() || !measured) {
+        dialog.CentreOnScreen();
+        return !owner || !owner->IsShown();
+    }
+    dialog.CentreOnParent();
+    return true;
+}
+
 // The shown dialogs whose parent is window.
 std::vector<wxWindow*> ShownDialogsOf(const wxWindow* window)
 {
@@ -725,7 +745,19 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent)
     Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     UpdateData(false);
     OnInitDialog();
-    CentreOnParent();
+    // A dialog whose template and opening give it no title (an alert whose
+    // caller passed none) carries the program's name, never an empty bar.
+    if (GetTitle().empty())
+        SetTitle(wxString::FromUTF8(ProgramName()));
+    // Centred again once the owner has its size, while the dialog waits.
+    if (!CentreOnOwner(*this)) {
+        auto pending = std::make_shared<bool>(true);
+        Bind(wxEVT_IDLE, [this, pending](wxIdleEvent& event) {
+            event.Skip();
+            if (*pending && IsShown())
+                *pending = !CentreOnOwner(*this);
+        });
+    }
     return true;
 }
 

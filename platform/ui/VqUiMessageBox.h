@@ -31,7 +31,8 @@ enum MessageBoxType : unsigned {
 };
 
 // Shows text with the buttons of type, modal to parent (null: the active
-// window); the result is one of kIdOk ... kIdNo of the pressed button.
+// window); the result is one of kIdOk ... kIdNo of the pressed button. An
+// empty caption is the program's name (ProgramName), for the hook too.
 int MessageBox(wxWindow* parent, const std::string& text, const std::string& caption, unsigned type);
 
 // "Save changes to NAME?" with Yes, No and Cancel, as a box of MessageBox;

@@ -172,6 +172,14 @@ bool StartToolkit(int& argc, char** argv)
     return wxTheApp->CallOnInit();
 }
 
+void SetProgramName(const std::string& name)
+{
+    if (wxTheApp)
+        wxTheApp->SetAppDisplayName(wxString::FromUTF8(name));
+}
+
+std::string ProgramName() { return wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : std::string(); }
+
 void LogToolkitAssertions()
 {
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

@@ -16,6 +16,12 @@ namespace vq::ui {
 bool StartToolkit(int& argc, char** argv);
 void StopToolkit();
 
+// The program's name, the title of message boxes and dialogs that name none
+// (as a desktop program's boxes carry its name); kept by the toolkit, so the
+// plug-ins' copies of this layer read the same name.
+void SetProgramName(const std::string& name);
+std::string ProgramName();
+
 // A failed toolkit assertion is written to the diagnostic output with its
 // place, instead of the toolkit's dialog, which a user can do nothing with.
 void LogToolkitAssertions();

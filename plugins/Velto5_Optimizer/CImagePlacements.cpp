@@ -64,19 +64,6 @@ double MatrixNumber(CosObj obj)
     return 0;
 }
 
-// The resources a page reads: its own, else the nearest of its parents'.
-CosObj PageResources(CosObj page)
-{
-    CosObj node = page;
-    for (int up = 0; up < kMaxPlacementDepth && VqCosObjGetType(node) == CosDict; ++up) {
-        const CosObj resources = VqCosDictGet(node, Atom("Resources"));
-        if (VqCosObjGetType(resources) == CosDict)
-            return resources;
-        node = VqCosDictGet(node, Atom("Parent"));
-    }
-    return CosObj{};
-}
-
 }  // namespace
 
 void CImagePlacements::Collect(PDDoc doc)
@@ -90,7 +77,7 @@ void CImagePlacements::Collect(PDDoc doc)
             const PDPage page = VqPDDocAcquirePage(doc, p);
             try {
                 const CosObj dict = VqPDPageGetCosObj(page);
-                const CosObj resources = PageResources(dict);
+                const CosObj resources = VqPDPageGetResources(page);
                 // A page that draws no XObject holds no image to measure.
                 if (VqCosObjGetType(VqCosDictGet(resources, Atom("XObject"))) == CosDict)
                     ScanContent(VqCosDictGet(dict, Atom("Contents")), resources, identity, 0);

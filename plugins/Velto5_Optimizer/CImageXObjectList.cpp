@@ -108,7 +108,9 @@ void CImageXObjectList::Collect(PDDoc doc)
         for (ASInt32 p = 0; p < pages; ++p) {
             const PDPage page = VqPDDocAcquirePage(doc, p);
             try {
-                const CosObj resources = VqCosDictGet(VqPDPageGetCosObj(page), Atom("Resources"));
+                // A page without its own resources draws with those of its
+                // nearest Pages node (groff writes no others).
+                const CosObj resources = VqPDPageGetResources(page);
                 const CosObj xobjects = VqCosObjGetType(resources) == CosDict
                                             ? VqCosDictGet(resources, Atom("XObject"))
                                             : CosObj{};

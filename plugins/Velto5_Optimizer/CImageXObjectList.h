@@ -1,8 +1,9 @@
 #pragma once
-// The images the optimizer shrinks: every Image XObject named in the pages'
-// own resources and in the resources of Form XObjects nested in them, each
-// with the resource entry that names it, and the replacement of an entry by
-// a small form painting the image sampled down to a fraction of its size.
+// The images the optimizer shrinks: every Image XObject named in the
+// resources the pages draw with (their own or those they inherit) and in
+// the resources of Form XObjects nested in them, each with the resource
+// entry that names it, and the replacement of an entry by a small form
+// painting the image sampled down to a fraction of its size.
 
 #include <map>
 #include <set>

@@ -1,7 +1,8 @@
 // The program's modal dialogs under a real window manager: the question
 // whether it should be the default viewer at start-up, the alert of a file
 // that does not open, Document Properties and Print each come up above the
-// main window, belong to it and take the keys, so the program never sits
+// main window, belong to it and take the keys (a password prompt of the
+// start stands centred on it), so the program never sits
 // behind a dialog the user cannot reach. Each is kept as a screenshot
 // (VeltoPDF-front-*.png).
 
@@ -21,6 +22,7 @@
 #include "platform/ui/VqUiIds.h"
 #include "tests/gui/CommentToolCheck.h"
 #include "tests/gui/ProgramSupport.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
@@ -179,6 +181,45 @@ TEST_F(MainProgramDialogsInFront, StartUpQuestionComesAfterTheFirstPageOfAFile)
     }
     EXPECT_TRUE(script.Done());
     ExpectSeen(question, "the default-viewer question");
+}
+
+// An encrypted file named at the start asks for its password over a frame
+// the toolkit has only just put on the screen: the prompt stands centred on
+// the main window (the frame measured as its border alone put it into the
+// screen's top left corner).
+TEST_F(MainProgramDialogsInFront, StartUpPasswordPromptIsCentredOnTheMainWindow)
+{
+    const fs::path plain = dir.path() / "plain.pdf";
+    const fs::path locked = dir.path() / "locked.pdf";
+    fs::copy_file(VQ_SAMPLE_PDF, plain);
+    ASSERT_TRUE(vqtest::CommandSucceeds("qpdf --encrypt usersecret ownersecret 128 --use-aes=y -- '" +
+                                        plain.string() + "' '" + locked.string() + "'"));
+    WindowManager::Place prompt, frame;
+    bool placed = false;
+    guitest::Script script(94);
+    script.Then([] { return static_cast<wxWindow*>(ModalDialog()); },
+                [&](wxWindow* w) {
+                    auto* dialog = static_cast<wxDialog*>(w);
+                    const std::string title = dialog->GetTitle().utf8_string();
+                    AwaitActive(title);
+                    guitest::KeepScreenshot("VeltoPDF-front-start-password");
+                    placed = WindowManager::PlaceOf(WindowManager::Titled(title, true), prompt) &&
+                             WindowManager::PlaceOf(WindowManager::Titled(FrameTitle(), false), frame);
+                    dialog->EndModal(wxID_CANCEL);
+                });
+    {
+        ProgramRun run(dir.path(), {locked});
+        ASSERT_TRUE(run.started);
+        guitest::WaitWhile([&] { return !script.Done(); });
+    }
+    ASSERT_TRUE(script.Done());
+    ASSERT_TRUE(placed) << "the prompt or the main window is not managed";
+    // The two title bars differ a little; a corner is hundreds of pixels off.
+    constexpr int kSlack = 40;
+    EXPECT_NEAR(prompt.x + prompt.width / 2, frame.x + frame.width / 2, kSlack)
+        << "prompt at " << prompt.x << "," << prompt.y << ", main window at " << frame.x << "," << frame.y << " "
+        << frame.width << "x" << frame.height;
+    EXPECT_NEAR(prompt.y + prompt.height / 2, frame.y + frame.height / 2, kSlack);
 }
 
 TEST_F(MainProgramDialogsInFront, DocumentPropertiesAndPrint)

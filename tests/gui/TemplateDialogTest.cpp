@@ -9,6 +9,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/VqUiMessageBox.h"
+#include "platform/ui/VqUiServices.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -141,6 +143,42 @@ TEST_F(TemplateDialogTest, RejectedValueShowsItsMessageAndKeepsTheDialogOpen)
         EXPECT_EQ(dialog->steps, 4);
         dialog->Destroy();
     }
+}
+
+constexpr DialogTemplate kUntitledTemplate = {161, nullptr, "MS Shell Dlg", 8, 100, 40, kDialogModalFrame,
+                                              kZoomControls + 7, 2};
+
+// A box or dialog that names no title of its own carries the program's name
+// (a refused number's box had an empty title bar); a title given is kept.
+TEST_F(TemplateDialogTest, BoxesAndDialogsWithoutATitleCarryTheProgramsName)
+{
+    const std::string kept = ProgramName();
+    SetProgramName("Velto PDF Professional");
+    std::vector<std::string> captions;
+    SetMessageBoxHook([&](const std::string&, const std::string& caption, unsigned) {
+        captions.push_back(caption);
+        return kIdOk;
+    });
+
+    auto* zoom = new ZoomTemplateDialog;
+    ASSERT_TRUE(zoom->CreateFromTemplate(nullptr));
+    zoom->CallAfter([zoom] {
+        static_cast<wxTextCtrl*>(zoom->Item(1042))->SetValue("abc");
+        guitest::Press(zoom, kIdOk);
+        guitest::Press(zoom, kIdCancel);
+    });
+    EXPECT_EQ(zoom->RunModal(nullptr), kIdCancel);
+    EXPECT_EQ(zoom->GetTitle(), "Set Zoom Level");
+    zoom->Destroy();
+    MessageBox(nullptr, "A box of its own", "Bookmarks", kMbOk);
+    MessageBox(nullptr, "A box naming none", "", kMbOk);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Velto PDF Professional", "Bookmarks", "Velto PDF Professional"}));
+
+    auto* untitled = new TemplateDialog(kUntitledTemplate);
+    ASSERT_TRUE(untitled->CreateFromTemplate(nullptr));
+    EXPECT_EQ(untitled->GetTitle(), "Velto PDF Professional");
+    untitled->Destroy();
+    SetProgramName(kept);
 }
 
 constexpr ControlTemplate kMixedControls[] = {

@@ -8,6 +8,9 @@
 
 #include "tests/plugins/OptimizerFixture.h"
 
+#include <sstream>
+#include <utility>
+
 namespace plugintest {
 namespace optimizer_test {
 
@@ -34,7 +37,99 @@ std::string TextPostScript()
     return ps;
 }
 
+// qpdf's QDF text of a file with the first page's Resources moved onto the
+// Pages node, where groff writes them; empty when the text is not laid out
+// as qpdf lays it (one key a line, nested entries two spaces further in).
+std::string ResourcesMovedToPagesNode(std::string qdf)
+{
+    const std::size_t type = qdf.find("  /Type /Page\n");
+    const std::size_t page = qdf.rfind(" obj\n<<\n", type);
+    const std::size_t from = qdf.find("  /Resources <<\n", page);
+    if (type == std::string::npos || page == std::string::npos || from == std::string::npos || from > type)
+        return {};
+    const std::size_t to = qdf.find("\n  >>\n", from) + 6;
+    const std::string resources = qdf.substr(from, to - from);
+    qdf.erase(from, to - from);
+    const std::size_t pages = qdf.rfind(" obj\n<<\n", qdf.find("  /Type /Pages\n"));
+    if (pages == std::string::npos)
+        return {};
+    return qdf.insert(pages + 8, resources);
+}
+
+// The widths of the images pdfimages lists, by page (from 1).
+std::vector<std::pair<int, int>> ImageWidths(const std::string& pdf)
+{
+    std::istringstream list(vqtest::CommandOutput("pdfimages -list '" + pdf + "'"));
+    std::vector<std::pair<int, int>> widths;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        int page = 0;
+        int number = 0;
+        std::string type;
+        int width = 0;
+        if (fields >> page >> number >> type >> width && type == "image")
+            widths.emplace_back(page, width);
+    }
+    return widths;
+}
+
 }  // namespace
+
+TEST_F(OptimizerTest, AnImageThePageInheritsFromItsPagesNodeShrinksAndStaysOnThePage)
+{
+    // Ghostscript's photographs, the first page's resources then moved up to
+    // the Pages node; the second page keeps its own.
+    const fs::path folder = dir.path();
+    ASSERT_TRUE(vqtest::CommandSucceeds(
+        "cd '" + folder.string() +
+        "' && convert -size 1200x900 plasma:fractal -seed 3 -quality 90 -density 300 -units PixelsPerInch a.jpg && "
+        "convert -size 1200x900 gradient:'#204080-#f0a040' -quality 90 -density 300 -units PixelsPerInch b.jpg && "
+        "img2pdf a.jpg b.jpg -o im.pdf && gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o gs.pdf im.pdf && "
+        "qpdf --qdf --object-streams=disable gs.pdf gs.qdf"));
+    std::ifstream qdfIn(folder / "gs.qdf", std::ios::binary);
+    const std::string moved =
+        ResourcesMovedToPagesNode(std::string(std::istreambuf_iterator<char>(qdfIn), std::istreambuf_iterator<char>()));
+    ASSERT_FALSE(moved.empty());
+    std::ofstream(folder / "moved.qdf", std::ios::binary) << moved;
+    ASSERT_TRUE(vqtest::CommandSucceeds("cd '" + folder.string() +
+                                        "' && fix-qdf moved.qdf > fixed.qdf && qpdf fixed.qdf in.pdf"));
+    const std::string source = (folder / "in.pdf").string();
+    const std::string copy = (folder / "out.pdf").string();
+    {
+        const PDDoc input = OpenDoc(source);
+        ASSERT_NE(input, nullptr);
+        const PDPage first = VqPDDocAcquirePage(input, 0);
+        const CosObj page = VqPDPageGetCosObj(first);
+        EXPECT_TRUE(Null(Get(page, "Resources"))) << "the fixture's first page has no resources of its own";
+        EXPECT_FALSE(Null(Get(Get(Get(page, "Parent"), "Resources"), "XObject")));
+        VqPDPageRelease(first);
+        VqPDDocClose(input);
+    }
+    const std::vector<std::pair<int, int>> before = ImageWidths(source);
+    ASSERT_EQ(before, (std::vector<std::pair<int, int>>{{1, 1200}, {2, 1200}}));
+
+    VqASCabPutInt(section, optimizer::kKeyCompressionPercent, optimizer::kDefaultDialogPercent);
+    std::string error;
+    ASSERT_TRUE(OptimizeCopy(source, copy, &error)) << error;
+
+    const std::string check = vqtest::CommandOutput("qpdf --check '" + copy + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    const std::vector<std::pair<int, int>> after = ImageWidths(copy);
+    ASSERT_EQ(after.size(), 2u) << "each page still draws its photograph";
+    for (const auto& [page, width] : after) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_LT(width, 1200);
+    }
+    for (int p = 1; p <= 2; ++p) {
+        vqtest::RgbImage was;
+        vqtest::RgbImage now;
+        ASSERT_TRUE(vqtest::RenderPage(source, p, 36, (folder / "was").string(), &was));
+        ASSERT_TRUE(vqtest::RenderPage(copy, p, 36, (folder / "now").string(), &now));
+        EXPECT_LE(vqtest::DifferingPixels(now, was), was.width * was.height / 50) << "page " << p;
+    }
+}
 
 TEST_F(OptimizerTest, FilesOfOutsideProgramsComeOutSoundAndNoLarger)
 {

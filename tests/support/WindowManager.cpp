@@ -195,6 +195,19 @@ std::string WindowManager::Title(unsigned long window)
     return title;
 }
 
+bool WindowManager::PlaceOf(unsigned long window, Place& place)
+{
+    DisplayConnection c;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    if (!c.d || !window || !XGetWindowAttributes(c.d, window, &attributes) ||
+        !XTranslateCoordinates(c.d, window, DefaultRootWindow(c.d), 0, 0, &place.x, &place.y, &child))
+        return false;
+    place.width = attributes.width;
+    place.height = attributes.height;
+    return true;
+}
+
 unsigned long WindowManager::Titled(const std::string& title, bool dialog)
 {
     DisplayConnection c;

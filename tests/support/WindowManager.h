@@ -43,6 +43,12 @@ public:
     // not (a dialog may carry its main window's title); 0 when none.
     static unsigned long Titled(const std::string& title, bool dialog);
     static std::string Title(unsigned long window);
+    // Where window stands on the screen, without the manager's border;
+    // false when the display does not know it.
+    struct Place {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static bool PlaceOf(unsigned long window, Place& place);
     // The first managed window of the process pid; 0 when none.
     static unsigned long OfProcess(pid_t pid);
     // Asks the manager to close window, as its close button does.
