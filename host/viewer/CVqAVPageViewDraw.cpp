@@ -513,18 +513,19 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         case 270: ax += R.right; ay += R.bottom; break;
         default: ax += R.left; ay += R.bottom; break;
         }
-        AVDevRect E{};
-        PageRectToDevice(&turned, &E);
-        if (shown % 180 != a % 180) {
-            // The box stands the other way round from the page's.
-            const ASInt32 w = E.right - E.left, h = E.bottom - E.top;
-            E.right = E.left + h;
-            E.bottom = E.top + w;
-        }
-        if (E.right == E.left || E.bottom == E.top)
+        // The box's size on the device, unrounded, so that the form covers
+        // the rectangle exactly: scaled by a rounded size it would reach up
+        // to a pixel past it, where no repaint of the rectangle reaches.
+        const double boxW = std::fabs(turned.right - turned.left) / 65536.0;
+        const double boxH = std::fabs(turned.top - turned.bottom) / 65536.0;
+        double ew = (a % 180 == 0 ? boxW : boxH) * Dpi(true) * m_zoom / 72.0;
+        double eh = (a % 180 == 0 ? boxH : boxW) * Dpi(false) * m_zoom / 72.0;
+        if (shown % 180 != a % 180)
+            std::swap(ew, eh);  // the box stands the other way round from the page's
+        if (!(ew >= 0.5) || !(eh >= 0.5))
             return;
-        const double sx = static_cast<double>(R.right - R.left) / (E.right - E.left);
-        const double sy = static_cast<double>(R.bottom - R.top) / (E.bottom - E.top);
+        const double sx = static_cast<double>(R.right - R.left) / ew;
+        const double sy = static_cast<double>(R.bottom - R.top) / eh;
         const double kx = Dpi(true) * m_zoom / 72.0 * sx;
         const double ky = Dpi(false) * m_zoom / 72.0 * sy;
         const ASDoubleMatrix caller{matrix->a / 65536.0, matrix->b / 65536.0, matrix->c / 65536.0,

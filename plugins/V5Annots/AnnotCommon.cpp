@@ -105,14 +105,17 @@ void AnnotGetInnerDeviceRect(AVPageView view, CosObj annot, AVDevRect* rect)
     }
 }
 
-void AnnotDrawFromEntries(AVPageView view, CosObj annot)
+void AnnotDrawFromEntries(AVPageView view, CosObj annot, const AVDevRect* box)
 {
     const std::optional<vq::appearance::SynthesizedAppearance> drawing = vq::appearance::SynthesizeAppearance(annot);
     if (!drawing)
         return;
     const vq::appearance::ScratchForm scratch(*drawing);
     AVDevRect target{};
-    VqAVPageViewRectToDevice(view, &scratch.Box(), &target);
+    if (box)
+        target = *box;
+    else
+        VqAVPageViewRectToDevice(view, &scratch.Box(), &target);
     VqAVPageViewDrawCosObjEx(view, scratch.Form(), &target, &kIdentityMatrix);
 }
 

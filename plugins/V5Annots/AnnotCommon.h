@@ -46,8 +46,9 @@ void AnnotMoveBy(CosObj annot, AVPageView view, ASInt32 dx, ASInt32 dy);
 
 // An annotation without a normal appearance, drawn from its entries as
 // viewers draw it (the appearance library's drawing); nothing is written
-// into the document. Raises what the services raise.
-void AnnotDrawFromEntries(AVPageView view, CosObj annot);
+// into the document; into box when given (an icon's box on the view), else
+// where the drawing's own box lies. Raises what the services raise.
+void AnnotDrawFromEntries(AVPageView view, CosObj annot, const AVDevRect* box = nullptr);
 
 // With RD: the device rectangle of Rect less RD ([left top right bottom]).
 // Without RD the rectangle is left as the caller passed it.

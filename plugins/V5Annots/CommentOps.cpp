@@ -4,13 +4,18 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysDesktop.h"
 #include "platform/sys/VqSysPdfText.h"
+#include "plugins/V5Annots/AnnotsHooks.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
+#include "plugins/Shared/AnnotUndo.h"
 #include "plugins/Shared/PlugInShell.h"
 
 namespace v5annots {
@@ -35,6 +40,100 @@ char* CoreCopy(const std::string& text)
 
 // A page's text selection never holds more words than a short range counts.
 constexpr ASInt32 kMaxSelectedWords = 0xFFFF;
+
+// The entries of a dictionary, and of its AP dictionary, which the
+// appearance writers change in place.
+struct AnnotEntries {
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    CosObj ap{};
+    std::vector<std::pair<ASAtom, CosObj>> apEntries;
+};
+
+std::vector<std::pair<ASAtom, CosObj>> EntriesOf(CosObj dict)
+{
+    std::vector<std::pair<ASAtom, CosObj>> out;
+    VqCosObjEnum(
+        dict,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            static_cast<std::vector<std::pair<ASAtom, CosObj>>*>(data)->emplace_back(VqCosNameValue(key), value);
+            return 1;
+        },
+        &out);
+    return out;
+}
+
+AnnotEntries TakeEntries(CosObj annot)
+{
+    AnnotEntries e;
+    e.entries = EntriesOf(annot);
+    const CosObj ap = VqCosDictGet(annot, Atom("AP"));
+    if (VqCosObjGetType(ap) == CosDict) {
+        e.ap = ap;
+        e.apEntries = EntriesOf(ap);
+    }
+    return e;
+}
+
+void PutEntries(CosObj dict, const std::vector<std::pair<ASAtom, CosObj>>& entries)
+{
+    for (const auto& [key, value] : EntriesOf(dict))
+        VqCosDictRemove(dict, key);
+    for (const auto& [key, value] : entries)
+        VqCosDictPut(dict, key, value);
+}
+
+void PutBackEntries(CosObj annot, const AnnotEntries& e)
+{
+    PutEntries(annot, e.entries);
+    if (VqCosObjGetType(e.ap) == CosDict)
+        PutEntries(e.ap, e.apEntries);
+}
+
+struct CommentChange {
+    CosObj annot;
+    AnnotEntries before;
+    AnnotEntries after;
+};
+
+// Puts the entries back with no change notice (a notice would have the
+// handlers build the appearance and date anew), then shows the result: the
+// view repaints both places and the comments list its row.
+ASBool PutBackChange(CosObj annot, const AnnotEntries& to)
+{
+    try {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr;
+        AVDevRect old{};
+        if (view)
+            VqAVPageViewGetAnnotRect(view, annot, &old);
+        PutBackEntries(annot, to);
+        if (view) {
+            AVDevRect now{};
+            VqAVPageViewGetAnnotRect(view, annot, &now);
+            VqAVPageViewInvalidateRect(view, &old);
+            VqAVPageViewInvalidateRect(view, &now);
+            VqAVPageViewFlushInvalidRects(view);
+        }
+        OnAnnotDidChange(annot, ASAtomNull, 0, nullptr);
+        return 1;
+    } catch (const CVqException&) {
+        return 0;
+    }
+}
+
+ASBool UndoCommentChange(void* data)
+{
+    auto* c = static_cast<CommentChange*>(data);
+    return PutBackChange(c->annot, c->before);
+}
+
+ASBool RedoCommentChange(void* data)
+{
+    auto* c = static_cast<CommentChange*>(data);
+    return PutBackChange(c->annot, c->after);
+}
+
+void FreeCommentChange(void* data) { delete static_cast<CommentChange*>(data); }
 
 }  // namespace
 
@@ -88,33 +187,43 @@ bool AnnotIsReply(CosObj annot)
     }
 }
 
-bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool joinGroup)
+bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool* group)
 {
-    const ASInt32 index = VqPDPageGetAnnotIndex(page, annot);
-    if (index < 0)
-        return false;
-    constexpr int kAnnotRemovedStep = 30;
-    bool grouped = false;
-    if (Slot(kReservedHFT, kAnnotRemovedStep)) {
-        if (joinGroup) {
-            VqAVDocAddUndoAnnotRemovedStep(page, annot);
-        } else if (VqAVDocBeginUndoGroup(AnnotsString(kStrDelete))) {
-            grouped = VqAVDocAddUndoAnnotRemovedStep(page, annot) != 0;
-            if (!grouped)
-                VqAVDocCancelUndoGroup();
-        }
-    }
+    return plugshell::RemoveAnnotAsUndoStep(page, annot, AnnotsString(kStrDelete), group);
+}
+
+void AddCommentAsUndoStep(PDPage page, ASInt32 addAfter, CosObj annot)
+{
+    plugshell::AddAnnotAsUndoStep(page, addAfter, annot, GetCommentTypeName(GetCommentType(annot)));
+}
+
+void RecordCommentAdded(PDPage page, CosObj annot)
+{
+    plugshell::RecordAnnotAddedStep(page, annot, GetCommentTypeName(GetCommentType(annot)));
+}
+
+void ChangeCommentAsUndoStep(CosObj annot, const char* title, bool* group, const std::function<void()>& change)
+{
+    auto step = std::make_unique<CommentChange>();
+    step->annot = annot;
+    step->before = TakeEntries(annot);
     try {
-        VqPDPageRemoveAnnot(page, index);
+        change();
     } catch (...) {
-        // The group goes (its step finds the annotation still on the page
-        // and has nothing to put back); a step of a joined group stays, as
-        // harmless.
-        if (grouped)
-            VqAVDocCancelUndoGroup();
+        PutBackEntries(annot, step->before);
         throw;
     }
-    return true;
+    step->after = TakeEntries(annot);
+    const bool join = group && *group;
+    if (!join && !VqAVDocBeginUndoGroup(title))
+        return;
+    if (VqAVDocAddUndoClientStep(&UndoCommentChange, &RedoCommentChange, &FreeCommentChange, step.get())) {
+        step.release();
+        if (group)
+            *group = true;
+    } else if (!join) {
+        VqAVDocCancelUndoGroup();
+    }
 }
 
 ASFixedRect ReplyRect(const ASFixedRect& parent)

@@ -5,6 +5,8 @@
 // strings, a per-page cache of whole-page text selections, and moving it on
 // the view. Annotations are passed as their dictionaries.
 
+#include <functional>
+
 #include "core/hft/VqTypes.h"
 #include "plugins/Shared/AttachmentServices.h"
 
@@ -49,14 +51,21 @@ using attachsvc::AnnotIsEditable;
 // Whether IRT is a dictionary that is a valid annotation; false on errors.
 bool AnnotIsReply(CosObj annot);
 
-// Takes annot off page as one undo step of the active document, under the
-// Delete command's title, so that undo brings it back where it was with its
-// pop-up and the replies the note handlers take along; with joinGroup the
-// step goes into the group open (one gesture that removes several). A page
-// of another document, or a host without the step, gets no step; the
-// annotation goes all the same. False when it is not on the page. Raises
-// what the services raise, with no step of it left behind.
-bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool joinGroup = false);
+// Takes annot off page as one undo step under the Delete command's title
+// (see plugshell::RemoveAnnotAsUndoStep).
+bool RemoveAnnotAsUndoStep(PDPage page, CosObj annot, bool* group = nullptr);
+// A comment a tool or command puts on page, as one undo step titled with
+// its type's name; the second form records it for a comment the core has
+// just appended.
+void AddCommentAsUndoStep(PDPage page, ASInt32 addAfter, CosObj annot);
+void RecordCommentAdded(PDPage page, CosObj annot);
+// Runs change (a change of annot between its change notices) as one undo
+// step under title: undo gives the annotation back every entry it had
+// before, its appearance, Rect and M included, and redo those it had after,
+// the very objects, without rebuilding anything. The group flag is as for
+// RemoveAnnotAsUndoStep. A change that raises is taken back, and what it
+// raised goes on.
+void ChangeCommentAsUndoStep(CosObj annot, const char* title, bool* group, const std::function<void()>& change);
 
 // A sticky note's box, in page units.
 inline constexpr double kNoteWidth = 20;

@@ -73,7 +73,7 @@ CosObj CommentAddNote(AVPageView view, ASInt32 x, ASInt32 y)
         AnnotBuildIconAppearance(annot, Atom("D"), opacity);
     }
     VqPDAnnotSetFlags(annot, kFlagsPrintNoRotate);
-    VqPDPageAddAnnot(page, -2, annot);
+    AddCommentAsUndoStep(page, -2, annot);
     return annot;
 }
 

@@ -301,7 +301,8 @@ CommentsRowId CVqCommentsList::AddAnnotRow(CosObj annot)
         return kNoRow;
     if (const CommentsRowId listed = RowOf(annot); listed != kNoRow)
         return listed;
-    if (!e.hasDate) {
+    const bool cameBack = mLeft.erase(AnnotKey(annot)) > 0;
+    if (!e.hasDate && !cameBack) {
         e.date = LocalNow();
         VqPDAnnotSetDate(annot, &e.date);
         e.hasDate = true;
@@ -381,6 +382,7 @@ void CVqCommentsList::Drop(CommentsRowId id)
 
 void CVqCommentsList::RemoveAnnotRow(CosObj annot)
 {
+    mLeft.insert(AnnotKey(annot));
     const CommentsRowId id = RowOf(annot);
     if (id == kNoRow)
         return;

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -78,7 +79,8 @@ public:
     void SetOrder(ASInt16 order) { mOrder = order; }
 
     // One annotation added (a reply to an unlisted comment is not shown);
-    // gives it M of the local time when it has none; selects its row.
+    // gives it M of the local time when it has none, unless it is one that
+    // left its page and came back; selects its row.
     // Answers the new row or kNoRow.
     CommentsRowId AddAnnotRow(CosObj annot);
     // Refreshes the row's texts; it stays in its group.
@@ -134,6 +136,9 @@ private:
     std::vector<CommentsRowId> mGroups;
     std::unordered_map<ASUns64, CommentsRowId> mByAnnot;
     std::unordered_map<std::string, CommentsRowId> mByGroup;
+    // Comments that left their page while the list was kept: one that comes
+    // back (undo, redo) is added as it was, with no date of the moment.
+    std::unordered_set<ASUns64> mLeft;
     ASInt32 mLiveRows = 0;
     CommentsRowId mSelected = kNoRow;
     Changed mChanged = nullptr;

@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AppearanceBuilders.h"
+#include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -277,7 +278,7 @@ CosObj CreateMarkupAnnot(MarkupKind kind, AVPageView view, PDPage page, PDTextSe
     if (kind != MarkupKind::Highlight)
         RepaintRect(view, textOnView);
     WriteNewCommentEntries(annot, subject);
-    VqPDPageAddAnnot(page, -2, annot);
+    AddCommentAsUndoStep(page, -2, annot);
 
     const double opacity = VqASCabGetDouble(section, kPropOpacity, 1.0);
     if (opacity > 0 && opacity < 1) {

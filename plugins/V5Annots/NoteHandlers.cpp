@@ -256,7 +256,9 @@ ASBool NoteDraw(AVAnnotHandler, CosObj annot, AVPageView view, AVDevRect* rect)
                                                                                        : VqCosDictGet(ap, Atom("N"));
         }
         if (VqCosObjGetType(form) != CosStream) {
-            AnnotDrawFromEntries(view, annot);
+            // In the icon's box, as an appearance is: the box is what the
+            // view repaints when the icon goes.
+            AnnotDrawFromEntries(view, annot, &box);
             return 1;
         }
         ASFixedMatrix matrix{};

@@ -224,7 +224,7 @@ ASBool AttachmentToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt1
             AnnotBuildIconAppearance(annot, Atom("N"), opacity);
             AnnotBuildIconAppearance(annot, Atom("D"), opacity);
         }
-        VqPDPageAddAnnot(page, -2, annot);
+        AddCommentAsUndoStep(page, -2, annot);
         MakeHandActive();
         return 1;
     } catch (const CVqException& e) {
@@ -316,7 +316,7 @@ ASBool TextBoxToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, 
         SetFreeTextDefaultDA(annot, CabDouble(section, "BorderRedValue", 0.0),
                              CabDouble(section, "BorderGreenValue", 0.0), CabDouble(section, "BorderBlueValue", 0.0));
         AnnotWriteBorderProps(annot, section, true);
-        VqPDPageAddAnnot(page, -2, annot);
+        AddCommentAsUndoStep(page, -2, annot);
     } catch (const CVqException&) {
         // Not added: the box is not on the page, and the tool stays.
         return 0;

@@ -9,6 +9,7 @@
 #include "plugins/V5Annots/AnnotCommon.h"
 #include "plugins/V5Annots/AnnotsNumbers.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
+#include "plugins/V5Annots/AnnotsStrings.h"
 #include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/PencilTool.h"
 
@@ -87,24 +88,23 @@ void CutStroke(CosObj list, ASInt32 k, const EraserStroke& marks)
         VqCosArrayRemoveNth(list, k);
 }
 
-// Whether cutting the record's marks out of list leaves no stroke: the cut
-// is tried on a copy of its numbers, so the drawing stays as it was.
-bool SweepEmpties(CosObj list, const EraserRecord& record)
+// A copy of list's numbers with the record's marks cut out; the drawing
+// itself stays as it was, so an undo step can hold both.
+CosObj CutCopy(CosObj list, const EraserRecord& record)
 {
-    const CosDoc cos = VqCosObjGetDoc(list);
-    const ASInt32 count = VqCosArrayLength(list);
-    const CosObj copy = VqCosNewArray(cos, 0, count);
-    for (ASInt32 k = 0; k < count; ++k) {
-        const CosObj stroke = VqCosArrayGet(list, k);
-        const ASInt32 n = VqCosArrayLength(stroke);
-        const CosObj numbers = VqCosNewArray(cos, 0, n);
-        for (ASInt32 i = 0; i < n; ++i)
-            VqCosArrayPut(numbers, i, VqCosNewFixed(cos, 0, VqCosFixedValue(VqCosArrayGet(stroke, i))));
-        VqCosArrayPut(copy, k, numbers);
-    }
+    const CosObj copy = CopyInkList(list);
     for (auto k = static_cast<ASInt32>(record.strokes.size()) - 1; k >= 0; --k)
         CutStroke(copy, k, record.strokes[static_cast<std::size_t>(k)]);
-    return VqCosArrayLength(copy) == 0;
+    return copy;
+}
+
+bool AnyMarked(const EraserRecord& record)
+{
+    for (const EraserStroke& stroke : record.strokes)
+        for (const EraserPoint& p : stroke.points)
+            if (p.erased)
+                return true;
+    return false;
 }
 
 struct Sweep {
@@ -266,25 +266,24 @@ std::vector<DPoint> EraseNear(EraserRecord& record, DPoint at)
     return q;
 }
 
-bool ApplyEraserMarks(const EraserRecord& record, bool joinGroup)
+bool ApplyEraserMarks(const EraserRecord& record, bool* group)
 {
+    // A drawing the sweep did not reach stays as it is, date and all.
+    if (!AnyMarked(record))
+        return false;
     const CosObj annot = record.annot;
     const ASAtom key = Atom("InkList");
-    const CosObj list = VqCosDictGet(annot, key);
-    // A drawing this sweep empties goes off the page as it was drawn, one
-    // undo step, so undo brings it back whole; one that had no strokes to
-    // begin with is not touched.
-    if (!record.strokes.empty() && SweepEmpties(list, record))
-        return RemoveAnnotAsUndoStep(VqAVPageViewGetPage(record.view), annot, joinGroup);
-    VqPDAnnotNotifyWillChange(annot, key);
-    try {
-        for (auto k = static_cast<ASInt32>(record.strokes.size()) - 1; k >= 0; --k)
-            CutStroke(list, k, record.strokes[static_cast<std::size_t>(k)]);
-    } catch (...) {
+    const CosObj cut = CutCopy(VqCosDictGet(annot, key), record);
+    // A drawing this sweep empties goes off the page as it was drawn, so
+    // undo brings it back whole.
+    if (VqCosArrayLength(cut) == 0)
+        return RemoveAnnotAsUndoStep(VqAVPageViewGetPage(record.view), annot, group);
+    // The cut strokes replace the old ones, which the undo step keeps.
+    ChangeCommentAsUndoStep(annot, AnnotsString(kStrDelete), group, [&] {
+        VqPDAnnotNotifyWillChange(annot, key);
+        VqCosDictPut(annot, key, cut);
         VqPDAnnotNotifyDidChange(annot, key, 0);
-        throw;
-    }
-    VqPDAnnotNotifyDidChange(annot, key, 0);
+    });
     return false;
 }
 
@@ -317,9 +316,10 @@ ASBool EraserToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, A
     } catch (const CVqException&) {
     }
     try {
-        bool removed = false;
+        // One undo step for the sweep, whatever it cut or removed.
+        bool group = false;
         for (auto it = records.rbegin(); it != records.rend(); ++it)
-            removed |= ApplyEraserMarks(*it, removed);
+            ApplyEraserMarks(*it, &group);
     } catch (const CVqException&) {
         // The annotations already cut keep their changes.
     }

@@ -49,11 +49,12 @@ bool PrepareEraserRecord(EraserRecord& record);
 // start and three points per segment); empty when no point is near.
 std::vector<DPoint> EraseNear(EraserRecord& record, DPoint at);
 // Cuts the marked points out of the annotation's InkList between its
-// change notices; when no stroke would be left, takes the annotation off
-// the view's page untouched instead, as an undo step of a group of its own
-// or, with joinGroup, of the group open (a sweep that empties several
-// drawings is one step). True when it took the annotation off. Raises what
-// the core raises.
-bool ApplyEraserMarks(const EraserRecord& record, bool joinGroup = false);
+// change notices, as an undo step that keeps the strokes as they were;
+// when no stroke would be left, takes the annotation off the view's page
+// untouched instead. A drawing with no point marked is not touched. The
+// steps of one sweep share one group through the flag (see
+// plugshell::RemoveAnnotAsUndoStep). True when it took the annotation off.
+// Raises what the core raises.
+bool ApplyEraserMarks(const EraserRecord& record, bool* group = nullptr);
 
 }  // namespace v5annots

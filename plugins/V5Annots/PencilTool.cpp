@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -139,10 +140,15 @@ void AddStroke(AVPageView view, CosObj current, const std::vector<ASFixedPoint>&
         VqCosArrayPut(path, i++, VqCosNewFixed(cos, 0, p.v));
     }
     if (!IsNullInk(current)) {
-        const CosObj list = VqCosDictGet(current, Atom("InkList"));
-        VqCosArrayPut(list, VqCosArrayLength(list), path);
-        // The Rect's change notice rewrites the appearance with every path.
-        VqPDAnnotSetRect(current, &box);
+        // A stroke added to the drawing is an undo step of its own: the
+        // strokes go into a new list, and the step keeps the old one.
+        ChangeCommentAsUndoStep(current, GetCommentTypeName(GetCommentType(current)), nullptr, [&] {
+            const CosObj list = CopyInkList(VqCosDictGet(current, Atom("InkList")));
+            VqCosArrayPut(list, VqCosArrayLength(list), path);
+            VqCosDictPut(current, Atom("InkList"), list);
+            // The Rect's change notice rewrites the appearance with every path.
+            VqPDAnnotSetRect(current, &box);
+        });
         return;
     }
     const CosObj annot = VqPDPageCreateAnnot(page, Atom("Ink"), &box);
@@ -155,12 +161,28 @@ void AddStroke(AVPageView view, CosObj current, const std::vector<ASFixedPoint>&
     AnnotWriteColor(annot, section);
     AnnotWriteBorderProps(annot, section, false);
     AnnotWriteOpacity(annot, section, true);
-    VqPDPageAddAnnot(page, -2, annot);
+    AddCommentAsUndoStep(page, -2, annot);
 }
 
 AVAnnotHandler InkHandler() { return AnnotHandlerRecord("Ink"); }
 
 }  // namespace
+
+CosObj CopyInkList(CosObj list)
+{
+    const CosDoc cos = VqCosObjGetDoc(list);
+    const ASInt32 count = VqCosArrayLength(list);
+    const CosObj copy = VqCosNewArray(cos, 0, count);
+    for (ASInt32 k = 0; k < count; ++k) {
+        const CosObj stroke = VqCosArrayGet(list, k);
+        const ASInt32 n = VqCosArrayLength(stroke);
+        const CosObj numbers = VqCosNewArray(cos, 0, n);
+        for (ASInt32 i = 0; i < n; ++i)
+            VqCosArrayPut(numbers, i, VqCosNewFixed(cos, 0, VqCosFixedValue(VqCosArrayGet(stroke, i))));
+        VqCosArrayPut(copy, k, numbers);
+    }
+    return copy;
+}
 
 ASInt32 ViewPenWidth(AVPageView view, double thickness)
 {

@@ -25,6 +25,9 @@ ASBool PencilToolKeyDown(AVTool tool, ASUns16 key, ASInt16 modifiers);
 // Notification 23: an annotation is about to be removed from a page.
 void PencilAnnotWillBeRemoved(PDPage page, ASInt32 index, void* clientData);
 
+// A copy of an InkList's strokes (numbers as fixed numbers), so a change
+// leaves the old list whole for an undo step.
+CosObj CopyInkList(CosObj list);
 // The width in pixels of a pen thickness (page units) on the view: the
 // screen's pixels per inch across and down, averaged, over 72, times the
 // zoom, rounded up.

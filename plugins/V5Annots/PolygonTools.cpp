@@ -10,6 +10,7 @@
 #include "plugins/V5Annots/AnnotsPlugIn.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
 #include "plugins/V5Annots/AnnotsStrings.h"
+#include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -149,6 +150,7 @@ void Finish(Kind kind, AVPageView view)
             const PDPage page = VqAVPageViewGetPage(view);
             const CosObj annot =
                 VqPDPageAddNewAnnot(page, -2, Atom(kind == Kind::PolyLine ? "PolyLine" : "Polygon"), &box);
+            RecordCommentAdded(page, annot);
             WriteNewCommentEntries(annot, kind == Kind::PolyLine ? "Polygon Line" : "Polygon", true,
                                    kind == Kind::Cloud ? "PolygonCloud" : nullptr);
             const CosDoc cos = VqCosObjGetDoc(annot);

@@ -5,6 +5,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotProperties.h"
 #include "plugins/V5Annots/AnnotsPreferences.h"
+#include "plugins/V5Annots/CommentOps.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/VertexEditor.h"
 #include "plugins/Shared/PlugInShell.h"
@@ -57,6 +58,7 @@ ASBool RectangleToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, AS
         VqAVPageViewDeviceRectToPage(view, &band, &rect);
         const PDPage page = VqAVPageViewGetPage(view);
         const CosObj annot = VqPDPageAddNewAnnot(page, -2, Atom(oval ? "Circle" : "Square"), &rect);
+        RecordCommentAdded(page, annot);
         WriteNewCommentEntries(annot, oval ? "Oval" : "Rectangle");
         const ASCab section = PreferenceSection(oval ? kCircleSection : kSquareSection);
         AnnotWriteColor(annot, section);
@@ -106,7 +108,7 @@ ASBool LineToolClick(AVTool tool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16
             AnnotWriteBorderProps(annot, section, false);
             AnnotWriteOpacity(annot, section, false);
             AnnotWriteLineEndings(annot, section, true);
-            VqPDPageAddAnnot(page, -2, annot);
+            AddCommentAsUndoStep(page, -2, annot);
         }
     } catch (const CVqException&) {
         // A line that failed before it was added is never on the page.

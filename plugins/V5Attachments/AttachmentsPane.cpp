@@ -7,8 +7,10 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysPdfText.h"
 #include "platform/sys/VqSysShell.h"
+#include "plugins/Shared/AnnotUndo.h"
 #include "plugins/Shared/AttachmentServices.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5Attachments/AttachmentsStrings.h"
 
 namespace v5attach {
 
@@ -646,6 +648,8 @@ void AttachmentsPane::DeleteAttachments()
         if (r.selected)
             chosen.push_back(r);
     const AVPageView view = VqAVDocGetPageView(doc);
+    // Every comment the command takes off is one undo step.
+    bool grouped = false;
     for (const AttachmentRowData& row : chosen) {
         if (row.kind == 1) {
             const CosObj tree = VqPDDocGetNameTree(pd, Atom(kEmbeddedFiles));
@@ -665,7 +669,7 @@ void AttachmentsPane::DeleteAttachments()
                     Quietly([&] { shown = VqAVPageViewGetAnnotRect(view, row.annot, &rect) != 0; });
                     Quietly([&] { VqAVPageViewClearFocusAnnot(view); });
                 }
-                VqPDPageRemoveAnnot(page, index);
+                plugshell::RemoveAnnotAsUndoStep(page, row.annot, AttachmentsString(kStrDelete), &grouped);
                 if (view && shown) {
                     Quietly([&] { VqAVPageViewInvalidateRect(view, &rect); });
                     Quietly([&] { VqAVPageViewFlushInvalidRects(view); });

@@ -3,6 +3,8 @@
 // handles on the window's picture, inversions as overlays, invalidation,
 // machine ports, the text box and the services' handle checks.
 
+#include <cmath>
+
 #include "host/app/VqAVServices.h"
 #include "tests/host/PageViewSupport.h"
 #include "tests/support/RaisedCode.h"
@@ -16,8 +18,9 @@ constexpr ASFixed Fx(double v) { return static_cast<ASFixed>(v * 65536.0); }
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-// Pages turned by 0, 90 and 270 degrees and four forms: a plain one, one
-// without a Matrix, one without a BBox and one whose BBox is off its origin.
+// Pages turned by 0, 90 and 270 degrees and five forms: a plain one, one
+// without a Matrix, one without a BBox, one whose BBox is off its origin and
+// one whose BBox is no whole number of units.
 std::string FormsPdf()
 {
     vqtest::PdfBuilder b;
@@ -30,6 +33,7 @@ std::string FormsPdf()
     b.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 200 100]", "");
     b.Stream(8, "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 0]", "");
     b.Stream(9, "/Type /XObject /Subtype /Form /BBox [50 60 250 160]", "");
+    b.Stream(10, "/Type /XObject /Subtype /Form /BBox [0 0 100.3 50.7]", "");
     b.Section("/Root 1 0 R");
     return b.Bytes();
 }
@@ -109,6 +113,24 @@ TEST_F(PageViewDrawTest, FormsFillTheirRectangleTurnedWithThePage)
     const auto [ax, ay] = At(v, 0, 50);
     EXPECT_NEAR(r.formMatrices[0][4] + 0.5f * 50, ax, 1e-3);
     EXPECT_NEAR(r.formMatrices[0][5] - 0.5f * 60, ay, 1e-3);
+
+    // A box of no whole size covers the rectangle exactly: a fraction of a
+    // pixel past it would stay on the screen after the rectangle repaints.
+    for (ASInt32 page : {0, 1}) {
+        SCOPED_TRACE(page ? "page turned a quarter" : "upright page");
+        v.SetPageNum(page);
+        r.formMatrices.clear();
+        const AVDevRect box{10, 20, 110, 70};
+        v.DrawCosObj(Form(10), &box);
+        ASSERT_EQ(r.formMatrices.size(), 1u);
+        const std::vector<float>& m = r.formMatrices[0];
+        // Across and down the rectangle: the box's width and height, upright
+        // or turned (its width then runs down the device).
+        const double across = page ? std::fabs(m[2]) * 50.7 : std::fabs(m[0]) * 100.3;
+        const double down = page ? std::fabs(m[1]) * 100.3 : std::fabs(m[3]) * 50.7;
+        EXPECT_NEAR(across, box.right - box.left, 1e-3);
+        EXPECT_NEAR(down, box.bottom - box.top, 1e-3);
+    }
 }
 
 TEST_F(PageViewDrawTest, AFormOfAnotherDocumentIsLoadedAndClosedAroundItsDrawing)

@@ -650,6 +650,54 @@ TEST_F(AttachmentsPaneTest, DeletingAMixedSelectionRemovesEntriesAndAnnotations)
     EXPECT_TRUE(QpdfClean(saved));
 }
 
+TEST_F(AttachmentsPaneTest, DeletingAttachmentCommentsIsOneUndoStepThatBringsThemBackWhole)
+{
+    // Two attachment comments with a note between them; the second has an
+    // appearance.
+    const PDDoc pd = OpenActive(AttachPdf(
+        1,
+        {{"/Subtype /FileAttachment /Rect [0 0 9 9] /FS 103 0 R /Contents (one) /P 10 0 R",
+          "/Subtype /Text /Rect [20 0 29 9] /P 10 0 R",
+          "/Subtype /FileAttachment /Rect [40 0 49 9] /FS 104 0 R /Contents (two) /AP << /N 105 0 R >> /P 10 0 R"}},
+        "",
+        {{103, "<< /Type /Filespec /F (a.txt) /EF << /F 102 0 R >> >>"},
+         {104, "<< /Type /Filespec /F (b.txt) /EF << /F 102 0 R >> >>"}},
+        {{102, {"", "bytes"}}, {105, {"/Subtype /Form /BBox [0 0 9 9]", "0 0 9 9 re f"}}}));
+    const PDPage page = VqPDDocAcquirePage(pd, 0);
+    const auto shown = [&] {
+        std::string s;
+        for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i) {
+            const CosObj a = VqPDPageGetAnnot(page, i);
+            const CosObj ap = VqCosDictGet(a, AttachAtom("AP"));
+            const CosObj n = VqCosObjGetType(ap) == CosDict ? VqCosDictGet(ap, AttachAtom("N")) : CosObj{};
+            ASInt32 length = 0;
+            const CosObj contents = VqCosDictGet(a, AttachAtom("Contents"));
+            const char* text = VqCosObjGetType(contents) == CosString ? VqCosStringValue(contents, &length) : "";
+            const CosObj fs = VqCosDictGet(a, AttachAtom("FS"));
+            s += std::to_string(VqCosObjGetID(a)) + ": " + std::string(text, static_cast<std::size_t>(length)) +
+                 " FS " + std::to_string(VqCosObjGetType(fs) == CosDict ? VqCosObjGetID(fs) : 0) + " N " +
+                 std::to_string(VqCosObjGetType(n) == CosStream ? VqCosObjGetID(n) : 0) + "; ";
+        }
+        return s;
+    };
+    const std::string before = shown();
+    ASSERT_EQ(Rows().size(), 2u);
+    Select({0, 1});
+    Pane().Run(AttachmentsPane::kCmdDelete);
+    EXPECT_EQ(VqPDPageGetNumAnnots(page), 1);
+    const std::string after = shown();
+    ASSERT_EQ(State().undoGroups.size(), 1u) << "one step for the command";
+    EXPECT_EQ(State().undoGroups.back().title, "Delete");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(UndoLastGroup());
+        EXPECT_EQ(shown(), before) << "both back where they were, as they were";
+        ASSERT_TRUE(RedoLastGroup());
+        EXPECT_EQ(shown(), after);
+    }
+    VqPDPageRelease(page);
+}
+
 // ---- Open and save -------------------------------------------------------------
 
 // A desktop of two fake programs first on PATH: xdg-mime answers `program`

@@ -308,6 +308,35 @@ TEST_F(NoteStampHandlers, CommentsWithoutAppearancesAreDrawnFromTheirEntries)
     EXPECT_FALSE(VqCosDictKnown(doc.Annot(1), VqASAtomFromString("AP")));
 }
 
+TEST_F(NoteStampHandlers, AnIconWithoutAppearanceIsDrawnInTheBoxTheViewRepaints)
+{
+    // Zoomed in, the icons' boxes are clamped: drawn past them, a part of
+    // the icon would stay on the screen once the icon goes.
+    AnnotDoc doc({"/Subtype /FileAttachment /Rect [450 650 459 668] /F 24 /Name /Paperclip",
+                  "/Subtype /Text /Rect [300 600 320 618] /F 24 /C [1 1 0]"});
+    // The view asks the handler for the icons' boxes.
+    AVAnnotHandlerRec icons{};
+    icons.size = sizeof icons;
+    icons.GetViewRect = reinterpret_cast<decltype(icons.GetViewRect)>(&NoteGetViewRect);
+    State().handlers[VqASAtomFromString("FileAttachment")] = &icons;
+    State().handlers[VqASAtomFromString("Text")] = &icons;
+    State().viewPage = doc.page;
+    State().viewZoom = 2;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "a note" : "an attachment");
+        State().log.clear();
+        AVDevRect box{};
+        ASSERT_TRUE(NoteGetViewRect(nullptr, FakeView(), doc.Annot(i), &box));
+        AVDevRect drawn{};
+        EXPECT_TRUE(NoteDraw(nullptr, doc.Annot(i), FakeView(), &drawn));
+        ASSERT_EQ(State().log.size(), 1u);
+        const std::string& line = State().log.front();
+        const std::string in = std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                               std::to_string(box.right) + " " + std::to_string(box.bottom);
+        EXPECT_EQ(line.substr(line.find(" in ") + 4), in) << line;
+    }
+}
+
 TEST_F(NoteStampHandlers, RemovingAnAnnotationRemovesExactlyItAndItsReplies)
 {
     // A reply before the parent shifts the parent's index; replies to the

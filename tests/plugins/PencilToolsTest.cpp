@@ -300,9 +300,9 @@ TEST_F(PencilTools, MarksAreCutOutOfTheStrokes)
         const bool emptied = c.inkList == "[]";
         EXPECT_EQ(ApplyEraserMarks(record), emptied);
         // An emptied drawing leaves the page as it was drawn, so undo can
-        // bring it back whole.
+        // bring it back whole; one the sweep did not reach is not touched.
         const std::vector<std::string> cut{"will InkList", "did InkList"};
-        EXPECT_EQ(notices.notices, emptied ? std::vector<std::string>() : cut);
+        EXPECT_EQ(notices.notices, emptied || c.marks.empty() ? std::vector<std::string>() : cut);
         ASSERT_EQ(PencilPageAnnotCount(doc.page), emptied ? 1 : 2) << "an emptied drawing leaves the page";
         if (!emptied) {
             EXPECT_EQ(Entry(doc.Annot(0), "InkList"), c.inkList);

@@ -268,9 +268,50 @@ ASBool AddUndoStepV(PDPage, const char* category, const char* name, CosObj)
     Log(std::string("undo resource ") + (category ? category : "") + " " + (name ? name : ""));
     return 1;
 }
-ASBool AddUndoPageStep(PDPage, ASInt32 index, CosObj)
+// A page acquired from its dictionary for the time a step runs, as the
+// host's steps hold their pages: the handle the plug-in had may be released.
+struct StepPage {
+    explicit StepPage(CosObj dict) : page(VqPDPageFromCosObj(dict)) {}
+    ~StepPage() { VqPDPageRelease(page); }
+    StepPage(const StepPage&) = delete;
+    StepPage& operator=(const StepPage&) = delete;
+    PDPage page;
+};
+// The host's step for an annotation added to a page, in the open group as
+// far as the plug-ins' tests need it: undo takes it off (and drops its
+// Popup entry, as the host does), redo puts it back after index.
+struct AddedAnnotStep {
+    CosObj page;
+    CosObj annot;
+    ASInt32 index;
+};
+ASBool UndoAddedAnnot(void* data)
+{
+    auto& step = *static_cast<AddedAnnotStep*>(data);
+    StepPage held(step.page);
+    const ASInt32 at = VqPDPageGetAnnotIndex(held.page, step.annot);
+    if (at < 0)
+        return 0;
+    VqPDPageRemoveAnnot(held.page, at);
+    if (VqCosDictKnown(step.annot, VqASAtomFromString("Popup")))
+        VqCosDictRemove(step.annot, VqASAtomFromString("Popup"));
+    return 1;
+}
+ASBool RedoAddedAnnot(void* data)
+{
+    auto& step = *static_cast<AddedAnnotStep*>(data);
+    StepPage held(step.page);
+    VqPDPageAddAnnot(held.page, step.index, step.annot);
+    return 1;
+}
+ASBool AddUndoPageStep(PDPage page, ASInt32 index, CosObj annot)
 {
     Log("undo annot " + std::to_string(index));
+    if (!State().undoGroups.empty() && page) {
+        auto step = std::make_shared<AddedAnnotStep>(AddedAnnotStep{VqPDPageGetCosObj(page), annot, index});
+        State().removedAnnotSteps.push_back(step);
+        State().undoGroups.back().steps.push_back({&UndoAddedAnnot, &RedoAddedAnnot, nullptr, step.get(), -1});
+    }
     return 1;
 }
 
@@ -749,24 +790,26 @@ ASBool AddUndoDocStep(PDDoc, ASInt32 index)
 // plug-ins' tests need it: undo puts it and its pop-up back at their
 // indexes, redo takes both out again.
 struct RemovedAnnotStep {
-    PDPage page;
+    CosObj page;
     CosObj annot;
     std::vector<std::pair<CosObj, ASInt32>> members;  // by index
 };
 ASBool UndoRemovedAnnot(void* data)
 {
     auto& step = *static_cast<RemovedAnnotStep*>(data);
+    StepPage held(step.page);
     for (const auto& [annot, index] : step.members)
-        if (VqPDPageGetAnnotIndex(step.page, annot) < 0)
-            VqPDPageAddAnnot(step.page, std::min(index, VqPDPageGetNumAnnots(step.page)) - 1, annot);
+        if (VqPDPageGetAnnotIndex(held.page, annot) < 0)
+            VqPDPageAddAnnot(held.page, std::min(index, VqPDPageGetNumAnnots(held.page)) - 1, annot);
     return 1;
 }
 ASBool RedoRemovedAnnot(void* data)
 {
     auto& step = *static_cast<RemovedAnnotStep*>(data);
+    StepPage held(step.page);
     for (auto it = step.members.rbegin(); it != step.members.rend(); ++it)
-        if (const ASInt32 at = VqPDPageGetAnnotIndex(step.page, it->first); at >= 0)
-            VqPDPageRemoveAnnot(step.page, at);
+        if (const ASInt32 at = VqPDPageGetAnnotIndex(held.page, it->first); at >= 0)
+            VqPDPageRemoveAnnot(held.page, at);
     return 1;
 }
 ASBool AddUndoAnnotRemovedStep(PDPage page, CosObj annot)
@@ -776,7 +819,7 @@ ASBool AddUndoAnnotRemovedStep(PDPage page, CosObj annot)
     Log("undo annot removed " + std::to_string(VqCosObjGetID(annot)));
     auto step = std::make_shared<RemovedAnnotStep>();
     State().removedAnnotSteps.push_back(step);
-    step->page = page;
+    step->page = VqPDPageGetCosObj(page);
     step->annot = annot;
     step->members.emplace_back(annot, VqPDPageGetAnnotIndex(page, annot));
     const CosObj popup = VqCosDictGet(annot, VqASAtomFromString("Popup"));
@@ -978,8 +1021,13 @@ std::string RectText(const AVDevRect* d)
     return std::to_string(d->left) + " " + std::to_string(d->top) + " " + std::to_string(d->right) + " " +
            std::to_string(d->bottom);
 }
+// As the program's view answers: the handler's own box when it gives one.
 ASBool GetAnnotRect(AVPageView view, CosObj annot, AVDevRect* d)
 {
+    const auto handler = State().handlers.find(VqPDAnnotGetSubtype(annot));
+    if (handler != State().handlers.end() && handler->second && handler->second->GetViewRect)
+        return reinterpret_cast<AVAnnotHandlerGetViewRectProc>(handler->second->GetViewRect)(handler->second, view,
+                                                                                           annot, d);
     ASFixedRect r{};
     VqPDAnnotGetRect(annot, &r);
     RectToDevice(view, &r, d);

@@ -126,7 +126,7 @@ struct HostState {
     // Groups cancelled: their steps were undone, newest first, and the
     // group dropped.
     int undoGroupsCancelled = 0;
-    // The steps of annotations removed, which the groups point to.
+    // The steps of annotations added and removed, which the groups point to.
     std::vector<std::shared_ptr<void>> removedAnnotSteps;
 
     // The status bar's progress monitor: none at all when progressMissing;
