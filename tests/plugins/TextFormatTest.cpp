@@ -320,8 +320,9 @@ TEST_F(TextFormatTest, ASizeChangeScalesTheWordGapsAndKerningOfALineSetByMoves)
         SCOPED_TRACE(after[i].text);
         EXPECT_EQ(after[i].text, before[i].text);
         EXPECT_NEAR(after[i].xMax - after[i].xMin, 2 * (before[i].xMax - before[i].xMin), 0.05);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(after[i].xMin - after[i - 1].xMax, 2 * (before[i].xMin - before[i - 1].xMax), 0.05);
+        }
     }
 }
 
