@@ -516,8 +516,8 @@ void CVqAVPageView::DrawCosObjEx(CosObj form, const AVDevRect* rect, const ASFix
         // The box's size on the device, unrounded, so that the form covers
         // the rectangle exactly: scaled by a rounded size it would reach up
         // to a pixel past it, where no repaint of the rectangle reaches.
-        const double boxW = std::fabs(turned.right - turned.left) / 65536.0;
-        const double boxH = std::fabs(turned.top - turned.bottom) / 65536.0;
+        const double boxW = std::fabs(static_cast<double>(turned.right) - turned.left) / 65536.0;
+        const double boxH = std::fabs(static_cast<double>(turned.top) - turned.bottom) / 65536.0;
         double ew = (a % 180 == 0 ? boxW : boxH) * Dpi(true) * m_zoom / 72.0;
         double eh = (a % 180 == 0 ? boxH : boxW) * Dpi(false) * m_zoom / 72.0;
         if (shown % 180 != a % 180)
