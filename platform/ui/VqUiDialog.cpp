@@ -653,9 +653,11 @@ wxWindow* ShownOwner(wxWindow* dialog, const wxWindow* hiding = nullptr)
 // to the screen's top left corner.
 bool CentreOnOwner(wxDialog& dialog)
 {
+    // No window of ours is that small once measured; a dialog larger than
+    // its owner is still centred on it.
+    constexpr int kUnmeasured = 64;
     wxWindow* owner = dialog.GetParent() ? wxGetTopLevelParent(dialog.GetParent()) : nullptr;
-    const wxSize size = dialog.GetSize();
-    const bool measured = owner && owner->GetSize().x >= size.x && owner->GetSize().y >= size.y;
+    const bool measured = owner && owner->GetSize().x > kUnmeasured && owner->GetSize().y > kUnmeasured;
     if (!owner || !owner->IsShown() || !measured) {
         dialog.CentreOnScreen();
         return !owner || !owner->IsShown();
