@@ -121,7 +121,7 @@ CosObj ReplyToFocusAnnot()
         // The parent's note opens first: its thread then shows the reply's
         // pane as it is added, and the keys go there, not to the parent.
         VqPDAnnotSetOpen(parent, 1);
-        VqPDPageAddAnnot(page, -2, reply);
+        AddCommentAsUndoStep(page, -2, reply);
         return reply;
     } catch (const CVqException&) {
         return VqCosNewNull();

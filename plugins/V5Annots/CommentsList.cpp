@@ -601,7 +601,7 @@ CosObj ReplyToComment(CosObj parent, const char* author)
         AnnotPutCurrentDate(reply, "CreationDate");
         const ASTimeRec now = LocalNow();
         VqPDAnnotSetDate(reply, &now);
-        VqPDPageAddAnnot(page, VqPDPageGetNumAnnots(page) - 1, reply);
+        AddCommentAsUndoStep(page, VqPDPageGetNumAnnots(page) - 1, reply);
     } catch (...) {
         VqPDPageRelease(page);
         throw;

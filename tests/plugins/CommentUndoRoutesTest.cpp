@@ -11,6 +11,7 @@
 
 #include "core/hft/VqHFTCall.h"
 #include "plugins/V5Annots/AnnotsPlugIn.h"
+#include "plugins/V5Annots/CommentMenus.h"
 #include "plugins/V5Annots/CommentTools.h"
 #include "plugins/V5Annots/CommentsList.h"
 #include "plugins/V5Annots/CommentsPane.h"
@@ -162,6 +163,14 @@ TEST_F(CommentUndoRoutes, EachRouteIsOneStepThatUndoesAndRedoesTheCommentWhole)
          [](AnnotDoc& doc) {
              ClickTool("Line", 300, 300);
              return doc.Annot(VqPDPageGetNumAnnots(doc.page) - 1);
+         }},
+        {"the comments list's Reply", Route::Adds, -1,
+         [](AnnotDoc& doc) { return ReplyToComment(doc.Annot(1), "me"); }},
+        {"the Reply command on the focused comment", Route::Adds, -1,
+         [](AnnotDoc& doc) {
+             State().hasFocus = true;
+             State().focus = doc.Annot(1);
+             return ReplyToFocusAnnot();
          }},
         {"the pencil's first stroke", Route::Adds, -1,
          [](AnnotDoc& doc) {
