@@ -18,6 +18,7 @@
 #include "plugins/V5Annots/CommentsPaneState.h"
 #include "plugins/V5Annots/ShapeTools.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace v5annots;
@@ -25,35 +26,19 @@ using namespace vq::hft;
 
 namespace {
 
-int gRoutesPaneWindow, gRoutesMainWindow, gRoutesModule, gRoutesIdentity;
-
-void* MakeRoutesPaneWindow(void*, const char*, const AVDevRect&) { return &gRoutesPaneWindow; }
-void DestroyRoutesPaneWindow(void*) {}
-
 LineDrag DragToTheRight(AVPageView, ASInt32 x, ASInt32 y) { return LineDrag{LineDragEnd::Moved, x + 60, y + 40}; }
 
-class CommentUndoRoutes : public ::testing::Test {
+class CommentUndoRoutes : public RunningAnnotsPlugIn {
 protected:
     void SetUp() override
     {
-        RecordingHost::Get().Reset();
-        v5annots::ResetPlugIn();
-        SetCommentsPaneWindowMaker(&MakeRoutesPaneWindow, &DestroyRoutesPaneWindow);
+        RunningAnnotsPlugIn::SetUp();
         SetLineEndTracker(&DragToTheRight);
-        handshake = VqPIHandshakeRec{&gRoutesMainWindow, &gRoutesModule, RecordingHost::Get().Base(), nullptr,
-                                     &gRoutesIdentity};
-        ASSERT_TRUE(v5annots::SetupSDK(kVqPISDKVersion, &handshake));
-        v5annots::FirstPass();
-        v5annots::SecondPass();
-        ASSERT_EQ(v5annots::Init(), 1);
     }
     void TearDown() override
     {
-        v5annots::Unload();
-        v5annots::ResetPlugIn();
         SetLineEndTracker(nullptr);
-        SetCommentsPaneWindowMaker(nullptr, nullptr);
-        RecordingHost::Get().Release();
+        RunningAnnotsPlugIn::TearDown();
     }
     // The document active and in the view, its comments list open.
     void Show(AnnotDoc& doc)
@@ -65,8 +50,6 @@ protected:
         CommentsPaneToggle(nullptr);
         ASSERT_NE(Globals().commentsPane->CurrentList(), nullptr);
     }
-
-    VqPIHandshakeRec handshake{};
 };
 
 // What a person sees of a comment, its date and appearance included (the

@@ -13,16 +13,12 @@
 #include "plugins/V5Annots/CommentsPane.h"
 #include "plugins/V5Annots/CommentsPaneState.h"
 #include "tests/plugins/AnnotFixture.h"
+#include "tests/plugins/StartedPlugIn.h"
 
 using namespace plugintest;
 using namespace vq::hft;
 
 namespace {
-
-int gHooksPaneWindow, gHooksMainWindow, gHooksModule, gHooksIdentity;
-
-void* MakeHooksPaneWindow(void*, const char*, const AVDevRect&) { return &gHooksPaneWindow; }
-void DestroyHooksPaneWindow(void*) {}
 
 // The list's comment rows as "Contents by author".
 std::vector<std::string> CommentRows(const v5annots::CVqCommentsList& list)
@@ -35,30 +31,7 @@ std::vector<std::string> CommentRows(const v5annots::CVqCommentsList& list)
     return out;
 }
 
-class CommentsPaneHooks : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RecordingHost::Get().Reset();
-        v5annots::ResetPlugIn();
-        v5annots::SetCommentsPaneWindowMaker(&MakeHooksPaneWindow, &DestroyHooksPaneWindow);
-        handshake = VqPIHandshakeRec{&gHooksMainWindow, &gHooksModule, RecordingHost::Get().Base(), nullptr,
-                                     &gHooksIdentity};
-        ASSERT_TRUE(v5annots::SetupSDK(kVqPISDKVersion, &handshake));
-        v5annots::FirstPass();
-        v5annots::SecondPass();
-        ASSERT_EQ(v5annots::Init(), 1);
-    }
-    void TearDown() override
-    {
-        v5annots::Unload();
-        v5annots::ResetPlugIn();
-        v5annots::SetCommentsPaneWindowMaker(nullptr, nullptr);
-        RecordingHost::Get().Release();
-    }
-
-    VqPIHandshakeRec handshake{};
-};
+using CommentsPaneHooks = RunningAnnotsPlugIn;
 
 }  // namespace
 
