@@ -242,67 +242,93 @@ void CVqPrintDlgModel::SetUsePdfPageSize(bool on)
     UpdatePaper();
 }
 
-std::vector<ASInt32> CVqPrintDlgModel::PreviewPages() const
+ASInt32 CVqPrintDlgModel::PreviewPage() const
 {
     std::vector<ASInt32> pages = PlanJob().pages;
     std::sort(pages.begin(), pages.end());
-    return pages;
-}
-
-ASInt32 CVqPrintDlgModel::PreviewPage() const
-{
-    const std::vector<ASInt32> pages = PreviewPages();
     if (pages.empty())
         return std::clamp(mPreviewPage, 0, std::max(0, mPageCount - 1));
     const auto at = std::lower_bound(pages.begin(), pages.end(), mPreviewPage);
     return at == pages.end() ? pages.back() : *at;
 }
 
+std::size_t CVqPrintDlgModel::PagesPerSheet(const JobPlan& plan) const
+{
+    // The current page fills a whole sheet, whatever the pages per sheet.
+    if (plan.currentPage)
+        return 1;
+    return static_cast<std::size_t>(std::max(1, mOptions.columns)) * static_cast<std::size_t>(std::max(1, mOptions.rows));
+}
+
+CVqPrintDlgModel::PreviewStops CVqPrintDlgModel::Stops() const
+{
+    PreviewStops out;
+    const JobPlan plan = PlanJob();
+    const ASInt32 page = PreviewPage();
+    const std::size_t perSheet = PagesPerSheet(plan);
+    out.bySheet = perSheet > 1;
+    if (out.bySheet) {
+        for (std::size_t i = 0; i < plan.pages.size(); i += perSheet)
+            out.pages.push_back(plan.pages[i]);
+        const auto at = std::find(plan.pages.begin(), plan.pages.end(), page);
+        if (at != plan.pages.end())
+            out.at = static_cast<std::size_t>(at - plan.pages.begin()) / perSheet;
+        return out;
+    }
+    out.pages = plan.pages;
+    std::sort(out.pages.begin(), out.pages.end());
+    const auto at = std::find(out.pages.begin(), out.pages.end(), page);
+    out.at = static_cast<std::size_t>(at - out.pages.begin());
+    return out;
+}
+
 void CVqPrintDlgModel::FirstPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    if (!pages.empty())
-        mPreviewPage = pages.front();
+    const PreviewStops s = Stops();
+    if (!s.pages.empty())
+        mPreviewPage = s.pages.front();
 }
 
 void CVqPrintDlgModel::LastPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    if (!pages.empty())
-        mPreviewPage = pages.back();
+    const PreviewStops s = Stops();
+    if (!s.pages.empty())
+        mPreviewPage = s.pages.back();
 }
 
 void CVqPrintDlgModel::NextPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    const auto next = std::upper_bound(pages.begin(), pages.end(), PreviewPage());
-    if (next != pages.end())
-        mPreviewPage = *next;
+    const PreviewStops s = Stops();
+    if (s.at + 1 < s.pages.size())
+        mPreviewPage = s.pages[s.at + 1];
 }
 
 void CVqPrintDlgModel::PreviousPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    const auto at = std::lower_bound(pages.begin(), pages.end(), PreviewPage());
-    if (at != pages.begin())
-        mPreviewPage = *(at - 1);
+    if (CanGoBack()) {
+        const PreviewStops s = Stops();
+        mPreviewPage = s.pages[s.at - 1];
+    }
 }
 
 bool CVqPrintDlgModel::CanGoBack() const
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    return !pages.empty() && pages.front() < PreviewPage();
+    const PreviewStops s = Stops();
+    return s.at > 0 && s.at <= s.pages.size();
 }
 
 bool CVqPrintDlgModel::CanGoForward() const
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    return !pages.empty() && pages.back() > PreviewPage();
+    const PreviewStops s = Stops();
+    return s.at + 1 < s.pages.size();
 }
 
 std::string CVqPrintDlgModel::PageBoxText() const
 {
-    return std::to_string(PreviewPage() + 1) + "/" + std::to_string(mPageCount);
+    const PreviewStops s = Stops();
+    if (!s.bySheet)
+        return std::to_string(PreviewPage() + 1) + "/" + std::to_string(mPageCount);
+    return s.pages.empty() ? "0/0" : std::to_string(s.at + 1) + "/" + std::to_string(s.pages.size());
 }
 
 bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
@@ -312,8 +338,10 @@ bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
     if (slash != std::string::npos && slash > 0)
         text.erase(slash);
     const long n = text.empty() || text[0] == '/' ? 0 : std::strtol(text.c_str(), nullptr, 10);
-    if (n >= 1 && n <= mPageCount) {
-        mPreviewPage = static_cast<ASInt32>(n - 1);
+    const PreviewStops s = Stops();
+    const long last = s.bySheet ? static_cast<long>(s.pages.size()) : mPageCount;
+    if (n >= 1 && n <= last) {
+        mPreviewPage = s.bySheet ? s.pages[static_cast<std::size_t>(n - 1)] : static_cast<ASInt32>(n - 1);
         if (mOptions.usePdfPageSize)
             UpdatePaper();
         return true;
@@ -478,7 +506,7 @@ std::vector<PrintSheet> CVqPrintDlgModel::PlaceSheets(const JobPlan& plan, std::
     // The current page fills a whole sheet, whatever the pages per sheet.
     const ASInt32 columns = plan.currentPage ? 1 : std::max(1, mOptions.columns);
     const ASInt32 rows = plan.currentPage ? 1 : std::max(1, mOptions.rows);
-    const std::size_t perSheet = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    const std::size_t perSheet = PagesPerSheet(plan);
     std::size_t end = plan.pages.size();
     if (count < (end - first + perSheet - 1) / perSheet)
         end = first + count * perSheet;
@@ -679,8 +707,7 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     const auto at = std::find(plan.pages.begin(), plan.pages.end(), PreviewPage());
     if (at == plan.pages.end())
         return;
-    const std::size_t perSheet =
-        plan.currentPage ? 1 : static_cast<std::size_t>(std::max(1, mOptions.columns) * std::max(1, mOptions.rows));
+    const std::size_t perSheet = PagesPerSheet(plan);
     const auto index = static_cast<std::size_t>(at - plan.pages.begin());
     const std::vector<PrintSheet> sheets = PlaceSheets(plan, index - index % perSheet, 1);
     if (sheets.empty())

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -254,8 +255,8 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheJobsSheetOfThePreviewedPage)
     const Case cases[] = {
         {"the even pages of a range", CVqPrintDlgModel::kRangePages, "2-5", PrintOptions::kEvenPages, false, "",
          {"render 1"}, "2/6", false, true, {"render 3"}},
-        {"sheets of two as they print", CVqPrintDlgModel::kRangeAll, "", PrintOptions::kAllPages, true, "4",
-         {"render 2", "render 3"}, "4/6", true, true, {"render 4", "render 5"}},
+        {"sheets of two as they print", CVqPrintDlgModel::kRangeAll, "", PrintOptions::kAllPages, true, "2",
+         {"render 2", "render 3"}, "2/3", true, true, {"render 4", "render 5"}},
         {"a refused range prints nothing", CVqPrintDlgModel::kRangePages, "1-3,,7", PrintOptions::kAllPages, false,
          "", {}, "1/6", false, false, {}},
         {"the current page alone on its sheet", CVqPrintDlgModel::kRangeCurrent, "", PrintOptions::kAllPages, true,
@@ -294,6 +295,80 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheJobsSheetOfThePreviewedPage)
         cairo_surface_destroy(s);
         EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
     }
+}
+
+// With several pages per sheet the preview counts the sheets the job
+// prints and steps from one to the next, each showing its own pages; the
+// job prints as many sheets as the page box counts.
+TEST_F(PrintDialogTest, SeveralPagesPerSheetThePreviewStepsThroughTheJobsSheets)
+{
+    struct Case {
+        const char* name;
+        int pages;
+        ASInt32 perSheetIndex;  // 0: 2, 1: 4, 4: 16 pages per sheet
+        const char* range;      // "" for all pages
+        ASInt32 subset;
+        bool reverse;
+        std::vector<std::vector<int>> sheets;  // zero-based pages of each
+    };
+    const Case cases[] = {
+        {"two pages on one sheet", 2, 0, "", PrintOptions::kAllPages, false, {{0, 1}}},
+        {"five pages, the last alone", 5, 0, "", PrintOptions::kAllPages, false, {{0, 1}, {2, 3}, {4}}},
+        {"a range four to a sheet", 6, 1, "2-6", PrintOptions::kAllPages, false, {{1, 2, 3, 4}, {5}}},
+        {"odd pages two to a sheet", 9, 0, "", PrintOptions::kOddPages, false, {{0, 2}, {4, 6}, {8}}},
+        {"reversed, as they print", 5, 0, "", PrintOptions::kAllPages, true, {{4, 3}, {2, 1}, {0}}},
+        {"sixteen to a sheet", 20, 4, "1-17", PrintOptions::kAllPages, false,
+         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16}}},
+    };
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+    cairo_t* cr = cairo_create(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqPrintDlgModel& m = Model(c.pages);
+        m.SetRangeChoice(*c.range ? CVqPrintDlgModel::kRangePages : CVqPrintDlgModel::kRangeAll);
+        m.SetRangeText(c.range);
+        m.Options().subset = c.subset;
+        m.Options().reverse = c.reverse;
+        m.SetLayout(true, c.perSheetIndex);
+        const std::string count = std::to_string(c.sheets.size());
+        auto rendered = [&] {
+            FakeRenderer::Get().log.clear();
+            m.DrawPreview(cr, {0, 0, 300, 300});
+            std::vector<int> out;
+            for (const auto& l : FakeRenderer::Get().log)
+                if (l.rfind("render ", 0) == 0)
+                    out.push_back(std::stoi(l.substr(7)));
+            return out;
+        };
+        m.FirstPage();
+        for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m.PageBoxText(), std::to_string(i + 1) + "/" + count);
+            EXPECT_EQ(rendered(), c.sheets[i]);
+            EXPECT_EQ(m.CanGoBack(), i > 0);
+            EXPECT_EQ(m.CanGoForward(), i + 1 < c.sheets.size());
+            m.NextPage();
+        }
+        EXPECT_EQ(m.PageBoxText(), count + "/" + count) << "no step beyond the last sheet";
+        m.PreviousPage();
+        if (c.sheets.size() > 1) {
+            EXPECT_EQ(rendered(), c.sheets[c.sheets.size() - 2]);
+        }
+        // A number typed in the page box is a sheet's.
+        ASSERT_TRUE(m.GoToTypedPage(count));
+        EXPECT_EQ(rendered(), c.sheets.back());
+        EXPECT_FALSE(m.GoToTypedPage(std::to_string(c.sheets.size() + 1)));
+        EXPECT_EQ(m.PageBoxText(), count + "/" + count);
+
+        ASSERT_TRUE(m.DoPrint());
+        EXPECT_EQ(std::count_if(device->log.begin(), device->log.end(),
+                                [](const std::string& l) { return l.rfind("page ", 0) == 0; }),
+                  static_cast<long>(c.sheets.size()))
+            << "the job prints the sheets the preview counts";
+        EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
 }
 
 TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
@@ -356,7 +431,6 @@ TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
     EXPECT_EQ(sheets, (std::vector<std::string>{"page 595x842", "page 612x792", "page 612x792"}))
         << "each sheet on the paper nearest its page, for this job alone";
     EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}}));
-
     // The current page prints once per copy, under its own job name.
     m.SetUsePdfPageSize(false);
     m.SetRangeChoice(CVqPrintDlgModel::kRangeCurrent);
