@@ -434,7 +434,7 @@ void CVqPrintDlgModel::PageSize(ASInt32 page, double& w, double& h, ASInt32& rot
     }
 }
 
-PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const
+PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 page, printjob::PageScale scale) const
 {
     double w = 0, h = 0;
     ASInt32 rotate = 0;
@@ -443,8 +443,25 @@ PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 p
     p.page = page;
     // One device unit is one point, so a page's natural size is its size in
     // points.
-    p.rect = printjob::PlaceInCell(cell, w, h, natural, mOptions.autoRotate, &p.turn);
+    if (scale == printjob::PageScale::ActualSize) {
+        // Centred on the paper the sheet is printed on, which the printable
+        // area's origin stands inside of.
+        const SheetGeometry g = GeometryForPage(page);
+        p.rect = printjob::PlaceAtActualSize(g.Printable(), g.widthPt / 2 - g.leftPt, g.heightPt / 2 - g.topPt, w, h,
+                                             mOptions.autoRotate, &p.turn);
+        return p;
+    }
+    p.rect = printjob::PlaceInCell(cell, w, h, scale == printjob::PageScale::Shrink, mOptions.autoRotate, &p.turn);
     return p;
+}
+
+printjob::PageScale CVqPrintDlgModel::ScaleFor(std::size_t perSheet) const
+{
+    if (mOptions.scalingMode == PrintOptions::kScaleShrink)
+        return printjob::PageScale::Shrink;
+    if (mOptions.scalingMode == PrintOptions::kScaleNone && perSheet == 1 && !mMultiple)
+        return printjob::PageScale::ActualSize;
+    return printjob::PageScale::Fit;
 }
 
 ASInt32 CVqPrintDlgModel::GetPrintRotation(ASInt32 page, ASInt32 turn) const
@@ -512,9 +529,9 @@ std::vector<PrintSheet> CVqPrintDlgModel::PlaceSheets(const JobPlan& plan, std::
         end = first + count * perSheet;
     const std::vector<ASInt32> pages(plan.pages.begin() + static_cast<std::ptrdiff_t>(first),
                                      plan.pages.begin() + static_cast<std::ptrdiff_t>(end));
-    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
+    const printjob::PageScale scale = ScaleFor(perSheet);
     return printjob::FillSheets(
-        pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, natural); },
+        pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, scale); },
         g.Printable());
 }
 

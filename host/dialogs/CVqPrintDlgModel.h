@@ -147,8 +147,13 @@ public:
     bool PassesMarkupFilter(ASInt32 page) const;
     static bool PageHasMarkups(PDPage page);
     static bool PageHasStamps(PDPage page);
-    // A page's placement in a cell of the printer's sheet.
-    PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const;
+    // A page's placement in a cell of the printer's sheet; at its own size
+    // it stands on the whole sheet of its paper, whatever the cell.
+    PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, printjob::PageScale scale) const;
+    // How the choices scale pages on sheets of perSheet pages: "None" keeps
+    // a page's size only alone on a sheet chosen by the scaling radio; pages
+    // that share a sheet are fitted to their cells.
+    printjob::PageScale ScaleFor(std::size_t perSheet) const;
     ASInt32 GetPrintRotation(ASInt32 page, ASInt32 turn) const;
     // What a job of the choices prints: the current page alone on a whole
     // sheet, or the pages of the range (every page, or those typed) of the

@@ -67,6 +67,31 @@ AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, b
     return out;
 }
 
+AVDevRect PlaceAtActualSize(const AVDevRect& printable, double centreX, double centreY, double naturalW,
+                            double naturalH, bool centred, ASInt32* turn)
+{
+    ASInt32 t = 0;
+    ASInt32 W = static_cast<ASInt32>(naturalW);
+    ASInt32 H = static_cast<ASInt32>(naturalH);
+    AVDevRect out{printable.left, printable.top, printable.left + W, printable.top + H};
+    if (centred) {
+        const ASInt32 aw = printable.right - printable.left;
+        const ASInt32 ah = printable.bottom - printable.top;
+        // A landscape page on portrait paper (or the other way round) loses
+        // less to the edges once turned.
+        if ((W > H && aw < ah) || (W < H && aw > ah)) {
+            std::swap(W, H);
+            t = 90;
+        }
+        const auto left = static_cast<ASInt32>(std::lround(centreX - W / 2.0));
+        const auto top = static_cast<ASInt32>(std::lround(centreY - H / 2.0));
+        out = {left, top, left + W, top + H};
+    }
+    if (turn)
+        *turn = t;
+    return out;
+}
+
 ASInt32 GetPrintRotation(ASInt32 p, ASInt32 v, ASInt32 turn)
 {
     ASInt32 r = v;
@@ -200,6 +225,10 @@ std::string RunJob(vq::print::PrintDevice& device, const std::string& jobName, c
         std::string error;
         cairo_save(cr);
         cairo_translate(cr, g.leftPt, g.topPt);
+        // A page printed at its own size may be larger than the paper: it
+        // is cut at the printable area, as the preview shows it.
+        cairo_rectangle(cr, 0, 0, g.PrintableWidth(), g.PrintableHeight());
+        cairo_clip(cr);
         const bool drawn = draw(sheet, cr, error);
         cairo_restore(cr);
         if (!drawn) {

@@ -848,60 +848,185 @@ TEST_F(PrintJobFileTest, AFilledFormPrintsItsValuesWithEveryChoiceAndCommentsOnl
 }
 
 // The preview draws the sheet the job prints: the range's page, not the
-// page the view stood on, and only what the Print choice puts on paper.
+// page the view stood on, only what the Print choice puts on paper, and a
+// Letter page on A4 at its own size, cut at the sides as on paper.
 TEST_F(PrintJobFileTest, ThePreviewDrawsWhatTheJobPrints)
 {
     if (!vqtest::HavePdftoppm())
         GTEST_SKIP() << "pdftoppm is missing";
     CVqAVDoc* d = Open(Write("fields.pdf", FieldsAndCommentsPdf()));
     ASSERT_NE(d, nullptr);
-    printers.papers["Office"] = {FakePrinters::Letter()};
-    CVqPrintDlgModel m(*d, printers);
-    m.Initialise();
-    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
-    m.SetRangeText("2");
-    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
-    EXPECT_EQ(m.PageBoxText(), "2/2");
+    for (const vq::print::PaperInfo& paper : {FakePrinters::Letter(), FakePrinters::A4()}) {
+        SCOPED_TRACE(paper.name);
+        printers.papers["Office"] = {paper};
+        CVqPrintDlgModel m(*d, printers);
+        m.Initialise();
+        m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+        m.SetRangeText("2");
+        ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+        EXPECT_EQ(m.PageBoxText(), "2/2");
 
-    constexpr int kFrameW = 400, kFrameH = 500;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFrameW, kFrameH);
-    cairo_t* cr = cairo_create(surface);
-    m.DrawPreview(cr, {0, 0, kFrameW, kFrameH});
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    // The sheet: what is not the grey ground around it.
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    auto pixel = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF; };
-    constexpr std::uint32_t kGround = 0x646464;
-    int left = 0, right = kFrameW, top = 0, bottom = kFrameH;
-    while (left < kFrameW && pixel(left, kFrameH / 2) == kGround)
-        ++left;
-    while (right > left && pixel(right - 1, kFrameH / 2) == kGround)
-        --right;
-    while (top < kFrameH && pixel(kFrameW / 2, top) == kGround)
-        ++top;
-    while (bottom > top && pixel(kFrameW / 2, bottom - 1) == kGround)
-        --bottom;
-    vqtest::RgbImage preview;
-    preview.width = right - left;
-    preview.height = bottom - top;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t p = pixel(x, y);
-            preview.pixels.insert(preview.pixels.end(), {static_cast<unsigned char>(p >> 16),
-                                                         static_cast<unsigned char>(p >> 8),
-                                                         static_cast<unsigned char>(p)});
+        constexpr int kFrameW = 400, kFrameH = 500;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFrameW, kFrameH);
+        cairo_t* cr = cairo_create(surface);
+        m.DrawPreview(cr, {0, 0, kFrameW, kFrameH});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        // The sheet: what is not the grey ground around it.
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+        };
+        constexpr std::uint32_t kGround = 0x646464;
+        int left = 0, right = kFrameW, top = 0, bottom = kFrameH;
+        while (left < kFrameW && pixel(left, kFrameH / 2) == kGround)
+            ++left;
+        while (right > left && pixel(right - 1, kFrameH / 2) == kGround)
+            --right;
+        while (top < kFrameH && pixel(kFrameW / 2, top) == kGround)
+            ++top;
+        while (bottom > top && pixel(kFrameW / 2, bottom - 1) == kGround)
+            --bottom;
+        vqtest::RgbImage preview;
+        preview.width = right - left;
+        preview.height = bottom - top;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const std::uint32_t p = pixel(x, y);
+                preview.pixels.insert(preview.pixels.end(), {static_cast<unsigned char>(p >> 16),
+                                                             static_cast<unsigned char>(p >> 8),
+                                                             static_cast<unsigned char>(p)});
+            }
+        cairo_surface_destroy(surface);
+        ASSERT_GT(preview.width, 100);
+        vqtest::RgbImage sheet;
+        ASSERT_TRUE(vqtest::RenderPage(printers.jobs.back().file, 1, 72, (dir.path() / "sheet").string(), &sheet,
+                                       "-scale-to-x " + std::to_string(preview.width) + " -scale-to-y " +
+                                           std::to_string(preview.height)));
+        vqtest::EqualPartlyCovered(&preview, &sheet);
+        const double share =
+            static_cast<double>(vqtest::DifferingPixels(preview, sheet)) / (preview.width * preview.height);
+        EXPECT_LE(share, 0.02) << share * 100 << " % of the preview's pixels differ from the printed sheet";
+        EXPECT_EQ(m.ZoomText(), "100%");
+    }
+}
+
+// A Letter page, an A4 page and a landscape Letter page, each a light grey
+// field 36 points in from its edges with a black 100-point square at its
+// centre.
+std::string PaperSizesPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R] /Count 3 >>");
+    const int sizes[3][2] = {{612, 792}, {595, 842}, {792, 612}};
+    for (int i = 0; i < 3; ++i) {
+        const int n = 10 + 10 * i, w = sizes[i][0], h = sizes[i][1];
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                        "] /Contents " + std::to_string(n + 1) + " 0 R >>");
+        b.Stream(n + 1, "",
+                 "0.8 g 36 36 " + std::to_string(w - 72) + " " + std::to_string(h - 72) + " re f 0 g " +
+                     std::to_string(w / 2.0 - 50) + " " + std::to_string(h / 2.0 - 50) + " 100 100 re f");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// The box of the pixels darker than `below` on some channel.
+vqtest::PixelBox DarkBox(const vqtest::RgbImage& image, int below)
+{
+    vqtest::PixelBox box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (std::min({p[0], p[1], p[2]}) < below) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+            }
         }
-    cairo_surface_destroy(surface);
-    ASSERT_GT(preview.width, 100);
-    vqtest::RgbImage sheet;
-    ASSERT_TRUE(vqtest::RenderPage(printers.jobs.at(0).file, 1, 72, (dir.path() / "sheet").string(), &sheet,
-                                   "-scale-to-x " + std::to_string(preview.width) + " -scale-to-y " +
-                                       std::to_string(preview.height)));
-    vqtest::EqualPartlyCovered(&preview, &sheet);
-    const double share = static_cast<double>(vqtest::DifferingPixels(preview, sheet)) / (preview.width * preview.height);
-    EXPECT_LE(share, 0.02) << share * 100 << " % of the preview's pixels differ from the printed sheet";
+    return box.Empty() ? vqtest::PixelBox{} : box;
+}
+
+// Each scaling choice, centred or not, on paper smaller and larger than
+// the page: the content's box on the printed sheet at 72 dpi (one pixel a
+// point, from the paper's top-left) and its scale against the source's.
+// "None" prints at the page's own size, centred on the paper or from the
+// printable area's top-left corner, and what lies beyond the printable
+// area is cut; "Fit" and "Shrink" scale the page into the printable area.
+TEST_F(PrintJobFileTest, ScalingNonePrintsAtActualSizeFitAndShrinkScaleToThePrintableArea)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    const fs::path source = Write("sizes.pdf", PaperSizesPdf());
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    using P = PrintOptions;
+    // A4 whose printer keeps 5, 20, 15 and 10 mm free at the left, top,
+    // right and bottom.
+    const vq::print::PaperInfo a4Margins{"iso_a4_210x297mm", 210, 297, 5, 20, 15, 10};
+    struct Case {
+        const char* name;
+        int page;  // 1 Letter, 2 A4, 3 landscape Letter
+        vq::print::PaperInfo paper;
+        ASInt32 scaling;
+        bool centred;
+        vqtest::PixelBox content;
+        double scale;
+    };
+    const auto a4 = FakePrinters::A4(), letter = FakePrinters::Letter();
+    const Case cases[] = {
+        {"Letter on A4, None, centred: cut at the sides", 1, a4, P::kScaleNone, true, {28, 61, 568, 781}, 1},
+        {"Letter on A4, None, from the top-left", 1, a4, P::kScaleNone, false, {36, 36, 576, 756}, 1},
+        {"Letter on A4, Fit, centred", 1, a4, P::kScaleFit, true, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Fit, not centred", 1, a4, P::kScaleFit, false, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Shrink, centred", 1, a4, P::kScaleShrink, true, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Shrink, not centred", 1, a4, P::kScaleShrink, false, {35, 70, 560, 770}, 0.972},
+        {"A4 on Letter, None, centred: cut at top and bottom", 2, letter, P::kScaleNone, true, {45, 11, 568, 781}, 1},
+        {"A4 on Letter, None, from the top-left: cut at the bottom", 2, letter, P::kScaleNone, false,
+         {36, 36, 559, 792}, 1},
+        {"A4 on Letter, Fit, centred", 2, letter, P::kScaleFit, true, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Fit, not centred", 2, letter, P::kScaleFit, false, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Shrink, centred", 2, letter, P::kScaleShrink, true, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Shrink, not centred", 2, letter, P::kScaleShrink, false, {61, 34, 552, 758}, 0.940},
+        {"landscape on A4, None, centred: turned", 3, a4, P::kScaleNone, true, {28, 61, 568, 781}, 1},
+        {"landscape on A4, None, from the top-left: cut at the right", 3, a4, P::kScaleNone, false,
+         {36, 36, 595, 576}, 1},
+        {"Letter on A4 with margins, None, centred on the paper, cut at the printable area", 1, a4Margins,
+         P::kScaleNone, true, {27, 61, 553, 781}, 1},
+        {"Letter on A4 with margins, None, from the printable area's top-left", 1, a4Margins, P::kScaleNone, false,
+         {50, 93, 553, 813}, 1},
+        {"Letter on A4 with margins, Fit", 1, a4Margins, P::kScaleFit, true, {46, 118, 521, 751}, 0.879},
+    };
+    vqtest::PixelBox sourceSquare[3];
+    for (int page = 1; page <= 3; ++page) {
+        vqtest::RgbImage original;
+        ASSERT_TRUE(vqtest::RenderPage(source.string(), page, 72, (dir.path() / "source").string(), &original));
+        sourceSquare[page - 1] = DarkBox(original, 60);
+        ASSERT_EQ(sourceSquare[page - 1].right - sourceSquare[page - 1].left, 100);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printers.papers["Office"] = {c.paper};
+        CVqPrintDlgModel m(*d, printers);
+        m.Initialise();
+        m.Options().scalingMode = c.scaling;
+        m.Options().autoRotate = c.centred;
+        m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+        m.SetRangeText(std::to_string(c.page));
+        ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+        vqtest::RgbImage sheet;
+        ASSERT_TRUE(vqtest::RenderPage(printers.jobs.back().file, 1, 72, (dir.path() / "sheet").string(), &sheet));
+        const vqtest::PixelBox content = DarkBox(sheet, 230);
+        EXPECT_NEAR(content.left, c.content.left, 2);
+        EXPECT_NEAR(content.top, c.content.top, 2);
+        EXPECT_NEAR(content.right, c.content.right, 2);
+        EXPECT_NEAR(content.bottom, c.content.bottom, 2);
+        const vqtest::PixelBox square = DarkBox(sheet, 60);
+        const vqtest::PixelBox& original = sourceSquare[c.page - 1];
+        EXPECT_NEAR(static_cast<double>(square.right - square.left) / (original.right - original.left), c.scale, 0.02);
+        EXPECT_NEAR(static_cast<double>(square.bottom - square.top) / (original.bottom - original.top), c.scale, 0.02);
+    }
 }
 
 TEST_F(PrintJobFileTest, TwoPagesPerSheet)
