@@ -181,7 +181,10 @@ void CVqPrintDlgModel::UpdatePaper()
         return;
     const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
     if (mOptions.usePdfPageSize) {
-        if (const vq::print::PaperInfo* nearest = NearestPaper(PreviewPage())) {
+        // The paper of the previewed sheet: its first page's.
+        const PreviewStops stops = Stops();
+        const ASInt32 first = stops.at < stops.pages.size() ? stops.pages[stops.at] : PreviewPage();
+        if (const vq::print::PaperInfo* nearest = NearestPaper(first)) {
             mPaper = *nearest;
             mHasPaper = true;
             return;
@@ -530,9 +533,11 @@ std::vector<PrintSheet> CVqPrintDlgModel::PlaceSheets(const JobPlan& plan, std::
     const std::vector<ASInt32> pages(plan.pages.begin() + static_cast<std::ptrdiff_t>(first),
                                      plan.pages.begin() + static_cast<std::ptrdiff_t>(end));
     const printjob::PageScale scale = ScaleFor(perSheet);
+    // Each sheet is laid out on the paper it prints on, which with paper by
+    // page size is its first page's.
     return printjob::FillSheets(
         pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, scale); },
-        g.Printable());
+        [&](ASInt32 firstPage) { return GeometryForPage(firstPage).Printable(); });
 }
 
 std::vector<ASAtom> CVqPrintDlgModel::PrintedSubtypes() const
@@ -587,9 +592,9 @@ bool CVqPrintDlgModel::DrawSheet(const PrintSheet& sheet, cairo_t* cr, std::stri
 std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
                                         const std::vector<ASInt32>& order)
 {
-    // The placements are made once, on the printer's paper; the paper of
-    // each sheet (by page size) goes into the file, and to the printer as
-    // the job's media when every sheet shares it.
+    // Each sheet's paper (by page size, its first page's) goes into the
+    // file, and to the printer as the job's media when every sheet shares
+    // it.
     vq::print::JobOptions options{{"print-scaling", "none"}};
     if (mHasPaper && !mOptions.usePdfPageSize)
         options.emplace_back("media", mPaper.name);

@@ -136,13 +136,16 @@ std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options
 
 std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
-                                   const AVDevRect& sheet)
+                                   const std::function<AVDevRect(ASInt32 firstPage)>& sheetFor)
 {
     std::vector<PrintSheet> sheets(1);
     columns = std::max(1, columns);
     rows = std::max(1, rows);
     ASInt32 column = 0, row = 1;
+    AVDevRect sheet{};
     for (const ASInt32 page : pages) {
+        if (sheets.back().pages.empty())
+            sheet = sheetFor(page);
         NextCell(columns, rows, column, row);
         PagePlacement p = place(page, GetCellRect(sheet, columns, rows, column, row));
         p.page = page;
@@ -164,7 +167,8 @@ std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& option
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
                                    const AVDevRect& sheet)
 {
-    return FillSheets(PrintedPages(pageCount, options, ranges, passes), options.columns, options.rows, place, sheet);
+    return FillSheets(PrintedPages(pageCount, options, ranges, passes), options.columns, options.rows, place,
+                      [&](ASInt32) { return sheet; });
 }
 
 std::vector<ASInt32> PrintOrder(ASInt32 sheetCount, ASInt32 copies, bool collate)

@@ -112,11 +112,12 @@ std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options
                                   const std::function<bool(ASInt32 page)>& passes);
 
 // pages in that order on sheets of columns x rows cells, filling each sheet
-// row by row; place gives a page's placement in a cell. Sheets without
-// pages are left out.
+// row by row; sheetFor gives the printable area of the sheet a page starts
+// (its paper may follow that page), place a page's placement in a cell.
+// Sheets without pages are left out.
 std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
-                                   const AVDevRect& sheet);
+                                   const std::function<AVDevRect(ASInt32 firstPage)>& sheetFor);
 
 // Where each page prints: PrintedPages on sheets as FillSheets fills them.
 std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,

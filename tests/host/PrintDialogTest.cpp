@@ -431,6 +431,26 @@ TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
     EXPECT_EQ(sheets, (std::vector<std::string>{"page 595x842", "page 612x792", "page 612x792"}))
         << "each sheet on the paper nearest its page, for this job alone";
     EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}}));
+    // Fitted, each page fills the printable area of its own paper, not the
+    // previewed page's.
+    m.Options().scalingMode = PrintOptions::kScaleFit;
+    const std::vector<PrintSheet> placed = m.PlaceSheets(m.PlanJob());
+    ASSERT_EQ(placed.size(), 3u);
+    const AVDevRect a4 = placed[0].pages.at(0).rect, letter = placed[1].pages.at(0).rect;
+    EXPECT_EQ(std::vector<int>({a4.left, a4.top, a4.right, a4.bottom}), std::vector<int>({0, 0, 594, 841}));
+    EXPECT_EQ(std::vector<int>({letter.left, letter.top, letter.right, letter.bottom}),
+              std::vector<int>({0, 0, 612, 792}));
+    // Two to a sheet, the previewed Letter page shares the A4 page's sheet,
+    // which prints on A4: the preview shows that paper.
+    m.SetLayout(true, 0);
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
+    cr = cairo_create(s);
+    m.DrawPreview(cr, {0, 0, 200, 200});
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(m.PaperText(), "8.3 x 11.7");
+    m.SetLayout(false, 0);
+
     // The current page prints once per copy, under its own job name.
     m.SetUsePdfPageSize(false);
     m.SetRangeChoice(CVqPrintDlgModel::kRangeCurrent);
