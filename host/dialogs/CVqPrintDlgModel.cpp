@@ -317,7 +317,7 @@ void CVqPrintDlgModel::PreviousPage()
 bool CVqPrintDlgModel::CanGoBack() const
 {
     const PreviewStops s = Stops();
-    return s.at > 0 && s.at <= s.pages.size();
+    return s.at > 0 && s.at < s.pages.size();
 }
 
 bool CVqPrintDlgModel::CanGoForward() const
@@ -447,8 +447,8 @@ PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 p
     // One device unit is one point, so a page's natural size is its size in
     // points.
     if (scale == printjob::PageScale::ActualSize) {
-        // Centred on the paper the sheet is printed on, which the printable
-        // area's origin stands inside of.
+        // The centre of the sheet's paper, from the printable area's corner:
+        // a printer's margins need not be even.
         const SheetGeometry g = GeometryForPage(page);
         p.rect = printjob::PlaceAtActualSize(g.Printable(), g.widthPt / 2 - g.leftPt, g.heightPt / 2 - g.topPt, w, h,
                                              mOptions.autoRotate, &p.turn);
