@@ -181,7 +181,10 @@ void CVqPrintDlgModel::UpdatePaper()
         return;
     const std::string& name = mPrinters[static_cast<std::size_t>(mChosen)].name;
     if (mOptions.usePdfPageSize) {
-        if (const vq::print::PaperInfo* nearest = NearestPaper(PreviewPage())) {
+        // The paper of the previewed sheet: its first page's.
+        const PreviewStops stops = Stops();
+        const ASInt32 first = stops.at < stops.pages.size() ? stops.pages[stops.at] : PreviewPage();
+        if (const vq::print::PaperInfo* nearest = NearestPaper(first)) {
             mPaper = *nearest;
             mHasPaper = true;
             return;
@@ -242,67 +245,93 @@ void CVqPrintDlgModel::SetUsePdfPageSize(bool on)
     UpdatePaper();
 }
 
-std::vector<ASInt32> CVqPrintDlgModel::PreviewPages() const
+ASInt32 CVqPrintDlgModel::PreviewPage() const
 {
     std::vector<ASInt32> pages = PlanJob().pages;
     std::sort(pages.begin(), pages.end());
-    return pages;
-}
-
-ASInt32 CVqPrintDlgModel::PreviewPage() const
-{
-    const std::vector<ASInt32> pages = PreviewPages();
     if (pages.empty())
         return std::clamp(mPreviewPage, 0, std::max(0, mPageCount - 1));
     const auto at = std::lower_bound(pages.begin(), pages.end(), mPreviewPage);
     return at == pages.end() ? pages.back() : *at;
 }
 
+std::size_t CVqPrintDlgModel::PagesPerSheet(const JobPlan& plan) const
+{
+    // The current page fills a whole sheet, whatever the pages per sheet.
+    if (plan.currentPage)
+        return 1;
+    return static_cast<std::size_t>(std::max(1, mOptions.columns)) * static_cast<std::size_t>(std::max(1, mOptions.rows));
+}
+
+CVqPrintDlgModel::PreviewStops CVqPrintDlgModel::Stops() const
+{
+    PreviewStops out;
+    const JobPlan plan = PlanJob();
+    const ASInt32 page = PreviewPage();
+    const std::size_t perSheet = PagesPerSheet(plan);
+    out.bySheet = perSheet > 1;
+    if (out.bySheet) {
+        for (std::size_t i = 0; i < plan.pages.size(); i += perSheet)
+            out.pages.push_back(plan.pages[i]);
+        const auto at = std::find(plan.pages.begin(), plan.pages.end(), page);
+        if (at != plan.pages.end())
+            out.at = static_cast<std::size_t>(at - plan.pages.begin()) / perSheet;
+        return out;
+    }
+    out.pages = plan.pages;
+    std::sort(out.pages.begin(), out.pages.end());
+    const auto at = std::find(out.pages.begin(), out.pages.end(), page);
+    out.at = static_cast<std::size_t>(at - out.pages.begin());
+    return out;
+}
+
 void CVqPrintDlgModel::FirstPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    if (!pages.empty())
-        mPreviewPage = pages.front();
+    const PreviewStops s = Stops();
+    if (!s.pages.empty())
+        mPreviewPage = s.pages.front();
 }
 
 void CVqPrintDlgModel::LastPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    if (!pages.empty())
-        mPreviewPage = pages.back();
+    const PreviewStops s = Stops();
+    if (!s.pages.empty())
+        mPreviewPage = s.pages.back();
 }
 
 void CVqPrintDlgModel::NextPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    const auto next = std::upper_bound(pages.begin(), pages.end(), PreviewPage());
-    if (next != pages.end())
-        mPreviewPage = *next;
+    const PreviewStops s = Stops();
+    if (s.at + 1 < s.pages.size())
+        mPreviewPage = s.pages[s.at + 1];
 }
 
 void CVqPrintDlgModel::PreviousPage()
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    const auto at = std::lower_bound(pages.begin(), pages.end(), PreviewPage());
-    if (at != pages.begin())
-        mPreviewPage = *(at - 1);
+    if (CanGoBack()) {
+        const PreviewStops s = Stops();
+        mPreviewPage = s.pages[s.at - 1];
+    }
 }
 
 bool CVqPrintDlgModel::CanGoBack() const
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    return !pages.empty() && pages.front() < PreviewPage();
+    const PreviewStops s = Stops();
+    return s.at > 0 && s.at < s.pages.size();
 }
 
 bool CVqPrintDlgModel::CanGoForward() const
 {
-    const std::vector<ASInt32> pages = PreviewPages();
-    return !pages.empty() && pages.back() > PreviewPage();
+    const PreviewStops s = Stops();
+    return s.at + 1 < s.pages.size();
 }
 
 std::string CVqPrintDlgModel::PageBoxText() const
 {
-    return std::to_string(PreviewPage() + 1) + "/" + std::to_string(mPageCount);
+    const PreviewStops s = Stops();
+    if (!s.bySheet)
+        return std::to_string(PreviewPage() + 1) + "/" + std::to_string(mPageCount);
+    return s.pages.empty() ? "0/0" : std::to_string(s.at + 1) + "/" + std::to_string(s.pages.size());
 }
 
 bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
@@ -312,8 +341,10 @@ bool CVqPrintDlgModel::GoToTypedPage(const std::string& typed)
     if (slash != std::string::npos && slash > 0)
         text.erase(slash);
     const long n = text.empty() || text[0] == '/' ? 0 : std::strtol(text.c_str(), nullptr, 10);
-    if (n >= 1 && n <= mPageCount) {
-        mPreviewPage = static_cast<ASInt32>(n - 1);
+    const PreviewStops s = Stops();
+    const long last = s.bySheet ? static_cast<long>(s.pages.size()) : mPageCount;
+    if (n >= 1 && n <= last) {
+        mPreviewPage = s.bySheet ? s.pages[static_cast<std::size_t>(n - 1)] : static_cast<ASInt32>(n - 1);
         if (mOptions.usePdfPageSize)
             UpdatePaper();
         return true;
@@ -406,7 +437,7 @@ void CVqPrintDlgModel::PageSize(ASInt32 page, double& w, double& h, ASInt32& rot
     }
 }
 
-PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const
+PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 page, printjob::PageScale scale) const
 {
     double w = 0, h = 0;
     ASInt32 rotate = 0;
@@ -415,8 +446,25 @@ PagePlacement CVqPrintDlgModel::PlacePageInCell(const AVDevRect& cell, ASInt32 p
     p.page = page;
     // One device unit is one point, so a page's natural size is its size in
     // points.
-    p.rect = printjob::PlaceInCell(cell, w, h, natural, mOptions.autoRotate, &p.turn);
+    if (scale == printjob::PageScale::ActualSize) {
+        // The centre of the sheet's paper, from the printable area's corner:
+        // a printer's margins need not be even.
+        const SheetGeometry g = GeometryForPage(page);
+        p.rect = printjob::PlaceAtActualSize(g.Printable(), g.widthPt / 2 - g.leftPt, g.heightPt / 2 - g.topPt, w, h,
+                                             mOptions.autoRotate, &p.turn);
+        return p;
+    }
+    p.rect = printjob::PlaceInCell(cell, w, h, scale == printjob::PageScale::Shrink, mOptions.autoRotate, &p.turn);
     return p;
+}
+
+printjob::PageScale CVqPrintDlgModel::ScaleFor(std::size_t perSheet) const
+{
+    if (mOptions.scalingMode == PrintOptions::kScaleShrink)
+        return printjob::PageScale::Shrink;
+    if (mOptions.scalingMode == PrintOptions::kScaleNone && perSheet == 1 && !mMultiple)
+        return printjob::PageScale::ActualSize;
+    return printjob::PageScale::Fit;
 }
 
 ASInt32 CVqPrintDlgModel::GetPrintRotation(ASInt32 page, ASInt32 turn) const
@@ -478,16 +526,18 @@ std::vector<PrintSheet> CVqPrintDlgModel::PlaceSheets(const JobPlan& plan, std::
     // The current page fills a whole sheet, whatever the pages per sheet.
     const ASInt32 columns = plan.currentPage ? 1 : std::max(1, mOptions.columns);
     const ASInt32 rows = plan.currentPage ? 1 : std::max(1, mOptions.rows);
-    const std::size_t perSheet = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    const std::size_t perSheet = PagesPerSheet(plan);
     std::size_t end = plan.pages.size();
     if (count < (end - first + perSheet - 1) / perSheet)
         end = first + count * perSheet;
     const std::vector<ASInt32> pages(plan.pages.begin() + static_cast<std::ptrdiff_t>(first),
                                      plan.pages.begin() + static_cast<std::ptrdiff_t>(end));
-    const bool natural = mOptions.scalingMode == PrintOptions::kScaleShrink;
+    const printjob::PageScale scale = ScaleFor(perSheet);
+    // Each sheet is laid out on the paper it prints on, which with paper by
+    // page size is its first page's.
     return printjob::FillSheets(
-        pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, natural); },
-        g.Printable());
+        pages, columns, rows, [&](ASInt32 page, const AVDevRect& cell) { return PlacePageInCell(cell, page, scale); },
+        [&](ASInt32 firstPage) { return GeometryForPage(firstPage).Printable(); });
 }
 
 std::vector<ASAtom> CVqPrintDlgModel::PrintedSubtypes() const
@@ -542,9 +592,9 @@ bool CVqPrintDlgModel::DrawSheet(const PrintSheet& sheet, cairo_t* cr, std::stri
 std::string CVqPrintDlgModel::RunSheets(const std::vector<PrintSheet>& sheets, const std::string& jobName,
                                         const std::vector<ASInt32>& order)
 {
-    // The placements are made once, on the printer's paper; the paper of
-    // each sheet (by page size) goes into the file, and to the printer as
-    // the job's media when every sheet shares it.
+    // Each sheet's paper (by page size, its first page's) goes into the
+    // file, and to the printer as the job's media when every sheet shares
+    // it.
     vq::print::JobOptions options{{"print-scaling", "none"}};
     if (mHasPaper && !mOptions.usePdfPageSize)
         options.emplace_back("media", mPaper.name);
@@ -679,8 +729,7 @@ void CVqPrintDlgModel::DrawPreview(cairo_t* cr, const AVDevRect& frameIn)
     const auto at = std::find(plan.pages.begin(), plan.pages.end(), PreviewPage());
     if (at == plan.pages.end())
         return;
-    const std::size_t perSheet =
-        plan.currentPage ? 1 : static_cast<std::size_t>(std::max(1, mOptions.columns) * std::max(1, mOptions.rows));
+    const std::size_t perSheet = PagesPerSheet(plan);
     const auto index = static_cast<std::size_t>(at - plan.pages.begin());
     const std::vector<PrintSheet> sheets = PlaceSheets(plan, index - index % perSheet, 1);
     if (sheets.empty())

@@ -97,9 +97,13 @@ public:
 
     // ---- preview
     // The preview shows the sheet the job prints the previewed page on, as
-    // the job draws it; it moves among the pages the job prints (document
-    // order). The page asked for when it prints, else the next one that
-    // does, else the last one before it.
+    // the job draws it. With one page per sheet it moves among the pages the
+    // job prints (document order) and the page box shows the page's number
+    // in the document; with several it moves from sheet to sheet as they
+    // print, and the page box counts the job's sheets ("2/3"), which is
+    // also what a number typed there means.
+    // The previewed page: the one asked for when it prints, else the next
+    // one that does, else the last one before it.
     ASInt32 PreviewPage() const;
     ASInt32 PageCount() const { return mPageCount; }
     void FirstPage();
@@ -109,8 +113,8 @@ public:
     bool CanGoBack() const;
     bool CanGoForward() const;
     std::string PageBoxText() const;
-    // A page typed in the page box ("7" or "7/20"); false (after the alert
-    // "Invalid page number") outside the document.
+    // A page (or sheet) typed in the page box ("7" or "7/20"); false (after
+    // the alert "Invalid page number") outside the document (or the job).
     bool GoToTypedPage(const std::string& text);
     // Draws the preview of one sheet into frame (window pixels) and updates
     // the labels; grey alone without a printer, a blank sheet when no page
@@ -143,8 +147,13 @@ public:
     bool PassesMarkupFilter(ASInt32 page) const;
     static bool PageHasMarkups(PDPage page);
     static bool PageHasStamps(PDPage page);
-    // A page's placement in a cell of the printer's sheet.
-    PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, bool natural) const;
+    // A page's placement in a cell of the printer's sheet; at its own size
+    // it stands on the whole sheet of its paper, whatever the cell.
+    PagePlacement PlacePageInCell(const AVDevRect& cell, ASInt32 page, printjob::PageScale scale) const;
+    // How the choices scale pages on sheets of perSheet pages: "None" keeps
+    // a page's size only alone on a sheet chosen by the scaling radio; pages
+    // that share a sheet are fitted to their cells.
+    printjob::PageScale ScaleFor(std::size_t perSheet) const;
     ASInt32 GetPrintRotation(ASInt32 page, ASInt32 turn) const;
     // What a job of the choices prints: the current page alone on a whole
     // sheet, or the pages of the range (every page, or those typed) of the
@@ -179,8 +188,17 @@ private:
     // Draws a sheet's pages as the job does, on a context in the printer's
     // points; false with the reason when a page could not be drawn.
     bool DrawSheet(const PrintSheet& sheet, cairo_t* cr, std::string* why) const;
-    // The pages the job prints, in document order.
-    std::vector<ASInt32> PreviewPages() const;
+    // Pages on each sheet of the plan's job.
+    std::size_t PagesPerSheet(const JobPlan& plan) const;
+    // Where the preview can stand: with one page per sheet, the pages the
+    // job prints in document order; with several, the first page of each
+    // sheet the job prints, in print order. at is where it stands.
+    struct PreviewStops {
+        bool bySheet = false;
+        std::vector<ASInt32> pages;
+        std::size_t at = 0;
+    };
+    PreviewStops Stops() const;
     std::unique_ptr<vq::print::PrintDevice> MakeDevice(const vq::print::JobOptions& options);
     void PageSize(ASInt32 page, double& w, double& h, ASInt32& rotate) const;
     const vq::print::PaperInfo* NearestPaper(ASInt32 page) const;

@@ -67,6 +67,31 @@ AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, b
     return out;
 }
 
+AVDevRect PlaceAtActualSize(const AVDevRect& printable, double centreX, double centreY, double naturalW,
+                            double naturalH, bool centred, ASInt32* turn)
+{
+    ASInt32 t = 0;
+    ASInt32 W = static_cast<ASInt32>(naturalW);
+    ASInt32 H = static_cast<ASInt32>(naturalH);
+    AVDevRect out{printable.left, printable.top, printable.left + W, printable.top + H};
+    if (centred) {
+        const ASInt32 aw = printable.right - printable.left;
+        const ASInt32 ah = printable.bottom - printable.top;
+        // A landscape page on portrait paper (or the other way round) loses
+        // less to the edges once turned.
+        if ((W > H && aw < ah) || (W < H && aw > ah)) {
+            std::swap(W, H);
+            t = 90;
+        }
+        const auto left = static_cast<ASInt32>(std::lround(centreX - W / 2.0));
+        const auto top = static_cast<ASInt32>(std::lround(centreY - H / 2.0));
+        out = {left, top, left + W, top + H};
+    }
+    if (turn)
+        *turn = t;
+    return out;
+}
+
 ASInt32 GetPrintRotation(ASInt32 p, ASInt32 v, ASInt32 turn)
 {
     ASInt32 r = v;
@@ -111,13 +136,16 @@ std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options
 
 std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
-                                   const AVDevRect& sheet)
+                                   const std::function<AVDevRect(ASInt32 firstPage)>& sheetFor)
 {
     std::vector<PrintSheet> sheets(1);
     columns = std::max(1, columns);
     rows = std::max(1, rows);
     ASInt32 column = 0, row = 1;
+    AVDevRect sheet{};
     for (const ASInt32 page : pages) {
+        if (sheets.back().pages.empty())
+            sheet = sheetFor(page);
         NextCell(columns, rows, column, row);
         PagePlacement p = place(page, GetCellRect(sheet, columns, rows, column, row));
         p.page = page;
@@ -139,7 +167,8 @@ std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& option
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
                                    const AVDevRect& sheet)
 {
-    return FillSheets(PrintedPages(pageCount, options, ranges, passes), options.columns, options.rows, place, sheet);
+    return FillSheets(PrintedPages(pageCount, options, ranges, passes), options.columns, options.rows, place,
+                      [&](ASInt32) { return sheet; });
 }
 
 std::vector<ASInt32> PrintOrder(ASInt32 sheetCount, ASInt32 copies, bool collate)
@@ -200,6 +229,10 @@ std::string RunJob(vq::print::PrintDevice& device, const std::string& jobName, c
         std::string error;
         cairo_save(cr);
         cairo_translate(cr, g.leftPt, g.topPt);
+        // A page printed at its own size may be larger than the paper: it
+        // is cut at the printable area, as the preview shows it.
+        cairo_rectangle(cr, 0, 0, g.PrintableWidth(), g.PrintableHeight());
+        cairo_clip(cr);
         const bool drawn = draw(sheet, cr, error);
         cairo_restore(cr);
         if (!drawn) {

@@ -76,12 +76,26 @@ AVDevRect GetCellRect(const AVDevRect& sheet, ASInt32 columns, ASInt32 rows, ASI
 // placement rule has it.
 AVDevRect FitCentred(const AVDevRect& box, float ratio);
 
+// How a page takes its place on a sheet: fitted to its cell, kept at its
+// size when it fits the cell ("Shrink to printable area"), or at its size
+// alone on the sheet ("None").
+enum class PageScale { Fit, Shrink, ActualSize };
+
 // A page naturalW x naturalH (device units, already turned by its Rotate
 // and the view's rotation) in a cell: at its natural size, centred, when
 // natural is allowed and it fits strictly; otherwise turned a quarter when
 // autoRotate is set and it is wider than high, then fitted and centred.
 AVDevRect PlaceInCell(const AVDevRect& cell, double naturalW, double naturalH, bool natural, bool autoRotate,
                       ASInt32* turn);
+
+// A page naturalW x naturalH (device units, already turned) alone on a
+// sheet at its own size, as the scaling "None" prints it: centred on the
+// paper's centre (centreX, centreY), turned a quarter when its orientation
+// differs from the printable area's, when centred is set; else unturned
+// with its top-left corner on the printable area's. What lies beyond the
+// printable area is cut when the sheet is drawn, never shrunk.
+AVDevRect PlaceAtActualSize(const AVDevRect& printable, double centreX, double centreY, double naturalW,
+                            double naturalH, bool centred, ASInt32* turn);
 
 // The rotation to print a page at (degrees, 0 to 270): the view's rotation,
 // plus the auto-rotate turn unless that would print the page upside down.
@@ -98,11 +112,12 @@ std::vector<ASInt32> PrintedPages(ASInt32 pageCount, const PrintOptions& options
                                   const std::function<bool(ASInt32 page)>& passes);
 
 // pages in that order on sheets of columns x rows cells, filling each sheet
-// row by row; place gives a page's placement in a cell. Sheets without
-// pages are left out.
+// row by row; sheetFor gives the printable area of the sheet a page starts
+// (its paper may follow that page), place a page's placement in a cell.
+// Sheets without pages are left out.
 std::vector<PrintSheet> FillSheets(const std::vector<ASInt32>& pages, ASInt32 columns, ASInt32 rows,
                                    const std::function<PagePlacement(ASInt32 page, const AVDevRect& cell)>& place,
-                                   const AVDevRect& sheet);
+                                   const std::function<AVDevRect(ASInt32 firstPage)>& sheetFor);
 
 // Where each page prints: PrintedPages on sheets as FillSheets fills them.
 std::vector<PrintSheet> PlanSheets(ASInt32 pageCount, const PrintOptions& options, const CPageRangeList* ranges,
@@ -124,7 +139,8 @@ struct PaperSizeMm {
 int NearestPaper(const std::vector<PaperSizeMm>& sizes, double widthMm, double heightMm);
 
 // Runs a job: one device page per entry of order, each drawn by draw on
-// the page's context (points, origin at the printable area's top-left).
+// the page's context (points, origin at the printable area's top-left,
+// clipped to it).
 // Every step is checked; the first that fails aborts the job. Empty when
 // the job was handed over, else the reason for the user.
 std::string RunJob(vq::print::PrintDevice& device, const std::string& jobName, const std::vector<ASInt32>& order,

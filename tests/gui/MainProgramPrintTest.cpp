@@ -56,9 +56,12 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
     hosttest::FakePrinters* fake = printers.get();
     run.app.SetPrinters(std::move(printers));
 
+    const std::string sourcePages = vqtest::CommandOutput("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
+    ASSERT_FALSE(sourcePages.empty());
+    const int sheets = (std::stoi(sourcePages) + 1) / 2;
     guitest::Script script(84);
     script.Then([] { return guitest::Shown<CVqPrintDlg>(); },
-                [](wxWindow* w) {
+                [sheets](wxWindow* w) {
                     auto* dialog = static_cast<CVqPrintDlg*>(w);
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kStatus), "Ready");
                     Click(dialog, CVqPrintDlg::kMultipleRadio);
@@ -68,6 +71,8 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
                     guitest::Settle();
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPrintableWidth), "7.95");
                     EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPaper), "8.3 x 11.7");
+                    EXPECT_EQ(guitest::Text(dialog, CVqPrintDlg::kPageBox), "1/" + std::to_string(sheets))
+                        << "the preview counts the sheets the job prints";
                     EXPECT_TRUE(guitest::KeepScreenshotShowing("VeltoPDF-print"));
                     guitest::Press(dialog, vq::ui::kIdOk);
                 });
@@ -77,9 +82,7 @@ TEST_F(MainProgramPrint, TwoUpPreviewAndAJobForTheChosenPrinter)
     ASSERT_EQ(fake->jobs.size(), 1u);
     EXPECT_EQ(fake->jobs[0].printer, "Office Laser");
     const std::string pages = vqtest::CommandOutput("qpdf --show-npages '" + fake->jobs[0].file + "'");
-    const std::string sourcePages = vqtest::CommandOutput("qpdf --show-npages '" VQ_SAMPLE_PDF "'");
-    ASSERT_FALSE(sourcePages.empty());
-    EXPECT_EQ(std::stoi(pages), (std::stoi(sourcePages) + 1) / 2) << "two pages per sheet";
+    EXPECT_EQ(std::stoi(pages), sheets) << "two pages per sheet";
 
     // Without a printer the file is the printer: the preview draws the
     // sheet, and pages 1-2 go to the file chosen in the save dialog.

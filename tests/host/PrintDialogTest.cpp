@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -254,8 +255,8 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheJobsSheetOfThePreviewedPage)
     const Case cases[] = {
         {"the even pages of a range", CVqPrintDlgModel::kRangePages, "2-5", PrintOptions::kEvenPages, false, "",
          {"render 1"}, "2/6", false, true, {"render 3"}},
-        {"sheets of two as they print", CVqPrintDlgModel::kRangeAll, "", PrintOptions::kAllPages, true, "4",
-         {"render 2", "render 3"}, "4/6", true, true, {"render 4", "render 5"}},
+        {"sheets of two as they print", CVqPrintDlgModel::kRangeAll, "", PrintOptions::kAllPages, true, "2",
+         {"render 2", "render 3"}, "2/3", true, true, {"render 4", "render 5"}},
         {"a refused range prints nothing", CVqPrintDlgModel::kRangePages, "1-3,,7", PrintOptions::kAllPages, false,
          "", {}, "1/6", false, false, {}},
         {"the current page alone on its sheet", CVqPrintDlgModel::kRangeCurrent, "", PrintOptions::kAllPages, true,
@@ -294,6 +295,80 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheJobsSheetOfThePreviewedPage)
         cairo_surface_destroy(s);
         EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
     }
+}
+
+// With several pages per sheet the preview counts the sheets the job
+// prints and steps from one to the next, each showing its own pages; the
+// job prints as many sheets as the page box counts.
+TEST_F(PrintDialogTest, SeveralPagesPerSheetThePreviewStepsThroughTheJobsSheets)
+{
+    struct Case {
+        const char* name;
+        int pages;
+        ASInt32 perSheetIndex;  // 0: 2, 1: 4, 4: 16 pages per sheet
+        const char* range;      // "" for all pages
+        ASInt32 subset;
+        bool reverse;
+        std::vector<std::vector<int>> sheets;  // zero-based pages of each
+    };
+    const Case cases[] = {
+        {"two pages on one sheet", 2, 0, "", PrintOptions::kAllPages, false, {{0, 1}}},
+        {"five pages, the last alone", 5, 0, "", PrintOptions::kAllPages, false, {{0, 1}, {2, 3}, {4}}},
+        {"a range four to a sheet", 6, 1, "2-6", PrintOptions::kAllPages, false, {{1, 2, 3, 4}, {5}}},
+        {"odd pages two to a sheet", 9, 0, "", PrintOptions::kOddPages, false, {{0, 2}, {4, 6}, {8}}},
+        {"reversed, as they print", 5, 0, "", PrintOptions::kAllPages, true, {{4, 3}, {2, 1}, {0}}},
+        {"sixteen to a sheet", 20, 4, "1-17", PrintOptions::kAllPages, false,
+         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16}}},
+    };
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+    cairo_t* cr = cairo_create(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVqPrintDlgModel& m = Model(c.pages);
+        m.SetRangeChoice(*c.range ? CVqPrintDlgModel::kRangePages : CVqPrintDlgModel::kRangeAll);
+        m.SetRangeText(c.range);
+        m.Options().subset = c.subset;
+        m.Options().reverse = c.reverse;
+        m.SetLayout(true, c.perSheetIndex);
+        const std::string count = std::to_string(c.sheets.size());
+        auto rendered = [&] {
+            FakeRenderer::Get().log.clear();
+            m.DrawPreview(cr, {0, 0, 300, 300});
+            std::vector<int> out;
+            for (const auto& l : FakeRenderer::Get().log)
+                if (l.rfind("render ", 0) == 0)
+                    out.push_back(std::stoi(l.substr(7)));
+            return out;
+        };
+        m.FirstPage();
+        for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m.PageBoxText(), std::to_string(i + 1) + "/" + count);
+            EXPECT_EQ(rendered(), c.sheets[i]);
+            EXPECT_EQ(m.CanGoBack(), i > 0);
+            EXPECT_EQ(m.CanGoForward(), i + 1 < c.sheets.size());
+            m.NextPage();
+        }
+        EXPECT_EQ(m.PageBoxText(), count + "/" + count) << "no step beyond the last sheet";
+        m.PreviousPage();
+        if (c.sheets.size() > 1) {
+            EXPECT_EQ(rendered(), c.sheets[c.sheets.size() - 2]);
+        }
+        // A number typed in the page box is a sheet's.
+        ASSERT_TRUE(m.GoToTypedPage(count));
+        EXPECT_EQ(rendered(), c.sheets.back());
+        EXPECT_FALSE(m.GoToTypedPage(std::to_string(c.sheets.size() + 1)));
+        EXPECT_EQ(m.PageBoxText(), count + "/" + count);
+
+        ASSERT_TRUE(m.DoPrint());
+        EXPECT_EQ(std::count_if(device->log.begin(), device->log.end(),
+                                [](const std::string& l) { return l.rfind("page ", 0) == 0; }),
+                  static_cast<long>(c.sheets.size()))
+            << "the job prints the sheets the preview counts";
+        EXPECT_TRUE(vq::hft::VqAVDocClose(doc->Handle()));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
 }
 
 TEST_F(PrintDialogTest, AFailingJobKeepsTheDialogOpen)
@@ -356,6 +431,25 @@ TEST_F(PrintDialogTest, PaperByPageSizeAndTheCurrentPage)
     EXPECT_EQ(sheets, (std::vector<std::string>{"page 595x842", "page 612x792", "page 612x792"}))
         << "each sheet on the paper nearest its page, for this job alone";
     EXPECT_EQ(jobOptions, (vq::print::JobOptions{{"print-scaling", "none"}}));
+    // Fitted, each page fills the printable area of its own paper, not the
+    // previewed page's.
+    m.Options().scalingMode = PrintOptions::kScaleFit;
+    const std::vector<PrintSheet> placed = m.PlaceSheets(m.PlanJob());
+    ASSERT_EQ(placed.size(), 3u);
+    const AVDevRect a4 = placed[0].pages.at(0).rect, letter = placed[1].pages.at(0).rect;
+    EXPECT_EQ(std::vector<int>({a4.left, a4.top, a4.right, a4.bottom}), std::vector<int>({0, 0, 594, 841}));
+    EXPECT_EQ(std::vector<int>({letter.left, letter.top, letter.right, letter.bottom}),
+              std::vector<int>({0, 0, 612, 792}));
+    // Two to a sheet, the previewed Letter page shares the A4 page's sheet,
+    // which prints on A4: the preview shows that paper.
+    m.SetLayout(true, 0);
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
+    cr = cairo_create(s);
+    m.DrawPreview(cr, {0, 0, 200, 200});
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(m.PaperText(), "8.3 x 11.7");
+    m.SetLayout(false, 0);
 
     // The current page prints once per copy, under its own job name.
     m.SetUsePdfPageSize(false);
@@ -774,60 +868,185 @@ TEST_F(PrintJobFileTest, AFilledFormPrintsItsValuesWithEveryChoiceAndCommentsOnl
 }
 
 // The preview draws the sheet the job prints: the range's page, not the
-// page the view stood on, and only what the Print choice puts on paper.
+// page the view stood on, only what the Print choice puts on paper, and a
+// Letter page on A4 at its own size, cut at the sides as on paper.
 TEST_F(PrintJobFileTest, ThePreviewDrawsWhatTheJobPrints)
 {
     if (!vqtest::HavePdftoppm())
         GTEST_SKIP() << "pdftoppm is missing";
     CVqAVDoc* d = Open(Write("fields.pdf", FieldsAndCommentsPdf()));
     ASSERT_NE(d, nullptr);
-    printers.papers["Office"] = {FakePrinters::Letter()};
-    CVqPrintDlgModel m(*d, printers);
-    m.Initialise();
-    m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
-    m.SetRangeText("2");
-    ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
-    EXPECT_EQ(m.PageBoxText(), "2/2");
+    for (const vq::print::PaperInfo& paper : {FakePrinters::Letter(), FakePrinters::A4()}) {
+        SCOPED_TRACE(paper.name);
+        printers.papers["Office"] = {paper};
+        CVqPrintDlgModel m(*d, printers);
+        m.Initialise();
+        m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+        m.SetRangeText("2");
+        ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+        EXPECT_EQ(m.PageBoxText(), "2/2");
 
-    constexpr int kFrameW = 400, kFrameH = 500;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFrameW, kFrameH);
-    cairo_t* cr = cairo_create(surface);
-    m.DrawPreview(cr, {0, 0, kFrameW, kFrameH});
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    // The sheet: what is not the grey ground around it.
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    auto pixel = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF; };
-    constexpr std::uint32_t kGround = 0x646464;
-    int left = 0, right = kFrameW, top = 0, bottom = kFrameH;
-    while (left < kFrameW && pixel(left, kFrameH / 2) == kGround)
-        ++left;
-    while (right > left && pixel(right - 1, kFrameH / 2) == kGround)
-        --right;
-    while (top < kFrameH && pixel(kFrameW / 2, top) == kGround)
-        ++top;
-    while (bottom > top && pixel(kFrameW / 2, bottom - 1) == kGround)
-        --bottom;
-    vqtest::RgbImage preview;
-    preview.width = right - left;
-    preview.height = bottom - top;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t p = pixel(x, y);
-            preview.pixels.insert(preview.pixels.end(), {static_cast<unsigned char>(p >> 16),
-                                                         static_cast<unsigned char>(p >> 8),
-                                                         static_cast<unsigned char>(p)});
+        constexpr int kFrameW = 400, kFrameH = 500;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFrameW, kFrameH);
+        cairo_t* cr = cairo_create(surface);
+        m.DrawPreview(cr, {0, 0, kFrameW, kFrameH});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        // The sheet: what is not the grey ground around it.
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+        };
+        constexpr std::uint32_t kGround = 0x646464;
+        int left = 0, right = kFrameW, top = 0, bottom = kFrameH;
+        while (left < kFrameW && pixel(left, kFrameH / 2) == kGround)
+            ++left;
+        while (right > left && pixel(right - 1, kFrameH / 2) == kGround)
+            --right;
+        while (top < kFrameH && pixel(kFrameW / 2, top) == kGround)
+            ++top;
+        while (bottom > top && pixel(kFrameW / 2, bottom - 1) == kGround)
+            --bottom;
+        vqtest::RgbImage preview;
+        preview.width = right - left;
+        preview.height = bottom - top;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const std::uint32_t p = pixel(x, y);
+                preview.pixels.insert(preview.pixels.end(), {static_cast<unsigned char>(p >> 16),
+                                                             static_cast<unsigned char>(p >> 8),
+                                                             static_cast<unsigned char>(p)});
+            }
+        cairo_surface_destroy(surface);
+        ASSERT_GT(preview.width, 100);
+        vqtest::RgbImage sheet;
+        ASSERT_TRUE(vqtest::RenderPage(printers.jobs.back().file, 1, 72, (dir.path() / "sheet").string(), &sheet,
+                                       "-scale-to-x " + std::to_string(preview.width) + " -scale-to-y " +
+                                           std::to_string(preview.height)));
+        vqtest::EqualPartlyCovered(&preview, &sheet);
+        const double share =
+            static_cast<double>(vqtest::DifferingPixels(preview, sheet)) / (preview.width * preview.height);
+        EXPECT_LE(share, 0.02) << share * 100 << " % of the preview's pixels differ from the printed sheet";
+        EXPECT_EQ(m.ZoomText(), "100%");
+    }
+}
+
+// A Letter page, an A4 page and a landscape Letter page, each a light grey
+// field 36 points in from its edges with a black 100-point square at its
+// centre.
+std::string PaperSizesPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R] /Count 3 >>");
+    const int sizes[3][2] = {{612, 792}, {595, 842}, {792, 612}};
+    for (int i = 0; i < 3; ++i) {
+        const int n = 10 + 10 * i, w = sizes[i][0], h = sizes[i][1];
+        b.Object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                        "] /Contents " + std::to_string(n + 1) + " 0 R >>");
+        b.Stream(n + 1, "",
+                 "0.8 g 36 36 " + std::to_string(w - 72) + " " + std::to_string(h - 72) + " re f 0 g " +
+                     std::to_string(w / 2.0 - 50) + " " + std::to_string(h / 2.0 - 50) + " 100 100 re f");
+    }
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
+// The box of the pixels darker than `below` on some channel.
+vqtest::PixelBox DarkBox(const vqtest::RgbImage& image, int below)
+{
+    vqtest::PixelBox box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (std::min({p[0], p[1], p[2]}) < below) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+            }
         }
-    cairo_surface_destroy(surface);
-    ASSERT_GT(preview.width, 100);
-    vqtest::RgbImage sheet;
-    ASSERT_TRUE(vqtest::RenderPage(printers.jobs.at(0).file, 1, 72, (dir.path() / "sheet").string(), &sheet,
-                                   "-scale-to-x " + std::to_string(preview.width) + " -scale-to-y " +
-                                       std::to_string(preview.height)));
-    vqtest::EqualPartlyCovered(&preview, &sheet);
-    const double share = static_cast<double>(vqtest::DifferingPixels(preview, sheet)) / (preview.width * preview.height);
-    EXPECT_LE(share, 0.02) << share * 100 << " % of the preview's pixels differ from the printed sheet";
+    return box.Empty() ? vqtest::PixelBox{} : box;
+}
+
+// Each scaling choice, centred or not, on paper smaller and larger than
+// the page: the content's box on the printed sheet at 72 dpi (one pixel a
+// point, from the paper's top-left) and its scale against the source's.
+// "None" prints at the page's own size, centred on the paper or from the
+// printable area's top-left corner, and what lies beyond the printable
+// area is cut; "Fit" and "Shrink" scale the page into the printable area.
+TEST_F(PrintJobFileTest, ScalingNonePrintsAtActualSizeFitAndShrinkScaleToThePrintableArea)
+{
+    if (!vqtest::HavePdftoppm())
+        GTEST_SKIP() << "pdftoppm is missing";
+    const fs::path source = Write("sizes.pdf", PaperSizesPdf());
+    CVqAVDoc* d = Open(source);
+    ASSERT_NE(d, nullptr);
+    using P = PrintOptions;
+    // A4 whose printer keeps 5, 20, 15 and 10 mm free at the left, top,
+    // right and bottom.
+    const vq::print::PaperInfo a4Margins{"iso_a4_210x297mm", 210, 297, 5, 20, 15, 10};
+    struct Case {
+        const char* name;
+        int page;  // 1 Letter, 2 A4, 3 landscape Letter
+        vq::print::PaperInfo paper;
+        ASInt32 scaling;
+        bool centred;
+        vqtest::PixelBox content;
+        double scale;
+    };
+    const auto a4 = FakePrinters::A4(), letter = FakePrinters::Letter();
+    const Case cases[] = {
+        {"Letter on A4, None, centred: cut at the sides", 1, a4, P::kScaleNone, true, {28, 61, 568, 781}, 1},
+        {"Letter on A4, None, from the top-left", 1, a4, P::kScaleNone, false, {36, 36, 576, 756}, 1},
+        {"Letter on A4, Fit, centred", 1, a4, P::kScaleFit, true, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Fit, not centred", 1, a4, P::kScaleFit, false, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Shrink, centred", 1, a4, P::kScaleShrink, true, {35, 70, 560, 770}, 0.972},
+        {"Letter on A4, Shrink, not centred", 1, a4, P::kScaleShrink, false, {35, 70, 560, 770}, 0.972},
+        {"A4 on Letter, None, centred: cut at top and bottom", 2, letter, P::kScaleNone, true, {45, 11, 568, 781}, 1},
+        {"A4 on Letter, None, from the top-left: cut at the bottom", 2, letter, P::kScaleNone, false,
+         {36, 36, 559, 792}, 1},
+        {"A4 on Letter, Fit, centred", 2, letter, P::kScaleFit, true, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Fit, not centred", 2, letter, P::kScaleFit, false, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Shrink, centred", 2, letter, P::kScaleShrink, true, {61, 34, 552, 758}, 0.940},
+        {"A4 on Letter, Shrink, not centred", 2, letter, P::kScaleShrink, false, {61, 34, 552, 758}, 0.940},
+        {"landscape on A4, None, centred: turned", 3, a4, P::kScaleNone, true, {28, 61, 568, 781}, 1},
+        {"landscape on A4, None, from the top-left: cut at the right", 3, a4, P::kScaleNone, false,
+         {36, 36, 595, 576}, 1},
+        {"Letter on A4 with margins, None, centred on the paper, cut at the printable area", 1, a4Margins,
+         P::kScaleNone, true, {27, 61, 553, 781}, 1},
+        {"Letter on A4 with margins, None, from the printable area's top-left", 1, a4Margins, P::kScaleNone, false,
+         {50, 93, 553, 813}, 1},
+        {"Letter on A4 with margins, Fit", 1, a4Margins, P::kScaleFit, true, {46, 118, 521, 751}, 0.879},
+    };
+    vqtest::PixelBox sourceSquare[3];
+    for (int page = 1; page <= 3; ++page) {
+        vqtest::RgbImage original;
+        ASSERT_TRUE(vqtest::RenderPage(source.string(), page, 72, (dir.path() / "source").string(), &original));
+        sourceSquare[page - 1] = DarkBox(original, 60);
+        ASSERT_EQ(sourceSquare[page - 1].right - sourceSquare[page - 1].left, 100);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printers.papers["Office"] = {c.paper};
+        CVqPrintDlgModel m(*d, printers);
+        m.Initialise();
+        m.Options().scalingMode = c.scaling;
+        m.Options().autoRotate = c.centred;
+        m.SetRangeChoice(CVqPrintDlgModel::kRangePages);
+        m.SetRangeText(std::to_string(c.page));
+        ASSERT_TRUE(m.DoPrint()) << Alerts(ui);
+        vqtest::RgbImage sheet;
+        ASSERT_TRUE(vqtest::RenderPage(printers.jobs.back().file, 1, 72, (dir.path() / "sheet").string(), &sheet));
+        const vqtest::PixelBox content = DarkBox(sheet, 230);
+        EXPECT_NEAR(content.left, c.content.left, 2);
+        EXPECT_NEAR(content.top, c.content.top, 2);
+        EXPECT_NEAR(content.right, c.content.right, 2);
+        EXPECT_NEAR(content.bottom, c.content.bottom, 2);
+        const vqtest::PixelBox square = DarkBox(sheet, 60);
+        const vqtest::PixelBox& original = sourceSquare[c.page - 1];
+        EXPECT_NEAR(static_cast<double>(square.right - square.left) / (original.right - original.left), c.scale, 0.02);
+        EXPECT_NEAR(static_cast<double>(square.bottom - square.top) / (original.bottom - original.top), c.scale, 0.02);
+    }
 }
 
 TEST_F(PrintJobFileTest, TwoPagesPerSheet)

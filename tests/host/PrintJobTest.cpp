@@ -132,6 +132,37 @@ TEST(PrintJob, PlacementInACell)
     }
 }
 
+TEST(PrintJob, ActualSizeOnTheSheet)
+{
+    struct Case {
+        const char* name;
+        double w, h;
+        bool centred;
+        std::vector<int> rect;
+        ASInt32 turn;
+    };
+    // A portrait printable area 10 points in from a 620 x 820 sheet's left
+    // and top, its paper's centre at (300, 400).
+    const AVDevRect printable{0, 0, 580, 780};
+    const Case cases[] = {
+        {"a smaller page centred on the paper", 100, 200, true, {250, 300, 350, 500}, 0},
+        {"a larger page centred, not shrunk", 700, 900, true, {-50, -50, 650, 850}, 0},
+        {"a landscape page turned to the paper", 900, 700, true, {-50, -50, 650, 850}, 90},
+        {"not centred: from the printable area's corner, never turned", 900, 700, false, {0, 0, 900, 700}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASInt32 turn = -1;
+        EXPECT_EQ(Rect(PlaceAtActualSize(printable, 300, 400, c.w, c.h, c.centred, &turn)), c.rect);
+        EXPECT_EQ(turn, c.turn);
+    }
+    ASInt32 turn = -1;
+    EXPECT_EQ(Rect(PlaceAtActualSize({0, 0, 780, 580}, 400, 300, 900, 700, true, &turn)),
+              (std::vector<int>{-50, -50, 850, 650}))
+        << "a landscape page on landscape paper stays as it is";
+    EXPECT_EQ(turn, 0);
+}
+
 TEST(PrintJob, PrintRotationNeverUpsideDown)
 {
     struct Case {
