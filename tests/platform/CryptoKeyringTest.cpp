@@ -128,15 +128,7 @@ TEST_F(KeyringTest, AKeyTheKeyringAloneOpenedMovesBackUnderItsIdsPassword)
         const auto cy = vqtest::Identity(std::string("Cy ") + c.name, "0x0C");
         CertificateStore my;
         ASSERT_TRUE(my.Open(kStoreMy));
-        std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
-        // As the older version left it.
-        const std::string secret(64, 'a');
-        if (c.keyringSealed) {
-            ASSERT_TRUE(KeepSecretInKeyring(kStoreMy, cy.cert, secret));
-            std::ofstream(my.Folder() + "cy.key") << cy.key.EncryptedPem(secret);
-        } else {
-            std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
-        }
+        ASSERT_TRUE(vqtest::OlderVersionsId(my, cy, c.keyringSealed));
         ForgetOpenedKeys();
         std::vector<Certificate> found;
         ASSERT_TRUE(c.keyringSealed ? my.ListKeyringSealedKeys(found) : my.ListClearKeys(found));

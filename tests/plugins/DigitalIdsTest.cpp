@@ -251,14 +251,7 @@ TEST_F(DigitalIdsTest, AKeyNoPasswordOpensIsSealedAtStartUnderThePasswordAskedFo
         vqtest::ScopedDataFolder data;
         vq::crypto::CertificateStore my;
         ASSERT_TRUE(my.Open(kStoreMy));
-        std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
-        const std::string secret(64, 'b');
-        if (c.keyringSealed) {
-            ASSERT_TRUE(KeepSecretInKeyring(kStoreMy, cy.cert, secret));
-            std::ofstream(my.Folder() + "cy.key") << cy.key.EncryptedPem(secret);
-        } else {
-            std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
-        }
+        ASSERT_TRUE(vqtest::OlderVersionsId(my, cy, c.keyringSealed));
         ForgetOpenedKeys();
         if (!c.keyringOn)
             setenv("VELTOPDF_NO_KEYRING", "1", 1);
