@@ -162,6 +162,20 @@ TEST_F(MixedSectionsTest, FilesOfMixedSectionsOpenAsOtherReadersShowThem)
                      .StreamSection(20 + page, "/Root 1 0 R");
              return b.Bytes();
          }},
+        {"classic, stream update whose filters go by their abbreviations",
+         [] {
+             const auto hex = [](const std::string& plain) {
+                 static const char digits[] = "0123456789ABCDEF";
+                 std::string out;
+                 for (const unsigned char c : plain)
+                     out += std::string{digits[c >> 4], digits[c & 15]};
+                 return out + ">";
+             };
+             PdfBuilder b = PdfBuilder::Over(ClassicPages());
+             b.Stream(13, "/Filter /AHx", hex(Shown("Page 2 under AHx")));
+             b.StreamSection(21, "/Root 1 0 R", "/Filter /AHx", hex);
+             return b.Bytes();
+         }},
         {"hybrid, stream update",
          [] {
              PdfBuilder b;
