@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -111,4 +112,27 @@ ASErrorCode VqASRegisterErrorString(ASInt32 severity, const char* text)
         return static_cast<ASErrorCode>(((static_cast<ASUns32>(severity) & 0xF) << 28) |
                                         (kRegisteredSystem << 16) | index);
     });
+}
+
+ASErrorCode VqRegisteredErrorText(const std::string& text, const std::string& general)
+{
+    constexpr std::size_t kTextsKept = 32;
+    static std::map<std::string, ASErrorCode> registered;
+    const auto once = [](const std::string& t) -> ASErrorCode {
+        if (const auto it = registered.find(t); it != registered.end())
+            return it->second;
+        try {
+            const ASErrorCode code = VqASRegisterErrorString(4, t.c_str());
+            registered.emplace(t, code);
+            return code;
+        } catch (const CVqException&) {
+            return 0;
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    };
+    if (registered.size() < kTextsKept || registered.count(text))
+        if (const ASErrorCode code = once(text))
+            return code;
+    return once(general);
 }

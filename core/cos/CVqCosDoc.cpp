@@ -1,7 +1,6 @@
 #include "core/cos/CVqCosDoc.h"
 
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "core/as/CVqASFile.h"
 #include "core/as/CVqASStm.h"
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqErrorText.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDFStream.h"
 #include "core/as/VqServiceGuard.h"
@@ -141,27 +141,13 @@ ASErrorCode Aes256Error()
 // The error of a document secured for digital IDs none of which opens it:
 // its own text, naming whom the document is for where the envelopes say
 // it, so that the person opening it learns why and whose digital ID would
-// open it. Each text is registered once; past a few dozen texts, the one
-// without names serves, so the table of registered errors never fills.
+// open it.
 ASErrorCode NotForYourIdsError(const std::vector<std::string>& names)
 {
     static const std::string kBase =
         "The document is secured for particular digital IDs, and none of your digital IDs is one of them.";
     static const std::string kImport = " Import one of them in My Digital IDs (Secure tab) to open it.";
     constexpr std::size_t kNamesShown = 4;
-    constexpr std::size_t kTextsKept = 32;
-    static std::map<std::string, ASErrorCode> registered;
-    const auto registerText = [](const std::string& text) -> ASErrorCode {
-        if (const auto it = registered.find(text); it != registered.end())
-            return it->second;
-        try {
-            const ASErrorCode code = VqASRegisterErrorString(4, text.c_str());
-            registered.emplace(text, code);
-            return code;
-        } catch (const CVqException&) {
-            return 0;
-        }
-    };
     std::string text = kBase;
     if (!names.empty()) {
         text += " It is secured for ";
@@ -172,11 +158,8 @@ ASErrorCode NotForYourIdsError(const std::vector<std::string>& names)
         text += ".";
     }
     text += kImport;
-    if (registered.size() < kTextsKept || registered.count(text))
-        if (const ASErrorCode code = registerText(text))
-            return code;
-    const ASErrorCode plain = registerText(kBase + kImport);
-    return plain ? plain : kVqErrInternalError;
+    const ASErrorCode code = VqRegisteredErrorText(text, kBase + kImport);
+    return code ? code : kVqErrInternalError;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjDict.h"
 #include "core/cos/CVqCosObjReference.h"
+#include "core/cos/CVqCosObjStream.h"
 #include "core/cos/CVqCosSerializer.h"
 #include "core/cos/CVqXRef.h"
 #include "core/cos/security/CVqSecurity.h"
@@ -519,11 +520,9 @@ public:
         filter_ = VqASAtomFromString("Filter");
         decodeParms_ = VqASAtomFromString("DecodeParms");
         type_ = VqASAtomFromString("Type");
-        for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "RunLengthDecode", "AHx", "A85",
-                                 "LZW", "RL"})
+        for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "RunLengthDecode"})
             generic_.push_back(VqASAtomFromString(name));
         flate_ = VqASAtomFromString("FlateDecode");
-        flateShort_ = VqASAtomFromString("Fl");
     }
 
     // One object of the document, by its number in the file read; false
@@ -696,12 +695,12 @@ private:
         const CosObj filter = VqCosDictGet(dict, filter_);
         std::vector<ASAtom> filters;
         if (IsName(filter, &atom)) {
-            filters.push_back(atom);
+            filters.push_back(CosFilterFullName(atom));
         } else if (VqCosObjGetType(filter) == CosArray) {
             for (ASInt32 i = 0; i < VqCosArrayLength(filter); ++i) {
                 if (!IsName(VqCosArrayGet(filter, i), &atom))
                     return Recode::kAsStored;
-                filters.push_back(atom);
+                filters.push_back(CosFilterFullName(atom));
             }
         } else if (VqCosObjGetType(filter) != CosNull) {
             return Recode::kAsStored;
@@ -709,10 +708,10 @@ private:
         if (filters.empty())
             return VqCosObjGetType(VqCosDictGet(dict, decodeParms_)) == CosNull ? Recode::kCompress
                                                                                : Recode::kAsStored;
-        if (filters.size() == 1 && (filters[0] == flate_ || filters[0] == flateShort_))
+        if (filters.size() == 1 && filters[0] == flate_)
             return Recode::kRecompressFlate;
         for (const ASAtom f : filters)
-            if (f != flate_ && f != flateShort_ && std::find(generic_.begin(), generic_.end(), f) == generic_.end())
+            if (f != flate_ && std::find(generic_.begin(), generic_.end(), f) == generic_.end())
                 return Recode::kAsStored;
         return Recode::kDecode;
     }
@@ -811,7 +810,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::pair<ASUns32, ASUns32>> batch_;
     ASInt64 batchStart_ = 0;
-    ASAtom filter_, decodeParms_, type_, flate_, flateShort_;
+    ASAtom filter_, decodeParms_, type_, flate_;
     std::vector<ASAtom> generic_;
 };
 

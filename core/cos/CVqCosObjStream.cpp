@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
@@ -21,6 +23,7 @@
 #include "core/cos/filters/CVqLZWDecodeStream.h"
 #include "core/hft/VqServices.h"
 #include "core/as/VqCoreHelpers.h"
+#include "syntax/VqFilterNames.h"
 
 namespace {
 
@@ -416,12 +419,21 @@ CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dic
     return stream;
 }
 
+ASAtom CosFilterFullName(ASAtom filter)
+{
+    if (filter == ASAtomNull)
+        return filter;
+    const std::string_view name = CVqAtomManagement::Instance().Name(filter);
+    const std::string_view full = vq::syntax::FullFilterName(name);
+    return full == name ? filter : VqASAtomFromString(std::string(full).c_str());
+}
+
 ASAtom CosStreamGetFilter(CosObj dict)
 {
     const CosObj filter = VqCosDictGet(dict, Atom(VqPredefinedAtom::Filter));
     const CosType type = VqCosObjGetType(filter);
     if (type == CosName)
-        return VqCosNameValue(filter);
+        return CosFilterFullName(VqCosNameValue(filter));
     if (type != CosArray)
         return ASAtomNull;
     if (VqCosArrayLength(filter) > 1)
@@ -429,13 +441,14 @@ ASAtom CosStreamGetFilter(CosObj dict)
     const CosObj first = VqCosArrayGet(filter, 0);
     if (VqCosObjGetType(first) != CosName)
         VQ_COS_BAD_INPUT("Name expected in the filter array.", kVqErrCosDictKeyNotName);
-    return VqCosNameValue(first);
+    return CosFilterFullName(VqCosNameValue(first));
 }
 
-VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom filter, CosObj params)
+VqASStm CosStreamMakeDecodeFilter(VqASStm base, ASAtom named, CosObj params)
 {
-    if (filter == ASAtomNull)
+    if (named == ASAtomNull)
         return base;
+    const ASAtom filter = CosFilterFullName(named);
     StmGuard guard(base);
     const bool isDict = !CosObjIsNull(params) && VqCosObjGetType(params) == CosDict;
     using A = VqPredefinedAtom;

@@ -66,9 +66,13 @@ ASBool CosStreamGetDict(CosObj stream, CosObj* dict);
 // Raises on failure. The result is the direct stream element.
 CosObj CosStreamNewFromFile(CosDoc doc, VqASStm data, ASInt64 offset, CosObj dict, ASInt32 length);
 
+// The atom of a filter's full name: an abbreviation (/Fl, /DCT, ...) names
+// the filter its full name does. Other atoms as given.
+ASAtom CosFilterFullName(ASAtom filter);
+
 // The one filter to encode with: the atom of Filter (a name, or an array of
-// one name), or ASAtomNull when there is none. Raises for an array of more
-// than one filter or one that does not hold a name.
+// one name) by its full name, or ASAtomNull when there is none. Raises for
+// an array of more than one filter or one that does not hold a name.
 ASAtom CosStreamGetFilter(CosObj dict);
 
 // A new decode filter named `filter` reading from `base`, with its parameters

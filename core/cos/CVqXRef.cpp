@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <new>
 #include <unordered_set>
 
 #include "core/as/CVqAtomManagement.h"
+#include "core/as/CVqErrorText.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/CVqPDFStream.h"
 #include "core/as/VqPDFLexChars.h"
@@ -701,39 +703,79 @@ void CVqXRef::ReadSections()
     CVqCosManagement* store = doc_->GetStore();
     CosObj current;
     doc_->GetTrailer(&current);
-    // A chain of Prev that comes back to a section already read ends there.
-    std::unordered_set<ASInt64> read;
+    sectionsRead_.clear();
+    unreadSection_ = -1;
+    streamEntryBudget_ = static_cast<ASInt64>(maxCount_) * kStreamEntriesPerObject;
+    // Behind a stream section a section that does not read ends the chain:
+    // readers before stream sections were followed never looked there.
+    bool behindStream = false;
     ASInt64 at = xrefOffset_;
     for (bool newest = true;; newest = false) {
-        if (!ClassicSectionAt(at) && StreamSectionAt(at, nullptr)) {
-            // A cross-reference stream and those its own Prev leads to end
-            // the chain; newer sections already decided their entries.
-            ReadXRefStream(at);
-            return;
-        }
-        if (!newest && FindTrailer(at)) {
-            CosObj older;
-            if (!store->ParseObject(&older, nullptr, nullptr)) {
-                VQ_REPORT_PREVIOUS("XRef:Cannot read trailer (partial)");
-                CVqLibError::RaiseLast();
-            }
-            current = older;
-        }
-        const CosObj xrefStm = VqCosDictGet(current, Atom(VqPredefinedAtom::XRefStm));
-        if (!CosObjIsNull(xrefStm))
-            ReadXRefStream(VqCosIntegerValue(xrefStm));
-        if (!ReadSection(at))
-            CVqLibError::RaiseLast();
-        read.insert(at);
-        const CosObj prev = VqCosDictGet(current, Atom(VqPredefinedAtom::Prev));
-        if (VqCosObjGetType(prev) != CosInteger)
-            return;
-        at = VqCosIntegerValue(prev);
-        if (read.count(at)) {
+        // A chain of Prev that comes back to a section already read ends there.
+        if (!sectionsRead_.insert(at).second) {
             VQ_REPORT("XRef: Prev leads back to a section already read.", kVqWarnSyntaxBadXRefEntry, 0);
             return;
         }
+        ASInt64 prev = -1;
+        if (!ClassicSectionAt(at) && StreamSectionAt(at, nullptr)) {
+            if (!ReadStreamSection(at, &prev)) {
+                NoteUnread(at);
+                return;
+            }
+            behindStream = true;
+        } else {
+            // The newest section fails with its own reason; an older one
+            // with the offset the chain could not follow.
+            const auto unread = [&]() {
+                NoteUnread(at);
+                if (newest)
+                    CVqLibError::RaiseLast();
+                if (!behindStream) {
+                    const ASErrorCode code = SectionsUnreadableError(at);
+                    VQ_REPORT("XRef: a section the Prev chain names cannot be read.", code, 0);
+                    VqRaise(code);
+                }
+            };
+            if (!newest) {
+                if (!FindTrailer(at))
+                    return unread();
+                CosObj older;
+                if (!store->ParseObject(&older, nullptr, nullptr)) {
+                    VQ_REPORT_PREVIOUS("XRef:Cannot read trailer (partial)");
+                    return unread();
+                }
+                current = older;
+            }
+            const CosObj xrefStm = VqCosDictGet(current, Atom(VqPredefinedAtom::XRefStm));
+            if (!CosObjIsNull(xrefStm))
+                ReadXRefStream(VqCosIntegerValue(xrefStm));
+            if (!ReadSection(at))
+                return unread();
+            const CosObj older = VqCosDictGet(current, Atom(VqPredefinedAtom::Prev));
+            if (VqCosObjGetType(older) == CosInteger)
+                prev = VqCosIntegerValue(older);
+        }
+        if (prev == -1)
+            return;
+        at = prev;
     }
+}
+
+ASErrorCode CVqXRef::SectionsUnreadableError(ASInt64 offset)
+{
+    static const std::string kGeneral =
+        "The file's cross-reference sections could not be read: one of them is missing or damaged.";
+    const ASErrorCode code = VqRegisteredErrorText(
+        "The file's cross-reference sections could not be read: the one at offset " + std::to_string(offset) +
+            " is missing or damaged.",
+        kGeneral);
+    return code ? code : kVqErrSyntaxMissingXRef;
+}
+
+void CVqXRef::NoteUnread(ASInt64 offset)
+{
+    if (unreadSection_ == -1)
+        unreadSection_ = offset;
 }
 
 bool CVqXRef::ClassicSectionAt(ASInt64 offset)
@@ -891,130 +933,137 @@ bool CVqXRef::ReadClassicSection(bool keep)
 
 void CVqXRef::ReadXRefStream(ASInt64 offset)
 {
+    while (offset != -1 && sectionsRead_.insert(offset).second) {
+        ASInt64 prev = -1;
+        if (!ReadStreamSection(offset, &prev)) {
+            NoteUnread(offset);
+            return;
+        }
+        offset = prev;
+    }
+}
+
+bool CVqXRef::ReadStreamSection(ASInt64 offset, ASInt64* prev)
+{
+    *prev = -1;
     CVqCosManagement* store = doc_ ? doc_->GetStore() : nullptr;
-    std::unordered_set<ASInt64> read;
-    // Entries taken from all the streams of one chain; every valid number
-    // appears once, so more than the table can hold means a hostile stream.
-    ASInt64 budget = maxCount_;
-    for (;;) {
-        CVqPDFStream* s = Stream();
-        if (!s || !store || offset == -1) {
-            VQ_REPORT("XRef:Read partial xref stm/trailer. initial values not set ", kVqErrSyntaxNoStartXRef, 0);
-            return;
-        }
-        if (!read.insert(offset).second)
-            return;
-        ASInt64 at = 0;
-        ASInt64 n = 0;
-        ASInt64 g = 0;
-        if (!Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
-            VQ_REPORT("XRef: SkipObjectIdentifier error", kVqErrSyntaxBadObjectLabel, 0);
-            return;
-        }
-        CosObj stm;
-        if (!store->ParseObject(&stm, nullptr, nullptr))
-            return;
-        CosType type = CosNull;
-        if (!CosObjGetOwnType(stm, &type) || type != CosStream)
-            return;
-        const CosObj dict = VqCosStreamDict(stm);
-        const CosObj typeName = VqCosDictGet(dict, Atom(VqPredefinedAtom::Type));
-        if (CosObjIsNull(typeName) || VqCosNameValue(typeName) != Atom(VqPredefinedAtom::XRef))
-            return;
+    CVqPDFStream* s = Stream();
+    if (!s || !store || offset == -1) {
+        VQ_REPORT("XRef:Read partial xref stm/trailer. initial values not set ", kVqErrSyntaxNoStartXRef, 0);
+        return false;
+    }
+    ASInt64 at = 0;
+    ASInt64 n = 0;
+    ASInt64 g = 0;
+    if (!Within(headerOffset_, offset, s->GetLength(), &at) || s->Seek(at, 1) != at || !s->ReadObjHeader(n, g)) {
+        VQ_REPORT("XRef: SkipObjectIdentifier error", kVqErrSyntaxBadObjectLabel, 0);
+        return false;
+    }
+    CosObj stm;
+    if (!store->ParseObject(&stm, nullptr, nullptr))
+        return false;
+    CosType type = CosNull;
+    if (!CosObjGetOwnType(stm, &type) || type != CosStream) {
+        VQ_REPORT("XRef: no cross-reference stream stands where a section should.", kVqErrSyntaxBadXRefStream, 0);
+        return false;
+    }
+    const CosObj dict = VqCosStreamDict(stm);
+    const CosObj typeName = VqCosDictGet(dict, Atom(VqPredefinedAtom::Type));
+    if (CosObjIsNull(typeName) || VqCosNameValue(typeName) != Atom(VqPredefinedAtom::XRef)) {
+        VQ_REPORT("XRef: no cross-reference stream stands where a section should.", kVqErrSyntaxBadXRefStream, 0);
+        return false;
+    }
 
-        ASInt32 widths[3] = {0, 0, 0};
-        if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::W))) {
-            const CosObj w = VqCosDictGet(dict, Atom(VqPredefinedAtom::W));
-            for (int i = 0; i < 3; ++i)
-                widths[i] = VqCosIntegerValue(VqCosArrayGet(w, i));
+    ASInt32 widths[3] = {0, 0, 0};
+    if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::W))) {
+        const CosObj w = VqCosDictGet(dict, Atom(VqPredefinedAtom::W));
+        for (int i = 0; i < 3; ++i)
+            widths[i] = VqCosIntegerValue(VqCosArrayGet(w, i));
+    }
+    for (const ASInt32 width : widths) {
+        if (width > 4) {
+            VQ_REPORT("Size one of element in XRef stream is greater that sizeof VqASInt32.", kVqErrNotImplemented, 0);
+            return false;
         }
-        for (const ASInt32 width : widths) {
-            if (width > 4) {
-                VQ_REPORT("Size one of element in XRef stream is greater that sizeof VqASInt32.",
-                          kVqErrNotImplemented, 0);
-                return;
-            }
-            if (width < 0) {
-                VQ_REPORT("XRef: a field width of the XRef stream is negative.", kVqErrSyntaxBadXRefStream, 0);
-                return;
-            }
+        if (width < 0) {
+            VQ_REPORT("XRef: a field width of the XRef stream is negative.", kVqErrSyntaxBadXRefStream, 0);
+            return false;
         }
-        const bool hasPrev = VqCosDictKnown(dict, Atom(VqPredefinedAtom::Prev));
-        const ASInt64 prev = hasPrev ? VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Prev))) : -1;
-        const ASInt32 size = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Size)));
-        std::vector<std::pair<ASInt64, ASInt64>> subsections;
-        const CosObj index = VqCosDictGet(dict, Atom(VqPredefinedAtom::Index));
-        if (VqCosObjGetType(index) == CosArray && VqCosArrayLength(index) >= 2) {
-            const ASInt32 pairs = VqCosArrayLength(index) / 2;
-            for (ASInt32 i = 0; i < pairs; ++i)
-                subsections.emplace_back(VqCosIntegerValue(VqCosArrayGet(index, 2 * i)),
-                                         VqCosIntegerValue(VqCosArrayGet(index, 2 * i + 1)));
-        } else {
-            subsections.emplace_back(0, size);
-        }
+    }
+    const bool hasPrev = VqCosDictKnown(dict, Atom(VqPredefinedAtom::Prev));
+    const ASInt64 older = hasPrev ? VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Prev))) : -1;
+    const ASInt32 size = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Size)));
+    std::vector<std::pair<ASInt64, ASInt64>> subsections;
+    const CosObj index = VqCosDictGet(dict, Atom(VqPredefinedAtom::Index));
+    if (VqCosObjGetType(index) == CosArray && VqCosArrayLength(index) >= 2) {
+        const ASInt32 pairs = VqCosArrayLength(index) / 2;
+        for (ASInt32 i = 0; i < pairs; ++i)
+            subsections.emplace_back(VqCosIntegerValue(VqCosArrayGet(index, 2 * i)),
+                                     VqCosIntegerValue(VqCosArrayGet(index, 2 * i + 1)));
+    } else {
+        subsections.emplace_back(0, size);
+    }
 
-        const int total = widths[0] + widths[1] + widths[2];
-        if (total > 0) {
-            StmCloser data;
-            try {
-                data.stm = VqCosStreamOpenStm(stm, 2);
-            } catch (const CVqException&) {
-                VQ_REPORT_PREVIOUS("XRef: cannot open the XRef stream, due the preview error.");
-                return;
-            }
-            // Entries come in a buffer refilled from the decoded data.
-            std::vector<unsigned char> buffer(64 * 1024);
-            std::size_t have = 0;
-            std::size_t pos = 0;
-            bool ended = false;
-            for (const auto& [first, count] : subsections) {
-                if (ended)
-                    break;
-                for (ASInt64 i = 0; i < count; ++i) {
-                    if (have - pos < static_cast<std::size_t>(total)) {
-                        std::memmove(buffer.data(), buffer.data() + pos, have - pos);
-                        have -= pos;
-                        pos = 0;
-                        // Entries up to a cut in the data are read as they stand.
-                        const ASUns32 got = ReadKeepingCut(reinterpret_cast<char*>(buffer.data()) + have,
-                                                           static_cast<ASUns32>(buffer.size() - have), data.stm);
-                        have += got;
-                        if (have < static_cast<std::size_t>(total)) {
-                            ended = true;
-                            break;
-                        }
-                    }
-                    const unsigned char* e = buffer.data() + pos;
-                    pos += static_cast<std::size_t>(total);
-                    const ASInt64 number = first + i;
-                    if (number < 0 || number >= maxCount_ || --budget < 0) {
+    const int total = widths[0] + widths[1] + widths[2];
+    if (total > 0) {
+        StmCloser data;
+        try {
+            data.stm = VqCosStreamOpenStm(stm, 2);
+        } catch (const CVqException&) {
+            VQ_REPORT_PREVIOUS("XRef: cannot open the XRef stream, due the preview error.");
+            return false;
+        }
+        // Entries come in a buffer refilled from the decoded data.
+        std::vector<unsigned char> buffer(64 * 1024);
+        std::size_t have = 0;
+        std::size_t pos = 0;
+        bool ended = false;
+        for (const auto& [first, count] : subsections) {
+            if (ended)
+                break;
+            for (ASInt64 i = 0; i < count; ++i) {
+                if (have - pos < static_cast<std::size_t>(total)) {
+                    std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+                    have -= pos;
+                    pos = 0;
+                    // Entries up to a cut in the data are read as they stand.
+                    const ASUns32 got = ReadKeepingCut(reinterpret_cast<char*>(buffer.data()) + have,
+                                                       static_cast<ASUns32>(buffer.size() - have), data.stm);
+                    have += got;
+                    if (have < static_cast<std::size_t>(total)) {
                         ended = true;
                         break;
                     }
-                    const ASUns32 kind = widths[0] ? BigEndian(e, widths[0]) : 1;
-                    const ASUns32 f2 = BigEndian(e + widths[0], widths[1]);
-                    const ASUns32 f3 = BigEndian(e + widths[0] + widths[1], widths[2]);
-                    if (!Cover(static_cast<ASUns32>(number)))
-                        return;
-                    XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
-                    if (entry.used == 1)
-                        continue;
-                    if (kind == 1) {
-                        entry.offset = f2;
-                        entry.used = 1;
-                        entry.generation = static_cast<ASUns16>(f3);
-                    } else if (kind == 2) {
-                        entry.offset = f3;
-                        entry.objStmNumber = f2;
-                        entry.used = 1;
-                        entry.inObjStm = 1;
-                        entry.generation = 0;
-                    }
+                }
+                const unsigned char* e = buffer.data() + pos;
+                pos += static_cast<std::size_t>(total);
+                const ASInt64 number = first + i;
+                if (number < 0 || number >= maxCount_ || --streamEntryBudget_ < 0) {
+                    ended = true;
+                    break;
+                }
+                const ASUns32 kind = widths[0] ? BigEndian(e, widths[0]) : 1;
+                const ASUns32 f2 = BigEndian(e + widths[0], widths[1]);
+                const ASUns32 f3 = BigEndian(e + widths[0] + widths[1], widths[2]);
+                if (!Cover(static_cast<ASUns32>(number)))
+                    return false;
+                XRefEntry& entry = entries_[static_cast<std::size_t>(number)];
+                if (entry.used == 1)
+                    continue;
+                if (kind == 1) {
+                    entry.offset = f2;
+                    entry.used = 1;
+                    entry.generation = static_cast<ASUns16>(f3);
+                } else if (kind == 2) {
+                    entry.offset = f3;
+                    entry.objStmNumber = f2;
+                    entry.used = 1;
+                    entry.inObjStm = 1;
+                    entry.generation = 0;
                 }
             }
         }
-        if (!hasPrev)
-            return;
-        offset = prev;
     }
+    *prev = older;
+    return true;
 }

@@ -4,12 +4,12 @@
 // it from a file. It gives out the numbers of new objects.
 //
 // Reading: at open, ReadTrailer finds "startxref", parses the newest trailer
-// and sizes the table; ReadSections reads the classic section it names and
-// every older one reached through Prev, with the cross-reference streams that
-// trailers name through XRefStm (a hybrid file). A section may also be a
-// cross-reference stream alone, as most writers since PDF 1.5 make them: its
-// dictionary stands for the trailer, and the streams its Prev leads to are
-// read after it. Objects are read only when
+// and sizes the table; ReadSections reads the section it names and every
+// older one reached through Prev, newest first, whatever each is: a classic
+// table (with the cross-reference stream its trailer names through XRefStm,
+// a hybrid file) or a cross-reference stream, whose dictionary stands for
+// the trailer. Writers mix them: a viewer that saves a form appends a stream
+// section to a file of classic tables. Objects are read only when
 // first asked for (LoadObject), from their file offset or from the decoded
 // data of an object stream, and kept for the document's life.
 //
@@ -20,10 +20,17 @@
 // describe (MaxCount), chains of sections stop at an offset already read,
 // and objects that load one another (an indirect Length, an object stream)
 // do so only up to kMaxLoadDepth deep and never re-enter an object being read.
+//
+// A section that cannot be read fails the open where it is the newest one or
+// is reached through the Prev of classic tables alone; behind a stream
+// section (and for the streams XRefStm names) the chain ends there instead,
+// with the objects read so far, and the reader remembers the section
+// (UnreadSection), so that an object then missing is put down to it.
 
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -60,6 +67,10 @@ public:
     // Decoded object streams kept for further objects, in bytes; the least
     // recently used are dropped (their index of objects is kept).
     static constexpr std::size_t kObjectStreamCacheBytes = 64u << 20;
+    // The stream sections of one file list at most this many entries per
+    // object the table may hold: a file whose every update lists every
+    // object is read, one that repeats entries without end is not.
+    static constexpr ASInt64 kStreamEntriesPerObject = 8;
 
     explicit CVqXRef(CosDoc doc);
     virtual ~CVqXRef();
@@ -114,6 +125,13 @@ public:
     void ReadTrailer(CosObj* trailer, ASInt64 headerOffset);
     // At open, after ReadTrailer: every section into the table. Raises.
     void ReadSections();
+    // The offset (as the file gives it) of the first section the chain
+    // could not read, or -1 when every section it names was read.
+    ASInt64 UnreadSection() const { return unreadSection_; }
+    // The error of a chain that breaks at `offset`: a text of its own
+    // naming the offset, so that a refusal says which section failed rather
+    // than which object it left missing.
+    static ASErrorCode SectionsUnreadableError(ASInt64 offset);
 
 protected:
     // Reads an object in use that nothing is bound to yet.
@@ -162,7 +180,16 @@ private:
     bool ReadClassicSection(bool keep);
     // Puts one entry read into the table; false when the table cannot grow.
     bool KeepEntry(ASInt64 number, ASInt64 offset, ASInt64 generation, char type, bool& warned);
+    // The stream a hybrid trailer names through XRefStm and the streams its
+    // own Prev leads to; the chain ends at a section already read, at one
+    // that is no cross-reference stream and at one that does not read.
     void ReadXRefStream(ASInt64 offset);
+    // The entries of the cross-reference stream at `offset`, and its Prev
+    // (-1 without one). False, recorded, when no cross-reference stream
+    // stands there or its entries cannot be read.
+    bool ReadStreamSection(ASInt64 offset, ASInt64* prev);
+    // Remembers the first section that could not be read.
+    void NoteUnread(ASInt64 offset);
     // Grows the table to cover `number`; false when the number is beyond
     // what the file can describe.
     bool Cover(ASUns32 number);
@@ -171,6 +198,13 @@ private:
     void TrimObjectStreamCache();
 
     ASUns32 maxCount_ = kMaxObjectCount;
+    // The sections read at open, by offset: each is read once.
+    std::unordered_set<ASInt64> sectionsRead_;
+    ASInt64 unreadSection_ = -1;
+    // Entries of the stream sections of one chain; every valid number
+    // appears once in a section, so more than the table can hold means a
+    // hostile file.
+    ASInt64 streamEntryBudget_ = 0;
     ASInt64 fileLength_ = 0;  // read once at open: asking the file moves it
     int loadDepth_ = 0;
     // Objects whose bytes did not parse, with the error they gave: a page

@@ -22,6 +22,16 @@ namespace {
 
 using vq::core::Atom;
 
+// The code of a page tree that cannot be read. Where the file's
+// cross-reference chain broke, the tree is missing for that reason: the
+// refusal names the section, not an object the file does have.
+ASErrorCode PagesRootError(CosDoc doc)
+{
+    const CVqXRef* xref = doc ? doc->GetXRef() : nullptr;
+    return xref && xref->UnreadSection() != -1 ? CVqXRef::SectionsUnreadableError(xref->UnreadSection())
+                                               : kVqErrPDBadPagesRoot;
+}
+
 constexpr const char* kIncrementFailure = "Cannot increment counts in parent nodes, due preview error.";
 constexpr const char* kDecrementFailure = "Cannot decrement counts in parent nodes, due preview error.";
 
@@ -65,16 +75,22 @@ ASBool CVqPDPageTree::CountPages(ASInt32* count)
     try {
         root = VqCosDictGet(VqCosDocGetRoot(GetCosDoc()), Atom(VqPredefinedAtom::Pages));
         if (VqCosObjGetType(root) == CosNull) {
+            // A catalog without pages has none, unless the chain broke
+            // before the file's pages.
+            if (const ASErrorCode broken = PagesRootError(GetCosDoc()); broken != kVqErrPDBadPagesRoot) {
+                VQ_REPORT("Cannot find the pages, due a cross-reference section was not read.", broken, 0);
+                return false;
+            }
             *count = 0;
             return true;
         }
         n = VqCosIntegerValue(VqCosDictGet(root, Atom(VqPredefinedAtom::Count)));
     } catch (const CVqException&) {
-        VQ_REPORT("Cannot get number of pages in document, due the preview error.", kVqErrPDBadPagesRoot, 0);
+        VQ_REPORT("Cannot get number of pages in document, due the preview error.", PagesRootError(GetCosDoc()), 0);
         return false;
     }
     if (n < 0) {
-        VQ_REPORT("Number of pages in document is less or equal zero.", kVqErrPDBadPagesRoot, 0);
+        VQ_REPORT("Number of pages in document is less or equal zero.", PagesRootError(GetCosDoc()), 0);
         return false;
     }
     if (n > 0 && !BuildCache(root, n))
@@ -91,16 +107,16 @@ ASBool CVqPDPageTree::AcquirePageAt(ASInt32 index, PDPage* page)
         try {
             root = VqCosDictGet(VqCosDocGetRoot(GetCosDoc()), Atom(VqPredefinedAtom::Pages));
             if (PageTreeNodeType(root) != Atom(VqPredefinedAtom::Pages)) {
-                VQ_REPORT("Root object of pages is not type Pages.", kVqErrPDBadPagesRoot, 0);
+                VQ_REPORT("Root object of pages is not type Pages.", PagesRootError(GetCosDoc()), 0);
                 return false;
             }
             n = VqCosIntegerValue(VqCosDictGet(root, Atom(VqPredefinedAtom::Count)));
         } catch (const CVqException&) {
-            VQ_REPORT("Cannot get number of pages in document, due the preview error.", kVqErrPDBadPagesRoot, 0);
+            VQ_REPORT("Cannot get number of pages in document, due the preview error.", PagesRootError(GetCosDoc()), 0);
             return false;
         }
         if (n < 1) {
-            VQ_REPORT("Number of pages in document is less or equal zero.", kVqErrPDBadPagesRoot, 0);
+            VQ_REPORT("Number of pages in document is less or equal zero.", PagesRootError(GetCosDoc()), 0);
             return false;
         }
         if (!BuildCache(root, n))

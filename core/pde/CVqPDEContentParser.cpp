@@ -29,6 +29,7 @@
 #include "core/pde/CVqPDEText.h"
 #include "core/pde/CVqPDEXObject.h"
 #include "core/as/VqCoreHelpers.h"
+#include "syntax/VqFilterNames.h"
 
 namespace {
 
@@ -70,15 +71,14 @@ const char* Expand(const char* name, bool isKey)
     };
     static constexpr Pair kNames[] = {
         {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}, {"I", "Indexed"},
-        {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
-        {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},
     };
     const Pair* first = isKey ? std::begin(kKeys) : std::begin(kNames);
     const Pair* last = isKey ? std::end(kKeys) : std::end(kNames);
     for (const Pair* p = first; p != last; ++p)
         if (std::strcmp(p->abbreviation, name) == 0)
             return p->full;
-    return name;
+    // The full names are constants of the shared table, so terminated.
+    return isKey ? name : vq::syntax::FullFilterName(name).data();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqFixed.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/cos/CVqCosObjStream.h"
 #include "core/hft/VqServices.h"
 #include "core/pde/CVqPDEColorSpace.h"
 #include "core/pde/CVqPDEContent.h"
@@ -115,7 +116,8 @@ ASBool CVqPDEForm::SetContent(CVqPDEContent* content)
         // can: a single Flate filter without parameters. Anything else is
         // stored plain rather than labelled with filters it does not have.
         const CosObj filter = VqCosDictGet(dict, VqAtom(Predef::Filter));
-        const bool flate = VqCosObjGetType(filter) == CosName && VqCosNameValue(filter) == VqAtom(Predef::FlateDecode) &&
+        const bool flate = VqCosObjGetType(filter) == CosName &&
+                           CosFilterFullName(VqCosNameValue(filter)) == VqAtom(Predef::FlateDecode) &&
                            VqCosObjGetType(VqCosDictGet(dict, VqAtom(Predef::DecodeParms))) == CosNull;
         if (!flate) {
             RemoveFormKey(dict, VqAtom(Predef::Filter));

@@ -76,9 +76,10 @@ public:
     virtual void DocumentTitleChanged(CVqAVDoc& doc) {}
     // The password prompt: mode 1 asks for the password that opens a file,
     // 2 for the password of the digital ID that opens it, any other mode for
-    // the permissions password. True with the typed text
-    // on OK; false when the user gave up.
-    virtual bool RunPasswordDialog(ASInt16 mode, std::string& password) = 0;
+    // the permissions password; prompt, when not empty, says above whose
+    // password it is. True with the typed text on OK; false when the user
+    // gave up.
+    virtual bool RunPasswordDialog(ASInt16 mode, const std::string& prompt, std::string& password) = 0;
     // The Save As dialog, starting from suggested; false when cancelled.
     virtual bool ChooseSavePath(const std::string& suggested, std::string& path) = 0;
     // Before a modified document closes: "Save changes to <name>?".

@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/hft/VqHFTCall.h"
 #include "host/app/CVqAVApp.h"
@@ -12,6 +13,7 @@
 #include "host/app/VqAVStrings.h"
 #include "host/dialogs/CVqAVUndoManager.h"
 #include "host/viewer/CVqAVPageView.h"
+#include "platform/crypto/VqCryptoStore.h"
 #include "platform/sys/VqSysPath.h"
 
 namespace {
@@ -27,6 +29,23 @@ constexpr const char* kSaveError = "Error occured while saving the document.";
 
 // How many times the password prompt is shown before the open gives up.
 constexpr int kPasswordAttempts = 4;
+
+// Whose password the digital-ID question asks for: the digital IDs whose
+// keys are still locked, by name. Empty when there is none to name.
+std::string DigitalIdPrompt()
+{
+    vq::crypto::CertificateStore my;
+    std::vector<vq::crypto::Certificate> locked;
+    if (!my.Open(vq::crypto::kStoreMy) || !my.ListLocked(locked) || locked.empty())
+        return {};
+    std::string names;
+    for (const vq::crypto::Certificate& cert : locked)
+        names += (names.empty() ? "'" : " or '") + cert.DisplayName() + "'";
+    std::string text = AVLoadString(kAVStrPasswordDigitalIdPrompt);
+    if (const std::size_t at = text.find("<NAMES>"); at != std::string::npos)
+        text.replace(at, 7, names);
+    return text;
+}
 
 // Authorisation requests and the permission bits that grant them.
 constexpr ASInt32 kRequestUser = 1;
@@ -181,9 +200,10 @@ ASBool CVqAVDoc::PasswordProc(PDDoc pdDoc, void* clientData)
             mode = 2;
     } catch (...) {
     }
+    const std::string prompt = mode == 2 ? DigitalIdPrompt() : std::string();
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         std::string password;
-        if (!app->Ui().RunPasswordDialog(mode, password))
+        if (!app->Ui().RunPasswordDialog(mode, prompt, password))
             return false;
         // The whole typed text reaches the security handler: a password
         // is never cut to fit a buffer.

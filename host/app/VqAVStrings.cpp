@@ -124,6 +124,7 @@ constexpr BPStringEntry kHostStrings[] = {
     {kAVStrPasswordOpenCaption, "Password Required to Open File"},
     {kAVStrPasswordPermissionsCaption, "Permissions Password Required"},
     {kAVStrPasswordDigitalIdCaption, "Digital ID Password Required to Open File"},
+    {kAVStrPasswordDigitalIdPrompt, "Enter the password of your digital ID <NAMES> to open this file."},
     {kAVStrWebsite, "https://www.veltopdf.com/"},
     {kAVStrSupport, "https://www.veltopdf.com/support/"},
     {292, "Invalid page number"},

@@ -66,6 +66,8 @@ enum AVStringId : ASUns32 {
     kAVStrPasswordPermissionsCaption = 286,
     // A file secured for a digital ID whose key is kept under its password.
     kAVStrPasswordDigitalIdCaption = 287,
+    // Whose password that is: <NAMES> the digital IDs, as 'A' or 'B'.
+    kAVStrPasswordDigitalIdPrompt = 288,
     kAVStrWrongOpenPassword = 2930,
     // The About box's links.
     kAVStrWebsite = 289,

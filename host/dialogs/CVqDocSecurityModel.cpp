@@ -99,7 +99,7 @@ bool CVqDocPropSecurityModel::MayChangeSecurity(PDDoc doc)
     CVqAVApp* app = CVqAVApp::Current();
     if (type == Atom("Standard") && app) {
         std::string typed;
-        if (app->Ui().RunPasswordDialog(0, typed)) {
+        if (app->Ui().RunPasswordDialog(0, {}, typed)) {
             std::fill(mPassword.begin(), mPassword.end(), '\0');
             mPassword = typed.substr(0, 254);
             std::fill(typed.begin(), typed.end(), '\0');

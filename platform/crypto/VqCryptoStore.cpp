@@ -16,7 +16,6 @@
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysFile.h"
 #include "platform/sys/VqSysPath.h"
-#include "platform/sys/VqSysRandom.h"
 #include "platform/sys/VqSysSettings.h"
 
 namespace vq::crypto {
@@ -90,6 +89,24 @@ std::set<std::string>& KeyringAsked()
     return asked;
 }
 
+// The certificates whose keys the keyring opened in this run with a secret
+// an older version made for it (KeyringMadeSecret): no password of the
+// person opens them until ProtectKey seals them under one.
+std::set<std::string>& KeyringSealed()
+{
+    static std::set<std::string> sealed;
+    return sealed;
+}
+
+// Whether a secret the keyring gives is one an older version made to seal a
+// key it found in the clear: 32 random bytes as 64 lower-case hexadecimal
+// digits. A password a person chose has that form only by design.
+bool KeyringMadeSecret(const std::string& secret)
+{
+    return secret.size() == 64 &&
+           secret.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // Opens an encrypted key with the secret the desktop's keyring keeps for it;
 // the key is then at hand like one opened with its password. A secret that
 // no longer opens the key (changed by another program) leaves it to be
@@ -105,8 +122,11 @@ bool OpenWithKeyring(const std::string& store, const Certificate& cert, const st
     PrivateKey key;
     const bool opened = secret && PrivateKey::FromEncryptedPem(pem, *secret, key) && key.Matches(cert);
     ERR_clear_error();
-    if (opened)
+    if (opened) {
         OpenedKeys()[fingerprint] = key;
+        if (KeyringMadeSecret(*secret))
+            KeyringSealed().insert(fingerprint);
+    }
     return opened;
 }
 
@@ -360,8 +380,26 @@ int CertificateStore::UnlockKeys(const std::string& password, const std::vector<
     return opened;
 }
 
+bool CertificateStore::ListKeyringSealedKeys(std::vector<Certificate>& out) const
+{
+    out.clear();
+    std::vector<KeyEntry> keys;
+    if (!Keys(keys))
+        return false;
+    for (KeyEntry& k : keys)
+        if (PrivateKey::IsEncryptedPem(k.pem) && OpenWithKeyring(name_, k.cert, k.pem) &&
+            KeyringSealed().count(k.cert.Fingerprint()) != 0)
+            out.push_back(std::move(k.cert));
+    return true;
+}
+
 bool CertificateStore::ProtectKey(const Certificate& cert, const std::string& password)
 {
+    // Two programs starting at once never seal one key under two passwords,
+    // and the key is read again under the lock: another may have sealed it.
+    FolderLock lock(folder_);
+    if (!lock.Held())
+        return SysFail("cannot lock the certificate store " + folder_);
     std::vector<KeyEntry> keys;
     if (!Keys(keys))
         return false;
@@ -369,15 +407,23 @@ bool CertificateStore::ProtectKey(const Certificate& cert, const std::string& pa
         if (!(k.cert == cert))
             continue;
         PrivateKey key;
-        if (PrivateKey::IsEncryptedPem(k.pem))
-            return true;
-        if (!PrivateKey::FromPem(k.pem, key) || !key.Matches(cert))
+        if (PrivateKey::IsEncryptedPem(k.pem)) {
+            // Sealed again only where the keyring's own secret opens it:
+            // a key under a password stays as it is.
+            const std::optional<std::string> secret = SecretFromKeyring(name_, cert);
+            const bool keyringOnly = secret && KeyringMadeSecret(*secret) &&
+                                     PrivateKey::FromEncryptedPem(k.pem, *secret, key) && key.Matches(cert);
+            ERR_clear_error();
+            if (!keyringOnly)
+                return true;
+        } else if (!PrivateKey::FromPem(k.pem, key) || !key.Matches(cert)) {
             return Fail("the private key kept for the certificate cannot be read");
+        }
         const std::string sealed = key.EncryptedPem(password);
         if (sealed.empty())
             return Fail("cannot encrypt the private key");
-        // Replaced in one rename: the clear bytes are never left beside
-        // the encrypted ones.
+        // Replaced in one rename: the old bytes are never left beside the
+        // new ones.
         std::string temp;
         if (!WriteTemp(folder_, sealed, temp))
             return false;
@@ -387,37 +433,12 @@ bool CertificateStore::ProtectKey(const Certificate& cert, const std::string& pa
             return failed;
         }
         OpenedKeys()[cert.Fingerprint()] = key;
+        KeyringSealed().erase(cert.Fingerprint());
+        // The keyring, where one answers, gives the password from now on.
+        KeepSecretInKeyring(name_, cert, password);
         return true;
     }
     return Fail("no private key for the certificate in the store " + name_);
-}
-
-bool CertificateStore::ProtectKeyInKeyring(const Certificate& cert)
-{
-    FolderLock lock(folder_);
-    if (!lock.Held())
-        return SysFail("cannot lock the certificate store " + folder_);
-    // Read again under the lock: another program may have sealed the key
-    // meanwhile, and its secret must not be replaced.
-    std::vector<Certificate> clear;
-    if (!ListClearKeys(clear))
-        return false;
-    if (std::find(clear.begin(), clear.end(), cert) == clear.end())
-        return HasPrivateKey(cert) ? true : Fail("no private key for the certificate in the store " + name_);
-    unsigned char random[32];
-    if (!vq::sys::SecureRandomBytes(random, sizeof random))
-        return SysFail("cannot make a secret for the private key");
-    static const char kHex[] = "0123456789abcdef";
-    std::string secret;
-    for (unsigned char b : random) {
-        secret.push_back(kHex[b >> 4]);
-        secret.push_back(kHex[b & 15]);
-    }
-    // Read back before the key is sealed under it: a key sealed under a
-    // secret the keyring does not give back would be lost.
-    if (!KeepSecretInKeyring(name_, cert, secret) || SecretFromKeyring(name_, cert) != secret)
-        return Fail("the desktop's keyring does not keep the private key's secret");
-    return ProtectKey(cert, secret);
 }
 
 bool CertificateStore::Add(const Certificate& cert)
@@ -570,6 +591,7 @@ void ForgetOpenedKeys()
 {
     OpenedKeys().clear();
     KeyringAsked().clear();
+    KeyringSealed().clear();
 }
 
 bool ExportCertificate(const Certificate& cert, const std::string& path)

@@ -4,11 +4,12 @@
 // certificate's private key, where the store keeps one, is the file beside it
 // with the same stem and the extension ".key" (mode 0600), encrypted under
 // the digital ID's password: a copy of the folder gives nobody the key. Where
-// the desktop's keyring answers (VqCryptoKeyring.h), it keeps the secret
-// that opens each key, so keys open with no question; elsewhere a key is
-// opened with its password once a run. An opened key is at hand in this
-// process until it ends. The folders are read at each query, so
-// certificates added by another program are seen.
+// the desktop's keyring answers (VqCryptoKeyring.h), it keeps that password,
+// so keys open with no question; elsewhere, or where it does not give the
+// password, a key is opened with its password once a run. The keyring is
+// never the only way in: every key opens with its ID's password. An opened
+// key is at hand in this process until it ends. The folders are read at
+// each query, so certificates added by another program are seen.
 
 #include <cstdint>
 #include <initializer_list>
@@ -84,13 +85,18 @@ public:
 
     // The certificates whose keys an older version wrote in the clear.
     bool ListClearKeys(std::vector<Certificate>& out) const;
-    // Writes such a key again encrypted under password, in place of the
-    // clear file; false, with the clear file left, when that fails.
+    // The certificates whose keys an older version sealed under a secret it
+    // made and kept in the desktop's keyring alone, so that no password of
+    // the person opens them; found as the keyring opens them (where none
+    // answers, none is found).
+    bool ListKeyringSealedKeys(std::vector<Certificate>& out) const;
+    // Writes a key that no password of the person opens (in the clear, or
+    // sealed under a secret of the keyring alone) again encrypted under
+    // password, which becomes its ID's password: the keyring, where one
+    // answers, keeps it in place of the secret. Nothing changes for a key
+    // already under a password. False, with the key file left as it was,
+    // when that fails.
     bool ProtectKey(const Certificate& cert, const std::string& password);
-    // The same under a fresh random secret kept in the desktop's keyring,
-    // with no question; false, with the clear file left, when no keyring
-    // answers or it does not keep the secret.
-    bool ProtectKeyInKeyring(const Certificate& cert);
 
     // Takes the certificate and its private key, when one is kept, out of
     // the store, and has the keyring forget the key's secret; false when the

@@ -249,6 +249,7 @@ public:
         kExport,    // the file of an existing one (My Digital IDs' Export)
         kNewStore,  // the password of a new ID kept in the store only
         kProtect,   // the password for a key an older version kept in the clear
+        kProtectKeyringOnly,  // the same for one it sealed under a secret of the keyring alone
     };
     explicit CNewDigitalIDFile(std::string proposedName, Purpose purpose = kNewFile)
         : TemplateDialog(kNewIdFileTemplate), mProposed(std::move(proposedName)), mPurpose(purpose)
@@ -265,7 +266,7 @@ protected:
             SetTitle(IdWx(SecurityString(kStrExportIdTitle)));
             if (wxWindow* finish = Item(kIdOk))
                 finish->SetLabel("&Export");
-        } else if (mPurpose == kProtect) {
+        } else if (mPurpose == kProtect || mPurpose == kProtectKeyringOnly) {
             SetTitle(IdWx(SecurityString(kStrProtectIdTitle)));
             if (wxWindow* finish = Item(kIdOk))
                 finish->SetLabel("&OK");
@@ -273,6 +274,7 @@ protected:
         std::string text = SecurityString(mPurpose == kExport     ? kStrExportIdText
                                           : mPurpose == kNewStore ? kStrNewIdStoreText
                                           : mPurpose == kProtect  ? kStrProtectIdText
+                                          : mPurpose == kProtectKeyringOnly ? kStrProtectKeyringIdText
                                                                   : kStrNewIdFileText);
         if (const std::string::size_type at = text.find("<NAME>"); at != std::string::npos)
             text.replace(at, 6, mProposed);
@@ -574,8 +576,11 @@ void ShowCertificateDetails(const vq::crypto::Certificate& cert, bool hideExport
 void ProtectClearDigitalIds()
 {
     auto* parent = static_cast<wxWindow*>(plugshell::MainFrame());
-    ProtectClearKeys([parent](const vq::crypto::Certificate& cert) -> std::optional<std::string> {
-        CNewDigitalIDFile page(cert.DisplayName(), CNewDigitalIDFile::kProtect);
+    ProtectClearKeys([parent](const vq::crypto::Certificate& cert,
+                              KeyWithoutPassword kind) -> std::optional<std::string> {
+        CNewDigitalIDFile page(cert.DisplayName(), kind == KeyWithoutPassword::kInTheClear
+                                                       ? CNewDigitalIDFile::kProtect
+                                                       : CNewDigitalIDFile::kProtectKeyringOnly);
         if (page.RunModal(parent) != kIdOk)
             return std::nullopt;
         return page.Page().password;

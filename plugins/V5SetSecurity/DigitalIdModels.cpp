@@ -232,24 +232,22 @@ NewDigitalIdModel::Outcome NewDigitalIdModel::Next(
     return out;
 }
 
-int ProtectClearKeys(const std::function<std::optional<std::string>(const Certificate&)>& ask)
+int ProtectClearKeys(
+    const std::function<std::optional<std::string>(const Certificate&, KeyWithoutPassword)>& ask)
 {
     vq::crypto::CertificateStore my;
     std::vector<Certificate> clear;
-    if (!ask || !my.Open(kStoreMy) || !my.ListClearKeys(clear))
+    std::vector<Certificate> keyringOnly;
+    if (!ask || !my.Open(kStoreMy) || !my.ListClearKeys(clear) || !my.ListKeyringSealedKeys(keyringOnly))
         return 0;
     int protectedKeys = 0;
-    for (const Certificate& cert : clear) {
-        // Where the desktop's keyring answers, the key moves there with no
-        // question; elsewhere it is sealed under a password the person gives.
-        if (my.ProtectKeyInKeyring(cert)) {
-            ++protectedKeys;
-            continue;
+    for (const auto& [certs, kind] : {std::pair{&clear, KeyWithoutPassword::kInTheClear},
+                                      std::pair{&keyringOnly, KeyWithoutPassword::kKeyringOnly}})
+        for (const Certificate& cert : *certs) {
+            const std::optional<std::string> password = ask(cert, kind);
+            if (password && my.ProtectKey(cert, *password))
+                ++protectedKeys;
         }
-        const std::optional<std::string> password = ask(cert);
-        if (password && my.ProtectKey(cert, *password))
-            ++protectedKeys;
-    }
     return protectedKeys;
 }
 

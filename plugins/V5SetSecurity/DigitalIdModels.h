@@ -100,12 +100,21 @@ public:
     Outcome Next(const std::function<std::optional<NewIdFilePage>(bool withFile)>& filePage) const;
 };
 
-// Every key of "MY" that an older version kept in the clear is written again
-// encrypted, the clear file replaced: under a secret kept in the desktop's
-// keyring where one answers, with no question, else under the password ask
-// gives for its digital ID; an ID ask gives none for stays as it is, to be
-// asked again at the next start. The number of keys protected.
-int ProtectClearKeys(const std::function<std::optional<std::string>(const vq::crypto::Certificate&)>& ask);
+// Why a digital ID's key has no password that opens it.
+enum class KeyWithoutPassword {
+    kInTheClear,    // an older version kept it unencrypted
+    kKeyringOnly,   // an older version sealed it under a secret the desktop's keyring alone holds
+};
+
+// Every key of "MY" that no password opens (kept in the clear by an older
+// version, or sealed under a secret of the keyring alone, found as the
+// keyring opens it) is sealed again under the password ask gives for its
+// digital ID, which the keyring, where one answers, keeps: the ID then
+// opens with its password in every run, with the keyring or without. An ID
+// ask gives none for stays as it is, to be asked again at the next start.
+// The number of keys sealed.
+int ProtectClearKeys(
+    const std::function<std::optional<std::string>(const vq::crypto::Certificate&, KeyWithoutPassword)>& ask);
 
 class DigitalIdsModel {
 public:

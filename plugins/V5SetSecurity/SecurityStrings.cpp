@@ -147,6 +147,10 @@ const char* SecurityString(int id)
     case kStrProtectIdText:
         return "The private key of your digital ID '<NAME>' is kept without protection. Please choose a password "
                "to protect it: you will be asked for it when the key is first needed in a session.";
+    case kStrProtectKeyringIdText:
+        return "The private key of your digital ID '<NAME>' opens only with this desktop's keyring. Please choose "
+               "a password for it, so that it opens where the keyring is not at hand too: you will be asked for "
+               "it when the key is first needed in a session without the keyring.";
     case kStrEnterIdPassword:
         return "Please enter a password. It protects your digital ID's private key on this computer.";
     case kStrDetailsTitle: return "Certificate Details";

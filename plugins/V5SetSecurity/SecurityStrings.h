@@ -118,6 +118,7 @@ enum SecurityStringId : int {
     kStrProtectIdTitle = 2026,
     kStrProtectIdText = 2027,
     kStrEnterIdPassword = 2028,
+    kStrProtectKeyringIdText = 2029,
 };
 
 // The text of id; "" for an unknown id.

@@ -15,6 +15,7 @@
 #include "render/paint/VqPaintCos.h"
 #include "render/paint/VqPaintFunction.h"
 #include "platform/sys/VqSysMemory.h"
+#include "syntax/VqFilterNames.h"
 
 namespace vr {
 
@@ -30,18 +31,7 @@ struct Filter {
     CosObj params;
 };
 
-std::string FullFilterName(const std::string& n)
-{
-    static const struct {
-        const char* abbreviation;
-        const char* full;
-    } kNames[] = {{"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"},  {"Fl", "FlateDecode"},
-                  {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
-    for (const auto& k : kNames)
-        if (n == k.abbreviation)
-            return k.full;
-    return n;
-}
+std::string FullFilterName(const std::string& n) { return std::string(vq::syntax::FullFilterName(n)); }
 
 bool IsCoreFilter(const std::string& n)
 {

@@ -232,6 +232,34 @@ TEST_F(FormViewerControlTest, AFormWithoutReadablePagesIsRefusedWithItsReason)
     EXPECT_EQ(control_->GetPageCount(), 3);
 }
 
+// A form a browser's viewer filled and saved: its update is a
+// cross-reference stream over the file's classic table, which alone holds
+// the catalog and the page tree. It opens with the value filled in; where
+// the update's Prev leads nowhere, the refusal names that section.
+TEST_F(FormViewerControlTest, AFormAViewerSavedAsAStreamUpdateOpensWithItsValue)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R] >>");
+    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /Rect [10 10 90 30] /P 3 0 R >>");
+    b.Section("/Root 1 0 R");
+    b.Object(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (who) /V (Filled elsewhere) /Rect [10 10 90 30] "
+                "/P 3 0 R >>");
+    b.StreamSection(5, "/Root 1 0 R");
+    const std::string file = b.Bytes();
+    ASSERT_TRUE(Open(dir_.write("filled.pdf", file).string(), "")) << control_->LastError();
+    EXPECT_EQ(control_->GetPageCount(), 1);
+    EXPECT_EQ(Field("who").value, "Filled elsewhere");
+
+    std::string broken = file;
+    const std::size_t prev = broken.rfind("/Prev ") + 6;
+    broken.replace(prev, broken.find_first_not_of("0123456789", prev) - prev, "40");
+    EXPECT_FALSE(Open(dir_.write("broken.pdf", broken).string(), ""));
+    EXPECT_EQ(control_->LastError(),
+              "The file's cross-reference sections could not be read: the one at offset 40 is missing or damaged.");
+}
+
 TEST_F(FormViewerControlTest, MembersAnswerForTheOpenDocument)
 {
     ASSERT_TRUE(Open(file_, ""));

@@ -177,6 +177,33 @@ TEST_F(DocumentOpenSave, AFileWithoutReadablePagesIsRefusedWithItsReason)
     }
 }
 
+// A viewer's update (a cross-reference stream) over classic tables opens
+// with every page; where its Prev leads nowhere, the refusal names the
+// section that could not be read, not a page tree the file has.
+TEST_F(DocumentOpenSave, AStreamUpdateOverClassicTablesOpensAndABrokenOneIsRefusedForItsSection)
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    b.Section("/Root 1 0 R");
+    b.Object(4, "<< /Title (filled) >>").StreamSection(5, "/Root 1 0 R /Info 4 0 R");
+    const std::string file = b.Bytes();
+    CVqAVDoc* doc = Open(Write("filled.pdf", file));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(vq::hft::VqPDDocGetNumPages(doc->GetPDDoc()), 1);
+    EXPECT_TRUE(ui.alerts.empty());
+
+    std::string broken = file;
+    const std::size_t prev = broken.rfind("/Prev ") + 6;
+    broken.replace(prev, broken.find_first_not_of("0123456789", prev) - prev, "40");
+    EXPECT_EQ(Open(Write("broken.pdf", broken)), nullptr);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0], kUnableToOpen +
+                                "\n\nThe file's cross-reference sections could not be read: the one at offset 40 is "
+                                "missing or damaged.");
+}
+
 TEST_F(DocumentOpenSave, SaveGoesIncrementalFullOrSaveAsByTheDocumentsState)
 {
     using namespace vq::hft;

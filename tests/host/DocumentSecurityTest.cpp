@@ -613,15 +613,17 @@ TEST_F(CertificateSecurity, RecipientsKeepTheirOwnPermissionsUnderTheirIdentifie
 }
 
 // The program keeps a digital ID's key under the ID's password: a file
-// secured for the ID asks for it when the key is first needed in a run (a
-// wrong one asks again, Cancel refuses the file with a message), and the
-// next file opens without a question.
+// secured for the ID asks for it, naming the ID, when the key is first
+// needed in a run (a wrong one asks again, Cancel refuses the file with a
+// message), and the next file opens without a question.
 TEST_F(CertificateSecurity, AKeyKeptUnderItsPasswordIsAskedForOnceARun)
 {
     const auto alice = vqtest::Identity("Alice", "0x2A");
     // Added by this process's own layer: the program's core has not opened
-    // the key.
+    // the key, and neither has the program, which names the IDs it asks for
+    // from its own layer.
     ASSERT_TRUE(my.Add(alice.cert, alice.key, "s3cret"));
+    vq::crypto::ForgetOpenedKeys();
     const fs::path file = SecuredFor(alice.cert, "for-alice.pdf");
     ASSERT_FALSE(file.empty());
     const fs::path second = dir.path() / "for-alice-too.pdf";
@@ -641,10 +643,13 @@ TEST_F(CertificateSecurity, AKeyKeptUnderItsPasswordIsAskedForOnceARun)
         SCOPED_TRACE(a.name);
         ui.passwords = a.answers;
         ui.promptModes.clear();
+        ui.prompts.clear();
         ui.alerts.clear();
         CVqAVDoc* doc = Open(&a == &attempts[2] ? second : file);
         EXPECT_EQ(doc != nullptr, a.opens) << (ui.alerts.empty() ? "" : ui.alerts.back());
         EXPECT_EQ(ui.promptModes, std::vector<ASInt16>(a.asked, 2));
+        EXPECT_EQ(ui.prompts, std::vector<std::string>(
+                                  a.asked, "Enter the password of your digital ID 'Alice' to open this file."));
         if (!doc) {
             // Refused with a message after the wrong password's note.
             EXPECT_EQ(ui.alerts.size(), 2u);

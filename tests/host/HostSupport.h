@@ -92,9 +92,10 @@ public:
         if (active == &doc)
             Activate(frames.empty() ? nullptr : frames.back());
     }
-    bool RunPasswordDialog(ASInt16 mode, std::string& password) override
+    bool RunPasswordDialog(ASInt16 mode, const std::string& prompt, std::string& password) override
     {
         promptModes.push_back(mode);
+        prompts.push_back(prompt);
         if (passwords.empty())
             return false;
         const std::optional<std::string> answer = passwords.front();
@@ -283,6 +284,7 @@ public:
     // cancelled.
     std::vector<std::optional<std::string>> passwords;
     std::vector<ASInt16> promptModes;
+    std::vector<std::string> prompts;  // what each prompt said above the box
     std::string savePath;  // what Save As answers; empty cancels
     std::vector<std::string> suggestedSavePaths;
     AVSaveAnswer saveAnswer = AVSaveAnswer::Discard;

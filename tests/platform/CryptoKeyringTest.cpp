@@ -111,47 +111,51 @@ TEST_F(KeyringTest, AKeyringOpensNewAndImportedIdsWithNoPassword)
     EXPECT_EQ(SecretFromKeyring(kStoreMy, bo.cert), "bo-pw");
 }
 
-// A key an older version wrote in the clear moves under a fresh secret of
-// the keyring: no password, the clear file gone, the key opening in the next
-// run; without a keyring it stays for the person's password.
-TEST_F(KeyringTest, AKeyInTheClearMovesUnderASecretOfTheKeyring)
+// A digital ID's key opens with its own password in every run; the keyring
+// only keeps the password. A key an older version sealed under a secret of
+// the keyring alone is found as the keyring opens it and sealed again under
+// the password the person gives, which the keyring then keeps; once the
+// keyring goes, that password opens the key. A key in the clear goes under
+// the password given the same way.
+TEST_F(KeyringTest, AKeyTheKeyringAloneOpenedMovesBackUnderItsIdsPassword)
 {
-    const auto cy = vqtest::Identity("Cy", "0x0C");
-    CertificateStore my;
-    ASSERT_TRUE(my.Open(kStoreMy));
-    std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
-    std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
+    struct Case {
+        const char* name;
+        bool keyringSealed;  // else kept in the clear
+    } const cases[] = {{"sealed under a secret of the keyring alone", true}, {"kept in the clear", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cy = vqtest::Identity(std::string("Cy ") + c.name, "0x0C");
+        CertificateStore my;
+        ASSERT_TRUE(my.Open(kStoreMy));
+        ASSERT_TRUE(vqtest::OlderVersionsId(my, cy, c.keyringSealed));
+        ForgetOpenedKeys();
+        std::vector<Certificate> found;
+        ASSERT_TRUE(c.keyringSealed ? my.ListKeyringSealedKeys(found) : my.ListClearKeys(found));
+        EXPECT_EQ(found, std::vector<Certificate>{cy.cert});
 
-    {
+        ASSERT_TRUE(my.ProtectKey(cy.cert, "cy's pw")) << LastErrorText();
+        EXPECT_EQ(ClearKeysUnder(data_.path()), std::vector<std::string>{});
+        EXPECT_EQ(SecretFromKeyring(kStoreMy, cy.cert), "cy's pw");
+        EXPECT_TRUE(vqtest::CommandSucceeds("openssl pkey -noout -passin 'pass:cy'\\''s pw' -in '" + my.Folder() +
+                                            "cy.key'"));
+        ASSERT_TRUE(my.ListKeyringSealedKeys(found));
+        EXPECT_TRUE(found.empty());
+
+        // A run without the keyring: the ID's password opens the key.
         setenv("VELTOPDF_NO_KEYRING", "1", 1);
-        EXPECT_FALSE(my.ProtectKeyInKeyring(cy.cert));
+        ForgetOpenedKeys();
+        EXPECT_EQ(Locked(my), std::vector<Certificate>{cy.cert});
+        EXPECT_EQ(my.UnlockKeys("cy's pw"), 1);
         unsetenv("VELTOPDF_NO_KEYRING");
-        std::vector<Certificate> clear;
-        ASSERT_TRUE(my.ListClearKeys(clear));
-        EXPECT_EQ(clear.size(), 1u);
+        // And with it, no question; the key stays under the password.
+        ForgetOpenedKeys();
+        EXPECT_TRUE(Locked(my).empty());
+        ASSERT_TRUE(my.ProtectKey(cy.cert, "another"));
+        EXPECT_EQ(SecretFromKeyring(kStoreMy, cy.cert), "cy's pw");
+        ASSERT_TRUE(my.Remove(cy.cert));
+        ForgetOpenedKeys();
     }
-
-    ASSERT_TRUE(my.ProtectKeyInKeyring(cy.cert)) << LastErrorText();
-    EXPECT_EQ(ClearKeysUnder(data_.path()), std::vector<std::string>{});
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(my.Folder()))
-        files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"cy.key", "cy.pem"}));
-    const std::optional<std::string> secret = SecretFromKeyring(kStoreMy, cy.cert);
-    ASSERT_TRUE(secret);
-    EXPECT_GE(secret->size(), 32u);
-    EXPECT_TRUE(vqtest::CommandSucceeds("openssl pkey -noout -passin 'pass:" + *secret + "' -in '" + my.Folder() +
-                                        "cy.key'"));
-
-    ForgetOpenedKeys();
-    std::vector<DigitalId> ids;
-    ASSERT_TRUE(my.ListDigitalIds(ids));
-    ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(ids[0].certificate, cy.cert);
-    // Sealed once: asked again, the store keeps the secret it has.
-    ASSERT_TRUE(my.ProtectKeyInKeyring(cy.cert));
-    EXPECT_EQ(SecretFromKeyring(kStoreMy, cy.cert), secret);
 }
 
 // Where the keyring cannot open a key, the key is asked for as without a

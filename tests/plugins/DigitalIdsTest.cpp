@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crypto/VqCryptoKeyring.h"
 #include "platform/crypto/VqCryptoStore.h"
 #include "platform/crypto/VqCryptoTexts.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -219,24 +220,30 @@ TEST_F(DigitalIdsTest, TheWizardMakesAnIdInTheStoreOrInAFileAndSaysWhatFailed)
         EXPECT_EQ(p.page.Finish(), p.refused) << p.page.path << "|" << p.page.password;
 }
 
-// At start, a key an older version kept in the clear is sealed: under a
-// secret of the desktop's keyring with no question where one answers, else
-// under the password asked for it; Cancel leaves it to the next start.
-TEST_F(DigitalIdsTest, AKeyKeptInTheClearIsSealedAtStartAskingOnlyWithoutAKeyring)
+// At start, a key that no password opens (kept in the clear by an older
+// version, or sealed under a secret of the keyring alone, which only a run
+// with the keyring finds) is sealed under the password asked for its ID,
+// with or without a keyring; Cancel leaves it to the next start. The ID
+// then opens with that password in a run without the keyring.
+TEST_F(DigitalIdsTest, AKeyNoPasswordOpensIsSealedAtStartUnderThePasswordAskedForIt)
 {
     vqtest::TestKeyring keyring;
     if (!keyring.Ready())
         GTEST_SKIP() << "no test keyring: " << keyring.Missing();
     struct Case {
         const char* name;
+        bool keyringSealed;  // else kept in the clear
         bool keyringOn;
         std::optional<std::string> answer;
-        int asked;
+        std::vector<KeyWithoutPassword> asked;
         bool sealed;
     } const cases[] = {
-        {"a keyring answers", true, std::nullopt, 0, true},
-        {"no keyring, a password given", false, "given", 1, true},
-        {"no keyring, Cancel", false, std::nullopt, 1, false},
+        {"in the clear, a keyring answers", false, true, "given", {KeyWithoutPassword::kInTheClear}, true},
+        {"in the clear, no keyring", false, false, "given", {KeyWithoutPassword::kInTheClear}, true},
+        {"in the clear, Cancel", false, false, std::nullopt, {KeyWithoutPassword::kInTheClear}, false},
+        {"the keyring's own secret, a keyring answers", true, true, "given", {KeyWithoutPassword::kKeyringOnly},
+         true},
+        {"the keyring's own secret, no keyring", true, false, "given", {}, false},
     };
     const auto cy = vqtest::Identity("Cy", "0x0C");
     for (const Case& c : cases) {
@@ -244,27 +251,26 @@ TEST_F(DigitalIdsTest, AKeyKeptInTheClearIsSealedAtStartAskingOnlyWithoutAKeyrin
         vqtest::ScopedDataFolder data;
         vq::crypto::CertificateStore my;
         ASSERT_TRUE(my.Open(kStoreMy));
-        std::ofstream(my.Folder() + "cy.pem") << cy.cert.Pem();
-        std::ofstream(my.Folder() + "cy.key") << cy.key.Pem();
+        ASSERT_TRUE(vqtest::OlderVersionsId(my, cy, c.keyringSealed));
         ForgetOpenedKeys();
         if (!c.keyringOn)
             setenv("VELTOPDF_NO_KEYRING", "1", 1);
-        int asked = 0;
-        EXPECT_EQ(ProtectClearKeys([&](const Certificate&) {
-                      ++asked;
+        std::vector<KeyWithoutPassword> asked;
+        EXPECT_EQ(ProtectClearKeys([&](const Certificate& cert, KeyWithoutPassword kind) {
+                      EXPECT_EQ(cert, cy.cert);
+                      asked.push_back(kind);
                       return c.answer;
                   }),
                   c.sealed ? 1 : 0);
-        unsetenv("VELTOPDF_NO_KEYRING");
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(vqtest::ClearKeysUnder(data.Dir().path()).empty(), c.sealed);
-        // The next run opens it with no question where the keyring keeps
-        // its secret.
+        EXPECT_EQ(vqtest::ClearKeysUnder(data.Dir().path()).empty(), c.sealed || c.keyringSealed);
+        // A run without the keyring: the password given opens the key.
+        setenv("VELTOPDF_NO_KEYRING", "1", 1);
         ForgetOpenedKeys();
-        std::vector<DigitalId> ids;
-        ASSERT_TRUE(my.ListDigitalIds(ids));
-        EXPECT_EQ(ids.size(), c.keyringOn || !c.sealed ? 1u : 0u);
+        EXPECT_EQ(my.UnlockKeys("given"), c.sealed ? 1 : 0);
+        unsetenv("VELTOPDF_NO_KEYRING");
         ForgetOpenedKeys();
+        ForgetSecretInKeyring(kStoreMy, cy.cert);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/crypto/VqCryptoCertificate.h"
+#include "platform/crypto/VqCryptoKeyring.h"
+#include "platform/crypto/VqCryptoStore.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
@@ -87,6 +89,22 @@ inline const ParsedIdentity& Person(const char* name)
     if (it == people.end())
         it = people.emplace(name, Identity(name, "1")).first;
     return it->second;
+}
+
+// A digital ID of the store as an older version left it, as cy.pem and
+// cy.key: its key in the clear, or sealed under a secret of that version's
+// own making that the desktop's keyring alone keeps. False when the keyring
+// did not keep the secret.
+inline bool OlderVersionsId(const vq::crypto::CertificateStore& store, const ParsedIdentity& id, bool keyringSealed)
+{
+    std::ofstream(store.Folder() + "cy.pem") << id.cert.Pem();
+    if (!keyringSealed) {
+        std::ofstream(store.Folder() + "cy.key") << id.key.Pem();
+        return true;
+    }
+    const std::string secret(64, 'a');
+    std::ofstream(store.Folder() + "cy.key") << id.key.EncryptedPem(secret);
+    return vq::crypto::KeepSecretInKeyring(store.Name(), id.cert, secret);
 }
 
 // Every file under folder that holds a private key the openssl command

@@ -10,12 +10,16 @@
 //
 // Each Section writes a classic cross-reference section for the objects
 // written since the previous one, a trailer (Size, Prev to the previous
-// section, the caller's entries) and startxref. Object streams and a
-// cross-reference stream for them make a hybrid file (XRefStm). Offsets count
-// from the "%PDF-" header, whatever leading bytes come before it.
+// section, the caller's entries) and startxref; a StreamSection writes the
+// same as a cross-reference stream, as writers since PDF 1.5 do. Object
+// streams and a cross-reference stream for them make a hybrid file
+// (XRefStm). Over() appends updates to a file made elsewhere (qpdf's,
+// Ghostscript's). Offsets count from the "%PDF-" header, whatever leading
+// bytes come before it.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -120,6 +124,76 @@ public:
         return Section(trailerEntries, o);
     }
 
+    // A cross-reference stream section (object xrefNumber, W [1 4 2]) for
+    // the objects written and put in object streams since the last section,
+    // itself included, with Prev to the last section and the caller's
+    // trailer entries in its dictionary; then startxref. The data go
+    // through encode, when given, under the dictionary entries of filter
+    // ("/Filter /Fl").
+    PdfBuilder& StreamSection(int xrefNumber, const std::string& trailerEntries, const std::string& filter = "",
+                              const std::function<std::string(const std::string&)>& encode = {})
+    {
+        struct Row {
+            int number;
+            int type;
+            long long second;
+            int third;
+        };
+        std::vector<Row> rows;
+        if (sections_.empty())
+            rows.push_back({0, 0, 0, 65535});
+        const long long at = Here();
+        for (const auto& [number, generation] : pending_)
+            rows.push_back({number, 1, offsets_[number], generation});
+        for (const Compressed& c : compressed_)
+            rows.push_back({c.number, 2, c.stream, c.index});
+        rows.push_back({xrefNumber, 1, at, 0});
+        pending_.clear();
+        compressed_.clear();
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
+        std::string data;
+        std::string index;
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1].number == rows[j].number + 1)
+                ++j;
+            index += std::to_string(rows[i].number) + " " + std::to_string(j - i + 1) + " ";
+            i = j + 1;
+        }
+        for (const Row& r : rows) {
+            data += static_cast<char>(r.type);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                data += static_cast<char>((r.second >> shift) & 0xFF);
+            data += static_cast<char>((r.third >> 8) & 0xFF);
+            data += static_cast<char>(r.third & 0xFF);
+        }
+        const int size = std::max(std::max(MaxNumber(), xrefNumber) + 1, minSize_);
+        std::string entries = "/Type /XRef /W [1 4 2] /Size " + std::to_string(size) + " /Index [" + index + "]";
+        if (!sections_.empty())
+            entries += " /Prev " + std::to_string(sections_.back());
+        entries += " " + trailerEntries + (filter.empty() ? "" : " " + filter);
+        Stream(xrefNumber, entries, encode ? encode(data) : data);
+        pending_.clear();
+        body_ += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+        sections_.push_back(at);
+        return *this;
+    }
+
+    // Updates of a file made elsewhere, whose header stands at its start:
+    // the sections written next name its newest section (its last
+    // startxref) as Prev, and their Size covers its own.
+    static PdfBuilder Over(const std::string& file)
+    {
+        PdfBuilder b;
+        b.body_ = file;
+        const std::size_t startxref = file.rfind("startxref");
+        if (startxref != std::string::npos)
+            b.sections_.push_back(std::atoll(file.c_str() + startxref + 9));
+        for (std::size_t at = file.find("/Size"); at != std::string::npos; at = file.find("/Size", at + 1))
+            b.minSize_ = std::max(b.minSize_, std::atoi(file.c_str() + at + 5));
+        return b;
+    }
+
     // A classic section for the objects written since the last one, its
     // trailer and startxref.
     PdfBuilder& Section(const std::string& trailerEntries, const SectionOptions& o = SectionOptions())
@@ -140,7 +214,7 @@ public:
                 s += Entry(offsets_[items[k].first], items[k].second, 'n') + o.entryEnd;
             i = j + 1;
         }
-        s += "trailer\n<< /Size " + std::to_string(MaxNumber() + 1);
+        s += "trailer\n<< /Size " + std::to_string(std::max(MaxNumber() + 1, minSize_));
         if (!sections_.empty())
             s += " /Prev " + std::to_string(sections_.back());
         if (o.xrefStm >= 0)
@@ -193,6 +267,7 @@ private:
     std::vector<Compressed> compressed_;
     std::vector<long long> sections_;
     int maxCompressed_ = 0;
+    int minSize_ = 0;  // the Size of the file an update goes over
 };
 
 // A file of pages 612 by 792, page n (from 1) drawing content(n) with

@@ -148,7 +148,7 @@ public:
     bool CreateDocumentFrame(CVqAVDoc&) override { return false; }
     void ActivateDocumentFrame(CVqAVDoc&) override {}
     void DestroyDocumentFrame(CVqAVDoc&) override {}
-    bool RunPasswordDialog(ASInt16, std::string&) override { return false; }
+    bool RunPasswordDialog(ASInt16, const std::string&, std::string&) override { return false; }
     bool ChooseSavePath(const std::string&, std::string&) override { return false; }
     AVSaveAnswer AskSaveChanges(const std::string&) override { return AVSaveAnswer::Cancel; }
 };

@@ -631,9 +631,9 @@ void CVqAVFrameUi::PointerOnScreen(ASInt32& x, ASInt32& y)
     y = sy;
 }
 
-bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, std::string& password)
+bool CVqAVFrameUi::RunPasswordDialog(ASInt16 mode, const std::string& prompt, std::string& password)
 {
-    CPasswordDlg dialog(mode, mFrame);
+    CPasswordDlg dialog(mode, mFrame, prompt);
     if (dialog.DoModal() != vq::ui::kIdOk)
         return false;
     password = dialog.Password();

@@ -89,7 +89,7 @@ public:
     void ActivateDocumentFrame(CVqAVDoc& doc) override;
     void DestroyDocumentFrame(CVqAVDoc& doc) override;
     void DocumentTitleChanged(CVqAVDoc& doc) override;
-    bool RunPasswordDialog(ASInt16 mode, std::string& password) override;
+    bool RunPasswordDialog(ASInt16 mode, const std::string& prompt, std::string& password) override;
     bool ChooseSavePath(const std::string& suggested, std::string& path) override;
     AVSaveAnswer AskSaveChanges(const std::string& name) override;
 

@@ -1,6 +1,7 @@
 #include "host/dialogs/ui/CPasswordDlg.h"
 
 #include <iterator>
+#include <utility>
 
 #include "host/app/VqAVStrings.h"
 
@@ -18,10 +19,23 @@ constexpr DialogTemplate kPasswordTemplate = {163,         nullptr, "MS Shell Dl
                                               kDialogModalFrame | kDialogSysMenu, kPasswordControls,
                                               std::size(kPasswordControls)};
 
+// The same with a line above that says whose password is asked for.
+constexpr ControlTemplate kPromptedControls[] = {
+    {CPasswordDlg::kPromptText, ControlKind::Label, "", {7, 7, 172, 18}, kStyleMultiLine},
+    {-1, ControlKind::Label, "&Password:", {7, 31, 40, 8}, kStyleNone},
+    {CPasswordDlg::kPasswordEdit, ControlKind::Edit, "", {50, 29, 129, 13}, kStylePassword},
+    {kIdOk, ControlKind::DefaultButton, "OK", {75, 51, 50, 14}, kStyleNone},
+    {kIdCancel, ControlKind::Button, "Cancel", {129, 51, 50, 14}, kStyleNone},
+};
+constexpr DialogTemplate kPromptedTemplate = {163,         nullptr, "MS Shell Dlg", 8, 186, 72,
+                                              kDialogModalFrame | kDialogSysMenu, kPromptedControls,
+                                              std::size(kPromptedControls)};
+
 }  // namespace
 
-CPasswordDlg::CPasswordDlg(ASInt16 mode, wxWindow* parent)
-    : TemplateDialog(kPasswordTemplate), mMode(mode), mParent(parent)
+CPasswordDlg::CPasswordDlg(ASInt16 mode, wxWindow* parent, std::string prompt)
+    : TemplateDialog(prompt.empty() ? kPasswordTemplate : kPromptedTemplate), mMode(mode), mParent(parent),
+      mPrompt(std::move(prompt))
 {
 }
 
@@ -37,6 +51,8 @@ int CPasswordDlg::DoModal() { return RunModal(mParent); }
 bool CPasswordDlg::OnInitDialog()
 {
     SetTitle(wxString::FromUTF8(CaptionFor(mMode)));
+    if (wxWindow* prompt = Item(kPromptText))
+        prompt->SetLabel(wxString::FromUTF8(mPrompt));
     if (wxWindow* edit = Item(kPasswordEdit))
         edit->SetFocus();
     return true;

@@ -3,6 +3,7 @@
 #include "Libraries/ZURid/Utilities/pdf/BPColorSpace.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPCosArray.h"
 #include "core/hft/VqHFTCall.h"
+#include "syntax/VqFilterNames.h"
 
 namespace ZURID_NS {
 
@@ -15,11 +16,17 @@ CosDoc DocOf(CBPCosDict& dict)
     return dict.GetDoc() ? dict.GetDoc() : hft::VqCosObjGetDoc(dict.GetObj());
 }
 
+// Whether the filter, by its full name or its abbreviation, is `full`.
+bool IsFilter(ASAtom filter, std::string_view full)
+{
+    return filter != ASAtomNull && vq::syntax::FullFilterName(hft::VqASAtomGetString(filter)) == full;
+}
+
 }  // namespace
 
 CosObj MakeFilterDecodeParms(CBPCosDict& imageDict, ASAtom filter)
 {
-    if (filter != hft::VqASAtomFromString("DCTDecode"))
+    if (!IsFilter(filter, "DCTDecode"))
         return CosObj{};
     const CosDoc doc = DocOf(imageDict);
     CBPCosDict parms(doc, false, 3);
@@ -36,7 +43,6 @@ CosObj MakeFilterDecodeParms(CBPCosDict& imageDict, ASAtom filter)
 CosObj MakeDecodeParms(CBPCosDict& imageDict)
 {
     const ASAtom filterKey = hft::VqASAtomFromString("Filter");
-    const ASAtom ccitt = hft::VqASAtomFromString("CCITTFaxDecode");
     const ASAtom lzw = hft::VqASAtomFromString("LZWDecode");
     try {
         const CosDoc doc = DocOf(imageDict);
@@ -46,13 +52,13 @@ CosObj MakeDecodeParms(CBPCosDict& imageDict)
             const ASInt32 count = filters.GetLength();
             CBPCosArray parms(doc, false, count);
             for (ASInt32 i = 0; i < count; ++i) {
-                if (filters.GetName(i) == ccitt)
+                if (IsFilter(filters.GetName(i), "CCITTFaxDecode"))
                     filters.PutName(i, lzw);
                 parms.Put(i, MakeFilterDecodeParms(imageDict, filters.GetName(i)));
             }
             return parms.GetObj();
         }
-        if (CBPCosObj(doc, filter).GetName() == ccitt) {
+        if (IsFilter(CBPCosObj(doc, filter).GetName(), "CCITTFaxDecode")) {
             imageDict.Remove(filterKey, true);
             imageDict.PutName(filterKey, lzw, false);
         }
