@@ -298,6 +298,8 @@ TEST_F(StampDialogs, AStampsClearPixelsShowThePageUnderIt)
     const std::string input = (data.path() / "text.pdf").string();
     std::ofstream(input, std::ios::binary) << vqtest::TextUnderPicturesPdf();
     const int blockPixels = vqtest::kOpaqueColumns * vqtest::kClearPictureHeight;
+    const vqtest::ClearGroundShown unmarked =
+        vqtest::ShownOverThePage(input, (data.path() / "unmarked").string(), 0, 0, 0);
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         const std::string picture = (data.path() / k.file).string();
@@ -336,6 +338,8 @@ TEST_F(StampDialogs, AStampsClearPixelsShowThePageUnderIt)
         EXPECT_LT(shown.white, 40) << "a box round the picture";
         EXPECT_GE(shown.block, blockPixels - 200);
         EXPECT_LE(shown.block, blockPixels + 200);
+        // Only the opaque block hides the page.
+        EXPECT_GE(shown.grey, unmarked.grey - blockPixels - 100) << "of " << unmarked.grey;
         FreeUndoGroups();
     }
 }

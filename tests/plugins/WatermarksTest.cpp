@@ -717,6 +717,8 @@ TEST_F(WatermarkTest, ClearPixelsOfAPictureShowThePageUnderIt)
     const std::string input = (files.path() / "text.pdf").string();
     std::ofstream(input, std::ios::binary) << vqtest::TextUnderPicturesPdf();
     const int blockPixels = vqtest::kOpaqueColumns * vqtest::kClearPictureHeight;
+    const vqtest::ClearGroundShown unmarked =
+        vqtest::ShownOverThePage(input, (files.path() / "unmarked").string(), 0, 0, 0);
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         RecordingHost::Get().Reset();
@@ -738,6 +740,8 @@ TEST_F(WatermarkTest, ClearPixelsOfAPictureShowThePageUnderIt)
         EXPECT_LT(shown.white, 40) << "a box round the picture";
         EXPECT_GE(shown.block, blockPixels - 200);
         EXPECT_LE(shown.block, blockPixels + 200);
+        // Only the opaque block hides the page.
+        EXPECT_GE(shown.grey, unmarked.grey - blockPixels - 100) << "of " << unmarked.grey;
     }
 }
 

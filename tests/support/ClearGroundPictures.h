@@ -39,18 +39,20 @@ inline bool MakeClearGroundPicture(const std::string& path, const std::string& c
                            std::to_string(kClearPictureHeight - 1) + "' " + output + "'" + path + "'");
 }
 
-// What page 1 of pdf shows at 72 dpi: its white pixels and those of the
-// block's colour.
+// What page 1 of pdf shows at 72 dpi: its white pixels, those of the
+// block's colour and those of the page's grey.
 struct ClearGroundShown {
     int white = -1;
     int block = -1;
+    int grey = -1;
 };
 inline ClearGroundShown ShownOverThePage(const std::string& pdf, const std::string& prefix, int r, int g, int b)
 {
     RgbImage page;
     if (!RenderPage(pdf, 1, 72, prefix, &page))
         return {};
-    return {PixelsOfColour(page, 255, 255, 255, 8), PixelsOfColour(page, r, g, b, 24)};
+    return {PixelsOfColour(page, 255, 255, 255, 8), PixelsOfColour(page, r, g, b, 24),
+            PixelsOfColour(page, 153, 153, 153, 8)};
 }
 
 // How many image XObjects of the file carry a soft mask, as qpdf reads it.
