@@ -146,10 +146,15 @@ public:
     // that many pages, widgets or appearances name comes over once. Between
     // two documents the map outlives the insertion, by the source's serial
     // and until the Cos document goes, so pages of one source inserted by
-    // several calls share those objects too, as they did in the source.
+    // several calls share those objects too, as they did in the source; a
+    // source changed since (its objects' edit count) is copied anew.
     // A map takes a source's (number << 32 | generation) to the number of
     // its copy here.
     using CopyNumbers = std::unordered_map<ASUns64, ASUns32>;
+    struct KeptCopies {
+        CopyNumbers numbers;
+        ASUns64 sourceEdits = 0;
+    };
     class CopySession {
     public:
         CopySession(CVqPDDoc* target, CVqPDDoc* source);
@@ -162,6 +167,8 @@ public:
 
     private:
         CVqPDDoc* target_;
+        CVqPDDoc* source_;
+        KeptCopies* kept_ = nullptr;  // null: nothing is kept
         CopyNumbers own_;  // the map when nothing is kept
         CopySession* outerSession_;
         CopyNumbers* outerNumbers_;
@@ -253,7 +260,7 @@ private:
     CopySession* copySession_ = nullptr;
     CopyNumbers* copyNumbers_ = nullptr;
     CosDoc copySource_ = nullptr;
-    std::map<ASUns64, CopyNumbers> copiedObjects_;
+    std::map<ASUns64, KeptCopies> copiedObjects_;
     ASInt32 refCount_ = 0;
     CosObj pageLabelsTree_{};
     CosObj catalog_{};

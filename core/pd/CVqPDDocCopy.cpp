@@ -15,6 +15,7 @@
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/cos/CVqCosDoc.h"
 #include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
@@ -666,19 +667,40 @@ bool BookmarkCopier::CopyBookmarkChildren(PDBookmark source, PDBookmark target, 
 
 static_assert(std::is_same_v<CVqPDDoc::CopyNumbers, CosCopyMap>);
 
+namespace {
+
+// Raised by every change of the document's objects.
+ASUns64 EditsOf(CVqPDDoc* doc)
+{
+    const CosDoc cos = doc->GetCosDoc();
+    const CVqCosManagement* store = cos ? cos->GetStore() : nullptr;
+    return store ? store->GetEditCount() : 0;
+}
+
+}  // namespace
+
 CVqPDDoc::CopySession::CopySession(CVqPDDoc* target, CVqPDDoc* source)
-    : target_(target), outerSession_(target->copySession_), outerNumbers_(target->copyNumbers_),
+    : target_(target), source_(source), outerSession_(target->copySession_), outerNumbers_(target->copyNumbers_),
       outerSource_(target->copySource_)
 {
     // Pages duplicated within their document share what this call copies,
     // and nothing with a later one.
-    target->copyNumbers_ = source == target ? &own_ : &target->copiedObjects_[source->Serial()];
+    if (source != target) {
+        kept_ = &target->copiedObjects_[source->Serial()];
+        // Copies of objects the source has changed since would be stale.
+        if (kept_->sourceEdits != EditsOf(source))
+            kept_->numbers.clear();
+    }
+    target->copyNumbers_ = kept_ ? &kept_->numbers : &own_;
     target->copySource_ = source->GetCosDoc();
     target->copySession_ = this;
 }
 
 CVqPDDoc::CopySession::~CopySession()
 {
+    // Unless the map went with the Cos document meanwhile.
+    if (kept_ && target_->copyNumbers_)
+        kept_->sourceEdits = EditsOf(source_);
     target_->copyNumbers_ = outerNumbers_;
     target_->copySource_ = outerSource_;
     target_->copySession_ = outerSession_;

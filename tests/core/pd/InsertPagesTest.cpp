@@ -490,7 +490,7 @@ std::vector<CosObj> FormFonts(PDDoc doc)
 // resources all name comes over once, whether the pages come in one call
 // or one call each (as a split or an extract of scattered pages makes
 // them); a copy the target has since let go of is made again rather than
-// named dead.
+// named dead, and a source changed between the calls is copied anew.
 TEST_F(InsertPages, ObjectsSharedInTheSourceComeOverOnce)
 {
     const struct {
@@ -533,6 +533,17 @@ TEST_F(InsertPages, ObjectsSharedInTheSourceComeOverOnce)
     const CosObj again = Get(Get(Get(VqPDDocGetPageObjByNum(doc, 2), "Resources"), "Font"), "F1");
     ASSERT_EQ(VqCosObjGetType(again), CosDict);
     EXPECT_EQ(VqCosStreamLength(Get(Get(again, "FontDescriptor"), "FontFile2")), vqtest::kSharedFontProgramBytes);
+
+    // A source changed between the calls (a name added to the font the
+    // pages share) gives the later page a copy of what it holds now.
+    PDDoc edited = Open(vqtest::SharedFontForm(2, 2));
+    PDDoc into = Open(vqtest::FileWith(1, ""));
+    VqPDDocInsertPages(into, -2, edited, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj shared = Get(Get(Get(VqPDDocGetPageObjByNum(edited, 1), "Resources"), "Font"), "F1");
+    VqCosDictPut(shared, A("Edited"), VqCosNewBoolean(edited->GetCosDoc(), 0, 1));
+    VqPDDocInsertPages(into, -2, edited, 1, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj later = Get(Get(Get(VqPDDocGetPageObjByNum(into, 2), "Resources"), "Font"), "F1");
+    EXPECT_EQ(CosText(Get(later, "Edited")), "true");
 
     // Within one document each duplicate is a page of its own, and the
     // duplicates share one copy of the font.
