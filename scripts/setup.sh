@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libtiff-dev libssl-dev
+  libpng-dev  # PNG pictures placed as watermarks and stamps, with their transparency
   qpdf poppler-utils mupdf-tools ghostscript openssl libexif-dev
   libwxgtk3.2-dev libglib2.0-dev xvfb xauth
   groff  # a two-column page of an outside producer for the text selection test

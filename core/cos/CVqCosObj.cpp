@@ -15,6 +15,7 @@
 #include "core/cos/CVqCosObjName.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/cos/CVqCosObjString.h"
+#include "core/cos/CVqXRef.h"
 #include "core/hft/VqServices.h"
 
 namespace {
@@ -487,8 +488,14 @@ private:
             return false;
         }
         const ASUns64 key = (static_cast<ASUns64>(number) << 32) | generation;
-        if (auto it = map_.find(key); it != map_.end())
-            return NewReference(it->second, out);
+        if (auto it = map_.find(key); it != map_.end()) {
+            // A map kept from an earlier copy may name a copy the document
+            // has since let go of (numbers are never given out twice): that
+            // one is made again.
+            if (InUse(it->second))
+                return NewReference(it->second, out);
+            map_.erase(it);
+        }
 
         // The number enters the map before the object is copied, so a
         // reference back to it, or a second one, gets the same number.
@@ -508,6 +515,14 @@ private:
             return false;
         }
         return NewReference(fresh, out);
+    }
+
+    // Whether the number still stands for an object here: one given out by
+    // a copy that has not set it yet counts.
+    bool InUse(ASUns32 number) const
+    {
+        CVqXRef* xref = dst_->GetXRef();
+        return xref && number < xref->GetCount() && xref->IsUsed(number);
     }
 
     bool CopyPending(const Pending job)

@@ -133,7 +133,7 @@ CosObj CVqFormCopy::CopyField(CosObj field, int depth)
             } else if (key == Key("AA")) {
                 valueCopy = CVqPDDoc::CopyAdditionalActions(value, source_, target_, CopiedPageList{});
             } else {
-                valueCopy = VqCosObjCopy(value, targetCos, 1);
+                valueCopy = target_->DeepCopy(value);
             }
             VqCosDictPut(copy, key, valueCopy);
         }
@@ -301,12 +301,12 @@ void CVqFormCopy::MergeFormEntries(CosObj acroForm, const std::vector<CosObj>& r
             const CosObj own = VqCosDictGet(ownDr, kind);
             if (!VqCosDictKnown(ownDr, kind) || !IsDict(own) || !IsDict(resources)) {
                 if (!VqCosDictKnown(ownDr, kind))
-                    VqCosDictPut(ownDr, kind, VqCosObjCopy(resources, targetCos, 1));
+                    VqCosDictPut(ownDr, kind, target_->DeepCopy(resources));
                 continue;
             }
             for (const auto& [name, resource] : CosDictEntries(resources))
                 if (!VqCosDictKnown(own, name))
-                    VqCosDictPut(own, name, VqCosObjCopy(resource, targetCos, 1));
+                    VqCosDictPut(own, name, target_->DeepCopy(resource));
         }
     }
 
@@ -321,7 +321,7 @@ void CVqFormCopy::MergeFormEntries(CosObj acroForm, const std::vector<CosObj>& r
             if (!has || VqCosObjGetType(value) != CosString)
                 continue;
             if (!Known(acroForm, key)) {
-                VqCosDictPut(acroForm, Key(key), VqCosObjCopy(value, targetCos, 1));
+                VqCosDictPut(acroForm, Key(key), target_->DeepCopy(value));
                 continue;
             }
             if (VqCosObjGetType(own) == CosString && StringBytes(own) == StringBytes(value))
@@ -335,7 +335,7 @@ void CVqFormCopy::MergeFormEntries(CosObj acroForm, const std::vector<CosObj>& r
         for (const CosObj& root : roots)
             if (!Known(root, key))
                 VqCosDictPut(root, Key(key),
-                             has ? VqCosObjCopy(value, targetCos, 1) : VqCosNewInteger(targetCos, 0, 0));
+                             has ? target_->DeepCopy(value) : VqCosNewInteger(targetCos, 0, 0));
     }
 
     // The calculation order of the fields that came.

@@ -331,6 +331,9 @@ void CVqPDDoc::DropCosCaches()
     DropPageCache();
     serial_ = NewSerial();
     copiedFields_.clear();
+    copiedObjects_.clear();
+    // A session still running copies on its own from here on.
+    copyNumbers_ = nullptr;
     bookmarkRoot_ = CosObj{};
     madeBookmarkRoot_ = CosObj{};
     catalog_ = CosObj{};
@@ -622,6 +625,7 @@ void VqPDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 lFir
         monitor.Begin(numPages);
         ASErrorCode error = 0;
         CopiedPageList pages;
+        CVqPDDoc::CopySession session(doc, srcDoc);
         try {
             // Every source page is taken before the first insertion: inserting
             // into the source itself moves the pages behind the insertion point.

@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hft/VqTypes.h"
@@ -140,6 +141,44 @@ public:
     };
     std::map<CopiedFieldKey, CosObj>& CopiedFields() { return copiedFields_; }
 
+    // One map for every deep copy an insertion makes of its source's objects
+    // (page values, annotations, fields, the form's resources), so an object
+    // that many pages, widgets or appearances name comes over once. Between
+    // two documents the map outlives the insertion, by the source's serial
+    // and until the Cos document goes, so pages of one source inserted by
+    // several calls share those objects too, as they did in the source; a
+    // source changed since (its objects' edit count) is copied anew.
+    // A map takes a source's (number << 32 | generation) to the number of
+    // its copy here.
+    using CopyNumbers = std::unordered_map<ASUns64, ASUns32>;
+    struct KeptCopies {
+        CopyNumbers numbers;
+        ASUns64 sourceEdits = 0;
+    };
+    class CopySession {
+    public:
+        CopySession(CVqPDDoc* target, CVqPDDoc* source);
+        ~CopySession();
+        CopySession(const CopySession&) = delete;
+        CopySession& operator=(const CopySession&) = delete;
+        // The copy made of a page of the source is where the source's own
+        // references to that page lead.
+        void NotePage(CosObj sourcePage, CosObj copy);
+
+    private:
+        CVqPDDoc* target_;
+        CVqPDDoc* source_;
+        KeptCopies* kept_ = nullptr;  // null: nothing is kept
+        CopyNumbers own_;  // the map when nothing is kept
+        CopySession* outerSession_;
+        CopyNumbers* outerNumbers_;
+        CosDoc outerSource_;
+    };
+    // A copy of value with every indirect object it reaches, in this
+    // document: through the running session's map when value is the
+    // session source's, else on its own (VqCosObjCopy). Raises.
+    CosObj DeepCopy(CosObj value);
+
     // --- Security (CVqPDDocSecurity.cpp) ---
 
     // The authorization step of opening: for an encrypted file whose
@@ -217,6 +256,11 @@ private:
     CosDoc cosDoc_ = nullptr;
     ASUns64 serial_ = NewSerial();
     std::map<CopiedFieldKey, CosObj> copiedFields_;
+    // The running session's map, and the maps kept by source serial.
+    CopySession* copySession_ = nullptr;
+    CopyNumbers* copyNumbers_ = nullptr;
+    CosDoc copySource_ = nullptr;
+    std::map<ASUns64, KeptCopies> copiedObjects_;
     ASInt32 refCount_ = 0;
     CosObj pageLabelsTree_{};
     CosObj catalog_{};

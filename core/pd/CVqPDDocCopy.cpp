@@ -8,12 +8,15 @@
 // steps never raise: each reports and gives what it has.
 
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/as/CVqAtomManagement.h"
 #include "core/as/CVqLibError.h"
 #include "core/as/VqServiceGuard.h"
+#include "core/cos/CVqCosDoc.h"
+#include "core/cos/CVqCosManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/cos/CVqCosObjReference.h"
 #include "core/hft/VqServices.h"
@@ -197,7 +200,7 @@ PDAction ActionCopier::CopyGoToRAction(PDAction action)
     const PDAction copy = VqPDActionNew(target, Key(VqPredefinedAtom::GoToR));
     try {
         const CosObj f = VqCosDictGet(action, Key(VqPredefinedAtom::F));
-        VqCosDictPut(copy, Key(VqPredefinedAtom::F), VqCosObjCopy(f, targetCos, 1));
+        VqCosDictPut(copy, Key(VqPredefinedAtom::F), target->DeepCopy(f));
     } catch (const CVqException&) {
         VQ_REPORT("Cannot copy F in GoToR action,", kVqWarnPDInvalidAction, 0);
     }
@@ -354,11 +357,13 @@ ASBool CopyAdditionalActionProc(CosObj key, CosObj value, void* clientData)
 // --- Pages ---
 
 struct PageCopyContext {
+    CVqPDDoc* doc;
     CosObj target;
 };
 
 ASBool CopyPageValueProc(CosObj key, CosObj value, void* clientData)
 {
+    CVqPDDoc* const targetDoc = static_cast<PageCopyContext*>(clientData)->doc;
     const CosObj target = static_cast<PageCopyContext*>(clientData)->target;
     const ASAtom name = VqCosNameValue(key);
     if (name == Key(VqPredefinedAtom::Parent) || name == Key(VqPredefinedAtom::Annots) ||
@@ -378,7 +383,7 @@ ASBool CopyPageValueProc(CosObj key, CosObj value, void* clientData)
                 throw;
             }
         } else {
-            VqCosDictPut(target, name, VqCosObjCopy(value, doc, 1));
+            VqCosDictPut(target, name, targetDoc->DeepCopy(value));
         }
     } catch (const CVqException&) {
         VQ_REPORT_PREVIOUS("Cannot copy one value of page, due the preview error.");
@@ -512,7 +517,7 @@ ASBool CopyAnnotValueProc(CosObj key, CosObj value, void* clientData)
     } else if (name == Key(VqPredefinedAtom::Dest)) {
         copy = CVqPDDoc::CopyDest(value, targetCos, c.pages, 1);
     } else {
-        copy = VqCosObjCopy(value, targetCos, 1);
+        copy = c.target->DeepCopy(value);
     }
     VqCosDictPut(context->copy, name, copy);
     return 1;
@@ -660,6 +665,65 @@ bool BookmarkCopier::CopyBookmarkChildren(PDBookmark source, PDBookmark target, 
 
 }  // namespace
 
+static_assert(std::is_same_v<CVqPDDoc::CopyNumbers, CosCopyMap>);
+
+namespace {
+
+// Raised by every change of the document's objects.
+ASUns64 EditsOf(CVqPDDoc* doc)
+{
+    const CosDoc cos = doc->GetCosDoc();
+    const CVqCosManagement* store = cos ? cos->GetStore() : nullptr;
+    return store ? store->GetEditCount() : 0;
+}
+
+}  // namespace
+
+CVqPDDoc::CopySession::CopySession(CVqPDDoc* target, CVqPDDoc* source)
+    : target_(target), source_(source), outerSession_(target->copySession_), outerNumbers_(target->copyNumbers_),
+      outerSource_(target->copySource_)
+{
+    // Pages duplicated within their document share what this call copies,
+    // and nothing with a later one.
+    if (source != target) {
+        kept_ = &target->copiedObjects_[source->Serial()];
+        // Copies of objects the source has changed since would be stale.
+        if (kept_->sourceEdits != EditsOf(source))
+            kept_->numbers.clear();
+    }
+    target->copyNumbers_ = kept_ ? &kept_->numbers : &own_;
+    target->copySource_ = source->GetCosDoc();
+    target->copySession_ = this;
+}
+
+CVqPDDoc::CopySession::~CopySession()
+{
+    // Unless the map went with the Cos document meanwhile.
+    if (kept_ && target_->copyNumbers_)
+        kept_->sourceEdits = EditsOf(source_);
+    target_->copyNumbers_ = outerNumbers_;
+    target_->copySource_ = outerSource_;
+    target_->copySession_ = outerSession_;
+}
+
+void CVqPDDoc::CopySession::NotePage(CosObj sourcePage, CosObj copy)
+{
+    if (!target_->copyNumbers_ || !VqCosObjIsIndirect(sourcePage) || VqCosObjGetDoc(sourcePage) != target_->copySource_)
+        return;
+    const ASUns64 key = (static_cast<ASUns64>(VqCosObjGetID(sourcePage)) << 32) | VqCosObjGetGeneration(sourcePage);
+    (*target_->copyNumbers_)[key] = VqCosObjGetID(copy);
+}
+
+CosObj CVqPDDoc::DeepCopy(CosObj value)
+{
+    if (!copyNumbers_ || CosObjIsNull(value) || VqCosObjGetDoc(value) != copySource_)
+        return VqCosObjCopy(value, cosDoc_, 1);
+    CosObj copy;
+    if (!CosObjCopyInto(value, cosDoc_, 1, *copyNumbers_, &copy))
+        CVqLibError::RaiseLast();
+    return copy;
+}
+
 CosObj CVqPDDoc::CopyDest(CosObj dest, CosDoc target, const CopiedPageList& pages, ASBool nullIfPageMissing)
 {
     try {
@@ -715,7 +779,9 @@ ASBool CVqPDDoc::CopyPage(CosObj* out, CosObj sourcePage)
     }
     try {
         const CosObj copy = VqCosNewDict(cosDoc_, 1, 8);
-        PageCopyContext context{copy};
+        if (copySession_)
+            copySession_->NotePage(sourcePage, copy);
+        PageCopyContext context{this, copy};
         VqCosObjEnum(sourcePage, &CopyPageValueProc, &context);
         for (const VqPredefinedAtom which : kInheritable) {
             const ASAtom key = Key(which);
@@ -725,7 +791,7 @@ ASBool CVqPDDoc::CopyPage(CosObj* out, CosObj sourcePage)
             if (!PageTreeFindInherited(sourcePage, key, &node))
                 CVqLibError::RaiseLast();
             if (!CosObjIsNull(node))
-                VqCosDictPut(copy, key, VqCosObjCopy(VqCosDictGet(node, key), cosDoc_, 1));
+                VqCosDictPut(copy, key, DeepCopy(VqCosDictGet(node, key)));
         }
         *out = copy;
         return true;

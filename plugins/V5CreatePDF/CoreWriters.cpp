@@ -16,6 +16,8 @@
 
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPContent.h"
+#include "Libraries/ZURid/Utilities/pdf/BPPixelImage.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPAcroPNGImage.h"
 #include "Libraries/ZURid/Utilities/pdf/CBPImage.h"
 #include "Libraries/ZURid/Utilities/pdf/BPJpeg.h"
 #include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
@@ -369,19 +371,6 @@ void AddJpegPage(PDDoc doc, const std::string& input)
     AddImagePage(doc, image.GetImage(), Upright(width, height, ReadExif(input).orientation));
 }
 
-// Metric resolutions (PNG and BMP store pixels per metre) are whole dots
-// per inch written in a rounded unit: 150 dpi is stored as 5906 per metre.
-double DotsPerInch(double perMetre)
-{
-    const double dpi = perMetre * 0.0254;
-    return std::fabs(dpi - std::round(dpi)) < 0.1 ? std::round(dpi) : dpi;
-}
-
-std::uint32_t BigEndian32(const unsigned char* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 // The resolution a PNG (pHYs in metres) or BMP header states; false
 // without one.
 bool StatedResolution(const std::string& path, double& x, double& y)
@@ -397,25 +386,11 @@ bool StatedResolution(const std::string& path, double& x, double& y)
         };
         if (le(14) < 40 || le(38) <= 0 || le(42) <= 0)
             return false;
-        x = DotsPerInch(le(38));
-        y = DotsPerInch(le(42));
+        x = ZURID_NS::BPDotsPerInch(le(38));
+        y = ZURID_NS::BPDotsPerInch(le(42));
         return true;
     }
-    if (head.size() < 8 || head.compare(1, 3, "PNG") != 0)
-        return false;
-    for (std::size_t at = 8; at + 12 <= head.size();) {
-        const std::uint32_t length = BigEndian32(b + at);
-        if (head.compare(at + 4, 4, "IDAT") == 0 || length > head.size() - at - 12)
-            break;
-        if (head.compare(at + 4, 4, "pHYs") == 0 && length >= 9 && b[at + 16] == 1 && BigEndian32(b + at + 8) > 0 &&
-            BigEndian32(b + at + 12) > 0) {
-            x = DotsPerInch(BigEndian32(b + at + 8));
-            y = DotsPerInch(BigEndian32(b + at + 12));
-            return true;
-        }
-        at += 12 + length;
-    }
-    return false;
+    return ZURID_NS::BPPngResolution(b, head.size(), x, y);
 }
 
 double ResolutionOf(const wxImage& image, const wxString& option)
@@ -429,53 +404,26 @@ double ResolutionOf(const wxImage& image, const wxString& option)
 }
 
 // One image of a file the toolkit's readers take, as an 8-bit image XObject
-// (transparent parts on white) drawn over a page of its size: grey where
-// every pixel is grey, as a grey picture is (the readers hand every picture
-// over as RGB), else RGB.
-void AddDecodedPage(PDDoc doc, const wxImage& image, double xResolution, double yResolution)
+// drawn over a page of its size: grey where every pixel is grey, as a grey
+// picture is (the readers hand every picture over as RGB), else RGB; its
+// transparency (alpha, or a clear colour) kept as a soft mask, so the page
+// shows through.
+void AddDecodedPage(PDDoc doc, wxImage& image, double xResolution, double yResolution)
 {
-    const int w = image.GetWidth();
-    const int h = image.GetHeight();
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::string pixels(n * 3, '\0');
-    const unsigned char* rgb = image.GetData();
-    const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-    bool grey = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            unsigned value = rgb[i * 3 + c];
-            if (alpha)
-                value = (value * alpha[i] + 255u * (255u - alpha[i]) + 127u) / 255u;
-            pixels[i * 3 + c] = static_cast<char>(value);
-        }
-        grey = grey && pixels[i * 3] == pixels[i * 3 + 1] && pixels[i * 3] == pixels[i * 3 + 2];
-    }
-    if (grey) {
-        for (std::size_t i = 0; i < n; ++i)
-            pixels[i] = pixels[i * 3];
-        pixels.resize(n);
-    }
-    const CosDoc cos = VqPDDocGetCosDoc(doc);
-    const CosObj dict = VqCosNewDict(cos, 0, 7);
-    VqCosDictPut(dict, Atom("Type"), VqCosNewName(cos, 0, Atom("XObject")));
-    VqCosDictPut(dict, Atom("Subtype"), VqCosNewName(cos, 0, Atom("Image")));
-    VqCosDictPut(dict, Atom("Width"), VqCosNewInteger(cos, 0, w));
-    VqCosDictPut(dict, Atom("Height"), VqCosNewInteger(cos, 0, h));
-    VqCosDictPut(dict, Atom("ColorSpace"), VqCosNewName(cos, 0, Atom(grey ? "DeviceGray" : "DeviceRGB")));
-    VqCosDictPut(dict, Atom("BitsPerComponent"), VqCosNewInteger(cos, 0, 8));
-    VqCosDictPut(dict, Atom("Filter"), VqCosNewName(cos, 0, Atom("FlateDecode")));
-    const VqASStm stm = VqASMemStmOpen(pixels.data(), static_cast<ASInt32>(pixels.size()));
-    CosObj xobject{};
-    try {
-        xobject = VqCosInitializeStream(cos, 1, stm, 0, 1, dict, VqCosNewNull(), static_cast<ASInt32>(pixels.size()));
-    } catch (...) {
-        VqASStmClose(stm);
-        throw;
-    }
-    VqASStmClose(stm);
-
-    const double width = PointsOf(w, xResolution > 0 ? xResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONX));
-    const double height = PointsOf(h, yResolution > 0 ? yResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONY));
+    ZURID_NS::BPPixels pixels;
+    pixels.width = image.GetWidth();
+    pixels.height = image.GetHeight();
+    const std::size_t n = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height);
+    if (image.HasMask() && !image.HasAlpha())
+        image.InitAlpha();
+    pixels.samples.assign(reinterpret_cast<const char*>(image.GetData()), n * 3);
+    if (image.HasAlpha())
+        pixels.alpha.assign(reinterpret_cast<const char*>(image.GetAlpha()), n);
+    const CosObj xobject = ZURID_NS::BPImageXObjectFromPixels(VqPDDocGetCosDoc(doc), pixels);
+    const double width =
+        PointsOf(pixels.width, xResolution > 0 ? xResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONX));
+    const double height =
+        PointsOf(pixels.height, yResolution > 0 ? yResolution : ResolutionOf(image, wxIMAGE_OPTION_RESOLUTIONY));
     AddImageXObjectPage(doc, xobject, width, height);
 }
 

@@ -395,7 +395,15 @@ void Fragment::CopyForm()
                 VqCosArrayInsert(list, static_cast<ASInt32>(k), kids[i][k]);
             VqCosDictPut(parents[i], Atom("Kids"), list);
         }
-        const CosObj copy = VqCosNewDict(mCosDoc, 1, 8);
+        // The form the page copy made in the part keeps what it brought
+        // (the source form's resources, the very fonts the widgets'
+        // appearances use, and the calculation order of the part's own
+        // fields); the source form's other entries are added to it.
+        CosObj copy = VqCosDictGet(root, Atom("AcroForm"));
+        if (VqCosObjGetType(copy) != CosDict) {
+            copy = VqCosNewDict(mCosDoc, 1, 8);
+            VqCosDictPut(root, Atom("AcroForm"), copy);
+        }
         struct Walk {
             CosObj copy;
             CosDoc doc;
@@ -409,7 +417,8 @@ void Fragment::CopyForm()
                 // Fields are the part's own; the calculation order and XFA
                 // name fields of the whole source.
                 const ASAtom name = VqCosNameValue(key);
-                if (name == Atom("Fields") || name == Atom("CO") || name == Atom("XFA"))
+                if (name == Atom("Fields") || name == Atom("CO") || name == Atom("XFA") ||
+                    VqCosDictKnown(w->copy, name))
                     return 1;
                 VqCosDictPut(w->copy, name, VqCosObjCopy(value, w->doc, 1));
                 return 1;
@@ -419,7 +428,6 @@ void Fragment::CopyForm()
         for (std::size_t i = 0; i < tops.size(); ++i)
             VqCosArrayInsert(fields, static_cast<ASInt32>(i), tops[i]);
         VqCosDictPut(copy, Atom("Fields"), fields);
-        VqCosDictPut(root, Atom("AcroForm"), copy);
     } catch (const CVqException&) {
         ShowErrorBox(kSourceName, __LINE__, 0);
     }

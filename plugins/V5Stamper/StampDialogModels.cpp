@@ -218,8 +218,8 @@ void StampPropertiesModel::CheckFile()
         // The copy stays on disk in the private temporary folder: the stamp
         // is made from it when the dialog saves.
         if (marks::NeedsPictureConversion(type)) {
-            source = marks::PictureAsJpeg(mFileText);
-            type = kBPFileTypeJPEG;
+            source = marks::PictureAsPng(mFileText);
+            type = kBPFileTypePNG;
             if (source.empty()) {
                 Alert(StamperString(kStrUnsupportedFile));
                 return;
@@ -230,7 +230,7 @@ void StampPropertiesModel::CheckFile()
         bool made = false;
         if (type == kBPFileTypePDF)
             made = MakePdfPreview();
-        else if (type == kBPFileTypeJPEG || type == kBPFileTypeTIFF)
+        else if (type == kBPFileTypeJPEG || type == kBPFileTypeTIFF || type == kBPFileTypePNG)
             made = MakeImagePreview();
         else {
             mSourcePath.clear();

@@ -160,13 +160,13 @@ bool CImageMarkEngine::Prepare(PDDoc doc)
         } else {
             const double scale = VqASCabGetInt(mCab, "kSizeS", 100) / 100.0;
             mState->SetFontSize(scale, scale);
-            // The writer reads JPEG and TIFF; every other picture the stamps
-            // take comes to it through their reader, as a JPEG copy that goes
-            // once the image is made.
+            // The writer reads JPEG, TIFF and PNG; a BMP or GIF picture comes
+            // to it through the stamps' reader, as a PNG copy (transparency
+            // kept) that goes once the image is made.
             ASInt32 type = ZURID_NS::kBPFileTypeOther;
             std::string source = path;
             if (CBPFileSpec(path.c_str()).GetFileType(type) && marks::NeedsPictureConversion(type))
-                source = marks::PictureAsJpeg(path);
+                source = marks::PictureAsPng(path);
             bool made = false;
             if (!source.empty()) {
                 w->SetImageFile(CBPFileSpec(source.c_str()));

@@ -1,8 +1,7 @@
 #include "plugins/marks/CImageMarkWriter.h"
 
 #include "Libraries/ZURid/Utilities/pdf/BPLibError.h"
-#include "Libraries/ZURid/Utilities/pdf/CBPAcroJPEGImage.h"
-#include "Libraries/ZURid/Utilities/pdf/CBPAcroTIFFImage.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPAcroImage.h"
 #include "core/hft/VqHFTCall.h"
 #include "plugins/marks/CBPDoc.h"
 #include "plugins/marks/CTextState.h"
@@ -35,15 +34,8 @@ CosObj CImageMarkWriter::CreateImageXObject()
     CosObj image{};
     if (!mImageFile || !mDoc || !mDoc->GetPDDoc())
         return image;
-    ASInt32 type = zurid::kBPFileTypeOther;
-    if (!mImageFile->GetFileType(type))
-        return image;
-    std::unique_ptr<CBPAcroImage> reader;
-    if (type == zurid::kBPFileTypeTIFF)
-        reader = std::make_unique<CBPAcroTIFFImage>(mImageFile.get());
-    else if (type == zurid::kBPFileTypeJPEG)
-        reader = std::make_unique<CBPAcroJPEGImage>(mImageFile.get());
-    else
+    const std::unique_ptr<CBPAcroImage> reader = zurid::BPImageFileReader(*mImageFile);
+    if (!reader)
         return image;
     try {
         image = reader->CreateImageXObject(mDoc->GetPDDoc(), zurid::kBPCompressFlate);

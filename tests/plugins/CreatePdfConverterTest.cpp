@@ -14,7 +14,9 @@
 
 #include "core/cos/security/VqMD5.h"
 #include "tests/plugins/CreatePdfFixture.h"
+#include "tests/support/ClearGroundPictures.h"
 #include "tests/support/RenderCompare.h"
+#include "tests/support/SharedFontForm.h"
 
 namespace plugintest {
 namespace {
@@ -418,14 +420,61 @@ TEST_F(CreatePdfTest, GreyPicturesStayGreyImages)
         EXPECT_EQ(color, c.color);
         EXPECT_EQ(comp, std::string(c.color) == "gray" ? "1" : "3");
         EXPECT_EQ(bpc, "8");
-        // The stored samples are the picture's, laid on white.
+        // The stored samples are the picture's colours (its transparency is
+        // the image's mask).
         const std::string stored = dir.str() + "/stored";
         const std::string flat = dir.str() + "/flat.png";
         ASSERT_TRUE(vqtest::CommandSucceeds("pdfimages -png " + Q(pdf) + " " + Q(stored)));
-        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(image) + " -background white -flatten " + Q(flat)));
+        ASSERT_TRUE(vqtest::CommandSucceeds("convert " + Q(image) + " -alpha off " + Q(flat)));
         const std::string same =
             vqtest::CommandOutput("compare -metric AE -fuzz 1% " + Q(stored + "-000.png") + " " + Q(flat) + " null: 2>&1");
         EXPECT_EQ(same, "0");
+    }
+}
+
+// A picture with a clear ground becomes a page whose image keeps the
+// transparency as its soft mask (a PNG's alpha in colour or grey, a
+// palette's tRNS, a GIF's clear colour), so whatever is later put under it
+// shows through; an opaque picture gets no mask. Poppler shows the block's
+// colour where the picture is opaque and the paper elsewhere.
+TEST_F(CreatePdfTest, PicturesKeepTheirTransparencyAsASoftMask)
+{
+    if (!ToolAvailable("convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdftoppm is not installed";
+    UseRealConverter();
+    const struct {
+        const char* name;
+        const char* file;
+        const char* output;
+        int masks;
+    } cases[] = {
+        {"a PNG with alpha", "rgba.png", "PNG32:", 1},
+        {"a grey PNG with alpha", "ga.png", "-define png:color-type=4 PNG:", 1},
+        {"a palette PNG with tRNS", "palette.png", "PNG8:", 1},
+        {"a GIF with a clear colour", "clear.gif", "GIF:", 1},
+        {"an opaque PNG", "opaque.png", "-background white -flatten PNG24:", 0},
+    };
+    const int blockPixels = vqtest::kOpaqueColumns * vqtest::kClearPictureHeight;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().log.clear();
+        const std::string image = dir.str() + "/" + c.file;
+        const std::string grey = std::string(c.name).find("grey") != std::string::npos ? "gray(40%)" : "#c00000";
+        ASSERT_TRUE(vqtest::MakeClearGroundPicture(image, grey, c.output));
+        const std::string pdf = image + ".pdf";
+        {
+            CCreatePDF_Converter converter(2);
+            converter.SetAttachSource(0);
+            converter.ConvertFile(image, pdf);
+        }
+        EXPECT_EQ(Alerts(), std::vector<std::string>{});
+        EXPECT_EQ(vqtest::SoftMaskedImages(pdf), c.masks);
+        const bool red = grey == "#c00000";
+        const vqtest::ClearGroundShown shown =
+            vqtest::ShownOverThePage(pdf, dir.str() + "/shown", red ? 0xc0 : 102, red ? 0 : 102, red ? 0 : 102);
+        EXPECT_GE(shown.block, blockPixels - 200);
+        EXPECT_LE(shown.block, blockPixels + 200);
+        EXPECT_GE(shown.white, (vqtest::kClearPictureWidth - vqtest::kOpaqueColumns) * vqtest::kClearPictureHeight - 200);
     }
 }
 
@@ -654,6 +703,29 @@ TEST_F(CreatePdfTest, MergingAppendsTheSecondFilesPages)
     EXPECT_EQ(files, 0);
 }
 
+
+// Two forms whose fields share one embedded font each, combined: the
+// combined file holds each font once, as its source did, and is about the
+// size qpdf makes of the same pages.
+TEST_F(CreatePdfTest, CombinedFilesHoldEachObjectOfTheirSourcesOnce)
+{
+    UseRealConverter();
+    const std::string a = dir.write("a.pdf", vqtest::SharedFontForm(2, 11)).string();
+    const std::string b = dir.write("b.pdf", vqtest::SharedFontForm(3, 5)).string();
+    const std::string out = dir.str() + "/combined.pdf";
+    {
+        CCreatePDF_Converter converter(0);
+        converter.MergeFiles(a, b, out);
+    }
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_NE(vqtest::CommandOutput("qpdf --check " + Q(out) + " 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    EXPECT_EQ(PageSizes(out).size(), 5u);
+    EXPECT_EQ(vqtest::SharedFontCopies(out), 2);
+    const std::uintmax_t qpdf = vqtest::QpdfPagesSize(a, "1-z '" + b + "' 1-z", dir.str() + "/qpdf.pdf");
+    ASSERT_GT(qpdf, 0u);
+    EXPECT_LE(std::filesystem::file_size(out), qpdf + qpdf / 4) << "qpdf writes " << qpdf << " bytes";
+}
 
 // Seconds of CPU the process has used (a bound on work, not on time).
 double CpuSeconds()

@@ -24,6 +24,7 @@
 #include "plugins/V5PageEdit/SplitEngineBookmarks.h"
 #include "plugins/V5PageEdit/SplitEngineByRange.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/SharedFontForm.h"
 
 namespace pageeditsplittest {
 
@@ -558,6 +559,53 @@ TEST_F(PageEditSplit, EncryptedFilesAndFormsSplitIntoWholeParts)
             EXPECT_EQ(pages, markers.size());
             EXPECT_NE(objects.find("\"/DA\": \"u:/Helv 0 Tf 0 g\""), std::string::npos);
             EXPECT_NE(objects.find("\"/DR\""), std::string::npos);
+        }
+    }
+}
+
+// A two-page form whose 22 fields share one embedded font, split a page a
+// part (the pages of a part copied together, and a page at a time) and
+// into one part of both pages a page at a time: each part holds the font
+// once, as the source does, and is about the size qpdf makes of its pages.
+TEST_F(PageEditSplit, PartsHoldEachObjectOfTheSourceOnce)
+{
+    const std::string source = (out.path() / "form.pdf").string();
+    std::ofstream(source, std::ios::binary) << vqtest::SharedFontForm(2, 11);
+    const struct {
+        const char* name;
+        ASInt32 perFile;
+        bool pageByPage;
+        std::vector<std::string> parts;  // the pages of each part, as qpdf takes them
+    } cases[] = {
+        {"a page a part", 1, false, {"1", "2"}},
+        {"a page a part, a page at a time", 1, true, {"1", "2"}},
+        {"both pages, a page at a time", 2, true, {"1-2"}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = out.path() / ("shared" + std::to_string(++run));
+        fs::create_directories(folder);
+        Split split{.perFile = c.perFile, .folder = folder.string(), .pageByPage = c.pageByPage};
+        Cab cab(split);
+        const PDDoc doc = OpenPdf(source);
+        ASSERT_NE(doc, nullptr);
+        State().activePDDoc = doc;
+        SplitEngineByPages engine;
+        ASSERT_TRUE(engine.Init(cab.cab, doc));
+        EXPECT_TRUE(engine.Run());
+        vq::hft::VqPDDocClose(doc);
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            SCOPED_TRACE(c.parts[i]);
+            const std::string part = (folder / ("Report_" + std::to_string(i + 1) + ".pdf")).string();
+            std::string said;
+            EXPECT_TRUE(QpdfChecks(part, &said)) << said;
+            EXPECT_EQ(vqtest::SharedFontCopies(part), 1);
+            const std::uintmax_t qpdf =
+                vqtest::QpdfPagesSize(source, c.parts[i], (folder / ("qpdf" + std::to_string(i) + ".pdf")).string());
+            ASSERT_GT(qpdf, 0u);
+            EXPECT_LE(fs::file_size(part), qpdf + qpdf / 4) << "qpdf writes " << qpdf << " bytes";
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "plugins/V5PageEdit/PageSourceDialogs.h"
 #include "plugins/V5PageEdit/PageTransfer.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/SharedFontForm.h"
 
 // A named namespace: its using-directives stay out of the files the unity
 // build compiles after this one.
@@ -314,6 +315,37 @@ TEST_F(PageEditTransfer, ExtractCopiesInTheOrderWrittenAndDeletesOnlyWhenAsked)
         EXPECT_EQ(State().progressBegun, State().progressEnded);
         EXPECT_TRUE(Alerts().empty()) << Alerts().front();
         RecordingHost::Get().Release();
+    }
+}
+
+// Pages of a form whose fields share one embedded font, extracted as one
+// run and scattered (a page at a time): the new document holds the font
+// once and, saved, is about the size qpdf makes of the same pages.
+TEST_F(PageEditTransfer, ExtractedPagesHoldEachObjectOfTheSourceOnce)
+{
+    const std::string form = dir.write("form.pdf", vqtest::SharedFontForm(4, 6)).string();
+    const struct {
+        const char* range;
+        const char* qpdfPages;
+    } cases[] = {{"2-3", "2-3"}, {"1,3,4", "1,3,4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const PDDoc doc = OpenPdf(form);
+        ASSERT_NE(doc, nullptr);
+        State().activePDDoc = doc;
+        State().viewPDDoc = doc;
+        gExtract = ExtractAnswer{c.range, kEvenAndOdd, false};
+        ExtractCommand();
+        ASSERT_EQ(State().newWindows.size(), 1u);
+        const std::string path = (dir.path() / "extracted.pdf").string();
+        Saved(State().newWindows[0], "extracted.pdf");
+        EXPECT_EQ(vqtest::SharedFontCopies(path), 1);
+        const std::uintmax_t qpdf = vqtest::QpdfPagesSize(form, c.qpdfPages, (dir.path() / "qpdf.pdf").string());
+        ASSERT_GT(qpdf, 0u);
+        EXPECT_LE(fs::file_size(path), qpdf + qpdf / 4) << "qpdf writes " << qpdf << " bytes";
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+        RecordingHost::Get().Release();
+        vq::hft::VqPDDocClose(doc);
     }
 }
 

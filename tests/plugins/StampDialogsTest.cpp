@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
 #include "tests/plugins/StartedPlugIn.h"
+#include "tests/support/ClearGroundPictures.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RenderCompare.h"
@@ -164,7 +166,7 @@ TEST_F(StampDialogs, ANewStampsDialogOpensWithItsDefaultsAndChecksItsFields)
     EXPECT_EQ(stamper::CStampAnnot::Instance().Count(), 5);
 }
 
-TEST_F(StampDialogs, SourceFilesArePreviewedAndPicturesBecomeJpeg)
+TEST_F(StampDialogs, SourceFilesArePreviewedAndOtherPicturesBecomePng)
 {
     const std::string pdf = (data.path() / "approved.pdf").string();
     {
@@ -185,7 +187,7 @@ TEST_F(StampDialogs, SourceFilesArePreviewedAndPicturesBecomeJpeg)
         bool previewed;
         double widthMm;
     } cases[] = {
-        {"a PNG with alpha", Picture("p.png", wxBITMAP_TYPE_PNG), true, true, 40 * 25.4 / 72},
+        {"a PNG with alpha", Picture("p.png", wxBITMAP_TYPE_PNG), false, true, 40 * 25.4 / 72},
         {"a BMP", Picture("p.bmp", wxBITMAP_TYPE_BMP), true, true, 40 * 25.4 / 72},
         {"a GIF", Picture("p.gif", wxBITMAP_TYPE_GIF), true, true, 40 * 25.4 / 72},
         {"a JPEG", Picture("p.jpg", wxBITMAP_TYPE_JPEG), false, true, 40 * 25.4 / 72},
@@ -210,14 +212,11 @@ TEST_F(StampDialogs, SourceFilesArePreviewedAndPicturesBecomeJpeg)
         EXPECT_NEAR(m.preview().stampWidthMm, c.widthMm, 0.01);
         if (c.converted) {
             EXPECT_EQ(m.sourcePath().rfind(vq::sys::TempDir(), 0), 0u) << m.sourcePath();
-            EXPECT_EQ(fs::path(m.sourcePath()).extension(), ".JPG");
+            EXPECT_EQ(fs::path(m.sourcePath()).extension(), ".PNG");
             wxImage copy;
-            ASSERT_TRUE(copy.LoadFile(wxString::FromUTF8(m.sourcePath()), wxBITMAP_TYPE_JPEG));
+            ASSERT_TRUE(copy.LoadFile(wxString::FromUTF8(m.sourcePath()), wxBITMAP_TYPE_PNG));
             EXPECT_EQ(copy.GetSize(), wxSize(40, 20));
             EXPECT_LT(copy.GetGreen(30, 10), 60) << "red";
-            if (std::string(c.name) == "a PNG with alpha") {
-                EXPECT_GT(copy.GetGreen(5, 10), 200) << "transparent parts over white";
-            }
         } else {
             EXPECT_EQ(m.sourcePath(), c.path);
         }
@@ -280,6 +279,69 @@ TEST_F(StampDialogs, SavingANewStampPutsItFirstAndArmsTheTool)
     EXPECT_EQ(State().activeTool, stamper::StampTool());
     EXPECT_EQ(LogLines("active tool").back(), "active tool Stamp 0");
     EXPECT_EQ(QpdfProblems(repository), "");
+}
+
+// A stamp made from a picture with a clear ground (a PNG with alpha, a GIF
+// with a clear colour) and placed over text with the stamp tool: the saved
+// picture carries its alpha as a soft mask, and poppler shows the page
+// (grey under black text) through its clear pixels and the picture's red
+// where it is opaque, with no white box around it.
+TEST_F(StampDialogs, AStampsClearPixelsShowThePageUnderIt)
+{
+    if (!vqtest::CommandSucceeds("command -v convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdftoppm is not installed";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* output;
+    } kinds[] = {{"a PNG with alpha", "logo.png", "PNG32:"}, {"a GIF with a clear colour", "logo.gif", "GIF:"}};
+    const std::string input = (data.path() / "text.pdf").string();
+    std::ofstream(input, std::ios::binary) << vqtest::TextUnderPicturesPdf();
+    const int blockPixels = vqtest::kOpaqueColumns * vqtest::kClearPictureHeight;
+    const vqtest::ClearGroundShown unmarked =
+        vqtest::ShownOverThePage(input, (data.path() / "unmarked").string(), 0, 0, 0);
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string picture = (data.path() / k.file).string();
+        ASSERT_TRUE(vqtest::MakeClearGroundPicture(picture, "#c00000", k.output));
+        alerts.clear();
+        stamper::StampPropertiesModel m(-1, Alerts());
+        m.Initialise();
+        m.Browse(picture);
+        m.SetName("Logo");
+        m.SetSize(100);
+        m.SetOpacity(100);
+        ASSERT_TRUE(m.Save());
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+        const PDDoc doc = OpenPdf(input);
+        ASSERT_NE(doc, nullptr);
+        const PDPage page = VqPDDocAcquirePage(doc, 0);
+        State().viewPage = page;
+        State().viewRotation = 0;
+        State().activePDDoc = doc;
+        ASSERT_TRUE(stamper::SelectStamp(0, true));
+        State().activeTool = stamper::StampTool();
+        double x = 0, y = 0;
+        PageToDevice(306, 396, &x, &y);
+        stamper::StampToolClick(stamper::StampTool(), FakeView(), static_cast<ASInt32>(std::lround(x)),
+                                static_cast<ASInt32>(std::lround(y)), 0, 1);
+        VqPDPageRelease(page);
+        State().viewPage = nullptr;
+        const std::string saved = (data.path() / "stamped.pdf").string();
+        SavePdf(doc, saved);
+        VqPDDocClose(doc);
+        EXPECT_EQ(QpdfProblems(saved), "");
+        EXPECT_EQ(vqtest::SoftMaskedImages(saved), 1);
+        const vqtest::ClearGroundShown shown =
+            vqtest::ShownOverThePage(saved, (data.path() / "shown").string(), 0xc0, 0, 0);
+        EXPECT_LT(shown.white, 40) << "a box round the picture";
+        EXPECT_GE(shown.block, blockPixels - 200);
+        EXPECT_LE(shown.block, blockPixels + 200);
+        // Only the opaque block hides the page.
+        EXPECT_GE(shown.grey, unmarked.grey - blockPixels - 100) << "of " << unmarked.grey;
+        FreeUndoGroups();
+    }
 }
 
 // The core's annotation adder, and one that refuses.

@@ -27,6 +27,7 @@
 #include "plugins/marks/MarkPreferences.h"
 #include "tests/plugins/MarkFixture.h"
 #include "tests/plugins/PageEditFixture.h"
+#include "tests/support/ClearGroundPictures.h"
 #include "tests/support/RenderCompare.h"
 #include "tests/support/WatermarkChecks.h"
 #include "tests/util/ImageTestFiles.h"
@@ -688,6 +689,60 @@ TEST_F(WatermarkTest, EveryPictureTheStampsTakeIsAWatermark)
     EXPECT_EQ(Joined(doc.pd), before);
     EXPECT_TRUE(State().undoGroups.empty());
     EXPECT_EQ(State().undoGroupsCancelled, 1);
+}
+
+// A picture with a clear ground as a watermark over text: of every kind of
+// PNG with transparency (8 and 16 bits, grey and colour, a palette with a
+// tRNS chunk) and a GIF with a clear colour, the saved image carries its
+// alpha as a soft mask, and poppler shows the page (grey under black text)
+// wherever the picture is clear and its colour where it is not, with no
+// white box around it.
+TEST_F(WatermarkTest, ClearPixelsOfAPictureShowThePageUnderIt)
+{
+    if (!vqtest::CommandSucceeds("command -v convert") || !vqtest::HavePdftoppm())
+        GTEST_SKIP() << "ImageMagick's convert or poppler's pdftoppm is not installed";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* output;  // convert's options and format
+        bool grey;           // the block light grey, else red
+    } kinds[] = {
+        {"8-bit RGBA", "rgba.png", "PNG32:", false},
+        {"16-bit RGBA", "rgba16.png", "-depth 16 PNG64:", false},
+        {"8-bit grey with alpha", "ga.png", "-define png:color-type=4 -define png:bit-depth=8 PNG:", true},
+        {"16-bit grey with alpha", "ga16.png", "-define png:color-type=4 -define png:bit-depth=16 PNG:", true},
+        {"a palette with tRNS", "palette.png", "PNG8:", false},
+        {"a GIF with a clear colour", "clear.gif", "GIF:", false},
+    };
+    const std::string input = (files.path() / "text.pdf").string();
+    std::ofstream(input, std::ios::binary) << vqtest::TextUnderPicturesPdf();
+    const int blockPixels = vqtest::kOpaqueColumns * vqtest::kClearPictureHeight;
+    const vqtest::ClearGroundShown unmarked =
+        vqtest::ShownOverThePage(input, (files.path() / "unmarked").string(), 0, 0, 0);
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        RecordingHost::Get().Reset();
+        const std::string picture = (files.path() / k.file).string();
+        ASSERT_TRUE(vqtest::MakeClearGroundPicture(picture, k.grey ? "gray(90%)" : "#c00000", k.output));
+        marks::CBPDoc doc;
+        ASSERT_TRUE(doc.OpenFile(input.c_str()));
+        State().activePDDoc = doc.GetPDDoc();
+        const std::string path = (files.path() / "Clear.vqp").string();
+        WriteProfile(path, {FileMark(1, "Logo", picture)});
+        watermarks::CWatermarkProfile profile(path.c_str());
+        ASSERT_TRUE(watermarks::ApplyProfileToActiveDoc(&profile)) << marks::GetLastErrorText();
+        const std::string saved = (files.path() / "marked.pdf").string();
+        ASSERT_TRUE(doc.Save(saved.c_str()));
+        EXPECT_EQ(vqtest::SoftMaskedImages(saved), 1);
+        const vqtest::ClearGroundShown shown =
+            vqtest::ShownOverThePage(saved, (files.path() / "shown").string(), k.grey ? 230 : 0xc0, k.grey ? 230 : 0,
+                                     k.grey ? 230 : 0);
+        EXPECT_LT(shown.white, 40) << "a box round the picture";
+        EXPECT_GE(shown.block, blockPixels - 200);
+        EXPECT_LE(shown.block, blockPixels + 200);
+        // Only the opaque block hides the page.
+        EXPECT_GE(shown.grey, unmarked.grey - blockPixels - 100) << "of " << unmarked.grey;
+    }
 }
 
 // Pages that take their Resources, MediaBox and Rotate from the page tree,

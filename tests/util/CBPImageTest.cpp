@@ -1,8 +1,9 @@
-// Images placed on pages over the real core: JPEG and TIFF files loaded at
-// their size in points, placed with the exact drawing string and resource,
-// shown by poppler where they were placed, written back, measured,
-// classified and copied into another document; files the readers refuse
-// and elements of the wrong kind answered without a throw.
+// Images placed on pages over the real core: JPEG, TIFF and PNG files loaded
+// at their size in points (a PNG's transparency kept as its mask), placed
+// with the exact drawing string and resource, shown by poppler where they
+// were placed, written back, measured, classified and copied into another
+// document; files the readers refuse and elements of the wrong kind
+// answered without a throw.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <png.h>
+#include <zlib.h>
 
 #include "Libraries/ZURid/Utilities/CBPFile.h"
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
@@ -205,7 +209,7 @@ TEST_F(PlacedImages, FilesTheReadersDoNotTakeAreAnsweredWithFalse)
         ASUns32 message;
     };
     const Case cases[] = {
-        {"a PNG", dir_.write("picture.png", "\x89PNG\r\n\x1a\n").string(), 18011},
+        {"a BMP", dir_.write("picture.bmp", "BM not read here").string(), 18011},
         {"not an image at all", dir_.write("broken.jpg", "this is no JPEG").string(), 18012},
         {"cut short", dir_.write("short.jpg", ReadFile(good).substr(0, 40)).string(), 18012},
         {"a TIFF that is text", dir_.write("broken.tif", "II*\0 nothing").string(), 18012},
@@ -228,6 +232,135 @@ TEST_F(PlacedImages, FilesTheReadersDoNotTakeAreAnsweredWithFalse)
     gBPErrors.Clear();
     EXPECT_FALSE(orphan.SaveToFile(CBPFileSpec(Out("none.jpg").c_str()), 0));
     ExpectLast(18013, 0);
+}
+
+// A PNG file written by libpng: pixels (rows from the top) in format, with
+// a pHYs chunk of dpi when dpi is above 0.
+std::string PngFile(const std::string& path, int width, int height, png_uint_32 format, const std::string& pixels,
+                    const std::string& colormap = "", int dpi = 0)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    image.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels.data(), 0,
+                                                colormap.empty() ? nullptr : colormap.data()));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0,
+                                          colormap.empty() ? nullptr : colormap.data()));
+    bytes.resize(size);
+    if (dpi > 0) {
+        // After IHDR (8 bytes of signature, 25 of the chunk).
+        const auto be = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        };
+        const auto perMetre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+        const std::string body = "pHYs" + be(perMetre) + be(perMetre) + std::string(1, '\1');
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        bytes.insert(33, be(9) + body + be(crc));
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// PNG files of each kind become images of 8-bit samples at the file's
+// resolution, grey where every pixel is grey; one with transparency (an
+// alpha channel, grey or colour, or a palette's tRNS) gets its alpha as the
+// image's soft mask, sample for sample, and one without gets none. A file
+// cut short, or whose header claims more pixels than its data can hold, is
+// refused without a throw.
+TEST_F(PlacedImages, PngFilesKeepTheirTransparencyAsASoftMask)
+{
+    CBPDoc doc;
+    ASSERT_TRUE(doc.CreateNew());
+    const int w = 300, h = 150;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    // Left half clear, right half opaque; colour red, or grey 0x40.
+    std::string rgba, ga, rgbGrey, indexes, alpha;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool opaque = static_cast<int>(i % w) >= w / 2;
+        rgba += std::string{'\xc0', '\0', '\0', opaque ? '\xff' : '\0'};
+        ga += std::string{'\x40', opaque ? '\xff' : '\0'};
+        rgbGrey += std::string(3, '\x40');
+        indexes += opaque ? '\1' : '\0';
+        alpha += opaque ? '\xff' : '\0';
+    }
+    const std::string palette = std::string("\0\0\0\0", 4) + std::string{'\xc0', '\0', '\0', '\xff'};
+    const auto name = [](CosObj dict, const char* key) {
+        const CosObj value = VqCosDictGet(dict, Atom(key));
+        return VqCosObjGetType(value) == CosName ? std::string("/") + VqASAtomGetString(VqCosNameValue(value))
+                                                 : std::string();
+    };
+    const struct {
+        const char* name;
+        std::string path;
+        const char* space;
+        std::string samples;  // the first pixel's and the last's
+        bool masked;
+    } cases[] = {
+        {"RGBA at 150 dpi", PngFile(Out("rgba.png"), w, h, PNG_FORMAT_RGBA, rgba, "", 150), "/DeviceRGB",
+         std::string("\xc0\0\0\xc0\0\0", 6), true},
+        {"grey with alpha", PngFile(Out("ga.png"), w, h, PNG_FORMAT_GA, ga), "/DeviceGray", "\x40\x40", true},
+        {"a palette with tRNS", PngFile(Out("palette.png"), w, h, PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, indexes,
+                                        palette),
+         "/DeviceRGB", std::string("\0\0\0\xc0\0\0", 6), true},
+        {"opaque RGB, every pixel grey", PngFile(Out("grey.png"), w, h, PNG_FORMAT_RGB, rgbGrey), "/DeviceGray",
+         "\x40\x40", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBPFileSpec spec(c.path.c_str());
+        CBPImage image(doc.GetPDDoc());
+        ASSERT_TRUE(image.LoadFromFile(spec, 0));
+        ASInt32 pw = 0, ph = 0;
+        ASSERT_TRUE(image.GetPixelSize(pw, ph));
+        EXPECT_EQ(pw, w);
+        EXPECT_EQ(ph, h);
+        double width = 0, height = 0;
+        ASSERT_TRUE(image.GetDisplaySize(width, height, kBPUnitPoint));
+        const bool at150 = std::string(c.name).find("150") != std::string::npos;
+        EXPECT_DOUBLE_EQ(width, at150 ? 144 : w);
+        const CosObj x = XObjectOf(image);
+        const CosObj dict = VqCosStreamDict(x);
+        EXPECT_EQ(name(dict, "ColorSpace"), c.space);
+        EXPECT_EQ(VqCosIntegerValue(VqCosDictGet(dict, Atom("BitsPerComponent"))), 8);
+        const std::string samples = Decoded(x);
+        const std::size_t per = c.samples.size() / 2;
+        ASSERT_EQ(samples.size(), n * per);
+        EXPECT_EQ(samples.substr(0, per) + samples.substr(samples.size() - per), c.samples);
+        const CosObj mask = VqCosDictGet(dict, Atom("SMask"));
+        ASSERT_EQ(VqCosObjGetType(mask) == CosStream, c.masked);
+        if (c.masked) {
+            EXPECT_EQ(name(VqCosStreamDict(mask), "ColorSpace"), "/DeviceGray");
+            EXPECT_EQ(Decoded(mask), alpha);
+        }
+    }
+
+    const std::string whole = ReadFile(cases[0].path);
+    // A header of 60000 x 60000 pixels over a few bytes of data.
+    std::string huge = whole.substr(0, 33);
+    huge.replace(16, 8, std::string("\0\0\xea\x60\0\0\xea\x60", 8));
+    const auto ihdr = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17));
+    huge.replace(29, 4, std::string{static_cast<char>(ihdr >> 24), static_cast<char>(ihdr >> 16),
+                                    static_cast<char>(ihdr >> 8), static_cast<char>(ihdr)});
+    huge += whole.substr(33 + 21, 200);
+    for (const auto& [what, bytes] : {std::pair<const char*, std::string>{"cut short", whole.substr(0, whole.size() / 3)},
+                                      {"claiming 60000 x 60000 pixels", huge}}) {
+        SCOPED_TRACE(what);
+        gBPErrors.Clear();
+        const std::string path = dir_.write("bad.png", bytes).string();
+        CBPFileSpec spec(path.c_str());
+        CBPImage image(doc.GetPDDoc());
+        EXPECT_FALSE(image.LoadFromFile(spec, 0));
+        EXPECT_EQ(image.GetElement(), nullptr);
+        EXPECT_NE(FindEntry(18012), nullptr);
+    }
 }
 
 TEST_F(PlacedImages, TiffFilesLoadAndImagesAreWrittenBack)

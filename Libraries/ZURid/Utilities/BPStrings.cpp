@@ -29,6 +29,7 @@ constexpr BPStringEntry kUtilityStrings[] = {
     {18025, "TIFF error: \"%s\""},
     {18026, "Unsuported color space."},
     {18027, "Error in allocating memory"},
+    {18028, "PNG error: \"%s\" "},
     {18030, "General error occured while working with file specifier."},
     {18031, "Cannot assign path to file specifier."},
     {18032, "Cannot convert file specifier to required format."},

@@ -42,6 +42,7 @@ enum BPMessageId : ASUns32 {
     kBPMsgTiffError = 18025,
     kBPMsgUnsupportedColorSpace = 18026,
     kBPMsgNoMemory = 18027,
+    kBPMsgPngError = 18028,
     kBPMsgFileSpecGeneral = 18030,
     kBPMsgCannotAssignPath = 18031,
     kBPMsgCannotConvertPath = 18032,

@@ -42,29 +42,19 @@ bool LoadPicture(const std::string& path, wxImage& picture)
 
 bool NeedsPictureConversion(int fileType)
 {
-    return fileType == ZURID_NS::kBPFileTypeBMP || fileType == ZURID_NS::kBPFileTypeGIF ||
-           fileType == ZURID_NS::kBPFileTypePNG;
+    return fileType == ZURID_NS::kBPFileTypeBMP || fileType == ZURID_NS::kBPFileTypeGIF;
 }
 
-std::string PictureAsJpeg(const std::string& path)
+std::string PictureAsPng(const std::string& path)
 {
     wxLogNull quiet;
     wxImage picture;
     if (!LoadPicture(path, picture))
         return {};
-    if (picture.HasAlpha() || picture.HasMask()) {
-        // Over white, as a mark is usually seen.
-        wxImage flat(picture.GetWidth(), picture.GetHeight());
-        for (int y = 0; y < picture.GetHeight(); ++y)
-            for (int x = 0; x < picture.GetWidth(); ++x) {
-                const int a = picture.HasAlpha() ? picture.GetAlpha(x, y) : (picture.IsTransparent(x, y) ? 0 : 255);
-                auto over = [&](int c) { return static_cast<unsigned char>((c * a + 255 * (255 - a)) / 255); };
-                flat.SetRGB(x, y, over(picture.GetRed(x, y)), over(picture.GetGreen(x, y)),
-                            over(picture.GetBlue(x, y)));
-            }
-        picture = flat;
-    }
-    std::string name = vq::sys::TempDir() + "VqPictureXXXXXX.JPG";
+    // A clear colour (a GIF's) becomes alpha, which the copy keeps.
+    if (picture.HasMask() && !picture.HasAlpha())
+        picture.InitAlpha();
+    std::string name = vq::sys::TempDir() + "VqPictureXXXXXX.PNG";
     const int fd = mkstemps(name.data(), 4);
     if (fd < 0)
         return {};
@@ -72,8 +62,8 @@ std::string PictureAsJpeg(const std::string& path)
     bool saved = false;
     {
         wxFileOutputStream out(wxString::FromUTF8(name));
-        wxJPEGHandler jpeg;
-        saved = out.IsOk() && jpeg.SaveFile(&picture, out, false) && out.Close();
+        wxPNGHandler png;
+        saved = out.IsOk() && png.SaveFile(&picture, out, false) && out.Close();
     }
     if (!saved) {
         std::remove(name.c_str());

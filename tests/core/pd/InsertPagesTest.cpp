@@ -16,6 +16,7 @@
 #include "tests/core/as/ReportSupport.h"
 #include "tests/core/pd/DocTreesSupport.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/SharedFontForm.h"
 
 namespace {
 
@@ -465,6 +466,92 @@ TEST_F(InsertPages, FieldsOfOneSourceStayOneAcrossCalls)
         EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
         EXPECT_EQ(QpdfFields(saved), c.read);
     }
+}
+
+// The fonts of a copied form: the pages', the widgets' appearances' and
+// the form's resources'.
+std::vector<CosObj> FormFonts(PDDoc doc)
+{
+    std::vector<CosObj> fonts;
+    for (ASInt32 p = 0; p < VqPDDocGetNumPages(doc); ++p) {
+        const CosObj page = VqPDDocGetPageObjByNum(doc, p);
+        fonts.push_back(Get(Get(Get(page, "Resources"), "Font"), "F1"));
+        const CosObj annots = Get(page, "Annots");
+        for (ASInt32 i = 0; i < VqCosArrayLength(annots); ++i) {
+            const CosObj appearance = Get(Get(VqCosArrayGet(annots, i), "AP"), "N");
+            fonts.push_back(Get(Get(Get(VqCosStreamDict(appearance), "Resources"), "Font"), "Sh"));
+        }
+    }
+    fonts.push_back(Get(Get(Get(Get(VqCosDocGetRoot(doc->GetCosDoc()), "AcroForm"), "DR"), "Font"), "Sh"));
+    return fonts;
+}
+
+// An object that the pages, the widgets' appearances and the form's
+// resources all name comes over once, whether the pages come in one call
+// or one call each (as a split or an extract of scattered pages makes
+// them); a copy the target has since let go of is made again rather than
+// named dead, and a source changed between the calls is copied anew.
+TEST_F(InsertPages, ObjectsSharedInTheSourceComeOverOnce)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<ASInt32, ASInt32>> calls;  // first page, count
+    } cases[] = {
+        {"one call", {{0, 2}}},
+        {"a page at a time", {{0, 1}, {1, 1}}},
+        {"the second page first", {{1, 1}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc src = Open(vqtest::SharedFontForm(2, 2));
+        PDDoc doc = Open(vqtest::FileWith(1, ""));
+        for (const auto& [first, count] : c.calls)
+            VqPDDocInsertPages(doc, -2, src, first, count, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(VqPDDocGetNumPages(doc), 3);
+        VqPDDocDeletePages(doc, 0, 0, nullptr, nullptr);
+        const std::vector<CosObj> fonts = FormFonts(doc);
+        ASSERT_EQ(fonts.size(), 7u);
+        for (const CosObj& font : fonts) {
+            ASSERT_EQ(VqCosObjGetType(font), CosDict);
+            EXPECT_TRUE(VqCosObjEqual(font, fonts[0])) << VqCosObjGetID(font) << " " << VqCosObjGetID(fonts[0]);
+        }
+        const std::string saved = SaveCopy(doc);
+        EXPECT_TRUE(Succeeds("qpdf --check '" + saved + "'"));
+        // The program's bytes are in the file once.
+        EXPECT_EQ(Output("qpdf --json --json-key=qpdf '" + saved + "' | grep -c '\"/Length1\": " +
+                         std::to_string(vqtest::kSharedFontProgramBytes) + "'"),
+                  "1\n");
+    }
+
+    // The font the first call brought is let go of before the second call.
+    PDDoc src = Open(vqtest::SharedFontForm(2, 2));
+    PDDoc doc = Open(vqtest::FileWith(1, ""));
+    VqPDDocInsertPages(doc, -2, src, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj first = Get(Get(Get(VqPDDocGetPageObjByNum(doc, 1), "Resources"), "Font"), "F1");
+    VqCosObjDestroy(first);
+    VqPDDocInsertPages(doc, -2, src, 1, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj again = Get(Get(Get(VqPDDocGetPageObjByNum(doc, 2), "Resources"), "Font"), "F1");
+    ASSERT_EQ(VqCosObjGetType(again), CosDict);
+    EXPECT_EQ(VqCosStreamLength(Get(Get(again, "FontDescriptor"), "FontFile2")), vqtest::kSharedFontProgramBytes);
+
+    // A source changed between the calls (a name added to the font the
+    // pages share) gives the later page a copy of what it holds now.
+    PDDoc edited = Open(vqtest::SharedFontForm(2, 2));
+    PDDoc into = Open(vqtest::FileWith(1, ""));
+    VqPDDocInsertPages(into, -2, edited, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj shared = Get(Get(Get(VqPDDocGetPageObjByNum(edited, 1), "Resources"), "Font"), "F1");
+    VqCosDictPut(shared, A("Edited"), VqCosNewBoolean(edited->GetCosDoc(), 0, 1));
+    VqPDDocInsertPages(into, -2, edited, 1, 1, 0, nullptr, nullptr, nullptr, nullptr);
+    const CosObj later = Get(Get(Get(VqPDDocGetPageObjByNum(into, 2), "Resources"), "Font"), "F1");
+    EXPECT_EQ(CosText(Get(later, "Edited")), "true");
+
+    // Within one document each duplicate is a page of its own, and the
+    // duplicates share one copy of the font.
+    VqPDDocInsertPages(src, -2, src, 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(VqPDDocGetNumPages(src), 4);
+    EXPECT_FALSE(VqCosObjEqual(VqPDDocGetPageObjByNum(src, 0), VqPDDocGetPageObjByNum(src, 2)));
+    const CosObj copied = Get(Get(Get(VqPDDocGetPageObjByNum(src, 2), "Resources"), "Font"), "F1");
+    EXPECT_TRUE(VqCosObjEqual(copied, Get(Get(Get(VqPDDocGetPageObjByNum(src, 3), "Resources"), "Font"), "F1")));
 }
 
 // A target whose form has a nameless node listing itself twice (each level

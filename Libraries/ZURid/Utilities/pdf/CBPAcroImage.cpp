@@ -7,6 +7,9 @@
 #include "Libraries/ZURid/Utilities/BPStrings.h"
 #include "Libraries/ZURid/Utilities/CBPError.h"
 #include "Libraries/ZURid/Utilities/CBPFileSpec.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPAcroJPEGImage.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPAcroPNGImage.h"
+#include "Libraries/ZURid/Utilities/pdf/CBPAcroTIFFImage.h"
 #include "Libraries/ZURid/Utilities/pdf/ExifReader.h"
 #include "platform/sys/VqSysError.h"
 #include "platform/sys/VqSysPath.h"
@@ -33,6 +36,19 @@ struct StdioFile {
 };
 
 }  // namespace
+
+std::unique_ptr<CBPAcroImage> BPImageFileReader(CBPFileSpec& spec)
+{
+    ASInt32 type = kBPFileTypeOther;
+    if (!spec.GetFileType(type))
+        return nullptr;
+    switch (type) {
+    case kBPFileTypeTIFF: return std::make_unique<CBPAcroTIFFImage>(&spec);
+    case kBPFileTypeJPEG: return std::make_unique<CBPAcroJPEGImage>(&spec);
+    case kBPFileTypePNG: return std::make_unique<CBPAcroPNGImage>(&spec);
+    default: return nullptr;
+    }
+}
 
 CBPAcroImage::CBPAcroImage(CBPFileSpec* spec) : mFile(std::make_unique<CBPFile>()), mSpec(spec) {}
 

@@ -109,6 +109,10 @@ private:
     std::string mTempPath;  // while writing through a temporary file
 };
 
+// The reader of an image file by its type: TIFF, JPEG or PNG; null for any
+// other type. spec is only referenced and must outlive the reader.
+std::unique_ptr<CBPAcroImage> BPImageFileReader(CBPFileSpec& spec);
+
 }  // namespace ZURID_NS
 
 using ZURID_NS::CBPAcroImage;

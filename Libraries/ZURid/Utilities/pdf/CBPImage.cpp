@@ -33,19 +33,6 @@ PDEObject AsObject(PDEElement element)
     return reinterpret_cast<PDEObject>(element);
 }
 
-// The reader or writer of a file's type; null for other types.
-std::unique_ptr<CBPAcroImage> ImageFileFor(CBPFileSpec& file)
-{
-    ASInt32 type = kBPFileTypeOther;
-    if (!file.GetFileType(type))
-        return nullptr;
-    if (type == kBPFileTypeTIFF)
-        return std::make_unique<CBPAcroTIFFImage>(&file);
-    if (type == kBPFileTypeJPEG)
-        return std::make_unique<CBPAcroJPEGImage>(&file);
-    return nullptr;
-}
-
 // "%f " of the fixed number, whatever the process's locale.
 void AppendNumber(std::string& out, ASFixed value)
 {
@@ -102,7 +89,7 @@ bool CBPImage::LoadFromFile(CBPFileSpec& file, ASInt32 compression)
     if (!mDoc)
         return false;
     try {
-        std::unique_ptr<CBPAcroImage> reader = ImageFileFor(file);
+        std::unique_ptr<CBPAcroImage> reader = BPImageFileReader(file);
         if (!reader) {
             gBPErrors.StoreError(kBPMsgInvalidImageType);
             return false;
@@ -172,7 +159,12 @@ bool CBPImage::SaveToFile(CBPFileSpec file, double resolution)
             gBPErrors.StoreError(kBPMsgNoImageToSave);
             return false;
         }
-        std::unique_ptr<CBPAcroImage> writer = ImageFileFor(file);
+        ASInt32 type = kBPFileTypeOther;
+        std::unique_ptr<CBPAcroImage> writer;
+        if (file.GetFileType(type) && type == kBPFileTypeTIFF)
+            writer = std::make_unique<CBPAcroTIFFImage>(&file);
+        else if (type == kBPFileTypeJPEG)
+            writer = std::make_unique<CBPAcroJPEGImage>(&file);
         if (!writer) {
             gBPErrors.StoreError(kBPMsgInvalidImageType);
             return false;
