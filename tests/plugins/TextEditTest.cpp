@@ -1141,22 +1141,30 @@ TEST_F(TextEditTest, RaisedAndLoweredRunsMoveWithTheRestOfTheLine)
     const struct {
         const char* name;
         std::string pdf;
+        const char* start;  // of the line
         const char* line;
         ASInt32 caret;
         std::vector<std::string> moved;  // words after the caret, as poppler reads them
     } cases[] = {
-        {"a word processor's superscript and subscript", office, "Grand 240th birthday of H2O and more.", 6,
-         {"240", "th", "birthday", "H", "2", "O", "more."}},
+        {"a word processor's superscript and subscript", office, "Grand 240", "Grand 240th birthday of H2O and more.",
+         6, {"240", "th", "birthday", "H", "2", "O", "more."}},
         {"a TeX subscript",
          ObjectPagePdf("BT /F1 10 Tf 72 700 Td (Let T) Tj ET\nBT /F1 7 Tf 95 697.5 Td (45) Tj ET\n"
                        "BT /F1 10 Tf 103 700 Td (, then) Tj ET\n"),
-         "Let T45, then", 4, {"T", "45", ",", "then"}},
+         "Let T", "Let T45, then", 4, {"T", "45", ",", "then"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ObjectToolDoc doc(c.pdf);
         const auto before = TeWords(doc.Write("original.pdf", c.pdf));
-        CVqTextSelection* edit = TeEdit(doc, c.line, c.caret);
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* line = nullptr;
+        for (auto& e : doc.Entries())
+            if (e->kind == kTextLine && e->GetUtf8Text().rfind(c.start, 0) == 0)
+                line = e.get();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetUtf8Text(), c.line);
+        CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, c.caret);
         ASSERT_NE(edit, nullptr);
         ObjectToolKey(ObjectSelectionTool(), 'K', 0);
         ObjectToolKey(ObjectSelectionTool(), 'Q', 0);
