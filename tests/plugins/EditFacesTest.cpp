@@ -154,11 +154,13 @@ TEST_F(EditFacesTest, OnlyALetterTheLinesFaceLacksTakesAStandInWhereverTheCaretS
     const struct {
         const char* name;
         ASInt32 caret;  // a code's first byte
+        const char* typed;
         const char* line;
     } cases[] = {
-        {"at the line's start", 0, "Cool.This is a great deal of nothing."},
-        {"inside the line", 20, "This is a Cool.great deal of nothing."},
-        {"at the line's end", 64, "This is a great deal of nothing.Cool."},
+        {"at the line's start", 0, "Cool.", "Cool.This is a great deal of nothing."},
+        {"inside the line", 20, "Cool.", "This is a Cool.great deal of nothing."},
+        {"at the line's end", 64, "Cool.", "This is a great deal of nothing.Cool."},
+        {"at the line's end, a space last", 64, "Coal ", "This is a great deal of nothing.Coal "},
     };
     const std::string pdf = Fixture("fonts/cid-subset-text.pdf");
     for (const auto& c : cases) {
@@ -167,7 +169,7 @@ TEST_F(EditFacesTest, OnlyALetterTheLinesFaceLacksTakesAStandInWhereverTheCaretS
         CVqTextSelection* edit = EditLine(doc, kSubsetLine, c.caret);
         ASSERT_NE(edit, nullptr);
         const std::string own = FontAt(edit, 0);
-        Keys("Cool.");
+        Keys(c.typed);
         ASSERT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), c.line);
         for (const auto& [text, font] : FacesOf(edit)) {
             SCOPED_TRACE(std::string(text.begin(), text.end()));
@@ -178,7 +180,10 @@ TEST_F(EditFacesTest, OnlyALetterTheLinesFaceLacksTakesAStandInWhereverTheCaretS
         }
         EndEdit();
         const std::string saved = SaveChecked(doc, "typed.pdf");
-        EXPECT_NE(PageText(saved).find(c.line), std::string::npos) << PageText(saved);
+        // A reader leaves out a space at the end of a line.
+        std::string read = c.line;
+        read.erase(read.find_last_not_of(' ') + 1);
+        EXPECT_NE(PageText(saved).find(read), std::string::npos) << PageText(saved);
         EXPECT_EQ(Fonts(saved).size(), 2u) << vqtest::CommandOutput("pdffonts '" + saved + "'");
     }
 }
