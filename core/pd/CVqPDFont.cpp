@@ -112,6 +112,15 @@ CVqPDFont::~CVqPDFont()
     dict_ = CosObj{};
 }
 
+void CVqPDFont::Reread()
+{
+    name_[0] = 0;
+    widthsLoaded_ = 0;
+    if (unicodeTable_)
+        VqASMemFree(unicodeTable_);
+    unicodeTable_ = nullptr;
+}
+
 ASBool CVqPDFont::IsValid() const
 {
     try {
@@ -307,8 +316,12 @@ ASBool CVqPDFont::GetWidths(const ASInt16** widths)
             }
         }
     };
-    // Zeroed memory: the codes a font gives no width are 0.
-    widths_ = static_cast<ASInt16*>(std::calloc(kWidthCount, sizeof(ASInt16)));
+    // Zeroed memory: the codes a font gives no width are 0. A table read
+    // before is read again in place.
+    if (widths_)
+        std::memset(widths_, 0, kWidthCount * sizeof(ASInt16));
+    else
+        widths_ = static_cast<ASInt16*>(std::calloc(kWidthCount, sizeof(ASInt16)));
     if (!widths_) {
         VQ_REPORT("Cannot get Widths of PDFont, due the preview error", kVqErrOutOfMemory, 0);
         return false;

@@ -36,6 +36,10 @@ public:
     ASBool GetName();
     // The name is read again at its next use (BaseFont was changed).
     void ForgetName() { name_[0] = 0; }
+    // The name, widths and code map are read again at their next use: the
+    // font grew (a subset's name, W and ToUnicode changed). The width
+    // table keeps its place.
+    void Reread();
     // BBox() then holds the font box: FontBBox of the descriptor, else a
     // standard font's.
     ASBool GetBBox();

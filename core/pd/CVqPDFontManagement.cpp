@@ -29,6 +29,33 @@ ASBool CVqPDFontManagement::Holds(const CVqPDFont* font) const
     return font && fonts_.Find(const_cast<CVqPDFont*>(font)) >= 0;
 }
 
+CVqPDFont* CVqPDFontManagement::Find(CosObj dict)
+{
+    if (!CosObjResolve(dict, &dict))
+        return nullptr;
+    for (ASInt32 i = 0; i < fonts_.GetCount(); ++i) {
+        void* font = nullptr;
+        if (fonts_.GetAt(i, font) && VqCosObjEqual(static_cast<CVqPDFont*>(font)->GetCosObj(), dict))
+            return static_cast<CVqPDFont*>(font);
+    }
+    return nullptr;
+}
+
+void PDFontReread(CosObj dict)
+{
+    try {
+        const PDDoc doc = VqPDDocFromCosDoc(VqCosObjGetDoc(dict));
+        if (!doc)
+            return;
+        if (CVqPDFont* font = doc->Fonts().Find(dict)) {
+            font->Reread();
+            if (CVqPDFont* descendant = font->Descendant())
+                descendant->Reread();
+        }
+    } catch (const CVqException&) {
+    }
+}
+
 CVqPDFont* CVqPDFontManagement::FindOrCreate(CosObj dict)
 {
     // A reference and the dictionary it names are one font.

@@ -18,6 +18,8 @@ public:
     // The font of `dict`: the first one made over an equal dictionary, else a
     // new one. Null, with the failure recorded, when it cannot be made.
     CVqPDFont* FindOrCreate(CosObj dict);
+    // The font made over an equal dictionary; null when none was.
+    CVqPDFont* Find(CosObj dict);
     // Deletes every font and empties the registry; pointers handed out
     // before become stale.
     void DestroyAll();
@@ -29,3 +31,8 @@ public:
 private:
     CBPArray fonts_;  // CVqPDFont addresses in order of creation
 };
+
+// The PD font of dict and of its descendant, when their document made
+// them, read the dictionaries afresh at their next use: the font grew.
+// Never raises.
+void PDFontReread(CosObj dict);

@@ -1123,6 +1123,19 @@ ASInt32 VqPDEFontEncodeChar(PDEFont font, ASUns32 u)
     });
 }
 
+ASBool VqPDEFontSharesProgram(PDEFont font, PDEFont other)
+{
+    return VQ_SERVICE("VqPDEFontSharesProgram", [&]() -> ASBool {
+        RequireFont(font, "Bad parameter in function VqPDEFontSharesProgram.");
+        RequireFont(other, "Bad parameter in function VqPDEFontSharesProgram.");
+        CosObj a{};
+        CosObj b{};
+        if (!font->GetCosObj(&a) || !other->GetCosObj(&b))
+            CVqLibError::RaiseLast();
+        return CVqPDEFontSubsets::Instance().SameProgram(a, b);
+    });
+}
+
 ASInt32 VqPDEFontEncodeCode(PDEFont font, ASUns32 u, ASUns8* code, ASInt32 size)
 {
     return VQ_SERVICE("VqPDEFontEncodeCode", [&]() {

@@ -18,6 +18,7 @@
 #include "core/cos/CVqCosDocManagement.h"
 #include "core/cos/CVqCosObj.h"
 #include "core/hft/VqServices.h"
+#include "core/pd/CVqPDFontManagement.h"
 
 namespace {
 
@@ -164,9 +165,17 @@ struct CVqPDEFontSubsets::Program {
     HbFace face;
     HbSet unicodes;  // what the whole program has glyphs for
     char32_t unicode[256] = {};
+    std::uint64_t digest = 0;  // of the whole program's bytes
+    std::string name;          // the font's name without a tag
 };
 
 struct CVqPDEFontSubsets::Placed {
+    // The program the font grows from; null for a font that is none of
+    // ours (read from a file of another maker, or of another program).
+    Program* program = nullptr;
+    // How many programs were known when that was read: one added since may
+    // be the font's.
+    std::size_t programsKnown = 0;
     ASUns32 programId = 0;  // the FontFile2 stream the codes were read from or put in
     std::uint8_t codes[256] = {};
     ASUns32 mapId = 0;  // likewise the ToUnicode map
@@ -201,6 +210,7 @@ void CVqPDEFontSubsets::Clear()
     faces_.clear();
     madeComposite_.clear();
     programs_.clear();
+    programCount_ = 0;
 }
 
 void CVqPDEFontSubsets::Forget(CosDoc doc)
@@ -233,10 +243,10 @@ bool CVqPDEFontSubsets::MaySubset(std::span<const std::uint8_t> program)
     return (fsType & kNoSubsetting) == 0;
 }
 
-std::string CVqPDEFontSubsets::TagOf(std::span<const std::uint8_t> program)
+std::uint64_t CVqPDEFontSubsets::DigestOf(std::span<const std::uint8_t> program)
 {
     // FNV-1a over the bytes eight at a time (a font program is some
-    // hundreds of kilobytes), six letters of it.
+    // hundreds of kilobytes).
     std::uint64_t h = 0xcbf29ce484222325ull;
     std::size_t at = 0;
     for (; at + 8 <= program.size(); at += 8) {
@@ -246,6 +256,17 @@ std::string CVqPDEFontSubsets::TagOf(std::span<const std::uint8_t> program)
     }
     for (; at < program.size(); ++at)
         h = (h ^ program[at]) * 0x100000001b3ull;
+    return h;
+}
+
+std::string CVqPDEFontSubsets::TagOf(std::uint64_t digest, const std::set<char32_t>& characters)
+{
+    // The glyphs a subset holds are those of its characters: two subsets of
+    // one program that differ in them differ in their tags, and readers
+    // that keep fonts by name never take one for the other.
+    std::uint64_t h = digest;
+    for (const char32_t c : characters)
+        h = (h ^ c) * 0x100000001b3ull;
     h ^= h >> 29;
     std::string tag(6, 'A');
     for (char& c : tag) {
@@ -287,6 +308,45 @@ std::vector<std::uint8_t> CVqPDEFontSubsets::Subset(std::span<const std::uint8_t
     return out;
 }
 
+namespace {
+
+// A name's six-letter subset tag and the name after it; false for a name
+// without one.
+bool SplitTagged(const std::string& name, std::string* tag, std::string* rest)
+{
+    if (name.size() < 8 || name[6] != '+')
+        return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (name[i] < 'A' || name[i] > 'Z')
+            return false;
+    *tag = name.substr(0, 6);
+    *rest = name.substr(7);
+    return true;
+}
+
+// The FontFile2 stream of a simple font's descriptor; the null object when
+// none.
+CosObj ProgramStreamOf(CosObj dict)
+{
+    const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
+    const CosObj file = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)) : CosObj{};
+    return VqCosObjGetType(file) == CosStream ? file : CosObj{};
+}
+
+ASUns32 IndirectIdOf(CosObj obj) { return VqCosObjIsIndirect(obj) ? VqCosObjGetID(obj) : 0; }
+
+// The characters of codes, each code read through unicode.
+std::set<char32_t> CharactersOf(const std::uint8_t (&codes)[256], const char32_t (&unicode)[256])
+{
+    std::set<char32_t> characters;
+    for (int c = 0; c < 256; ++c)
+        if (codes[c] && unicode[c])
+            characters.insert(unicode[c]);
+    return characters;
+}
+
+}  // namespace
+
 CVqPDEFontSubsets::Program* CVqPDEFontSubsets::ProgramOf(CosObj dict, std::string* baseFont)
 {
     if (programs_.empty() || VqCosObjGetType(dict) != CosDict)
@@ -294,8 +354,12 @@ CVqPDEFontSubsets::Program* CVqPDEFontSubsets::ProgramOf(CosObj dict, std::strin
     const std::string name = NameOf(dict, Atom(VqPredefinedAtom::BaseFont));
     if (baseFont)
         *baseFont = name;
-    const auto it = programs_.find(name);
-    return it == programs_.end() ? nullptr : it->second.get();
+    std::string tag, rest;
+    // Only a subset of a name some program of ours has can be ours.
+    if (!SplitTagged(name, &tag, &rest) || !programs_.count(rest) ||
+        NameOf(dict, Atom(VqPredefinedAtom::Subtype)) != "TrueType")
+        return nullptr;
+    return PlacedOf(dict).program;
 }
 
 bool CVqPDEFontSubsets::IsGrowing(CosObj dict)
@@ -307,33 +371,53 @@ bool CVqPDEFontSubsets::IsGrowing(CosObj dict)
     }
 }
 
-CVqPDEFontSubsets::Placed& CVqPDEFontSubsets::PlacedOf(Program& program, CosObj dict)
+bool CVqPDEFontSubsets::SameProgram(CosObj dict, CosObj other)
 {
-    const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
-    const CosObj file = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)) : CosObj{};
-    const ASUns32 fileId = VqCosObjGetType(file) == CosStream && VqCosObjIsIndirect(file) ? VqCosObjGetID(file) : 0;
+    const Program* program = ProgramOf(dict);
+    return program && program == ProgramOf(other);
+}
+
+CVqPDEFontSubsets::Placed& CVqPDEFontSubsets::PlacedOf(CosObj dict)
+{
+    const CosObj file = ProgramStreamOf(dict);
+    const ASUns32 fileId = VqCosObjGetType(file) == CosStream ? IndirectIdOf(file) : 0;
     // By the dictionary's element: a font dictionary made directly has no
     // object number. A reference and the dictionary it names are one.
     CosObj body = dict;
     if (!CosObjResolve(dict, &body))
         CVqLibError::RaiseLast();
     std::unique_ptr<Placed>& placed = placed_[{VqCosObjGetDoc(dict), body.id}];
-    if (placed && placed->programId == fileId)
+    if (placed && placed->programId == fileId && (placed->program || placed->programsKnown == programCount_))
         return *placed;
     // A font we have not placed a program in (read from a file, or copied
-    // into another document): what its program holds is read from it.
+    // into another document): it is ours when its tag is the one its
+    // glyphs would have as a subset of a program of ours of its name, and
+    // what it holds is read from its program.
     placed = std::make_unique<Placed>();
     placed->programId = fileId;
+    placed->programsKnown = programCount_;
     const CosObj map = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
-    placed->mapId = VqCosObjGetType(map) == CosStream && VqCosObjIsIndirect(map) ? VqCosObjGetID(map) : 0;
-    if (fileId != 0) {
-        const std::vector<std::uint8_t> bytes = StreamBytes(file);
-        HbFace face = FaceOver(bytes);
-        if (face) {
-            HbSet has = UnicodesOf(face.get());
-            for (int c = 0; c < 256; ++c)
-                placed->codes[c] = program.unicode[c] && hb_set_has(has.get(), program.unicode[c]) ? 1 : 0;
-        }
+    placed->mapId = VqCosObjGetType(map) == CosStream ? IndirectIdOf(map) : 0;
+    std::string tag, rest;
+    const auto candidates = SplitTagged(NameOf(dict, Atom(VqPredefinedAtom::BaseFont)), &tag, &rest)
+                                ? programs_.find(rest)
+                                : programs_.end();
+    if (fileId == 0 || candidates == programs_.end())
+        return *placed;
+    const std::vector<std::uint8_t> bytes = StreamBytes(file);
+    HbFace face = FaceOver(bytes);
+    if (!face)
+        return *placed;
+    HbSet has = UnicodesOf(face.get());
+    for (const std::unique_ptr<Program>& program : candidates->second) {
+        std::uint8_t codes[256] = {};
+        for (int c = 0; c < 256; ++c)
+            codes[c] = program->unicode[c] && hb_set_has(has.get(), program->unicode[c]) ? 1 : 0;
+        if (TagOf(program->digest, CharactersOf(codes, program->unicode)) != tag)
+            continue;
+        placed->program = program.get();
+        std::memcpy(placed->codes, codes, sizeof codes);
+        break;
     }
     return *placed;
 }
@@ -355,26 +439,46 @@ void CVqPDEFontSubsets::Place(Program& program, CosObj dict, const std::uint8_t 
         VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
         CVqLibError::RaiseLast();
     }
+    // What the subset holds as a reader of the file finds it, which is
+    // what its tag is read from again.
+    std::uint8_t held[256] = {};
+    {
+        HbFace made = FaceOver(subset);
+        HbSet has = made ? UnicodesOf(made.get()) : HbSet(hb_set_create());
+        for (int c = 0; c < 256; ++c)
+            held[c] = program.unicode[c] && hb_set_has(has.get(), program.unicode[c]) ? 1 : 0;
+    }
+    const std::string tagged = TagOf(program.digest, CharactersOf(held, program.unicode)) + "+" + program.name;
     const CosObj stream = NewFlateStream(doc, std::string(subset.begin(), subset.end()),
                                          static_cast<ASInt32>(subset.size()));
     const CosObj map = NewFlateStream(doc, ToUnicodeMap(codes, program.unicode), -1);
-    Placed& placed = PlacedOf(program, dict);
+    CosObj body = dict;
+    if (!CosObjResolve(dict, &body))
+        CVqLibError::RaiseLast();
+    std::unique_ptr<Placed>& placed = placed_[{doc, body.id}];
+    if (!placed)
+        placed = std::make_unique<Placed>();
     const CosObj oldFile = VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2));
     const CosObj oldMap = VqCosDictGet(dict, Atom(VqPredefinedAtom::ToUnicode));
     VqCosDictPut(fd, Atom(VqPredefinedAtom::FontFile2), stream);
     VqCosDictPut(dict, Atom(VqPredefinedAtom::ToUnicode), map);
+    VqCosDictPut(dict, Atom(VqPredefinedAtom::BaseFont), VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str())));
+    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str())));
     // The programs and maps of a font that grows are referred to by that
-    // font alone (it was made from an installed font and named by its
-    // program, here or in an earlier run): the ones replaced go, number and
-    // bytes, so no save writes them, not even one into the file they were
-    // read from, whose last section then lists one program for the face.
-    {
-        DropMadeStream(doc, oldFile, placed.programId);
-        DropMadeStream(doc, oldMap, placed.mapId);
+    // font alone (it was made from an installed font, here or in an earlier
+    // run): the ones replaced go, number and bytes, so no save writes them,
+    // not even one into the file they were read from, whose last section
+    // then lists one program for the face.
+    if (placed->program == &program) {
+        DropMadeStream(doc, oldFile, placed->programId);
+        DropMadeStream(doc, oldMap, placed->mapId);
     }
-    std::memcpy(placed.codes, codes, sizeof placed.codes);
-    placed.programId = VqCosObjGetID(stream);
-    placed.mapId = VqCosObjGetID(map);
+    placed->program = &program;
+    placed->programsKnown = programCount_;
+    std::memcpy(placed->codes, codes, sizeof placed->codes);
+    placed->programId = VqCosObjGetID(stream);
+    placed->mapId = VqCosObjGetID(map);
+    PDFontReread(dict);
 }
 
 bool CVqPDEFontSubsets::Embed(CosObj dict, vq::sys::FontFileBytes bytes)
@@ -383,16 +487,22 @@ bool CVqPDEFontSubsets::Embed(CosObj dict, vq::sys::FontFileBytes bytes)
         if (bytes.empty() || bytes.size() > 0x7FFFFFFFu)
             VqRaise(kVqErrBadParameter);
         std::string name = NameOf(dict, Atom(VqPredefinedAtom::BaseFont));
-        if (name.size() > 7 && name[6] == '+')
-            name.erase(0, 7);
-        const std::string tagged = TagOf({bytes.data(), bytes.size()}) + "+" + name;
-        std::unique_ptr<Program>& program = programs_[tagged];
+        std::string tag, rest;
+        if (SplitTagged(name, &tag, &rest))
+            name = rest;
+        const std::uint64_t digest = DigestOf({bytes.data(), bytes.size()});
+        std::vector<std::unique_ptr<Program>>& named = programs_[name];
+        Program* program = nullptr;
+        for (const std::unique_ptr<Program>& known : named)
+            if (known->digest == digest && known->bytes.size() == bytes.size())
+                program = known.get();
         if (!program) {
             auto made = std::make_unique<Program>();
             made->bytes = std::move(bytes);
             made->face = FaceOver({made->bytes.data(), made->bytes.size()});
             if (!made->face || hb_face_get_glyph_count(made->face.get()) == 0) {
-                programs_.erase(tagged);
+                if (named.empty())
+                    programs_.erase(name);
                 VQ_REPORT("Cannot embed font, due its program cannot be read.", kVqErrPDCannotEmbed, 0);
                 return false;
             }
@@ -403,19 +513,19 @@ bool CVqPDEFontSubsets::Embed(CosObj dict, vq::sys::FontFileBytes bytes)
             // The core's table reads code 32 as U+00A0 too; a reader shows
             // it as the space.
             made->unicode[32] = 0x20;
-            program = std::move(made);
+            made->digest = digest;
+            made->name = name;
+            named.push_back(std::move(made));
+            program = named.back().get();
+            ++programCount_;
         }
-        const CosDoc doc = VqCosObjGetDoc(dict);
         const CosObj fd = VqCosDictGet(dict, Atom(VqPredefinedAtom::FontDescriptor));
         if (VqCosObjGetType(fd) != CosDict) {
             VQ_REPORT("Cannot embed font, due font has no font descriptor.", kVqErrPDCannotEmbed, 0);
             return false;
         }
-        const CosObj taggedName = VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str()));
         const std::uint8_t none[256] = {};
         Place(*program, dict, none);
-        VqCosDictPut(dict, Atom(VqPredefinedAtom::BaseFont), taggedName);
-        VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), VqCosNewName(doc, 0, VqASAtomFromString(tagged.c_str())));
         return true;
     } catch (const CVqException&) {
         Report("Cannot embed font, due the preview error.");
@@ -433,7 +543,7 @@ bool CVqPDEFontSubsets::NoteShown(CosObj dict, const ASUns8* bytes, ASInt32 leng
         Program* program = ProgramOf(dict);
         if (!program)
             return true;
-        Placed& placed = PlacedOf(*program, dict);
+        Placed& placed = PlacedOf(dict);
         std::uint8_t codes[256];
         std::memcpy(codes, placed.codes, sizeof codes);
         bool grows = false;
@@ -474,7 +584,7 @@ struct CVqPDEFontSubsets::Face {
     HbFace face;
     hb_font_t* font = nullptr;
     std::string postScriptName;
-    std::string tag;
+    std::uint64_t digest = 0;
     unsigned unitsPerEm = 1000;
     ASInt32 box[4] = {0, 0, 0, 0};
     ASInt32 ascent = 0;
@@ -530,7 +640,7 @@ CVqPDEFontSubsets::Face& CVqPDEFontSubsets::FaceAt(const std::string& path)
             made->postScriptName += *c;
     if (made->postScriptName.empty())
         made->postScriptName = "Font";
-    made->tag = TagOf({made->bytes.data(), made->bytes.size()});
+    made->digest = DigestOf({made->bytes.data(), made->bytes.size()});
     // head: the box at offset 36 (xMin, yMin, xMax, yMax, signed words).
     hb_blob_t* head = hb_face_reference_table(made->face.get(), HB_TAG('h', 'e', 'a', 'd'));
     unsigned headLength = 0;
@@ -571,18 +681,33 @@ CosObj DescendantOf(CosObj font)
 
 }  // namespace
 
+std::set<char32_t> CVqPDEFontSubsets::HeldCharacters(const Face& face, std::span<const std::uint8_t> program)
+{
+    // The characters the program maps that the face draws with a glyph.
+    std::set<char32_t> characters;
+    HbFace held = FaceOver(program);
+    if (!held)
+        return characters;
+    HbSet has = UnicodesOf(held.get());
+    for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(has.get(), &u);)
+        if (face.GlyphOf(u))
+            characters.insert(u);
+    return characters;
+}
+
 CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, const char32_t* chars,
                                     ASInt32 count, ASUns16* glyphs, ASInt16* widths)
 {
     Face& face = FaceAt(path);
-    const std::string tagged = face.tag + "+" + face.postScriptName;
-    // A font of ours for this face: its name, and a program in its
-    // descendant's descriptor.
+    // A font of ours for this face: its name, its tag the one of the
+    // glyphs it holds, and a program in its descendant's descriptor.
     CosObj cid{};
     CosObj fd{};
+    std::string tag, rest;
     bool grows = VqCosObjGetType(font) == CosDict && VqCosObjGetDoc(font) == doc &&
                  NameOf(font, Atom(VqPredefinedAtom::Subtype)) == "Type0" &&
-                 NameOf(font, Atom(VqPredefinedAtom::BaseFont)) == tagged;
+                 SplitTagged(NameOf(font, Atom(VqPredefinedAtom::BaseFont)), &tag, &rest) &&
+                 rest == face.postScriptName;
     if (grows) {
         cid = DescendantOf(font);
         fd = VqCosObjGetType(cid) == CosDict ? VqCosDictGet(cid, Atom(VqPredefinedAtom::FontDescriptor)) : CosObj{};
@@ -593,14 +718,10 @@ CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, c
     std::map<ASUns16, char32_t> shown;
     std::set<char32_t> characters;
     if (grows) {
-        const std::vector<std::uint8_t> bytes = StreamBytes(VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2)));
-        HbFace held = FaceOver(bytes);
-        if (held) {
-            HbSet has = UnicodesOf(held.get());
-            for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(has.get(), &u);)
-                if (face.GlyphOf(u))
-                    characters.insert(u);
-        }
+        characters = HeldCharacters(face, StreamBytes(VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2))));
+        grows = TagOf(face.digest, characters) == tag;
+        if (!grows)
+            characters.clear();
     }
     const std::size_t before = characters.size();
     for (ASInt32 i = 0; i < count; ++i) {
@@ -643,6 +764,8 @@ CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, c
         CVqLibError::RaiseLast();
     }
 
+    const std::string tagged = TagOf(face.digest, HeldCharacters(face, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()})) + "+" +
+                               face.postScriptName;
     if (!grows) {
         font = IndirectDict(doc, 5);
         cid = IndirectDict(doc, 8);
@@ -692,6 +815,10 @@ CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, c
         VqCosArrayPut(w, at++, run);
     }
     VqCosDictPut(cid, VqASAtomFromString("W"), w);
+    // Grown, the subset is another: its name says so.
+    VqCosDictPut(font, Atom(VqPredefinedAtom::BaseFont), NameObj(doc, tagged));
+    VqCosDictPut(cid, Atom(VqPredefinedAtom::BaseFont), NameObj(doc, tagged));
+    VqCosDictPut(fd, Atom(VqPredefinedAtom::FontName), NameObj(doc, tagged));
     const CosObj oldFile = VqCosDictGet(fd, Atom(VqPredefinedAtom::FontFile2));
     const CosObj oldMap = VqCosDictGet(font, Atom(VqPredefinedAtom::ToUnicode));
     const CosObj stream = NewFlateStream(doc, program, static_cast<ASInt32>(program.size()));
@@ -709,6 +836,9 @@ CosObj CVqPDEFontSubsets::ShowChars(CosDoc doc, const char* path, CosObj font, c
     }
     madeComposite_[{doc, VqCosObjGetID(stream)}] = true;
     madeComposite_[{doc, VqCosObjGetID(map)}] = true;
+    // What the document's font read of its widths and map before is read
+    // again.
+    PDFontReread(font);
     return font;
 }
 

@@ -7,10 +7,14 @@
 // font's program and map by a larger subset. So a document never holds
 // glyphs no text of it has shown, and the whole program is never written.
 //
-// A subset's tag comes from the program's bytes: the same installed font
-// gets the same tag in every document and every run of the program, so a
-// font that an earlier run embedded goes on growing when text is typed in
-// it again, and no document of another maker is taken for one of ours.
+// A subset's tag comes from the program's bytes and the glyphs the subset
+// holds: two subsets that hold different glyphs never share a name (readers
+// and printers keep fonts by name), the tag changing as the subset grows,
+// and the same glyphs of the same installed font get the same tag in every
+// document and every run of the program. So a font that an earlier run
+// embedded is known by its tag read again from what it holds, goes on
+// growing when text is typed in it again, and no document of another maker
+// is taken for one of ours.
 //
 // Simple TrueType fonts in WinAnsiEncoding grow this way (what fonts made
 // from installed fonts are), the map from codes to characters being the
@@ -19,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -41,6 +46,8 @@ public:
 
     // Whether dict is a font this process grows.
     bool IsGrowing(CosObj dict);
+    // Whether two fonts grow from one program.
+    bool SameProgram(CosObj dict, CosObj other);
 
     // Text shown in dict: the glyphs of codes its program lacks and the
     // whole program has are added. True when nothing was needed or the font
@@ -74,8 +81,10 @@ public:
     // False when the program's licence bits forbid subsetting it (it then
     // goes in whole) or it cannot be read.
     static bool MaySubset(std::span<const std::uint8_t> program);
-    // The tag of a subset of program ("ABCDEF").
-    static std::string TagOf(std::span<const std::uint8_t> program);
+    // What a subset's tag is made from: the whole program's bytes (a
+    // digest of them), and the characters the subset shows.
+    static std::uint64_t DigestOf(std::span<const std::uint8_t> program);
+    static std::string TagOf(std::uint64_t digest, const std::set<char32_t>& characters);
     // The subset of program holding the glyphs of the characters, as a
     // TrueType file; empty when HarfBuzz refuses it.
     static std::vector<std::uint8_t> Subset(std::span<const std::uint8_t> program,
@@ -87,17 +96,24 @@ private:
     struct Face;
     // The face at path, read once.
     Face& FaceAt(const std::string& path);
+    // The characters a subset program of face maps that face has glyphs
+    // for.
+    static std::set<char32_t> HeldCharacters(const Face& face, std::span<const std::uint8_t> program);
     CVqPDEFontSubsets();
     ~CVqPDEFontSubsets();
 
-    // The program of a tagged name, null when none.
+    // The program a simple font grows from, null when it is none of ours.
     Program* ProgramOf(CosObj dict, std::string* baseFont = nullptr);
-    // What dict's program holds now, read from it when dict is new to us.
-    Placed& PlacedOf(Program& program, CosObj dict);
+    // What dict's program holds now and which of ours it is, read from it
+    // when dict is new to us or its program changed.
+    Placed& PlacedOf(CosObj dict);
     // Puts a subset of the codes into dict: program, map and what it holds.
     void Place(Program& program, CosObj dict, const std::uint8_t (&codes)[256]);
 
-    std::map<std::string, std::unique_ptr<Program>> programs_;  // by tagged name
+    // By the font's name without its tag: installed programs of one name
+    // may differ.
+    std::map<std::string, std::vector<std::unique_ptr<Program>>> programs_;
+    std::size_t programCount_ = 0;
     std::map<std::pair<CosDoc, ASUns32>, std::unique_ptr<Placed>> placed_;  // by document and element
     std::map<std::string, std::unique_ptr<Face>> faces_;                    // composite fonts' faces, by path
     // The programs and maps of composite fonts made here: they go when

@@ -78,6 +78,7 @@ void ForgetDocumentLists()
 {
     ReleasePageObjectList();
     ClearFontList();
+    ForgetCopiedText();
     ClearFontBox();
 }
 

@@ -223,9 +223,10 @@ void PasteTextExecute(void*)
         if (!read(text))
             return;
         // Each character in a font that shows it; line breaks and other
-        // controls are left out (a line holds no breaks).
+        // controls are left out (a line holds no breaks). What was cut or
+        // copied in this document comes back as it was.
         if (!text.empty())
-            edit->InsertText(text);
+            edit->PasteText(text);
     });
 }
 

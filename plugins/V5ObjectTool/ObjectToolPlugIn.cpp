@@ -58,6 +58,7 @@ void Unload()
     plugshell::Quietly([] { ReleasePageObjectList(); });
     FreeObjectClipboard();
     ClearFontList();
+    ForgetCopiedText(true);
 }
 
 void ResetPlugIn()
@@ -70,6 +71,7 @@ void ResetPlugIn()
     ResetObjectToolMenus();
     ResetTextPanel();
     ClearFontList();
+    ForgetCopiedText(true);
     gObjectToolHandshake = plugshell::Handshake{};
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysText.h"
@@ -162,6 +163,70 @@ void AddRun(PageObjectList& list, PDEText text, ASInt32 run, PDEContent parent, 
     if (index)
         (*index)[key].push_back(made.get());
     list.entries.push_back(std::move(made));
+}
+
+// Runs set smaller and raised or lowered beside a line (a superscript or
+// subscript: a baseline of their own within half the line's em of its,
+// touching it along the baseline) are the line's: they join it where they
+// stand along it, so an edit of the line moves them with the rest of it.
+void JoinRaisedRuns(PageObjectList& list)
+{
+    std::vector<CVqPageObject*> lines;
+    double widest = 0;
+    for (auto& e : list.entries) {
+        const ASFixedMatrix& m = e->textMatrix;
+        if (e->kind == kTextLine && e->runs && !e->runs->empty() && m.a > 0 && m.b == 0 && m.c == 0) {
+            lines.push_back(e.get());
+            widest = std::max(widest, e->em);
+        }
+    }
+    if (lines.size() < 2)
+        return;
+    std::sort(lines.begin(), lines.end(),
+              [](const CVqPageObject* a, const CVqPageObject* b) { return a->baseline < b->baseline; });
+    std::unordered_set<const CVqPageObject*> joined;
+    for (CVqPageObject* rider : lines) {
+        if (joined.count(rider))
+            continue;
+        const double key = ToDouble(rider->baseline);
+        const auto from = std::lower_bound(lines.begin(), lines.end(), ToFixed(key - widest / 2),
+                                           [](const CVqPageObject* l, ASFixed v) { return l->baseline < v; });
+        CVqPageObject* best = nullptr;
+        double bestShift = 0;
+        for (auto it = from; it != lines.end() && ToDouble((*it)->baseline) <= key + widest / 2; ++it) {
+            CVqPageObject* line = *it;
+            if (line == rider || joined.count(line) || !(rider->em < line->em * 0.9))
+                continue;
+            const double shift = std::abs(ToDouble(line->baseline) - key);
+            const double gap = std::max(ToDouble(line->spanLo) - ToDouble(rider->spanHi),
+                                        ToDouble(rider->spanLo) - ToDouble(line->spanHi));
+            if (shift == 0 || shift > line->em / 2 || gap > line->em / 2)
+                continue;
+            if (!best || shift < bestShift) {
+                best = line;
+                bestShift = shift;
+            }
+        }
+        if (!best)
+            continue;
+        for (const TextRunRef& run : *rider->runs) {
+            const auto at = std::find_if(best->runs->begin(), best->runs->end(),
+                                         [&](const TextRunRef& r) { return r.box.left > run.box.left; });
+            best->runs->insert(at, run);
+        }
+        best->box.left = std::min(best->box.left, rider->box.left);
+        best->box.right = std::max(best->box.right, rider->box.right);
+        best->box.top = std::max(best->box.top, rider->box.top);
+        best->box.bottom = std::min(best->box.bottom, rider->box.bottom);
+        best->spanLo = std::min(best->spanLo, rider->spanLo);
+        best->spanHi = std::max(best->spanHi, rider->spanHi);
+        joined.insert(rider);
+    }
+    if (joined.empty())
+        return;
+    list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                      [&](const std::unique_ptr<CVqPageObject>& e) { return joined.count(e.get()) != 0; }),
+                       list.entries.end());
 }
 
 void AddTextRunsTo(PageObjectList& list, PDEText text, PDEContent parent, const PlacementRef& place,
@@ -984,6 +1049,7 @@ std::string CVqPageObject::GetCopiedText() const
 bool AddTextRuns(PDEText text, PDEContent parent)
 {
     AddTextRunsTo(PageObjects(), text, parent, nullptr, nullptr);
+    JoinRaisedRuns(PageObjects());
     return true;
 }
 
@@ -1031,6 +1097,7 @@ bool BuildPageObjectListOf(PDDoc doc, ASInt32 pageNum)
         list.build = ++builds;
         LineIndex index;
         WalkContentTree(list, index, AsObject(list.content), nullptr, nullptr, 0);
+        JoinRaisedRuns(list);
         return true;
     } catch (const CVqException&) {
         ReleasePageObjectList();

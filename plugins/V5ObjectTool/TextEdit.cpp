@@ -12,7 +12,10 @@
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/ContentUndo.h"
 #include "plugins/V5ObjectTool/FontText.h"
+#include "plugins/V5ObjectTool/ObjectToolPlugIn.h"
 #include "plugins/V5ObjectTool/PageObjects.h"
+#include "plugins/V5ObjectTool/StandInFaces.h"
+#include "plugins/V5ObjectTool/TextFormat.h"
 
 namespace v5objtool {
 
@@ -1147,11 +1150,11 @@ void CVqTextSelection::AddRun(ASInt32 at, PDEFont font, const std::string& bytes
         // and takes their place.
         while (runs > 0 && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0)
             VqPDETextRemoveItems(text, --runs, 1);
-    } else if (origin) {
-        m = *origin;
     } else {
         VqPDETextGetMatrix(text, kPDETextChar, at, &m);
     }
+    if (origin)
+        m = *origin;
     // The new run shows at the style's size whatever scale the matrix at
     // the insertion point has.
     const double scale = FixedMatrixYScale(m);
@@ -1291,19 +1294,28 @@ bool CVqTextSelection::IsStandIn(PDEFont font) const
     return false;
 }
 
-PDEFont CVqTextSelection::OwnFontBefore(ASInt32 at) const
+PDEFont CVqTextSelection::OwnFontNear(ASInt32 at) const
 {
     PDEFont own = nullptr;
     plugshell::Quietly([&] {
         const PDEText text = Text();
         const ASInt32 n = VqPDETextGetNumBytes(text);
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
         if (n <= 0)
             return;
-        for (ASInt32 r = VqPDETextGetRunForChar(text, std::clamp(at, 1, n) - 1); r >= 0 && !own; --r) {
+        auto ownAt = [&](ASInt32 r) {
             const PDEFont f = VqPDETextItemGetFont(VqPDETextGetItem(text, r));
             if (f && !IsStandIn(f))
                 own = f;
-        }
+        };
+        // Before the caret first; at a line's start, or after characters
+        // of stand-ins only, the run after it.
+        if (at > 0)
+            for (ASInt32 r = VqPDETextGetRunForChar(text, std::min(at, n) - 1); r >= 0 && !own; --r)
+                ownAt(r);
+        if (at < n)
+            for (ASInt32 r = VqPDETextGetRunForChar(text, std::max(at, 0)); r < runs && !own; ++r)
+                ownAt(r);
         if (own)
             VqPDEAcquire(EditObj(own));
     });
@@ -1333,12 +1345,32 @@ bool CVqTextSelection::ReplaceText(ASInt32 position, ASInt32 count, const std::s
         return true;
     }
     // One step from the text before the deletion to the text typed in its
-    // place: what the user did is one change.
+    // place: what the user did is one change. What is typed stands where
+    // the range began, in the face and size of its first character.
     const CosObj before = FormObj();
     const ASFixedRect old = GetTextBBox(position, -1);
-    if (!DeleteChars(position, count, false))
+    std::optional<ASFixedMatrix> origin;
+    PDEText style = nullptr;
+    try {
+        const PDEText text = Text();
+        ASFixedMatrix m{};
+        VqPDETextGetMatrix(text, kPDETextChar, position, &m);
+        origin = m;
+        style = VqPDETextCreate();
+        VqPDETextAddItem(style, 0, VqPDETextGetItem(text, VqPDETextGetRunForChar(text, position)));
+    } catch (const CVqException&) {
+        ReleaseQuietly(style);
+        style = nullptr;
+    }
+    if (!DeleteChars(position, count, false)) {
+        ReleaseQuietly(style);
         return true;
-    if (!InsertChars(utf8, before)) {
+    }
+    if (style) {
+        ReleaseQuietly(mStyle);
+        mStyle = style;
+    }
+    if (!InsertChars(utf8, before, origin ? &*origin : nullptr)) {
         // Nothing could be typed: the deletion stands, as one step still.
         try {
             RecordTextStep(kTypingTitle, true, before, old);
@@ -1348,22 +1380,23 @@ bool CVqTextSelection::ReplaceText(ASInt32 position, ASInt32 count, const std::s
     return true;
 }
 
-bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
+bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore, const ASFixedMatrix* at)
 {
     const PDEText text = Text();
     if (!text || !mForm)
         return false;
-    std::u32string typed = TypedChars(utf8);
-    for (char32_t& c : typed)
-        c = ConvertCaseOf(c, mAttributes.caseMode);
+    std::u32string typed;
+    for (const char32_t c : TypedChars(utf8))
+        typed += ConvertCaseOfChars(c, mAttributes.caseMode);
     if (typed.empty())
         return false;
     const ASInt32 start = std::clamp(mStart, 0, NumBytes());
     const ASFixedRect before = GetTextBBox(0, -1);
     bool inserted = false;
     TypingStyle style;
-    // Fonts taken in for characters the style's font has no glyph for.
+    // The line's own font, acquired here; the stand-ins are faces'.
     std::vector<PDEFont> substitutes;
+    StandInFaces faces(*this);
     ASInt32 length = 0;
     try {
         // Typed characters take the style of the one before the caret with
@@ -1371,57 +1404,40 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         // attributes whole.
         MakeTypingStyle(*this, mStyle ? VqPDETextGetItem(mStyle, 0) : nullptr, style);
 
-        // Each character is written with the code its font shows it with;
-        // one its font cannot show takes the nearest installed font that
-        // can, and the characters after it go back to the line's own font
-        // wherever that shows them (the font before the caret, or before
-        // the characters typed in a stand-in).
+        // Each character is written with the code the line's font shows it
+        // with; only one that font cannot show takes the nearest installed
+        // face that can, wherever the caret stands: typed after a stand-in,
+        // the line's own font is the one before the caret, or after it at
+        // the line's start. A font chosen for what is typed is that font.
         struct Piece {
             PDEFont font;
             std::string bytes;
             bool gap = false;
         };
         std::vector<Piece> pieces;
-        PDEFont font = style.font;
-        const PDEFont home = IsStandIn(style.font) ? OwnFontBefore(start) : style.font;
-        if (home && home != style.font)
-            substitutes.push_back(home);
+        PDEFont home = style.font;
+        if ((mAttributes.changes & (kChangeFont | kChangeAll)) == 0 && IsStandIn(style.font))
+            if (const PDEFont own = OwnFontNear(start)) {
+                substitutes.push_back(own);
+                home = own;
+            }
+        std::vector<FaceUnit> units;
+        auto flush = [&] {
+            for (FacePiece& p : faces.Write(units))
+                pieces.push_back(Piece{p.font, std::move(p.bytes)});
+            units.clear();
+        };
         for (const char32_t c : typed) {
-            std::string code = home && home != font ? EncodeCharIn(home, c) : std::string();
-            if (!code.empty())
-                font = home;
-            else
-                code = EncodeCharIn(font, c);
-            if (code.empty() && c == U' ') {
+            if (c == U' ' && EncodeCharIn(home, c).empty()) {
                 // A font without a space (as TeX's are) spaces its words by
                 // moving the text on: the space stays in the line's font.
-                pieces.push_back(Piece{font, std::string(), true});
+                flush();
+                pieces.push_back(Piece{home, std::string(), true});
                 continue;
             }
-            if (code.empty()) {
-                if (FontEntryRef other = SubstituteFontFor(*this, font, c)) {
-                    if (const PDEFont taken = AcquireFontElementOf(*this, other)) {
-                        substitutes.push_back(taken);
-                        code = EncodeCharIn(taken, c);
-                        if (!code.empty()) {
-                            font = taken;
-                            mAttributes.font = other;
-                            CosObj dict{};
-                            if (VqPDEFontGetCosObj(taken, &dict))
-                                mStandIns.push_back(dict);
-                        }
-                    }
-                }
-            }
-            if (code.empty()) {
-                // No font shows it: nothing is written in its place.
-                plugshell::Quietly([] { VqAVSysBeep(0); });
-                continue;
-            }
-            if (pieces.empty() || pieces.back().font != font || pieces.back().gap)
-                pieces.push_back(Piece{font, std::string()});
-            pieces.back().bytes += code;
+            units.push_back(FaceUnit{home, std::u32string(1, c)});
         }
+        flush();
         if (pieces.empty()) {
             ReleaseTypingStyle(style);
             for (PDEFont f : substitutes)
@@ -1429,24 +1445,29 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
             return false;
         }
         // With the caret before a word gap, what is typed goes on the word
-        // before it, and the gap stays after what is typed.
-        const bool beforeGap = mCaretBeforeGap && mStart == mEnd && WordGapBefore(start);
-        ASFixedMatrix origin = beforeGap ? (mTypingOrigin ? *mTypingOrigin : EndBefore(start)) : ASFixedMatrix{};
+        // before it, and the gap stays after what is typed; typed over a
+        // range, it stands where the range began, and a gap after the range
+        // stays after it.
+        const bool beforeGap = !at && mCaretBeforeGap && mStart == mEnd && WordGapBefore(start);
+        const bool chained = beforeGap || at;
+        ASFixedMatrix origin = at          ? *at
+                               : beforeGap ? (mTypingOrigin ? *mTypingOrigin : EndBefore(start))
+                                           : ASFixedMatrix{};
         bool endsInGap = false;
         for (const Piece& piece : pieces) {
             endsInGap = piece.gap;
             if (piece.gap) {
                 const double gap = AddWordGap(start + length, piece.font, style);
                 const double along = std::hypot(EditD(origin.a), EditD(origin.b));
-                if (beforeGap && along > 0) {
+                if (chained && along > 0) {
                     origin.h = EditF(EditD(origin.h) + gap * EditD(origin.a) / along);
                     origin.v = EditF(EditD(origin.v) + gap * EditD(origin.b) / along);
                 }
                 continue;
             }
-            AddRun(start + length, piece.font, piece.bytes, style, beforeGap ? &origin : nullptr);
+            AddRun(start + length, piece.font, piece.bytes, style, chained ? &origin : nullptr);
             length += static_cast<ASInt32>(piece.bytes.size());
-            if (beforeGap)
+            if (chained)
                 origin = EndBefore(start + length);
         }
 
@@ -1458,7 +1479,7 @@ bool CVqTextSelection::InsertChars(const std::string& utf8, CosObj formBefore)
         const bool sameHeight = std::lround(EditD(before.top - before.bottom)) == std::lround(EditD(after.top - after.bottom));
         InvalidatePageRect(sameHeight ? GetTextBBox(start, -1) : after);
         mInserting = true;
-        if (beforeGap) {
+        if (beforeGap || (at && WordGapBefore(start + length))) {
             // Typed on the word before a gap, the caret stays before it,
             // after any gap typed last.
             if (length > 0)
@@ -1802,17 +1823,225 @@ std::string CVqTextSelection::GetCopiedText(ASInt32 a, ASInt32 count) const
     return utf8;
 }
 
+namespace {
+
+// What the last cut or copy took: the text as it went to the clipboard and
+// its runs (bytes, font, states and where each began), while the document
+// they were copied from stays open.
+struct CopiedRun {
+    std::string bytes;
+    CosObj font{};
+    PDEGState gstate{};  // its objects held
+    PDETextStateRecord state{};
+    ASFixedMatrix matrix{};
+};
+struct CopiedText {
+    PDDoc doc = nullptr;
+    CosDoc cosDoc = nullptr;
+    std::string utf8;
+    std::vector<CopiedRun> runs;
+};
+CopiedText gCopiedText;
+bool gWatchingClose = false;
+
+void CopiedDocWillClose(PDDoc doc, void*)
+{
+    if (doc == gCopiedText.doc)
+        ForgetCopiedText();
+}
+
+}  // namespace
+
+void ForgetCopiedText(bool unregister)
+{
+    for (const CopiedRun& run : gCopiedText.runs)
+        plugshell::Quietly([&] { ReleaseGStateObjects(run.gstate); });
+    gCopiedText = CopiedText{};
+    if (unregister && gWatchingClose) {
+        plugshell::Quietly([] {
+            VqAVAppUnregisterNotification(39, PlugInIdentity(),
+                                          reinterpret_cast<VqAVNotificationProc>(&CopiedDocWillClose), nullptr);
+        });
+        gWatchingClose = false;
+    }
+}
+
 bool CVqTextSelection::CopyTextToClipboard(ASInt32 a, ASInt32 count) const
 {
     if (count <= 0)
         return false;
+    std::string utf8;
     try {
-        const std::string utf8 = GetCopiedText(a, count);
-        return WriteEditClipboard(utf8);
+        utf8 = GetCopiedText(a, count);
+        if (!WriteEditClipboard(utf8))
+            return false;
     } catch (...) {
         plugshell::ReportLastError("It's not possible to copy the text.", kEditSource, 1517);
         return false;
     }
+    // The runs of what was copied, for a paste into this document; a copy
+    // that cannot keep them pastes as text.
+    ForgetCopiedText();
+    try {
+        const PDEText text = Text();
+        CopiedText kept;
+        kept.doc = VqAVDocGetPDDoc(mDoc);
+        kept.cosDoc = VqPDDocGetCosDoc(kept.doc);
+        kept.utf8 = utf8;
+        const ASInt32 runs = VqPDETextGetNumRuns(text);
+        try {
+            for (ASInt32 r = 0, offset = 0; r < runs; ++r) {
+                const PDETextItem item = VqPDETextGetItem(text, r);
+                const ASInt32 length = VqPDETextItemGetTextLen(item);
+                const ASInt32 from = std::max(a, offset) - offset, to = std::min(a + count, offset + length) - offset;
+                offset += length;
+                if (from >= to)
+                    continue;
+                CopiedRun run;
+                run.bytes = RunBytesOf(item).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+                if (!VqPDEFontGetCosObj(VqPDETextItemGetFont(item), &run.font))
+                    VqASRaiseError(0);
+                VqPDETextItemGetTextState(item, &run.state, sizeof run.state);
+                VqPDETextItemGetMatrix(item, from, &run.matrix);
+                VqPDETextItemGetGState(item, &run.gstate, sizeof run.gstate);
+                AcquireTextObjects(run.gstate);
+                kept.runs.push_back(run);
+            }
+        } catch (...) {
+            for (const CopiedRun& run : kept.runs)
+                ReleaseGStateObjects(run.gstate);
+            throw;
+        }
+        if (!gWatchingClose) {
+            VqAVAppRegisterNotification(39, PlugInIdentity(),
+                                        reinterpret_cast<VqAVNotificationProc>(&CopiedDocWillClose), nullptr);
+            gWatchingClose = true;
+        }
+        gCopiedText = std::move(kept);
+    } catch (...) {
+        ForgetCopiedText();
+    }
+    return true;
+}
+
+bool CVqTextSelection::PasteText(const std::string& utf8)
+{
+    if (!IsValid() || !Text())
+        return true;
+    PDDoc doc = nullptr;
+    plugshell::Quietly([&] { doc = VqAVDocGetPDDoc(mDoc); });
+    if (!gCopiedText.runs.empty() && doc == gCopiedText.doc && utf8 == gCopiedText.utf8) {
+        if (!Lift()) {
+            plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
+            return true;
+        }
+        if (PasteCopiedRuns())
+            return true;
+    }
+    return InsertText(utf8);
+}
+
+bool CVqTextSelection::PasteCopiedRuns()
+{
+    const PDEText text = Text();
+    if (!text || !mForm)
+        return false;
+    // Fonts of the document the runs were copied from, read anew: a font
+    // that is no longer one pastes the text as typed.
+    std::vector<PDEFont> fonts;
+    auto release = [&] {
+        for (const PDEFont f : fonts)
+            ReleaseQuietly(f);
+    };
+    try {
+        if (VqPDDocGetCosDoc(VqAVDocGetPDDoc(mDoc)) != gCopiedText.cosDoc)
+            return false;
+        for (CopiedRun& run : gCopiedText.runs) {
+            const CosObj type = VqCosObjGetType(run.font) == CosDict ? VqCosDictGet(run.font, Atom("Type")) : CosObj{};
+            if (VqCosObjGetType(type) != CosName || VqCosNameValue(type) != Atom("Font"))
+                VqASRaiseError(0);
+            const PDEFont font = VqPDEFontCreateFromCosObj(&run.font);
+            if (!font)
+                VqASRaiseError(0);
+            fonts.push_back(font);
+        }
+    } catch (const CVqException&) {
+        release();
+        return false;
+    }
+    const CosObj formBefore = FormObj();
+    const ASFixedRect before = GetTextBBox(0, -1);
+    const ASInt32 start = std::clamp(mStart, 0, NumBytes());
+    try {
+        const ASInt32 n = VqPDETextGetNumBytes(text);
+        ASInt32 runs = VqPDETextGetNumRuns(text);
+        // Where the text begins: as typing would place it.
+        ASFixedMatrix origin = mLineMatrix;
+        ASInt32 at = runs;
+        if (runs > 0 && start >= n) {
+            const PDETextItem last = VqPDETextGetItem(text, runs - 1);
+            VqPDETextItemGetMatrix(last, VqPDETextItemGetTextLen(last), &origin);
+            while (runs > 0 && VqPDETextItemGetTextLen(VqPDETextGetItem(text, runs - 1)) == 0)
+                VqPDETextRemoveItems(text, --runs, 1);
+            at = runs;
+        } else if (runs > 0) {
+            if (mCaretBeforeGap && mStart == mEnd && WordGapBefore(start))
+                origin = mTypingOrigin ? *mTypingOrigin : EndBefore(start);
+            else
+                VqPDETextGetMatrix(text, kPDETextChar, start, &origin);
+            if (start > 0 && VqPDETextGetRunForChar(text, start - 1) == VqPDETextGetRunForChar(text, start))
+                VqPDETextSplitRunAt(text, start - 1);
+            at = VqPDETextGetRunForChar(text, start);
+        }
+        // Each run where it stood relative to the first.
+        const ASFixedMatrix& first = gCopiedText.runs.front().matrix;
+        const ASFixed dh = origin.h - first.h, dv = origin.v - first.v;
+        ASInt32 length = 0;
+        ASFixedMatrix end = origin;
+        for (std::size_t i = 0; i < gCopiedText.runs.size(); ++i) {
+            const CopiedRun& run = gCopiedText.runs[i];
+            ASFixedMatrix m = run.matrix;
+            m.h += dh;
+            m.v += dv;
+            const PDETextItem item = VqPDETextItemCreate(reinterpret_cast<const ASUns8*>(run.bytes.data()),
+                                                         static_cast<ASInt32>(run.bytes.size()), fonts[i],
+                                                         &run.gstate, sizeof run.gstate, &run.state,
+                                                         sizeof run.state, &m);
+            try {
+                VqPDETextAddItem(text, at + static_cast<ASInt32>(i), item);
+            } catch (...) {
+                ReleaseQuietly(item);
+                throw;
+            }
+            ReleaseQuietly(item);
+            VqPDETextItemGetMatrix(VqPDETextGetItem(text, at + static_cast<ASInt32>(i)),
+                                   static_cast<ASInt32>(run.bytes.size()), &end);
+            length += static_cast<ASInt32>(run.bytes.size());
+        }
+        // What follows moves on by the width of what was pasted.
+        const ASFixed advanceH = end.h - origin.h, advanceV = end.v - origin.v;
+        const ASInt32 total = VqPDETextGetNumRuns(text);
+        for (ASInt32 r = at + static_cast<ASInt32>(gCopiedText.runs.size()); r < total; ++r) {
+            ASFixedMatrix rm{};
+            VqPDETextItemGetMatrix(VqPDETextGetItem(text, r), 0, &rm);
+            rm.h += advanceH;
+            rm.v += advanceV;
+            VqPDETextRunSetMatrix(text, r, &rm);
+        }
+        WriteEditingForm();
+        const ASFixedRect after = GetTextBBox(0, -1);
+        InvalidatePageRect(ASFixedRect{std::min(before.left, after.left), std::max(before.top, after.top),
+                                       std::max(before.right, after.right), std::min(before.bottom, after.bottom)});
+        mInserting = true;
+        SetSelection(start + length, start + length, -1, false);
+        mInserting = false;
+        RecordTextStep(kTypingTitle, false, formBefore, after);
+    } catch (const CVqException&) {
+        mInserting = false;
+        plugshell::ReportLastError("It's not possible to add new text.", kEditSource, 1358);
+    }
+    release();
+    return true;
 }
 
 }  // namespace v5objtool

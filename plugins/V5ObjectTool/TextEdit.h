@@ -15,6 +15,7 @@
 // splits a code.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,8 +148,14 @@ public:
     // by moves, with no space of the font between them).
     std::string GetCopiedText(ASInt32 position, ASInt32 count) const;
     // Puts those characters on the clipboard as GetCopiedText gives them;
-    // false for count 0 or when the clipboard refuses them.
+    // false for count 0 or when the clipboard refuses them. The runs they
+    // are in are kept too, for a paste of that text into the document.
     bool CopyTextToClipboard(ASInt32 position, ASInt32 count) const;
+    // Pastes utf8 at the start of the range. Text this document's last cut
+    // or copy put on the clipboard comes back as it was cut: its faces,
+    // sizes and the gaps between its words (a justified line stays as
+    // wide); any other text is typed in.
+    bool PasteText(const std::string& utf8);
 
     // One tick of the caret: shows or hides it as the blink phase turns.
     void BlinkCaret();
@@ -165,6 +172,12 @@ public:
     TextAttributes& Attributes() { return mAttributes; }
     // Writes the edited text into the edit's form; raises on failure.
     void WriteEditingForm();
+    // A font taken in this edit for characters the line's own could not
+    // show: typing after it goes back to the line's font.
+    void NoteStandIn(CosObj dict) { mStandIns.push_back(dict); }
+    // The composite fonts this edit made for installed faces, by the face's
+    // path: they grow with what is written in them.
+    std::map<std::string, CosObj>& CompositeStandIns() { return mComposites; }
     // Records one undo group titled title for the change from the form
     // before (FormObj() taken before the change) to the form now; a change
     // of the same run of keystrokes joins the group before when joins.
@@ -192,7 +205,12 @@ private:
     // The changes of the lifted text: true when made. InsertChars records a
     // "Typing" step from formBefore; DeleteChars a "Delete Text" one when
     // record is set.
-    bool InsertChars(const std::string& utf8, CosObj formBefore);
+    // at, when given, is where the first character typed stands (typing
+    // over a range: where the range began).
+    bool InsertChars(const std::string& utf8, CosObj formBefore, const ASFixedMatrix* at = nullptr);
+    // The runs the last copy kept, put in at the caret; false when they are
+    // not this document's.
+    bool PasteCopiedRuns();
     bool DeleteChars(ASInt32 position, ASInt32 count, bool record);
     void BuildQuads(ASInt32 start, ASInt32 end);
     void ReadTypingStyle();
@@ -223,9 +241,10 @@ private:
     // Whether font is one taken in this edit for a character the line's
     // font could not show.
     bool IsStandIn(PDEFont font) const;
-    // The font of the nearest run before `at` that is no stand-in, acquired
-    // (the caller releases it); null when none.
-    PDEFont OwnFontBefore(ASInt32 at) const;
+    // The font of the nearest run before `at` that is no stand-in, else of
+    // the nearest after it, acquired (the caller releases it); null when
+    // none.
+    PDEFont OwnFontNear(ASInt32 at) const;
     // The page as the edit leaves it: unchanged, its Contents and Resources
     // from before; changed, written as undo and redo write it. Raises.
     void WriteEndedPage(PDEText text);
@@ -288,6 +307,7 @@ private:
     TextAttributes mAttributes;
     // The fonts taken in place of one that could not show a character.
     std::vector<CosObj> mStandIns;
+    std::map<std::string, CosObj> mComposites;
 };
 
 // A press inside the edited line at device (x, y): places the caret there
@@ -297,6 +317,11 @@ void DragSelectText(CVqTextSelection& edit, AVPageView view, ASInt32 x, ASInt32 
 
 // The document's edit, when its selection is one; null otherwise.
 CVqTextSelection* GetTextSelection(AVDoc doc);
+
+// Forgets the runs the last cut or copy kept (the document goes, is saved
+// or loses activation); unregister also gives up the notification that
+// watches the document's closing (the plug-in unloads).
+void ForgetCopiedText(bool unregister = false);
 
 // Where copied text goes; the GUI layer's clipboard unless a test sets
 // another (null restores it).

@@ -8,6 +8,7 @@
 #include "core/hft/VqHFTCall.h"
 #include "platform/sys/VqSysFonts.h"
 #include "plugins/Shared/PlugInShell.h"
+#include "plugins/V5ObjectTool/StandInFaces.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 
 namespace v5objtool {
@@ -245,14 +246,34 @@ char32_t ConvertCaseOf(char32_t c, std::int32_t mode)
         return upper ? c - 32 : c;
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return upper ? c : c + 32;
-    struct Pair {
-        char32_t lower, upper;
-    };
-    static constexpr Pair kPairs[] = {{0x0161, 0x0160}, {0x0153, 0x0152}, {0x017E, 0x017D}, {0x00FF, 0x0178}};
-    for (const Pair& p : kPairs) {
-        if (c == p.lower || c == p.upper)
-            return upper ? p.upper : p.lower;
+    if (c == 0xFF || c == 0x178)
+        return upper ? 0x178 : 0xFF;
+    // Latin Extended-A pairs each capital with the letter after it, from
+    // U+0100 to U+0137 and U+014A to U+0177, and with the letter before it
+    // from U+0139 to U+0148 and U+0179 to U+017E; dotless i and long s
+    // have no partner of their own.
+    if ((c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14A && c <= 0x177)) {
+        const char32_t capital = c & ~char32_t{1};
+        return upper ? capital : capital + 1;
     }
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
+        const char32_t capital = (c & 1) ? c : c - 1;
+        return upper ? capital : capital + 1;
+    }
+    // Greek and Cyrillic capitals and small letters stand a fixed step
+    // apart (final sigma has the capital of sigma).
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        return upper ? c : c + 0x20;
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return upper ? (c == 0x3C2 ? 0x3A3 : c - 0x20) : c;
+    if (c >= 0x410 && c <= 0x42F)
+        return upper ? c : c + 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return upper ? c - 0x20 : c;
+    if (c >= 0x400 && c <= 0x40F)
+        return upper ? c : c + 0x50;
+    if (c >= 0x450 && c <= 0x45F)
+        return upper ? c - 0x50 : c;
     return c;
 }
 
@@ -438,19 +459,34 @@ std::string FmtNameOf(CosObj dict, const char* key)
     return text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
-// A font of the document named name, from the list or from an entry that
-// went into the document earlier; the null object when none.
-CosObj DocumentFontNamed(CosDoc doc, const std::string& name)
+// A font of the document grown from the program placed was embedded from
+// (a subset of the same name an earlier edit embedded, here or before the
+// document was saved and opened again); the null object when none.
+CosObj DocumentFontLike(CosDoc doc, PDEFont placed, const std::string& name)
 {
+    const std::string untagged = FontNameShown(name);
     for (const FontEntryRef& e : FontList()) {
         // An entry the core cannot read (its document's objects gone)
         // names no font of this one.
-        bool named = false;
+        bool same = false;
         plugshell::Quietly([&] {
-            named = VqCosObjGetType(e->fontObj) == CosDict && VqCosObjGetDoc(e->fontObj) == doc &&
-                    FmtNameOf(e->fontObj, "BaseFont") == name;
+            if (VqCosObjGetType(e->fontObj) != CosDict || VqCosObjGetDoc(e->fontObj) != doc)
+                return;
+            const std::string other = FmtNameOf(e->fontObj, "BaseFont");
+            if (FontNameShown(other) != untagged)
+                return;
+            const PDEFont font = VqPDEFontCreateFromCosObj(&e->fontObj);
+            if (!font)
+                return;
+            try {
+                same = VqPDEFontSharesProgram(font, placed) != 0;
+            } catch (...) {
+                FmtRelease(font);
+                throw;
+            }
+            FmtRelease(font);
         });
-        if (named)
+        if (same)
             return e->fontObj;
     }
     return CosObj{};
@@ -493,12 +529,12 @@ PDEFont AcquireFontElementOf(CVqTextSelection& edit, const FontEntryRef& entry)
                 placed = VqPDEFontCreateFromCosObj(&copy);
                 if (placed)
                     plugshell::Quietly([&] { VqPDEFontEmbedNow(placed, 1); });
-                // The subset's tag comes from the installed program, so the
-                // name embedding gave tells a font an earlier edit put into
-                // the document: that one is taken, and this copy, which
+                // A font an earlier edit put into the document grows from
+                // the same program: that one is taken, and this copy, which
                 // nothing names, is not written.
                 const std::string name = FmtNameOf(copy, "BaseFont");
-                const CosObj known = name.find('+') != std::string::npos ? DocumentFontNamed(doc, name) : CosObj{};
+                const CosObj known =
+                    placed && name.find('+') != std::string::npos ? DocumentFontLike(doc, placed, name) : CosObj{};
                 entry->fontObj = VqCosObjGetType(known) == CosDict ? known : copy;
             } catch (...) {
                 FmtRelease(placed);
@@ -531,25 +567,7 @@ PDEFont AcquireFontElement(CVqTextSelection& edit) { return AcquireFontElementOf
 
 FontEntryRef SubstituteFontFor(CVqTextSelection& edit, PDEFont model, char32_t c)
 {
-    std::string baseFont;
-    ASInt32 flags = 0;
-    try {
-        CosObj dict{};
-        if (model && VqPDEFontGetCosObj(model, &dict)) {
-            baseFont = FmtNameOf(dict, "BaseFont");
-            // A composite font's descriptor is its descendant's.
-            CosObj described = dict;
-            const CosObj descendants = VqCosDictGet(dict, Atom("DescendantFonts"));
-            if (VqCosObjGetType(descendants) == CosArray && VqCosArrayLength(descendants) > 0 &&
-                VqCosObjGetType(VqCosArrayGet(descendants, 0)) == CosDict)
-                described = VqCosArrayGet(descendants, 0);
-            const CosObj fd = VqCosDictGet(described, Atom("FontDescriptor"));
-            const CosObj f = VqCosObjGetType(fd) == CosDict ? VqCosDictGet(fd, Atom("Flags")) : CosObj{};
-            flags = VqCosObjGetType(f) == CosInteger ? VqCosIntegerValue(f) : 0;
-        }
-    } catch (const CVqException&) {
-    }
-    const vq::sys::FaceWish wish = vq::sys::WishForFont(baseFont, flags);
+    const vq::sys::FaceWish wish = WishOfFont(model);
     // A font made of an installed one shows what WinAnsiEncoding holds.
     if (WinAnsiCodeOf(c) < 0)
         return nullptr;
@@ -715,6 +733,130 @@ bool AlreadyHas(CVqTextSelection& edit, const TextAttributes& at, ASInt32 a, ASI
 
 }  // namespace
 
+namespace {
+
+// Moves runs from `first` on by `by`.
+void MoveRunsBy(PDEText t, ASInt32 first, ASFixedPoint by)
+{
+    if (by.h == 0 && by.v == 0)
+        return;
+    const ASInt32 runs = VqPDETextGetNumRuns(t);
+    for (ASInt32 r = first; r < runs; ++r) {
+        ASFixedMatrix m{};
+        VqPDETextItemGetMatrix(VqPDETextGetItem(t, r), 0, &m);
+        m.h += by.h;
+        m.v += by.v;
+        VqPDETextRunSetMatrix(t, r, &m);
+    }
+}
+
+// Puts pieces in place of run r: its text when they are one piece in its
+// font, else one run a piece with its states, each where the one before
+// ends; what follows moves on by what the run grew. The runs it became.
+// Raises.
+ASInt32 RewriteRun(PDEText t, ASInt32 r, const std::vector<FacePiece>& pieces)
+{
+    const PDETextItem item = VqPDETextGetItem(t, r);
+    const ASFixedPoint before = RunAdvance(t, r);
+    ASInt32 made = 0;
+    if (pieces.size() == 1 && pieces.front().font == VqPDETextItemGetFont(item)) {
+        ReplaceRunText(t, r, pieces.front().bytes);
+        made = 1;
+    } else {
+        PDEGState gs{};
+        PDETextStateRecord ts{};
+        ASFixedMatrix m{};
+        VqPDETextItemGetGState(item, &gs, sizeof gs);
+        VqPDETextItemGetTextState(item, &ts, sizeof ts);
+        VqPDETextItemGetMatrix(item, 0, &m);
+        // The states' objects stay held by the first new run once the old
+        // one goes.
+        AcquireTextObjects(gs);
+        try {
+            VqPDETextRemove(t, kPDETextRun, r, 1);
+            for (const FacePiece& piece : pieces) {
+                const PDETextItem run = VqPDETextItemCreate(reinterpret_cast<const ASUns8*>(piece.bytes.data()),
+                                                            static_cast<ASInt32>(piece.bytes.size()), piece.font, &gs,
+                                                            sizeof gs, &ts, sizeof ts, &m);
+                try {
+                    VqPDETextAddItem(t, r + made, run);
+                } catch (...) {
+                    FmtRelease(run);
+                    throw;
+                }
+                FmtRelease(run);
+                const ASFixedPoint advance = RunAdvance(t, r + made);
+                m.h += advance.h;
+                m.v += advance.v;
+                ++made;
+            }
+        } catch (...) {
+            ReleaseGStateObjects(gs);
+            throw;
+        }
+        ReleaseGStateObjects(gs);
+    }
+    ASFixedPoint after{0, 0};
+    for (ASInt32 k = r; k < r + made; ++k) {
+        const ASFixedPoint advance = RunAdvance(t, k);
+        after.h += advance.h;
+        after.v += advance.v;
+    }
+    MoveRunsBy(t, r + made, ASFixedPoint{after.h - before.h, after.v - before.v});
+    return made;
+}
+
+// Writes the codes of the count bytes from a (whole runs) again: each
+// code's characters in case mode, in font (null: its run's own), and what
+// that font cannot show in the nearest installed face that can. A code
+// that reads as nothing, and what follows a zero code, stay as they are.
+// The range's new byte count. Raises.
+ASInt32 RewriteCodes(CVqTextSelection& edit, PDEText t, ASInt32 a, ASInt32 count, PDEFont font, std::int32_t mode)
+{
+    StandInFaces faces(edit);
+    FontTextDecoder decoder;
+    ASInt32 last = VqPDETextGetRunForChar(t, a + count - 1);
+    ASInt32 total = 0;
+    bool ended = false;
+    for (ASInt32 r = VqPDETextGetRunForChar(t, a); r <= last; ++r) {
+        const PDETextItem item = VqPDETextGetItem(t, r);
+        const PDEFont own = VqPDETextItemGetFont(item);
+        const std::string bytes = RunBytesOf(item);
+        if (bytes.empty())
+            continue;  // a word gap
+        const ASInt32 offset = VqPDETextGetRunOffset(t, r);
+        const PDEFont target = font ? font : own;
+        std::vector<FaceUnit> units;
+        bool changes = false;
+        for (const TextCode& k : RunCodes(t, r, offset, decoder)) {
+            const std::string code =
+                bytes.substr(static_cast<std::size_t>(k.at - offset), static_cast<std::size_t>(k.length));
+            ended = ended || (k.length == 1 && code[0] == '\0');
+            std::u32string changed;
+            for (const char32_t c : k.text)
+                changed += ConvertCaseOfChars(c, mode);
+            if (ended || k.text.empty() || (changed == k.text && target == own)) {
+                units.push_back(FaceUnit{own, {}, code});
+                continue;
+            }
+            units.push_back(FaceUnit{target, changed, {}});
+            changes = true;
+        }
+        if (!changes) {
+            total += static_cast<ASInt32>(bytes.size());
+            continue;
+        }
+        const ASInt32 made = RewriteRun(t, r, faces.Write(units));
+        for (ASInt32 k = r; k < r + made; ++k)
+            total += VqPDETextItemGetTextLen(VqPDETextGetItem(t, k));
+        last += made - 1;
+        r += made - 1;
+    }
+    return total;
+}
+
+}  // namespace
+
 bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
 {
     if (count <= 0)
@@ -749,21 +891,18 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
         // Characters go from code to code through what they read as: a font
         // or case change writes each one with the codes its font shows it
         // with (a ligature as the new face's ligature, or as its letters),
-        // and leaves what it cannot show so as it was.
+        // and what that font cannot show in the nearest installed face that
+        // can, the rest of the line moving on by what the text grew.
         if (Wants(f, kChangeFont)) {
             newFont = AcquireFontElement(edit);
             if (!newFont)
                 ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
         }
-        auto shows = [&](const TextCode& k) { return newFont && !EncodeTextIn(newFont, k.text).empty(); };
-        if (newFont) {
-            const std::vector<TextCode> codes = edit.Codes();
-            for (std::size_t k = 0; k + 1 < codes.size(); ++k) {
-                const TextCode& one = codes[k];
-                if (one.at >= a && codes[k + 1].at < a + count && shows(one) != shows(codes[k + 1]))
-                    VqPDETextSplitRunAt(t, one.at + one.length - 1);
-            }
-        }
+        const bool recase = Wants(f, kChangeCase) && at.caseMode != kCaseAsIs;
+        if (newFont || recase)
+            count = RewriteCodes(edit, t, a, count, newFont, recase ? at.caseMode : kCaseAsIs);
+        if (count <= 0)
+            VqASRaiseError(0);
         const ASInt32 r1 = VqPDETextGetRunForChar(t, a);
         const ASInt32 r2 = VqPDETextGetRunForChar(t, a + count - 1);
         ASFixedPoint oldTotal{0, 0}, newTotal{0, 0}, shift{0, 0};
@@ -787,7 +926,6 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             }
         }
         ASFixedPoint gapGrowth{0, 0};
-        FontTextDecoder decoder;
         for (ASInt32 r = r1; r <= r2; ++r) {
             if (resized && r > r1 && sizes[static_cast<std::size_t>(r - 1 - r1)] > 0) {
                 const std::size_t k = static_cast<std::size_t>(r - r1);
@@ -799,51 +937,7 @@ bool ApplyAttributes(CVqTextSelection& edit, ASInt32 a, ASInt32 count)
             const ASFixedPoint before = RunAdvance(t, r);
             oldTotal.h += before.h;
             oldTotal.v += before.v;
-            const ASInt32 offset = VqPDETextGetRunOffset(t, r);
-            const ASInt32 length = VqPDETextItemGetTextLen(VqPDETextGetItem(t, r));
-            std::vector<TextCode> codes = RunCodes(t, r, offset, decoder);
-            if (Wants(f, kChangeCase) && at.caseMode != kCaseAsIs) {
-                plugshell::Quietly([&] {
-                    const PDETextItem item = VqPDETextGetItem(t, r);
-                    const PDEFont own = VqPDETextItemGetFont(item);
-                    const std::string bytes = RunBytesOf(item);
-                    std::string written;
-                    // A zero code ends what the change reaches.
-                    bool ended = false;
-                    for (TextCode& k : codes) {
-                        const std::string code = bytes.substr(static_cast<std::size_t>(k.at - offset),
-                                                              static_cast<std::size_t>(k.length));
-                        ended = ended || (k.length == 1 && code[0] == '\0');
-                        std::u32string changed;
-                        for (const char32_t c : k.text)
-                            changed += ConvertCaseOfChars(c, at.caseMode);
-                        // Each character the change makes, as the font can
-                        // show them all; else the character stays.
-                        const std::string codesOf = ended || changed == k.text ? std::string() : EncodeTextIn(own, changed);
-                        if (codesOf.empty()) {
-                            written += code;
-                        } else {
-                            written += codesOf;
-                            k.text = changed;
-                        }
-                    }
-                    ReplaceRunText(t, r, written);
-                });
-            }
-            const ASInt32 changedLength = VqPDETextItemGetTextLen(VqPDETextGetItem(t, r));
-            if (newFont && changedLength > 0 && !codes.empty() && shows(codes.front())) {
-                try {
-                    std::string bytes;
-                    for (const TextCode& k : codes)
-                        bytes += EncodeTextIn(newFont, k.text);
-                    ReplaceRunText(t, r, bytes);
-                    VqPDETextItemSetFont(VqPDETextGetItem(t, r), newFont);
-                } catch (const CVqException&) {
-                    ReportLastError("It's not possible to change the font.", kFormatSource, 1595);
-                }
-            }
             const PDETextItem changedItem = VqPDETextGetItem(t, r);
-            count += VqPDETextItemGetTextLen(changedItem) - length;
             if (f & (kChangeFill | kChangeAll | kChangeOutline)) {
                 try {
                     ApplyColours(changedItem, at);

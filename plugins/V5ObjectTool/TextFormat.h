@@ -79,7 +79,8 @@ bool ReleaseGStateObjects(const PDEGState& gstate);
 // Case-converts bytes in place up to the first zero byte, as WinAnsi
 // letters: mode lower or upper, any other mode leaves them.
 void ConvertCase(std::string& bytes, std::int32_t mode);
-// A typed character in case mode (the letters WinAnsi holds both cases of).
+// A typed character in case mode: the letters of Latin-1 and Latin
+// Extended-A, Greek and Cyrillic.
 char32_t ConvertCaseOf(char32_t c, std::int32_t mode);
 // The same for a character that changes into several (a ligature spelled
 // out in capitals).

@@ -15,6 +15,7 @@
 #include "platform/ui/VqUiColourButton.h"
 #include "platform/ui/VqUiDialog.h"
 #include "platform/ui/VqUiIds.h"
+#include "platform/ui/VqUiMessageBox.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/Shared/PlugInShellUi.h"
 #include "plugins/V5ObjectTool/TextFormatLink.h"
@@ -110,10 +111,15 @@ protected:
 
     void ExchangeData(DataExchange& dx) override
     {
-        // Only the size is checked here; the rest moves with the model.
+        // Only the size and the font's name are checked here; the rest
+        // moves with the model.
         if (dx.Saving()) {
             FromControls();
             dx.RealRange(kTextPropsSizeText, mModel.size, kTextSizeMin, kTextSizeMax);
+            if (const std::string refused = mModel.FontRefusal(); !dx.Failed() && !refused.empty()) {
+                MessageBox(this, refused, "Text Properties", kMbOk | kMbIconWarning);
+                dx.Fail(kTextPropsFontText);
+            }
         }
     }
 

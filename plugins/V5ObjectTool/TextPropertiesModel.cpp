@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sys/VqSysFonts.h"
 #include "plugins/Shared/PlugInShell.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextFormatLink.h"
@@ -127,6 +128,15 @@ void TextPropertiesModel::UpdateFontInfo()
     if (fontSelection < 0 || fontSelection >= static_cast<int>(mFonts.size()))
         return;
     fontText = fontNames[fontSelection];
+    ShowKindInfo();
+}
+
+void TextPropertiesModel::ShowKindInfo()
+{
+    mUnknownFont = false;
+    mStandingIn = false;
+    if (fontSelection < 0 || fontSelection >= static_cast<int>(mFonts.size()))
+        return;
     switch (InformationKind(*mFonts[fontSelection])) {
     case kSystemFont:
         info = "The font selected is a system font and you can edit its properties.";
@@ -155,14 +165,50 @@ void TextPropertiesModel::SizeChosen()
 void TextPropertiesModel::FindFontByPrefix()
 {
     const int n = static_cast<int>(fontNames.size());
+    // What the information said of a name no font has goes once one does.
+    const bool told = mUnknownFont || mStandingIn;
     for (int k = 1; k <= n; ++k) {
         const int i = (std::max(fontSelection, -1) + k) % n;
         if (StartsWithNoCase(fontNames[i], fontText)) {
             fontSelection = i;
+            if (told)
+                ShowKindInfo();
             return;
         }
     }
-    fontSelection = -1;
+    mUnknownFont = false;
+    mStandingIn = false;
+    fontSelection = fontText.empty() ? -1 : NearestInstalled(fontText);
+    if (fontText.empty())
+        return;
+    icon = 2;
+    if (fontSelection < 0) {
+        mUnknownFont = true;
+        info = "There is no font named \"" + fontText + "\".";
+        return;
+    }
+    mStandingIn = true;
+    info = "\"" + fontText + "\" is not installed: " + fontNames[fontSelection] +
+           ", the nearest installed font, will be used.";
+}
+
+int TextPropertiesModel::NearestInstalled(const std::string& name) const
+{
+    std::vector<std::string> paths;
+    if (!vq::sys::NearestInstalledFaces(vq::sys::WishForFont(name, 0), U'a', paths))
+        return -1;
+    for (const std::string& path : paths)
+        for (std::size_t i = 0; i < mFonts.size(); ++i)
+            if (mFonts[i]->kind == kSystemFont && !mFonts[i]->path.empty() && mFonts[i]->path == path)
+                return static_cast<int>(i);
+    return -1;
+}
+
+std::string TextPropertiesModel::FontRefusal() const
+{
+    if (!mUnknownFont)
+        return {};
+    return "There is no font named \"" + fontText + "\" and no installed font to take its place. Choose a font of the list.";
 }
 
 TextPropertiesModel::Shown TextPropertiesModel::Snapshot() const

@@ -59,9 +59,13 @@ public:
     // A size chosen in the list.
     void SizeChosen();
     // The font text edited: the next font name after the selected one that
-    // begins with it, in any case, wrapping; none selected when no name
-    // does.
+    // begins with it, in any case, wrapping. A text no name begins with
+    // selects the installed font nearest to it and the information says so;
+    // with none, nothing is selected and the information says that.
     void FindFontByPrefix();
+    // Why OK cannot take the font text: it names no font and no installed
+    // one stands in; empty when it can.
+    std::string FontRefusal() const;
     bool OutlineControlsEnabled() const { return outline != 0; }
     // The attributes to copy back on OK, flagged with what changed.
     TextAttributes ReadControls() const;
@@ -90,9 +94,19 @@ private:
     };
     Shown Snapshot() const;
 
+    // The installed font nearest to a name no font of the list has; -1
+    // when none is listed.
+    int NearestInstalled(const std::string& name) const;
+    // The information and icon of the selected font's kind.
+    void ShowKindInfo();
+
     TextAttributes mAttributes;
     std::vector<FontEntryRef> mFonts;
     Shown mShown{};
+    // The font text names no font: none stands in for it, or the nearest
+    // installed one does.
+    bool mUnknownFont = false;
+    bool mStandingIn = false;
 };
 
 // Runs the dialog on the document's edit and applies what changed; the

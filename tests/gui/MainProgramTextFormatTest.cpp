@@ -2,7 +2,8 @@
 // sample's first line: a size out of range refused with the dialog kept
 // open, then size 18 and Liberation Mono chosen by the controls' ids, OK,
 // the edit ended and the file saved; the saved page as qpdf, pdffonts,
-// pdftotext and pdftoppm read it.
+// pdftotext and pdftoppm read it. A font name typed that no font of the
+// list has: the dialog names the installed font that OK takes.
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "platform/ui/VqUiMessageBox.h"
@@ -206,6 +208,61 @@ TEST_F(MainProgramTextFormat, SizeAndFontChosenInTextPropertiesSaveOnTheLinesBas
             differing += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
         }
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(MainProgramTextFormat, AFontNameNoFontHasIsTakenAsTheNearestInstalledFontTheDialogNames)
+{
+    std::string told, chosen;
+    {
+        ObjectToolSession s(dir.path(), file);
+        ASSERT_TRUE(s.ToolReady());
+        ASSERT_TRUE(s.BuildList());
+        v5objtool::CVqPageObject* top = s.TopLine();
+        ASSERT_NE(top, nullptr);
+        v5objtool::CVqTextSelection* edit = v5objtool::BeginTextEdit(s.Doc()->Handle(), 0, top, 0);
+        ASSERT_NE(edit, nullptr);
+        edit->SelectAll();
+        s.Repaint();
+        std::string refused;
+        vq::ui::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+            refused = text;
+            return vq::ui::kIdOk;
+        });
+        guitest::Script script(4471);
+        script.Then(&TextPropertiesDialog, [&](wxWindow* dialog) {
+            auto* name = FormatControl<wxTextCtrl>(dialog, v5objtool::kTextPropsFontText);
+            auto* fonts = FormatControl<wxListBox>(dialog, v5objtool::kTextPropsFonts);
+            auto* info = FormatControl<wxStaticText>(dialog, v5objtool::kTextPropsInfo);
+            ASSERT_TRUE(name && fonts && info);
+            // As typed: each change of the text looks the name up.
+            name->SetValue("Times-Italic");
+            guitest::Settle();
+            told = info->GetLabel().utf8_string();
+            if (fonts->GetSelection() != wxNOT_FOUND)
+                chosen = fonts->GetString(fonts->GetSelection()).utf8_string();
+            EXPECT_EQ(name->GetValue(), "Times-Italic");
+            guitest::Press(dialog, vq::ui::kIdOk);
+            // Refused, the dialog stays: the test ends it.
+            if (dialog->IsShown())
+                guitest::Press(dialog, vq::ui::kIdCancel);
+        });
+        wxTheApp->CallAfter([&] { v5objtool::TextPropertiesExecute(s.Doc()->Handle()); });
+        ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done() || TextPropertiesDialog(); }));
+        guitest::Settle();
+        EXPECT_EQ(refused, "");
+        ASSERT_NE(chosen, "");
+        EXPECT_NE(chosen.find("Italic"), std::string::npos) << chosen;
+        EXPECT_NE(told.find("\"Times-Italic\" is not installed: " + chosen), std::string::npos) << told;
+        edit = v5objtool::GetTextSelection(s.Doc()->Handle());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->Attributes().font);
+        EXPECT_EQ(edit->Attributes().font->name, chosen);
+        VqAVDocClearSelection(s.Doc()->Handle(), 1);
+        s.Repaint();
+        ASSERT_TRUE(s.Save());
+    }
+    const std::string fonts = vqtest::CommandOutput("pdffonts '" + file.string() + "' 2>&1");
+    EXPECT_NE(fonts.find("+" + chosen), std::string::npos) << fonts;
 }
 
 }  // namespace

@@ -115,6 +115,17 @@ CVqPageObject* LineOf(ObjectToolDoc& doc, const std::string& text)
 
 void EndEdit() { VqAVDocClearSelection(State().activeDoc, 1); }
 
+// The BaseFont of the font the character at is shown in.
+std::string FontAt(CVqTextSelection* edit, ASInt32 at)
+{
+    CosObj dict{};
+    if (!VqPDEFontGetCosObj(VqPDETextGetFont(edit->Text(), kPDETextChar, at), &dict))
+        return {};
+    ASInt32 length = 0;
+    const char* name = VqCosNameGetBytes(VqCosDictGet(dict, Atom("BaseFont")), &length);
+    return std::string(name, static_cast<std::size_t>(length));
+}
+
 // Types text as keys of the tool: one character at a time.
 void TypeKeys(const std::string& text)
 {
@@ -225,20 +236,23 @@ TEST_F(EditedTextTest, LettersASubsetLacksComeFromTheNearestInstalledFaceAndRead
     EXPECT_EQ(vqtest::DifferingPixels(ours, set), 0);
 }
 
-TEST_F(EditedTextTest, ACharacterNoFontShowsIsNotWrittenAsAnotherOne)
+TEST_F(EditedTextTest, ACharacterTheFontLacksIsWrittenInAStandInNeverAsAnotherOne)
 {
     ObjectToolDoc doc(ObjectPagePdf("BT /F1 24 Tf 72 700 Td (Hello) Tj ET\n"));
     ASSERT_TRUE(doc.Build());
     CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, LineOf(doc, "Hello"), 5);
     ASSERT_NE(edit, nullptr);
     State().log.clear();
-    // Greek alpha: no simple font of WinAnsi shows it; e acute: Helvetica does.
+    // Greek alpha: Helvetica has none, an installed face shows it; e acute:
+    // Helvetica does.
     edit->InsertText("\xce\xb1\xc3\xa9");
-    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "Hello\xc3\xa9");
-    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 1);
+    EXPECT_EQ(edit->GetSelectedUtf8(0, edit->NumBytes()), "Hello\xce\xb1\xc3\xa9");
+    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 0);
+    EXPECT_NE(FontAt(edit, 5), "Helvetica");
+    EXPECT_EQ(FontAt(edit, 7), "Helvetica");
     EndEdit();
     const std::string saved = SaveAsNew(doc, "saved.pdf");
-    EXPECT_NE(PageText(saved).find("Hello\xc3\xa9"), std::string::npos) << PageText(saved);
+    EXPECT_NE(PageText(saved).find("Hello\xce\xb1\xc3\xa9"), std::string::npos) << PageText(saved);
 }
 
 TEST_F(EditedTextTest, AnInsertedLineAddsASubsetOfItsFontAndAnUndoneFontLeavesNothingBehind)

@@ -194,7 +194,7 @@ TEST_F(ObjectToolRouting, KeysEditTheLineAndAreSwallowedWhileItIsEdited)
     ASSERT_EQ(ClickOn(kOnLine, 0, 2), 1);
     CVqTextSelection* edit = GetTextSelection(State().activeDoc);
     ASSERT_NE(edit, nullptr);
-    auto text = [&] { return edit->GetSelectedText(0, edit->NumBytes()); };
+    auto text = [&] { return edit->GetSelectedUtf8(0, edit->NumBytes()); };
     auto range = [&] {
         ASInt32 s = 0, e = 0;
         edit->GetRange(&s, &e);
@@ -217,12 +217,13 @@ TEST_F(ObjectToolRouting, KeysEditTheLineAndAreSwallowedWhileItIsEdited)
         {"right arrow", kAVKeyRight, 0, "Jlo", "2-2"},
         {"Backspace takes the previous one", 8, 0, "Jo", "1-1"},
         {"up arrow is swallowed", kAVKeyUp, 0, "Jo", "1-1"},
-        {"a character no font shows as a simple font's code changes nothing", 0x3B1, 0, "Jo", "1-1"},
-        {"Latin-1 types", 0xE9, 0, "J\xE9o", "2-2"},
-        {"Home goes to the start of the line", kAVKeyHome, 0, "J\xE9o", "0-0"},
-        {"Shift+End selects to its end", kAVKeyEnd, kShift, "J\xE9o", "0-3"},
-        {"End goes to its end", kAVKeyEnd, 0, "J\xE9o", "3-3"},
-        {"Shift+Home selects back to its start", kAVKeyHome, kShift, "J\xE9o", "0-3"},
+        // Helvetica has no alpha: a composite stand-in's two-byte code.
+        {"a character the font lacks types in a stand-in", 0x3B1, 0, "J\xCE\xB1o", "3-3"},
+        {"Latin-1 types", 0xE9, 0, "J\xCE\xB1\xC3\xA9o", "4-4"},
+        {"Home goes to the start of the line", kAVKeyHome, 0, "J\xCE\xB1\xC3\xA9o", "0-0"},
+        {"Shift+End selects to its end", kAVKeyEnd, kShift, "J\xCE\xB1\xC3\xA9o", "0-5"},
+        {"End goes to its end", kAVKeyEnd, 0, "J\xCE\xB1\xC3\xA9o", "5-5"},
+        {"Shift+Home selects back to its start", kAVKeyHome, kShift, "J\xCE\xB1\xC3\xA9o", "0-5"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -230,7 +231,7 @@ TEST_F(ObjectToolRouting, KeysEditTheLineAndAreSwallowedWhileItIsEdited)
         EXPECT_EQ(text(), s.text);
         EXPECT_EQ(range(), s.range);
     }
-    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 2);
+    EXPECT_EQ(std::count(State().log.begin(), State().log.end(), "beep"), 1);
 }
 
 TEST_F(ObjectToolRouting, ADoubleClickInTheEditSelectsAWordATripleClickTheLine)

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plugins/V5ObjectTool/ContentUndo.h"
 #include "plugins/V5ObjectTool/ObjectSelection.h"
 #include "plugins/V5ObjectTool/ObjectTool.h"
+#include "plugins/V5ObjectTool/ObjectToolMenus.h"
 #include "plugins/V5ObjectTool/QuadRegion.h"
 #include "plugins/V5ObjectTool/TextEdit.h"
 #include "plugins/V5ObjectTool/TextSelectionServer.h"
@@ -889,8 +892,8 @@ TEST_F(TextEditTest, TypingOverARangeIsOneTypingGroup)
     } const cases[] = {
         {"a word typed over", 6, 11, U"there", "Hello there"},
         {"the line typed over", 0, 11, U"Hi", "Hi"},
-        // No simple font shows Greek alpha: the range goes, nothing comes.
-        {"a word typed over with a character no font shows", 6, 11, U"\u03B1", "Hello "},
+        // Helvetica has no Greek alpha: a stand-in face shows it.
+        {"a word typed over with a character the font lacks", 6, 11, U"\u03B1", "Hello \xCE\xB1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1074,6 +1077,175 @@ TEST_F(TextEditTest, TheHighlightFollowsAResizedLineAndGoesWithTheEdit)
         EXPECT_TRUE(State().invertedQuads.empty());
         EXPECT_TRUE(State().outlines.empty());
     }
+}
+
+// A word selected by a double click and typed over: what is typed stands
+// where the word stood, one word gap after the word before it and one
+// before the word after it, in a line spaced by moves (as TeX sets words)
+// and in one spaced by space glyphs, inside the line and at its end.
+TEST_F(TextEditTest, TypingOverADoubleClickedWordKeepsTheGapAfterIt)
+{
+    const std::string moves = OneFontPagePdf(
+        "BT /F1 10 Tf 72 700 Td [(native)-333(code)-333(trace)-333(the)-333(recorded)] TJ ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+        "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>");
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* line;
+        ASInt32 inWord;  // a character of the word
+        const char* typed;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a word inside a line spaced by moves", moves, "nativecodetracetherecorded", 11, "with",
+         {"native", "code", "with", "the", "recorded"}},
+        {"the last word of a line spaced by moves", moves, "nativecodetracetherecorded", 20, "object.",
+         {"native", "code", "trace", "the", "object."}},
+        {"a word of a line spaced by spaces", ObjectPagePdf("BT /F1 10 Tf 72 700 Td (arrays is a list) Tj ET\n"),
+         "arrays is a list", 7, "are", {"arrays", "are", "a", "list"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        const std::string original = doc.Write("original.pdf", c.pdf);
+        const auto before = TeWords(original);
+        CVqTextSelection* edit = TeEdit(doc, c.line);
+        ASSERT_NE(edit, nullptr);
+        edit->SelectWordAt(c.inWord);
+        for (const char k : std::string(c.typed))
+            ObjectToolKey(ObjectSelectionTool(), static_cast<unsigned char>(k), 0);
+        TeEndEdit();
+        const auto after = TeWords(doc.Save("typed.pdf"));
+        std::vector<std::string> texts;
+        for (const auto& w : after)
+            texts.push_back(w.first);
+        ASSERT_EQ(texts, c.words);
+        ASSERT_EQ(before.size(), after.size());
+        // Every gap as wide as the line had it.
+        for (std::size_t i = 1; i < after.size(); ++i) {
+            SCOPED_TRACE(after[i].first);
+            EXPECT_NEAR(after[i].second.first - after[i - 1].second.second,
+                        before[i].second.first - before[i - 1].second.second, 0.05);
+        }
+    }
+}
+
+// Runs raised or lowered beside a line (a word processor's superscript and
+// subscript, smaller and on baselines of their own; a TeX subscript) are
+// the line's: text typed before them moves them on with the rest of it,
+// by the same amount.
+TEST_F(TextEditTest, RaisedAndLoweredRunsMoveWithTheRestOfTheLine)
+{
+    std::ifstream in(std::string(VQ_TEST_FIXTURES) + "/objecttool/raised-runs.pdf", std::ios::binary);
+    const std::string office((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* start;  // of the line
+        const char* line;
+        ASInt32 caret;
+        std::vector<std::string> moved;  // words after the caret, as poppler reads them
+    } cases[] = {
+        {"a word processor's superscript and subscript", office, "Grand 240", "Grand 240th birthday of H2O and more.",
+         6, {"240", "th", "birthday", "H", "2", "O", "more."}},
+        {"a TeX subscript",
+         ObjectPagePdf("BT /F1 10 Tf 72 700 Td (Let T) Tj ET\nBT /F1 7 Tf 95 697.5 Td (45) Tj ET\n"
+                       "BT /F1 10 Tf 103 700 Td (, then) Tj ET\n"),
+         "Let T", "Let T45, then", 4, {"T", "45", ",", "then"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        const auto before = TeWords(doc.Write("original.pdf", c.pdf));
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* line = nullptr;
+        for (auto& e : doc.Entries())
+            if (e->kind == kTextLine && e->GetUtf8Text().rfind(c.start, 0) == 0)
+                line = e.get();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetUtf8Text(), c.line);
+        CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, c.caret);
+        ASSERT_NE(edit, nullptr);
+        ObjectToolKey(ObjectSelectionTool(), 'K', 0);
+        ObjectToolKey(ObjectSelectionTool(), 'Q', 0);
+        TeEndEdit();
+        const auto after = TeWords(doc.Save("typed.pdf"));
+        auto at = [](const std::vector<std::pair<std::string, std::pair<double, double>>>& words, const std::string& w) {
+            for (const auto& word : words)
+                if (word.first == w || word.first == "KQ" + w)
+                    return word.second;
+            return std::pair<double, double>{-1, -1};
+        };
+        const double shift = at(after, c.moved.back()).second - at(before, c.moved.back()).second;
+        EXPECT_GT(shift, 5);
+        for (const std::string& w : c.moved) {
+            SCOPED_TRACE(w);
+            ASSERT_GE(at(before, w).second, 0);
+            EXPECT_NEAR(at(after, w).second - at(before, w).second, shift, 0.05);
+        }
+    }
+}
+
+// A line cut whole and pasted back is as wide as it was: the gaps of a
+// justified line (words a move apart, set tighter than a third of an em;
+// space glyphs with widened gaps) come back as they were cut.
+TEST_F(TextEditTest, ACutAndPastedLineKeepsTheWidthItWasCutWith)
+{
+    static std::string clipboard;
+    SetEditClipboardWriter([](const std::string& text) {
+        clipboard = text;
+        return true;
+    });
+    SetToolClipboardReader([](std::string& text) {
+        text = clipboard;
+        return true;
+    });
+    std::ifstream in(std::string(VQ_TEST_FIXTURES) + "/objecttool/raised-runs.pdf", std::ios::binary);
+    const std::string office((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* line;
+    } cases[] = {
+        {"words a move apart",
+         OneFontPagePdf("BT /F1 10 Tf 72 700 Td [(native)-290(code)-290(with)-290(the)-290(recorded)] TJ ET",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+                        "/BaseEncoding /WinAnsiEncoding /Differences [32 /lslash 160 /Lslash] >> >>"),
+         "nativecodewiththerecorded"},
+        {"a word processor's justified line", office, "This is a justified paragraph"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectToolDoc doc(c.pdf);
+        const auto before = TeWords(doc.Write("original.pdf", c.pdf));
+        ASSERT_TRUE(doc.Build());
+        CVqPageObject* line = nullptr;
+        for (auto& e : doc.Entries())
+            if (e->kind == kTextLine && e->GetUtf8Text().rfind(c.line, 0) == 0)
+                line = e.get();
+        ASSERT_NE(line, nullptr);
+        CVqTextSelection* edit = BeginTextEdit(State().activeDoc, 0, line, 0);
+        ASSERT_NE(edit, nullptr);
+        const ASFixedRect cut = edit->GetTextBBox(0);
+        edit->SelectAll();
+        CutTextExecute(nullptr);
+        ASSERT_EQ(edit->NumBytes(), 0);
+        PasteTextExecute(nullptr);
+        const ASFixedRect pasted = edit->GetTextBBox(0);
+        EXPECT_NEAR(TeFx(pasted.left), TeFx(cut.left), 0.01);
+        EXPECT_NEAR(TeFx(pasted.right), TeFx(cut.right), 0.01);
+        TeEndEdit();
+        const auto after = TeWords(doc.Save("pasted.pdf"));
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(after[i].first);
+            EXPECT_EQ(after[i].first, before[i].first);
+            EXPECT_NEAR(after[i].second.first, before[i].second.first, 0.05);
+            EXPECT_NEAR(after[i].second.second, before[i].second.second, 0.05);
+        }
+    }
+    SetEditClipboardWriter(&KeepCopied);
+    SetToolClipboardReader(nullptr);
 }
 
 }  // namespace

@@ -643,6 +643,54 @@ TEST_F(TextFormatTest, TheFontTextFindsTheNextNameItBeginsInAnyCase)
     EXPECT_EQ(back.changes & kChangeFont, 0u);
 }
 
+// A font name typed into Text Properties that no font of the list begins
+// with is taken as the nearest installed font, and the information says
+// which before OK; a name no installed font stands in for is refused.
+TEST_F(TextFormatTest, AnUnknownFontNameIsTakenAsTheNearestInstalledFontAndTheDialogSaysWhich)
+{
+    ObjectToolDoc doc(ObjectPagePdf(std::string("BT /F1 24 Tf 72 700 Td (Hello World) Tj ET\n") + kTfSecondLine));
+    CVqTextSelection* edit = TfEdit(doc, "Hello World", 0, 11);
+    ASSERT_NE(edit, nullptr);
+    std::string said;
+    int chosen = -1;
+    const std::string saved = RunDialogAndSave(doc, [&](TextPropertiesModel& m) {
+        m.fontText = "Times-Italic";
+        m.FindFontByPrefix();
+        chosen = m.fontSelection;
+        said = m.info;
+        EXPECT_EQ(m.FontRefusal(), "");
+    });
+    ASSERT_GE(chosen, 0);
+    const FontEntryRef& nearest = FontList()[static_cast<std::size_t>(chosen)];
+    EXPECT_EQ(nearest->kind, kSystemFont);
+    EXPECT_NE(nearest->name.find("Italic"), std::string::npos) << nearest->name;
+    EXPECT_NE(said.find("Times-Italic"), std::string::npos) << said;
+    EXPECT_NE(said.find(nearest->name), std::string::npos) << said;
+    const std::string fonts = vqtest::CommandOutput("pdffonts '" + saved + "' 2>&1");
+    EXPECT_NE(fonts.find("+" + nearest->name), std::string::npos) << fonts;
+
+    // A list without installed fonts has nothing to take: OK is refused.
+    std::vector<FontEntryRef> named;
+    for (const char* n : {"Helvetica", "Courier"}) {
+        named.push_back(std::make_shared<FontEntry>());
+        named.back()->name = n;
+        named.back()->kind = kSubsetOrUnmatchedFont;
+    }
+    TextAttributes at;
+    at.font = named[0];
+    TextPropertiesModel m(at, named);
+    m.FillControls();
+    m.fontText = "Times-Italic";
+    m.FindFontByPrefix();
+    EXPECT_EQ(m.fontSelection, -1);
+    EXPECT_NE(m.info.find("Times-Italic"), std::string::npos) << m.info;
+    EXPECT_NE(m.FontRefusal(), "");
+    m.fontText = "Cour";
+    m.FindFontByPrefix();
+    EXPECT_EQ(m.fontSelection, 1);
+    EXPECT_EQ(m.FontRefusal(), "");
+}
+
 std::string TfWidths()
 {
     std::string w;

@@ -105,7 +105,7 @@ TEST(HFTShape, TablesHoldExactlyTheListedServices)
         listed += static_cast<int>(t.built.size() + t.pending.size());
     }
     // Every selector the core fills is in the lists, built or still pending.
-    EXPECT_EQ(listed, 768);
+    EXPECT_EQ(listed, 769);
 }
 
 }  // namespace

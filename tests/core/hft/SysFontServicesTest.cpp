@@ -217,9 +217,33 @@ TEST_F(SysFontServices, AnInstalledFaceShowsCharactersThroughAGrowingCompositeFo
     const ASUns32 second[1] = {0x3C0};  // pi
     ASUns16 more[1] = {};
     ASInt16 moreWidths[1] = {};
+    auto nameOf = [](CosObj dict) {
+        const CosObj name = VqCosDictGet(dict, VqASAtomFromString("BaseFont"));
+        return VqCosObjGetType(name) == CosName ? std::string(VqASAtomGetString(VqCosNameValue(name))) : "";
+    };
+    const std::string before = nameOf(font);
     const CosObj grown = VqPDSysFontShowChars(doc, face.c_str(), font, second, 1, more, moreWidths);
     EXPECT_EQ(VqCosObjGetID(grown), VqCosObjGetID(font));
     EXPECT_NE(more[0], 0);
+    // Its subset's tag follows its glyphs: grown, it is named anew, its
+    // descendant and descriptor with it; the same glyphs in another
+    // document have the same name, others another.
+    const std::string after = nameOf(font);
+    EXPECT_EQ(before.substr(6), "+DejaVuSans");
+    EXPECT_EQ(after.substr(6), "+DejaVuSans");
+    EXPECT_NE(after, before);
+    const CosObj descendant = VqCosArrayGet(VqCosDictGet(font, VqASAtomFromString("DescendantFonts")), 0);
+    EXPECT_EQ(nameOf(descendant), after);
+    const CosObj fontName =
+        VqCosDictGet(VqCosDictGet(descendant, VqASAtomFromString("FontDescriptor")), VqASAtomFromString("FontName"));
+    EXPECT_EQ(std::string(VqASAtomGetString(VqCosNameValue(fontName))), after);
+    const CosDoc other = VqCosDocCreate(0);
+    const ASUns32 both[2] = {0x3C0, 0x3A9};
+    ASUns16 otherGlyphs[2] = {};
+    ASInt16 otherWidths[2] = {};
+    EXPECT_EQ(nameOf(VqPDSysFontShowChars(other, face.c_str(), CosObj{}, both, 2, otherGlyphs, otherWidths)), after);
+    EXPECT_NE(nameOf(VqPDSysFontShowChars(other, face.c_str(), CosObj{}, second, 1, more, moreWidths)), after);
+    VqCosDocClose(other);
     // W lists both glyphs shown, each as a run of its own or together.
     const CosObj cid = VqCosArrayGet(VqCosDictGet(font, VqASAtomFromString("DescendantFonts")), 0);
     const CosObj w = VqCosDictGet(cid, VqASAtomFromString("W"));
