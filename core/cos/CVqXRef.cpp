@@ -967,18 +967,39 @@ bool CVqXRef::ReadStreamSection(ASInt64 offset, ASInt64* prev)
         VQ_REPORT("XRef: no cross-reference stream stands where a section should.", kVqErrSyntaxBadXRefStream, 0);
         return false;
     }
-    const CosObj dict = VqCosStreamDict(stm);
-    const CosObj typeName = VqCosDictGet(dict, Atom(VqPredefinedAtom::Type));
-    if (CosObjIsNull(typeName) || VqCosNameValue(typeName) != Atom(VqPredefinedAtom::XRef)) {
-        VQ_REPORT("XRef: no cross-reference stream stands where a section should.", kVqErrSyntaxBadXRefStream, 0);
-        return false;
-    }
-
+    // What the dictionary says of the entries. A value of another kind (W a
+    // name or short, an entry that is no number) leaves the section unread,
+    // as a negative width does, rather than failing the open with the
+    // value's own error.
     ASInt32 widths[3] = {0, 0, 0};
-    if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::W))) {
-        const CosObj w = VqCosDictGet(dict, Atom(VqPredefinedAtom::W));
-        for (int i = 0; i < 3; ++i)
-            widths[i] = VqCosIntegerValue(VqCosArrayGet(w, i));
+    ASInt64 older = -1;
+    std::vector<std::pair<ASInt64, ASInt64>> subsections;
+    try {
+        const CosObj dict = VqCosStreamDict(stm);
+        const CosObj typeName = VqCosDictGet(dict, Atom(VqPredefinedAtom::Type));
+        if (CosObjIsNull(typeName) || VqCosNameValue(typeName) != Atom(VqPredefinedAtom::XRef)) {
+            VQ_REPORT("XRef: no cross-reference stream stands where a section should.", kVqErrSyntaxBadXRefStream, 0);
+            return false;
+        }
+        if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::W))) {
+            const CosObj w = VqCosDictGet(dict, Atom(VqPredefinedAtom::W));
+            for (int i = 0; i < 3; ++i)
+                widths[i] = VqCosIntegerValue(VqCosArrayGet(w, i));
+        }
+        if (VqCosDictKnown(dict, Atom(VqPredefinedAtom::Prev)))
+            older = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Prev)));
+        const CosObj index = VqCosDictGet(dict, Atom(VqPredefinedAtom::Index));
+        if (VqCosObjGetType(index) == CosArray && VqCosArrayLength(index) >= 2) {
+            const ASInt32 pairs = VqCosArrayLength(index) / 2;
+            for (ASInt32 i = 0; i < pairs; ++i)
+                subsections.emplace_back(VqCosIntegerValue(VqCosArrayGet(index, 2 * i)),
+                                         VqCosIntegerValue(VqCosArrayGet(index, 2 * i + 1)));
+        } else {
+            subsections.emplace_back(0, VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Size))));
+        }
+    } catch (const CVqException&) {
+        VQ_REPORT("XRef: the dictionary of a cross-reference stream does not read.", kVqErrSyntaxBadXRefStream, 0);
+        return false;
     }
     for (const ASInt32 width : widths) {
         if (width > 4) {
@@ -989,19 +1010,6 @@ bool CVqXRef::ReadStreamSection(ASInt64 offset, ASInt64* prev)
             VQ_REPORT("XRef: a field width of the XRef stream is negative.", kVqErrSyntaxBadXRefStream, 0);
             return false;
         }
-    }
-    const bool hasPrev = VqCosDictKnown(dict, Atom(VqPredefinedAtom::Prev));
-    const ASInt64 older = hasPrev ? VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Prev))) : -1;
-    const ASInt32 size = VqCosIntegerValue(VqCosDictGet(dict, Atom(VqPredefinedAtom::Size)));
-    std::vector<std::pair<ASInt64, ASInt64>> subsections;
-    const CosObj index = VqCosDictGet(dict, Atom(VqPredefinedAtom::Index));
-    if (VqCosObjGetType(index) == CosArray && VqCosArrayLength(index) >= 2) {
-        const ASInt32 pairs = VqCosArrayLength(index) / 2;
-        for (ASInt32 i = 0; i < pairs; ++i)
-            subsections.emplace_back(VqCosIntegerValue(VqCosArrayGet(index, 2 * i)),
-                                     VqCosIntegerValue(VqCosArrayGet(index, 2 * i + 1)));
-    } else {
-        subsections.emplace_back(0, size);
     }
 
     const int total = widths[0] + widths[1] + widths[2];

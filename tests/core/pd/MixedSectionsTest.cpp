@@ -256,11 +256,13 @@ TEST_F(MixedSectionsTest, FilesOfMixedSectionsOpenAsOtherReadersShowThem)
         const std::map<ASUns32, std::string> after = Objects(doc);
         for (const auto& [number, text] : before) {
             const auto it = after.find(number);
-            if (it == after.end() || it->second.find("Saved over mixed sections") != std::string::npos)
+            if (it == after.end()) {
+                ADD_FAILURE() << "object " << number << " is lost";
                 continue;
-            EXPECT_EQ(it->second, text) << "object " << number;
+            }
+            if (it->second.find("Saved over mixed sections") == std::string::npos)
+                EXPECT_EQ(it->second, text) << "object " << number;
         }
-        EXPECT_GE(after.size(), before.size());
         VqPDDocClose(doc);
         docs_.pop_back();
         ExpectPagesAsOtherReadersShowThem(path);
