@@ -37,6 +37,15 @@ void FontWidths(PDFont font, ASInt16 (&widths)[256])
     }
 }
 
+bool Composite(PDFont font)
+{
+    try {
+        return font && VqPDFontGetSubtype(font) == VqASAtomFromString("Type0");
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
 // A font whose printable ASCII characters (this many at least) all take one
 // width is set in fixed pitch, whatever its descriptor says.
 constexpr int kMinPitchCodes = 10;
@@ -92,6 +101,29 @@ FaceDescription Describe(PDFont font)
         // A font without a readable dictionary is known by its name.
     }
     return d;
+}
+
+// The shares of the font's box below its baseline and of its size, as the
+// word finder makes a word's box of it; the common font's when the box
+// cannot be read or is no box.
+void BoxShares(PDFont font, double& belowBase, double& emShare)
+{
+    belowBase = kDefaultBelowBase;
+    emShare = kDefaultEmShare;
+    if (!font)
+        return;
+    ASFixedRect box{};
+    try {
+        VqPDFontGetBBox(font, &box);
+    } catch (const CVqException&) {
+        return;
+    }
+    const double top = Unit(box.top);
+    const double bottom = Unit(box.bottom);
+    if (!(top > 0 && bottom <= 0 && top - bottom >= 500 && top - bottom <= 10000))
+        return;
+    belowBase = -bottom / (top - bottom);
+    emShare = 1000 / (top - bottom);
 }
 
 }  // namespace
@@ -267,15 +299,21 @@ void CConvWord::Fill(FontMatches* matches)
         italic = known->italic;
         spaceWidth = known->spaceWidth;
         fixedPitch = known->fixedPitch;
+        belowBase = known->belowBase;
+        emShare = known->emShare;
     } else {
-        // The word finder takes code 32 for the font's space.
+        // The word finder takes code 32 for the font's space. A composite
+        // font's widths are by glyph, not by character: codes 32 to 126 are
+        // no letters, and a subset's all take its default width.
         ASInt16 widths[256] = {};
-        FontWidths(font, widths);
+        if (!Composite(font))
+            FontWidths(font, widths);
         spaceWidth = widths[32] > 0 ? widths[32] : 0;
         fixedPitch = SameWidths(widths);
         ReadFont(font);
+        BoxShares(font, belowBase, emShare);
         if (matches)
-            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch};
+            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare};
     }
     size = VqPDStyleGetFontSize(style);
 }

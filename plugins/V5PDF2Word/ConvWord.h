@@ -21,8 +21,15 @@ struct FontMatch {
     bool italic = false;
     ASInt32 spaceWidth = 0;
     bool fixedPitch = false;
+    double belowBase = 0;
+    double emShare = 0;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
+
+// The shares of a common font's box (200 units below the baseline, 1000
+// above), for a font whose box says nothing.
+inline constexpr double kDefaultBelowBase = 0.2 / 1.2;
+inline constexpr double kDefaultEmShare = 1 / 1.2;
 
 class CConvWord {
 public:
@@ -60,6 +67,11 @@ public:
     ASInt32 spaceWidth = 0;
     // The font sets every character in the same width (a listing's).
     bool fixedPitch = false;
+    // The word's box is the font's box at the size: the share of its height
+    // below the baseline, and the share the size takes. A font with a tall
+    // box makes boxes of close lines overlap, which their letters do not.
+    double belowBase = kDefaultBelowBase;
+    double emShare = kDefaultEmShare;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;
@@ -67,6 +79,9 @@ public:
     // What the page draws behind the word, when the document would not show
     // it and it is no white: the word is then shaded in it.
     bool hasGround = false;
+    // A line the page draws under the word, or through it.
+    bool underline = false;
+    bool strike = false;
     ASInt32 groundRed = 0;
     ASInt32 groundGreen = 0;
     ASInt32 groundBlue = 0;
