@@ -83,6 +83,8 @@ struct RunProps {
     bool colorSet = false;
     bool shaded = false;
     std::uint32_t shading = 0;
+    bool underline = false;
+    bool strike = false;
 
     bool operator==(const RunProps&) const = default;
 };
@@ -301,6 +303,8 @@ private:
             x += "<w:b/><w:bCs/>";
         if (p.italic)
             x += "<w:i/><w:iCs/>";
+        if (p.strike)
+            x += "<w:strike/>";
         if (p.colorSet)
             x += "<w:color w:val=\"" + ColourHex(p.color) + "\"/>";
         // Word's sizes are half points from 1 to 1638.
@@ -309,6 +313,8 @@ private:
             x += "<w:sz w:val=\"" + Num(half) + "\"/><w:szCs w:val=\"" + Num(half) + "\"/>";
         }
         // After the size, as the schema orders a run's properties.
+        if (p.underline)
+            x += "<w:u w:val=\"single\"/>";
         if (p.shaded)
             x += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + ColourHex(p.shading) + "\"/>";
         return x.empty() ? x : "<w:rPr>" + x + "</w:rPr>";
@@ -602,6 +608,8 @@ bool DocxWriter::SetFont(const WordFont& font)
     p.colorSet = true;
     p.shaded = font.shaded;
     p.shading = font.shading;
+    p.underline = font.underline;
+    p.strike = font.strike;
     mDoc->font = p;
     return true;
 }

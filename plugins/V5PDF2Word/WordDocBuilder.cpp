@@ -89,6 +89,8 @@ bool CWordDocBuilder::SetFont(const CConvWord& word)
     font.color = WordColour(word.red, word.green, word.blue);
     font.shaded = word.hasGround;
     font.shading = WordColour(word.groundRed, word.groundGreen, word.groundBlue);
+    font.underline = word.underline;
+    font.strike = word.strike;
     return mBackend->SetFont(font);
 }
 
