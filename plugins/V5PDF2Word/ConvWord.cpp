@@ -50,7 +50,7 @@ bool Composite(PDFont font)
 // width is set in fixed pitch, whatever its descriptor says.
 constexpr int kMinPitchCodes = 10;
 
-bool SameWidths(const ASInt16 (&widths)[256])
+bool SameWidths(const ASInt16 (&widths)[256], ASInt16* common = nullptr)
 {
     int count = 0;
     ASInt16 first = 0;
@@ -62,8 +62,17 @@ bool SameWidths(const ASInt16 (&widths)[256])
         else if (widths[code] != first)
             return false;
     }
+    if (common)
+        *common = first;
     return count >= kMinPitchCodes;
 }
+
+// The monospaced faces that stand in (Nimbus Mono PS, Liberation Mono,
+// DejaVu Sans Mono) set every character 600 thousandths of the size wide.
+constexpr double kStandInPitch = 600;
+// A font set narrower than that by more than this share is set narrower in
+// the document too, so its lines end where the page's do.
+constexpr double kPitchSlack = 0.05;
 
 // What a font's descriptor says of its face: flags, weight, slant and stem.
 struct FaceDescription {
@@ -301,6 +310,7 @@ void CConvWord::Fill(FontMatches* matches)
         fixedPitch = known->fixedPitch;
         belowBase = known->belowBase;
         emShare = known->emShare;
+        widthScale = known->widthScale;
     } else {
         // The word finder takes code 32 for the font's space. A composite
         // font's widths are by glyph, not by character: codes 32 to 126 are
@@ -309,11 +319,14 @@ void CConvWord::Fill(FontMatches* matches)
         if (!Composite(font))
             FontWidths(font, widths);
         spaceWidth = widths[32] > 0 ? widths[32] : 0;
-        fixedPitch = SameWidths(widths);
+        ASInt16 pitch = 0;
+        fixedPitch = SameWidths(widths, &pitch);
+        if (fixedPitch && pitch > 0 && pitch < (1 - kPitchSlack) * kStandInPitch)
+            widthScale = pitch / kStandInPitch;
         ReadFont(font);
         BoxShares(font, belowBase, emShare);
         if (matches)
-            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare};
+            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare, widthScale};
     }
     size = VqPDStyleGetFontSize(style);
 }

@@ -23,6 +23,7 @@ struct FontMatch {
     bool fixedPitch = false;
     double belowBase = 0;
     double emShare = 0;
+    double widthScale = 1;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
 
@@ -72,6 +73,10 @@ public:
     // box makes boxes of close lines overlap, which their letters do not.
     double belowBase = kDefaultBelowBase;
     double emShare = kDefaultEmShare;
+    // The share of its width the face named sets the word in to take the
+    // page's width: a fixed pitch narrower than the monospaced stand-in's
+    // (a listing's 525 against 600), else 1.
+    double widthScale = 1;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;

@@ -85,6 +85,7 @@ struct RunProps {
     std::uint32_t shading = 0;
     bool underline = false;
     bool strike = false;
+    int scale = 100;
 
     bool operator==(const RunProps&) const = default;
 };
@@ -307,6 +308,9 @@ private:
             x += "<w:strike/>";
         if (p.colorSet)
             x += "<w:color w:val=\"" + ColourHex(p.color) + "\"/>";
+        // Word's character widths are 1 to 600 percent.
+        if (p.scale != 100)
+            x += "<w:w w:val=\"" + Num(std::clamp(p.scale, 1, 600)) + "\"/>";
         // Word's sizes are half points from 1 to 1638.
         if (p.size >= 0.5f) {
             const long half = std::clamp<long>(std::lround(p.size * 2), 1, 3276);
@@ -610,6 +614,7 @@ bool DocxWriter::SetFont(const WordFont& font)
     p.shading = font.shading;
     p.underline = font.underline;
     p.strike = font.strike;
+    p.scale = font.scale;
     mDoc->font = p;
     return true;
 }

@@ -172,6 +172,7 @@ bool CPdf2WordConverter::IsSameStyle(const CConvWord* a, const CConvWord* b)
     return a->fontName == b->fontName && a->GetRoundedSize() == b->GetRoundedSize() && a->bold == b->bold &&
            a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue &&
            a->hasGround == b->hasGround && a->underline == b->underline && a->strike == b->strike &&
+           a->widthScale == b->widthScale &&
            (!a->hasGround || (a->groundRed == b->groundRed && a->groundGreen == b->groundGreen &&
                               a->groundBlue == b->groundBlue));
 }
@@ -914,16 +915,46 @@ void CPdf2WordConverter::ConvertDrawing()
     // Lines under or through words are the words' underline and strike,
     // which go with the words wherever the document sets them; they are no
     // rules of the page's backdrop.
-    const std::vector<ASFixedRect> decorations = mRotation == 0 ? TakeDecorations(marks) : std::vector<ASFixedRect>{};
-    const auto decoration = [&](ASInt32 type, const ASFixedRect& box) {
+    std::vector<ASFixedRect> decorations = mRotation == 0 ? TakeDecorations(marks) : std::vector<ASFixedRect>{};
+    // Flowing, the grounds under words are the words' own shading: drawn
+    // where the page has them they would lie under other text than theirs.
+    std::vector<DrawnMark> grounds;
+    if (!mUseWordTextBox) {
+        const double cropArea = Points(static_cast<ASInt64>(crop.right) - crop.left) *
+                                Points(static_cast<ASInt64>(crop.top) - crop.bottom);
+        std::vector<DrawnMark> kept;
+        for (DrawnMark& m : marks) {
+            const double area = Points(static_cast<ASInt64>(m.box.right) - m.box.left) *
+                                Points(static_cast<ASInt64>(m.box.top) - m.box.bottom);
+            if (m.kind == DrawnMark::Kind::kGround && !m.paper && area < kPageGroundShare * cropArea) {
+                decorations.push_back(m.box);
+                grounds.push_back(m);
+            } else
+                kept.push_back(std::move(m));
+        }
+        marks = std::move(kept);
+    }
+    const auto among = [](const std::vector<ASFixedRect>& boxes, ASInt32 type, const ASFixedRect& box) {
         const ASFixed slack = 2 * ASFixedOne;
-        return type == kPDEPath && std::any_of(decorations.begin(), decorations.end(), [&](const ASFixedRect& d) {
+        return type == kPDEPath && std::any_of(boxes.begin(), boxes.end(), [&](const ASFixedRect& d) {
                    return std::abs(box.left - d.left) <= slack && std::abs(box.right - d.right) <= slack &&
                           std::abs(box.top - d.top) <= slack && std::abs(box.bottom - d.bottom) <= slack;
                });
     };
-    if (ShadesGrounds())
-        MeasureGrounds(content, crop, marks);
+    if (ShadesGrounds()) {
+        // What lies under the words, the grounds taken out included, their
+        // underlines and strike-outs not.
+        std::vector<DrawnMark> under = marks;
+        for (const DrawnMark& g : grounds) {
+            under.push_back(g);
+            decorations.pop_back();
+        }
+        MeasureGrounds(content, crop, under,
+                       [&](ASInt32 type, const ASFixedRect& box) { return !among(decorations, type, box); });
+        for (const DrawnMark& g : grounds)
+            decorations.push_back(g.box);
+    }
+    const auto decoration = [&](ASInt32 type, const ASFixedRect& box) { return among(decorations, type, box); };
     if (!mIncludeImages)
         return;
     const PageDrawing drawing = GroupFigures(marks, crop);
@@ -1050,7 +1081,7 @@ void CPdf2WordConverter::ColourInks(const std::vector<TextInk>& inks)
 }
 
 void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& crop,
-                                        const std::vector<DrawnMark>& marks)
+                                        const std::vector<DrawnMark>& marks, const KeepElement& keep)
 {
     // Only where something is drawn under a word is there a ground to read.
     const bool under = std::any_of(marks.begin(), marks.end(), [&](const DrawnMark& m) {
@@ -1060,7 +1091,7 @@ void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& c
     if (!under)
         return;
     RegionPixels grounds;
-    if (!DrawGrounds(content, crop, kGroundScale, nullptr, grounds))
+    if (!DrawGrounds(content, crop, kGroundScale, keep, grounds))
         return;
     for (const auto& w : mWords) {
         double rgb[3];

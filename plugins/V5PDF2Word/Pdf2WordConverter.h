@@ -170,7 +170,8 @@ private:
     // them (a strike-out), as the words' own: the words are marked, the
     // lines taken out of marks and their boxes answered.
     std::vector<ASFixedRect> TakeDecorations(std::vector<DrawnMark>& marks);
-    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks);
+    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks,
+                        const KeepElement& keep);
     // Grounds the document shows only as the words' own shading: flowing
     // text does not stand where the page's drawing is, and without images
     // nothing of it is drawn.

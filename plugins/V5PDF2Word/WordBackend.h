@@ -24,6 +24,8 @@ struct WordFont {
     // A line under the text, or through it.
     bool underline = false;
     bool strike = false;
+    // The characters' width in percent of the face's.
+    int scale = 100;
 };
 
 class WordBackend {

@@ -1,5 +1,7 @@
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/sys/VqSysCodePage.h"
@@ -91,6 +93,7 @@ bool CWordDocBuilder::SetFont(const CConvWord& word)
     font.shading = WordColour(word.groundRed, word.groundGreen, word.groundBlue);
     font.underline = word.underline;
     font.strike = word.strike;
+    font.scale = static_cast<int>(std::lround(word.widthScale * 100));
     return mBackend->SetFont(font);
 }
 

@@ -639,7 +639,8 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
 // White words on a dark band keep their ground: with text boxes the band is
 // drawn behind them; flowing, or without pictures, where the band is not
 // under the text the words take it as their own shading, so they never
-// stand white on white. Words on the page's white take none.
+// stand white on white, and the band is not drawn at the page's place,
+// where other text would flow over it. Words on the page's white take none.
 TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
 {
     TextDoc doc({TextPage{"0.2 0.2 0.2 rg 60 690 300 30 re f 1 g " + Text(1, 12, 72, 700, "Heading") + "0 g " +
@@ -653,7 +654,7 @@ TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
         std::size_t pictures;
     } cases[] = {
         {"text boxes over the band", true, true, "font \"Liberation Sans\" 12 FFFFFF", 1},
-        {"flowing text", false, true, "font \"Liberation Sans\" 12 FFFFFF on 333333", 1},
+        {"flowing text", false, true, "font \"Liberation Sans\" 12 FFFFFF on 333333", 0},
         {"text boxes without pictures", true, false, "font \"Liberation Sans\" 12 FFFFFF on 333333", 0},
     };
     for (const auto& k : cases) {
@@ -1066,14 +1067,19 @@ TEST_F(Pdf2WordRun, SeeThroughTextTakesTheColourThePageShows)
 
 // A line the page draws under words (a link's underline) or through them is
 // the words' underline or strike-out, which goes with them; a line longer
-// than the words on it (a form's field) stays a rule of the page.
+// than the words on it (a form's field) stays a rule of the page. Flowing,
+// a ground under words is their shading and no picture at the page's place,
+// where other text would flow over it.
 TEST_F(Pdf2WordRun, LinesUnderAndThroughWordsAreTheirUnderlineAndStrike)
 {
     // Every character 5 points wide at size 10: "Mozilla Thunderbird" from
     // 167 to 262, "old price" from 92 to 137.
     TextDoc doc({TextPage{Text(1, 10, 72, 700, "Read the manual in Mozilla Thunderbird today") + "167 698 95 0.8 re f " +
                           Text(1, 10, 72, 670, "was old price now") + "0.5 w 92 673 m 137 673 l S " +
-                          Text(1, 10, 72, 640, "Name:") + "72 638 m 300 638 l S"}});
+                          Text(1, 10, 72, 640, "Name:") + "72 638 m 300 638 l S " +
+                          "0.9 0.8 0.7 rg 70 495 100 16 re f 0 g " + Text(1, 10, 72, 500, "shaded words")}});
+    // The ground is read from the renderer's drawing of the page.
+    State().drawForms = true;
     for (bool boxes : {true, false}) {
         SCOPED_TRACE(boxes ? "text boxes" : "flowing");
         word->lines.clear();
@@ -1084,14 +1090,19 @@ TEST_F(Pdf2WordRun, LinesUnderAndThroughWordsAreTheirUnderlineAndStrike)
         std::string style;
         for (const std::string& line : word->lines) {
             if (line.rfind("font \"", 0) == 0)
-                style = line.find(" underline") != std::string::npos ? "_" : line.find(" strike") != std::string::npos ? "-" : "";
+                style = line.find(" underline") != std::string::npos ? "_"
+                        : line.find(" strike") != std::string::npos  ? "-"
+                        : line.find(" on E6CC") != std::string::npos   ? "~"
+                                                                       : "";
             else if (line.rfind("text \"", 0) == 0)
                 runs.push_back(style + line.substr(6, line.size() - 7));
         }
         EXPECT_EQ(runs, (std::vector<std::string>{"Read the manual in ", "_Mozilla Thunderbird", " today", "was ",
-                                                  "-old price", " now", "Name:"}));
-        // The field's line is drawn, the underline and the strike-out are not.
-        EXPECT_EQ(Calls("picture").size(), 1u);
+                                                  "-old price", " now", "Name:",
+                                                  boxes ? "shaded words" : "~shaded words"}));
+        // The field's line is drawn, the underline and the strike-out are
+        // not; the ground only where the words stay on it.
+        EXPECT_EQ(Calls("picture").size(), boxes ? 2u : 1u);
     }
 }
 // Two columns justified in a composite font (Identity-H, its widths by

@@ -397,6 +397,9 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
             EXPECT_EQ(w.bold, cases[i].bold);
             EXPECT_EQ(w.italic, cases[i].italic);
             EXPECT_EQ(w.fixedPitch, cases[i].fixedPitch);
+            // A listing's pitch of 525 is set at 525/600 of the monospaced
+            // stand-in's, so its lines end where the page's do.
+            EXPECT_NEAR(w.widthScale, std::string(cases[i].font).find("CMTT9") != std::string::npos ? 0.875 : 1, 1e-9);
         }
     }
     vq::hft::VqPDDocClose(pd);
