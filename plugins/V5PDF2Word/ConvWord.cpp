@@ -37,6 +37,27 @@ void FontWidths(PDFont font, ASInt16 (&widths)[256])
     }
 }
 
+bool Type3(PDFont font)
+{
+    try {
+        return font && VqPDFontGetSubtype(font) == VqASAtomFromString("Type3");
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+// Whether UTF-16 little-endian text holds CJK characters.
+bool HasIdeographs(const std::string& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const unsigned u = static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8);
+        if ((u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
 bool Composite(PDFont font)
 {
     try {
@@ -73,6 +94,8 @@ constexpr double kStandInPitch = 600;
 // A font set narrower than that by more than this share is set narrower in
 // the document too, so its lines end where the page's do.
 constexpr double kPitchSlack = 0.05;
+// A pitch narrower than this is no font's a listing is set in.
+constexpr double kMinPitch = 300;
 
 // What a font's descriptor says of its face: flags, weight, slant and stem.
 struct FaceDescription {
@@ -311,23 +334,31 @@ void CConvWord::Fill(FontMatches* matches)
         belowBase = known->belowBase;
         emShare = known->emShare;
         widthScale = known->widthScale;
+        composite = known->composite;
     } else {
         // The word finder takes code 32 for the font's space. A composite
         // font's widths are by glyph, not by character: codes 32 to 126 are
         // no letters, and a subset's all take its default width.
         ASInt16 widths[256] = {};
-        if (!Composite(font))
+        composite = Composite(font);
+        if (!composite)
             FontWidths(font, widths);
         spaceWidth = widths[32] > 0 ? widths[32] : 0;
         ASInt16 pitch = 0;
         fixedPitch = SameWidths(widths, &pitch);
-        if (fixedPitch && pitch > 0 && pitch < (1 - kPitchSlack) * kStandInPitch)
+        // A Type 3 font's widths are in its own glyph space.
+        if (fixedPitch && !Type3(font) && pitch >= kMinPitch && pitch < (1 - kPitchSlack) * kStandInPitch)
             widthScale = pitch / kStandInPitch;
         ReadFont(font);
         BoxShares(font, belowBase, emShare);
         if (matches)
-            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare, widthScale};
+            (*matches)[font] =
+                FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare, widthScale, composite};
     }
+    // Ideographs are set in one pitch, whatever a composite font's widths
+    // by code say: their lines keep their breaks.
+    if (composite && unicode && HasIdeographs(text))
+        fixedPitch = true;
     size = VqPDStyleGetFontSize(style);
 }
 

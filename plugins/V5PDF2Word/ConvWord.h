@@ -24,6 +24,7 @@ struct FontMatch {
     double belowBase = 0;
     double emShare = 0;
     double widthScale = 1;
+    bool composite = false;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
 
@@ -77,6 +78,8 @@ public:
     // page's width: a fixed pitch narrower than the monospaced stand-in's
     // (a listing's 525 against 600), else 1.
     double widthScale = 1;
+    // The font is a composite one (its codes name glyphs, not characters).
+    bool composite = false;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;

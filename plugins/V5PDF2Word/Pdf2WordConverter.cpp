@@ -1005,7 +1005,11 @@ std::vector<ASFixedRect> CPdf2WordConverter::TakeDecorations(std::vector<DrawnMa
         double covered = 0;
         for (std::size_t i = 0; line && i < mWords.size(); ++i) {
             CConvWord& w = *mWords[i];
-            const double wl = Points(w.box.left), wr = Points(w.box.right);
+            // Its letters, the space it ends with aside.
+            const double wl = Points(w.box.left);
+            const double wr = Points(w.box.right) - (EndsWithSpace(w) ? (w.spaceWidth > 0 ? w.spaceWidth : kDefaultSpaceWidth) *
+                                                                            Points(w.size) / 1000
+                                                                      : 0);
             const double overlap = std::min(wr, right) - std::max(wl, left);
             if (overlap <= 0.5 * (wr - wl))
                 continue;
