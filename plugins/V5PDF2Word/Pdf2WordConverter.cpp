@@ -949,8 +949,10 @@ void CPdf2WordConverter::ConvertDrawing()
             under.push_back(g);
             decorations.pop_back();
         }
-        MeasureGrounds(content, crop, under,
-                       [&](ASInt32 type, const ASFixedRect& box) { return !among(decorations, type, box); });
+        KeepElement keep;
+        if (!decorations.empty())
+            keep = [&](ASInt32 type, const ASFixedRect& box) { return !among(decorations, type, box); };
+        MeasureGrounds(content, crop, under, keep);
         for (const DrawnMark& g : grounds)
             decorations.push_back(g.box);
     }
