@@ -71,8 +71,11 @@ const ASUns8* HostCodes()
 constexpr double kMinSpacedCharacters = 200;
 
 // A piece that begins this many times the size behind where the word's text
-// ends is drawn over it: an accent over its letter.
+// ends is drawn over it: an accent over its letter; it reaches back this
+// many sizes at most, raised this many at most.
 constexpr double kOverdrawnEms = 0.1;
+constexpr double kMaxOverdrawEms = 1.5;
+constexpr double kAccentRiseEms = 0.6;
 
 // The letters of the Latin ligatures U+FB00 to U+FB06, else null.
 const char* LigatureLetters(ASUns16 unit)
@@ -178,20 +181,9 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     // is drawn first: the piece drawn back over the word's last character
     // gives up its first character to it.
     ASUns16 composed = 0;
-    if (lastUnit_ && currentWord_->Length() > 0 && unitCount > 0 &&
-        (pieceChars_.empty() || pieceChars_[0].second == 1)) {
-        const ASFixedMatrix& m = style_->textMatrix;
-        const double length = std::hypot(D(m.a), D(m.b));
-        const double along =
-            length > 0 ? ((D(m.h) - lastEndX_) * D(m.a) + (D(m.v) - lastEndY_) * D(m.b)) / length : 0;
-        if (along < -kOverdrawnEms * std::fabs(D(style_->fontSize)) * length) {
-            const ASUns16 first = units[0];
-            composed = VqAccentMark(lastUnit_) ? VqComposeAccent(first, lastUnit_)
-                                               : VqAccentMark(first) ? VqComposeAccent(lastUnit_, first) : 0;
-            // Without a code for it in the host's encoding the two stay.
-            if (composed && codes && codes[composed] == 32)
-                composed = 0;
-        }
+    if (unitCount > 0 && (pieceChars_.empty() || pieceChars_[0].second == 1)) {
+        const ASInt32 n = pieceChars_.empty() ? count : pieceChars_[0].first;
+        composed = ComposedWithLast(units[0], FirstAdvance(*font, bytes, n));
     }
     if (composed) {
         const ASUns8 bytes2[2] = {static_cast<ASUns8>(composed & 0xFF), static_cast<ASUns8>(composed >> 8)};
@@ -260,6 +252,70 @@ bool CVqPDWordFinder::AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16
     lastEndX_ = D(style_->textMatrix.h);
     lastEndY_ = D(style_->textMatrix.v);
     return true;
+}
+
+double CVqPDWordFinder::FirstAdvance(const FontInfo& font, const ASUns8* bytes, ASInt32 count)
+{
+    ASInt32 width = 0;
+    ASInt32 spaces = 0;
+    if (count <= 0 || !SumWidths(font, bytes, count, &width, &spaces))
+        return 0;
+    const ASFixedMatrix& m = style_->textMatrix;
+    return Advance(width, 0, count, spaces) * std::hypot(D(m.a), D(m.b));
+}
+
+ASUns16 CVqPDWordFinder::ComposedWithLast(ASUns16 first, double firstAdvance) const
+{
+    if (!lastUnit_ || !currentWord_ || currentWord_->Length() == 0)
+        return 0;
+    const ASFixedMatrix& m = style_->textMatrix;
+    const double length = std::hypot(D(m.a), D(m.b));
+    const double em = std::fabs(D(style_->fontSize)) * length;
+    if (length <= 0 || em <= 0)
+        return 0;
+    // Where the piece begins from where the word's text ends: along the
+    // line and across it (an accent is raised over a tall letter).
+    const double dx = D(m.h) - lastEndX_;
+    const double dy = D(m.v) - lastEndY_;
+    const double along = (dx * D(m.a) + dy * D(m.b)) / length;
+    const double across = (dy * D(m.a) - dx * D(m.b)) / length;
+    if (std::fabs(across) > kAccentRiseEms * em || along < -kMaxOverdrawEms * em)
+        return 0;
+    // Drawn back over the last character: the piece's first character has
+    // its middle behind where the word ends. An accent set before a narrow
+    // letter (TeX's \"\i) begins a little behind the letter before it, its
+    // middle past it: it is the next letter's.
+    if (along >= -kOverdrawnEms * em || along + firstAdvance / 2 >= 0)
+        return 0;
+    ASUns16 composed = VqAccentMark(lastUnit_) ? VqComposeAccent(first, lastUnit_)
+                                               : VqAccentMark(first) ? VqComposeAccent(lastUnit_, first) : 0;
+    // Without a code for it in the host's encoding the two stay.
+    if (composed && !unicodeOutput_ && HostCodes()[composed] == 32)
+        composed = 0;
+    return composed;
+}
+
+bool CVqPDWordFinder::GoesOnOverLast(const FontInfo& font, ASUns16 first, const ASUns8* bytes, ASInt32 count)
+{
+    if (!lastUnit_ || !currentWord_ || currentWord_->Length() == 0)
+        return false;
+    if (ComposedWithLast(first, FirstAdvance(font, bytes, count)))
+        return true;
+    // An accent set right after a letter, raised or moved a little (TeX
+    // draws it before the letter it goes over, then steps back): it
+    // stays with the word, and the letter drawn back under it joins it.
+    if (!VqAccentMark(first) || VqAccentMark(lastUnit_) || IsWordBreakChar(lastUnit_))
+        return false;
+    const ASFixedMatrix& m = style_->textMatrix;
+    const double length = std::hypot(D(m.a), D(m.b));
+    const double em = std::fabs(D(style_->fontSize)) * length;
+    if (length <= 0 || em <= 0)
+        return false;
+    const double dx = D(m.h) - lastEndX_;
+    const double dy = D(m.v) - lastEndY_;
+    const double along = (dx * D(m.a) + dy * D(m.b)) / length;
+    const double across = (dy * D(m.a) - dx * D(m.b)) / length;
+    return std::fabs(across) <= kAccentRiseEms * em && along > -kMaxOverdrawEms * em && along < kOverdrawnEms * em;
 }
 
 CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 length, ASFixed adjustment,
@@ -342,8 +398,19 @@ CVqPDTextWalker::Shown CVqPDWordFinder::ShowString(const ASUns8* bytes, ASInt32 
         double unseenAdvance = 0;
         units_.clear();
         pieceChars_.clear();
-        if (breakPending_) {
-            breakPending_ = false;
+        // Text placed anew ends the word, but for an accent and its letter
+        // drawn one over the other.
+        bool newText = breakPending_;
+        breakPending_ = false;
+        if (newText) {
+            ASInt32 n = 0;
+            const ASUns16* u = nullptr;
+            ASInt32 count = 0;
+            if (!unitsOf(bytes + at, length - at, &n, &u, &count))
+                return Shown::kFailed;
+            newText = count != 1 || !GoesOnOverLast(*font, u[0], bytes + at, n);
+        }
+        if (newText) {
             split = at;
         } else {
             // Take ordinary characters up to the first break character, then

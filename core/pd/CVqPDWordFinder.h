@@ -52,6 +52,15 @@ private:
     void DropCurrentWord();
     // A piece of `count` bytes with `units` UTF-16 units to the current word.
     bool AddPiece(const ASUns8* bytes, ASInt32 count, const ASUns16* units, ASInt32 unitCount);
+    // The advance (user space) of count bytes shown from where the text is.
+    double FirstAdvance(const FontInfo& font, const ASUns8* bytes, ASInt32 count);
+    // The character that first, beginning where the text is with that
+    // advance, makes with the word's last one when the two are an accent
+    // and its letter drawn one over the other; else 0.
+    ASUns16 ComposedWithLast(ASUns16 first, double firstAdvance) const;
+    // Whether text placed anew goes on the current word: first is drawn
+    // over its last character, or is an accent set right after it.
+    bool GoesOnOverLast(const FontInfo& font, ASUns16 first, const ASUns8* bytes, ASInt32 count);
 
     WordFinderOptions* options_;
     WordFinderOptions ownOptions_;

@@ -27,6 +27,31 @@ bool MediumBold(const std::string& s)
     return false;
 }
 
+// The standard fonts named without a weight or slant are the regular upright
+// faces.
+bool PlainStandardName(const std::string& s)
+{
+    for (const char* name : {"Times-Roman", "Helvetica", "Courier", "Symbol", "ZapfDingbats"})
+        if (s == name)
+            return true;
+    return false;
+}
+
+// A name that gives a weight short of bold: "Regular", URW's "Regu",
+// "Roman", "Book", "Light", "Thin", "Normal", "Medium".
+bool LightName(const std::string& s)
+{
+    return PlainStandardName(s) || Contains(s, "Regular") || Contains(s, "Regu") || Contains(s, "Roman") ||
+           Contains(s, "Book") || Contains(s, "Light") || Contains(s, "Thin") || Contains(s, "Normal") ||
+           Contains(s, "Medium");
+}
+
+// A name that gives an upright slant.
+bool UprightName(const std::string& s)
+{
+    return PlainStandardName(s) || Contains(s, "Regular") || Contains(s, "Roman") || Contains(s, "Upright");
+}
+
 // The font configurations read for stand-ins, each when first needed and
 // released by DropStandIns: the system's whole configuration, with its
 // aliases ("Arial" to a metric-compatible family), and a small one that
@@ -177,10 +202,14 @@ bool SameFamily(const char* a, const char* b)
 StandIn ChooseStandIn(const std::string& base, int flags, double weight, double italicAngle, double stemV)
 {
     StandIn s;
-    s.bold = Contains(base, "Bold") || Contains(base, "Black") || Contains(base, "Heavy") ||
-             Contains(base, "Semibold") || Contains(base, "Demi") || MediumBold(base) || weight >= 600 ||
-             (flags & kFontFlagForceBold) || stemV >= kBoldStemV;
-    s.italic = Contains(base, "Ital") || Contains(base, "Oblique") || italicAngle != 0 || (flags & kFontFlagItalic);
+    // A weight or slant the name gives holds over the descriptor's, whose
+    // numbers writers get wrong (a Times-Roman with a StemV of 500).
+    const bool boldName = Contains(base, "Bold") || Contains(base, "Black") || Contains(base, "Heavy") ||
+                          Contains(base, "Semibold") || Contains(base, "Demi") || MediumBold(base);
+    const bool italicName = Contains(base, "Ital") || Contains(base, "Oblique");
+    s.bold = boldName ||
+             (!LightName(base) && (weight >= 600 || (flags & kFontFlagForceBold) || stemV >= kBoldStemV));
+    s.italic = italicName || (!UprightName(base) && (italicAngle != 0 || (flags & kFontFlagItalic)));
     if (base.rfind("Symbol", 0) == 0) {
         s.family = "Standard Symbols PS";
         s.bold = s.italic = false;

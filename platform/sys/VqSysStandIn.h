@@ -31,8 +31,11 @@ inline constexpr double kBoldStemV = 120;
 // The stand-in of a font by its name without a subset tag (base), its
 // descriptor's Flags, FontWeight and ItalicAngle, and StemV (0 when it
 // gives none): bold by a name part (Bold, Black, Heavy, Semibold, Demi,
-// Medi), the weight, ForceBold or a thick stem; italic by a name part
-// (Italic, Ital, Oblique), the angle or the italic flag; the family by the
+// Medi), else, unless the name gives a lighter weight (Regular, Roman,
+// Book, Light, Medium, a standard font's plain name), by the weight,
+// ForceBold or a thick stem; italic by a name part (Italic, Ital,
+// Oblique), else, unless the name says upright (Regular, Roman), by the
+// angle or the italic flag; the family by the
 // standard font's name (or URW's older name of it: NimbusRomNo9L), a fixed
 // pitch, a serif, else sans serif.
 StandIn ChooseStandIn(const std::string& base, int flags, double weight, double italicAngle, double stemV = 0);

@@ -37,11 +37,41 @@ void FontWidths(PDFont font, ASInt16 (&widths)[256])
     }
 }
 
+bool Type3(PDFont font)
+{
+    try {
+        return font && VqPDFontGetSubtype(font) == VqASAtomFromString("Type3");
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
+// Whether UTF-16 little-endian text holds CJK characters.
+bool HasIdeographs(const std::string& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const unsigned u = static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8);
+        if ((u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+bool Composite(PDFont font)
+{
+    try {
+        return font && VqPDFontGetSubtype(font) == VqASAtomFromString("Type0");
+    } catch (const CVqException&) {
+        return false;
+    }
+}
+
 // A font whose printable ASCII characters (this many at least) all take one
 // width is set in fixed pitch, whatever its descriptor says.
 constexpr int kMinPitchCodes = 10;
 
-bool SameWidths(const ASInt16 (&widths)[256])
+bool SameWidths(const ASInt16 (&widths)[256], ASInt16* common = nullptr)
 {
     int count = 0;
     ASInt16 first = 0;
@@ -53,8 +83,19 @@ bool SameWidths(const ASInt16 (&widths)[256])
         else if (widths[code] != first)
             return false;
     }
+    if (common)
+        *common = first;
     return count >= kMinPitchCodes;
 }
+
+// The monospaced faces that stand in (Nimbus Mono PS, Liberation Mono,
+// DejaVu Sans Mono) set every character 600 thousandths of the size wide.
+constexpr double kStandInPitch = 600;
+// A font set narrower than that by more than this share is set narrower in
+// the document too, so its lines end where the page's do.
+constexpr double kPitchSlack = 0.05;
+// A pitch narrower than this is no font's a listing is set in.
+constexpr double kMinPitch = 300;
 
 // What a font's descriptor says of its face: flags, weight, slant and stem.
 struct FaceDescription {
@@ -92,6 +133,29 @@ FaceDescription Describe(PDFont font)
         // A font without a readable dictionary is known by its name.
     }
     return d;
+}
+
+// The shares of the font's box below its baseline and of its size, as the
+// word finder makes a word's box of it; the common font's when the box
+// cannot be read or is no box.
+void BoxShares(PDFont font, double& belowBase, double& emShare)
+{
+    belowBase = kDefaultBelowBase;
+    emShare = kDefaultEmShare;
+    if (!font)
+        return;
+    ASFixedRect box{};
+    try {
+        VqPDFontGetBBox(font, &box);
+    } catch (const CVqException&) {
+        return;
+    }
+    const double top = Unit(box.top);
+    const double bottom = Unit(box.bottom);
+    if (!(top > 0 && bottom <= 0 && top - bottom >= 500 && top - bottom <= 10000))
+        return;
+    belowBase = -bottom / (top - bottom);
+    emShare = 1000 / (top - bottom);
 }
 
 }  // namespace
@@ -267,16 +331,34 @@ void CConvWord::Fill(FontMatches* matches)
         italic = known->italic;
         spaceWidth = known->spaceWidth;
         fixedPitch = known->fixedPitch;
+        belowBase = known->belowBase;
+        emShare = known->emShare;
+        widthScale = known->widthScale;
+        composite = known->composite;
     } else {
-        // The word finder takes code 32 for the font's space.
+        // The word finder takes code 32 for the font's space. A composite
+        // font's widths are by glyph, not by character: codes 32 to 126 are
+        // no letters, and a subset's all take its default width.
         ASInt16 widths[256] = {};
-        FontWidths(font, widths);
+        composite = Composite(font);
+        if (!composite)
+            FontWidths(font, widths);
         spaceWidth = widths[32] > 0 ? widths[32] : 0;
-        fixedPitch = SameWidths(widths);
+        ASInt16 pitch = 0;
+        fixedPitch = SameWidths(widths, &pitch);
+        // A Type 3 font's widths are in its own glyph space.
+        if (fixedPitch && !Type3(font) && pitch >= kMinPitch && pitch < (1 - kPitchSlack) * kStandInPitch)
+            widthScale = pitch / kStandInPitch;
         ReadFont(font);
+        BoxShares(font, belowBase, emShare);
         if (matches)
-            (*matches)[font] = FontMatch{fontName, bold, italic, spaceWidth, fixedPitch};
+            (*matches)[font] =
+                FontMatch{fontName, bold, italic, spaceWidth, fixedPitch, belowBase, emShare, widthScale, composite};
     }
+    // Ideographs are set in one pitch, whatever a composite font's widths
+    // by code say: their lines keep their breaks.
+    if (composite && unicode && HasIdeographs(text))
+        fixedPitch = true;
     size = VqPDStyleGetFontSize(style);
 }
 

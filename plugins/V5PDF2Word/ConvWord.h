@@ -21,8 +21,17 @@ struct FontMatch {
     bool italic = false;
     ASInt32 spaceWidth = 0;
     bool fixedPitch = false;
+    double belowBase = 0;
+    double emShare = 0;
+    double widthScale = 1;
+    bool composite = false;
 };
 using FontMatches = std::map<PDFont, FontMatch>;
+
+// The shares of a common font's box (200 units below the baseline, 1000
+// above), for a font whose box says nothing.
+inline constexpr double kDefaultBelowBase = 0.2 / 1.2;
+inline constexpr double kDefaultEmShare = 1 / 1.2;
 
 class CConvWord {
 public:
@@ -60,6 +69,17 @@ public:
     ASInt32 spaceWidth = 0;
     // The font sets every character in the same width (a listing's).
     bool fixedPitch = false;
+    // The word's box is the font's box at the size: the share of its height
+    // below the baseline, and the share the size takes. A font with a tall
+    // box makes boxes of close lines overlap, which their letters do not.
+    double belowBase = kDefaultBelowBase;
+    double emShare = kDefaultEmShare;
+    // The share of its width the face named sets the word in to take the
+    // page's width: a fixed pitch narrower than the monospaced stand-in's
+    // (a listing's 525 against 600), else 1.
+    double widthScale = 1;
+    // The font is a composite one (its codes name glyphs, not characters).
+    bool composite = false;
     // Colour components, 0 to 65535.
     ASInt32 red = 0;
     ASInt32 green = 0;
@@ -67,6 +87,9 @@ public:
     // What the page draws behind the word, when the document would not show
     // it and it is no white: the word is then shaded in it.
     bool hasGround = false;
+    // A line the page draws under the word, or through it.
+    bool underline = false;
+    bool strike = false;
     ASInt32 groundRed = 0;
     ASInt32 groundGreen = 0;
     ASInt32 groundBlue = 0;

@@ -83,6 +83,9 @@ struct RunProps {
     bool colorSet = false;
     bool shaded = false;
     std::uint32_t shading = 0;
+    bool underline = false;
+    bool strike = false;
+    int scale = 100;
 
     bool operator==(const RunProps&) const = default;
 };
@@ -301,14 +304,21 @@ private:
             x += "<w:b/><w:bCs/>";
         if (p.italic)
             x += "<w:i/><w:iCs/>";
+        if (p.strike)
+            x += "<w:strike/>";
         if (p.colorSet)
             x += "<w:color w:val=\"" + ColourHex(p.color) + "\"/>";
+        // Word's character widths are 1 to 600 percent.
+        if (p.scale != 100)
+            x += "<w:w w:val=\"" + Num(std::clamp(p.scale, 1, 600)) + "\"/>";
         // Word's sizes are half points from 1 to 1638.
         if (p.size >= 0.5f) {
             const long half = std::clamp<long>(std::lround(p.size * 2), 1, 3276);
             x += "<w:sz w:val=\"" + Num(half) + "\"/><w:szCs w:val=\"" + Num(half) + "\"/>";
         }
         // After the size, as the schema orders a run's properties.
+        if (p.underline)
+            x += "<w:u w:val=\"single\"/>";
         if (p.shaded)
             x += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + ColourHex(p.shading) + "\"/>";
         return x.empty() ? x : "<w:rPr>" + x + "</w:rPr>";
@@ -602,6 +612,9 @@ bool DocxWriter::SetFont(const WordFont& font)
     p.colorSet = true;
     p.shaded = font.shaded;
     p.shading = font.shading;
+    p.underline = font.underline;
+    p.strike = font.strike;
+    p.scale = font.scale;
     mDoc->font = p;
     return true;
 }

@@ -98,6 +98,31 @@ bool DeviceFill(const PDEColorSpec& fill)
            name == VqASAtomFromString("DeviceCMYK");
 }
 
+// The fill opacity (ca) of a graphics state's parameters; 1 without one.
+double FillOpacity(const PDEGState& gs)
+{
+    if (!gs.extGState)
+        return 1;
+    try {
+        CosObj dict{};
+        VqPDEExtGStateGetCosObj(gs.extGState, &dict);
+        if (VqCosObjGetType(dict) != CosDict)
+            return 1;
+        const CosObj ca = VqCosDictGet(dict, VqASAtomFromString("ca"));
+        double v = 1;
+        if (VqCosObjGetType(ca) == CosInteger)
+            v = VqCosIntegerValue(ca);
+        else if (VqCosObjGetType(ca) == CosFixed)
+            v = Pt(VqCosFixedValue(ca));
+        return std::clamp(v, 0.0, 1.0);
+    } catch (const CVqException&) {
+        return 1;
+    }
+}
+
+// Text this opaque shows its colour as it is.
+constexpr double kOpaque = 0.99;
+
 class MarkWalker {
 public:
     MarkWalker(const ASFixedRect& crop, const HoldsText& holdsText, std::vector<TextInk>* inks)
@@ -105,7 +130,7 @@ public:
     {
     }
 
-    void Walk(PDEContent content, int depth, const PageMatrix& m)
+    void Walk(PDEContent content, int depth, const PageMatrix& m, double opacity = 1)
     {
         ForEachElement(content, depth, [&](PDEElement element, ASInt32 type) {
             switch (type) {
@@ -120,7 +145,7 @@ public:
                 break;
             case kPDEText:
                 if (inks_)
-                    Text(reinterpret_cast<PDEText>(element), m);
+                    Text(reinterpret_cast<PDEText>(element), m, opacity);
                 break;
             case kPDEForm: {
                 // A form's elements lie in its own space, which the form's
@@ -128,8 +153,14 @@ public:
                 // element's matrix onto the page.
                 ASFixedMatrix f{};
                 VqPDEElementGetMatrix(element, &f);
+                // What the form draws shows through as the form does.
+                PDEGState gs{};
+                double formOpacity = 1;
+                if (VqPDEElementGetGState(element, &gs, static_cast<ASInt32>(sizeof gs)))
+                    formOpacity = FillOpacity(gs);
                 Walk(VqPDEFormGetContent(reinterpret_cast<PDEForm>(element)), depth + 1,
-                     FormMatrix(reinterpret_cast<PDEForm>(element)).Then(PageMatrix::From(f)).Then(m));
+                     FormMatrix(reinterpret_cast<PDEForm>(element)).Then(PageMatrix::From(f)).Then(m),
+                     opacity * formOpacity);
                 break;
             }
             default:
@@ -202,17 +233,20 @@ private:
         Add(std::move(mark), ClipBox(reinterpret_cast<PDEElement>(image), m));
     }
 
-    void Text(PDEText text, const PageMatrix& m)
+    void Text(PDEText text, const PageMatrix& m, double opacity)
     {
         const ASInt32 runs = VqPDETextGetNumRuns(text);
         for (ASInt32 i = 0; i < runs && inks_->size() < kMaxMarks; ++i) {
             PDEGState gs{};
-            if (!VqPDETextGetGState(text, kPDETextRun, i, &gs, static_cast<ASInt32>(sizeof gs)) ||
-                DeviceFill(gs.fillColorSpec))
+            if (!VqPDETextGetGState(text, kPDETextRun, i, &gs, static_cast<ASInt32>(sizeof gs)))
+                continue;
+            const bool device = DeviceFill(gs.fillColorSpec);
+            const double shown = opacity * FillOpacity(gs);
+            if (device && shown >= kOpaque)
                 continue;
             ASFixedRect box{};
             VqPDETextGetBBox(text, kPDETextRun, i, &box);
-            inks_->push_back({m.Bounds(box), gs.fillColorSpec});
+            inks_->push_back({m.Bounds(box), gs.fillColorSpec, shown, device});
         }
     }
 

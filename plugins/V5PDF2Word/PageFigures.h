@@ -77,18 +77,22 @@ PageDrawing GroupFigures(const std::vector<DrawnMark>& marks, const ASFixedRect&
 // holding words is the ground under them.
 using HoldsText = std::function<bool(const ASFixedRect& box)>;
 
-// Text shown in a colour of another space than device gray, RGB or CMYK (a
-// separation, an ICC-based or indexed colour): where its run stands (page
-// space) and its fill; the fill's objects are the content's, valid while it
-// is held.
+// Text whose colour the word finder does not read as the page shows it:
+// shown in a colour of another space than device gray, RGB or CMYK (a
+// separation, an ICC-based or indexed colour), or see-through (a fill
+// opacity below 1, its own and its forms'). Where its run stands (page
+// space), its fill and opacity; the fill's objects are the content's,
+// valid while it is held.
 struct TextInk {
     ASFixedRect box{};
     PDEColorSpec fill{};
+    double opacity = 1;
+    bool device = false;  // the fill is a device colour the finder read
 };
 
 // The marks of a page's content, forms, containers and groups walked
 // (kMaxContentDepth deep at most), text left out; and the text in other
-// colours into inks, when given. Raises what the core's services raise.
+// colours or see-through into inks, when given. Raises what the core's services raise.
 std::vector<DrawnMark> CollectMarks(PDEContent content, const ASFixedRect& crop, const HoldsText& holdsText,
                                     std::vector<TextInk>* inks = nullptr);
 

@@ -56,6 +56,20 @@ constexpr std::size_t kMinSharedRows = 2;
 constexpr double kRowTolerance = 0.3;
 constexpr double kTableOverlapShare = 0.5;
 constexpr std::size_t kMaxCellWords = 2;
+// Or more than this share of one side's rows hold cells a column gap apart,
+// in columns (a gap free of its words from its top to its bottom), this
+// many words a row at most.
+constexpr double kCellRowShare = 0.5;
+// Text under one of two columns is under both when that column's text above
+// it ends within this many sizes of the other's end.
+constexpr double kTailEms = 2.5;
+constexpr double kMaxRowCells = 4;
+// Labels beside values of a few lines: this share of the labels (the side
+// with fewer rows) on a value's row, at most this many lines to a label,
+// values of this many words a line at most.
+constexpr double kLabelRowShare = 0.8;
+constexpr std::size_t kMaxValueLines = 3;
+constexpr double kMaxValueWords = 6;
 
 double Pt(ASFixed v) { return v / 65536.0; }
 
@@ -301,6 +315,43 @@ private:
         return widest > 0;
     }
 
+    // Text of one side that stands below the other side's end, a blank line
+    // under its own side's text, which ends about where the other does (two
+    // columns ending together, then a heading or a note under one of them):
+    // it is no column's, and goes from side into tail, after both. A column
+    // running on below the other at its own spacing stays.
+    void TakeTail(std::vector<std::size_t>& side, const std::vector<std::size_t>& other,
+                  std::vector<std::size_t>& tail) const
+    {
+        if (side.empty() || other.empty() || !tail.empty())
+            return;
+        double otherBottom = Bottom(other[0]);
+        for (std::size_t i : other)
+            otherBottom = std::min(otherBottom, Bottom(i));
+        std::vector<std::vector<std::size_t>> bands = Slabs(side);
+        double lowest = 0;
+        double em = 0;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            double top = Top(bands[k][0]);
+            for (std::size_t i : bands[k])
+                top = std::max(top, Top(i));
+            if (k > 0 && top < otherBottom && lowest >= otherBottom - kTailEms * em &&
+                FarBelow(bands[k - 1], bands[k])) {
+                std::vector<std::size_t> kept;
+                for (std::size_t j = 0; j < k; ++j)
+                    kept.insert(kept.end(), bands[j].begin(), bands[j].end());
+                for (std::size_t j = k; j < bands.size(); ++j)
+                    tail.insert(tail.end(), bands[j].begin(), bands[j].end());
+                side = std::move(kept);
+                return;
+            }
+            for (std::size_t i : bands[k]) {
+                lowest = k == 0 && i == bands[k][0] ? Bottom(i) : std::min(lowest, Bottom(i));
+                em = std::max(em, Em(*words_[i]));
+            }
+        }
+    }
+
     // The rows of a set of words: their baselines (the lowest bottom of
     // each group of words standing on one), top down, with the number of
     // words on each and the largest size.
@@ -346,8 +397,15 @@ private:
                           : 0;
         const std::size_t fewer = std::min(a.size(), b.size());
         const std::size_t more = std::max(a.size(), b.size());
-        if (shared < kMinSharedRows || static_cast<double>(shared) < kSharedRowShare * static_cast<double>(fewer) ||
-            static_cast<double>(shared) < kSharedLongerShare * static_cast<double>(more))
+        if (shared < kMinSharedRows || static_cast<double>(shared) < kSharedRowShare * static_cast<double>(fewer))
+            return false;
+        // Labels beside values that run to a few lines each (an infobox):
+        // nearly every label on a value's first line, a few lines of short
+        // values to a label.
+        const bool labelled = a.size() < b.size() && MedianWords(a) <= static_cast<double>(kMaxCellWords) &&
+                              static_cast<double>(shared) >= kLabelRowShare * static_cast<double>(fewer) &&
+                              more <= kMaxValueLines * shared && MedianWords(b) <= kMaxValueWords;
+        if (static_cast<double>(shared) < kSharedLongerShare * static_cast<double>(more) && !labelled)
             return false;
         const auto extent = [&](const std::vector<std::size_t>& set) {
             Span s{Bottom(set[0]), Top(set[0])};
@@ -362,13 +420,43 @@ private:
         const double overlap = std::min(ea.to, eb.to) - std::max(ea.from, eb.from);
         if (overlap < kTableOverlapShare * std::min(ea.to - ea.from, eb.to - eb.from))
             return false;
-        const auto cells = [](const std::vector<Row>& rows) {
-            std::vector<double> counts;
-            for (const Row& r : rows)
-                counts.push_back(static_cast<double>(r.words));
-            return Median(std::move(counts), 0) <= static_cast<double>(kMaxCellWords);
+        // Short cells: a word or two a row, or a few in columns of their
+        // own (the names and numbers of a table), where prose runs on.
+        const auto cells = [&](const std::vector<Row>& rows, const std::vector<std::size_t>& set) {
+            const double words = MedianWords(rows);
+            return words <= static_cast<double>(kMaxCellWords) ||
+                   (words <= kMaxRowCells && !Gutters(set).empty() &&
+                    static_cast<double>(RowsOfCells(set)) > kCellRowShare * static_cast<double>(rows.size()));
         };
-        return cells(a) || cells(b);
+        return cells(a, left) || cells(b, right);
+    }
+
+    static double MedianWords(const std::vector<Row>& rows)
+    {
+        std::vector<double> counts;
+        for (const Row& r : rows)
+            counts.push_back(static_cast<double>(r.words));
+        return Median(std::move(counts), 0);
+    }
+
+    // How many rows of a set hold two words or more a column gap apart.
+    std::size_t RowsOfCells(std::vector<std::size_t> set) const
+    {
+        std::sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+            return Bottom(a) > Bottom(b) || (Bottom(a) == Bottom(b) && Left(a) < Left(b));
+        });
+        std::size_t rows = 0;
+        for (std::size_t k = 0; k < set.size();) {
+            std::size_t end = k + 1;
+            const double em = Em(*words_[set[k]]);
+            while (end < set.size() && Bottom(set[k]) - Bottom(set[end]) <= kRowTolerance * em)
+                ++end;
+            std::vector<std::size_t> row(set.begin() + static_cast<std::ptrdiff_t>(k),
+                                         set.begin() + static_cast<std::ptrdiff_t>(end));
+            rows += Gutters(std::move(row)).empty() ? 0 : 1;
+            k = end;
+        }
+        return rows;
     }
 
     void Cut(std::vector<std::size_t> region, int depth)
@@ -384,11 +472,14 @@ private:
                 Leaf(std::move(region), true, std::move(gaps));
                 return;
             }
-            std::vector<std::size_t> left, right;
+            std::vector<std::size_t> left, right, below;
             for (std::size_t i : region)
                 (Right(i) <= cut ? left : right).push_back(i);
+            TakeTail(left, right, below);
+            TakeTail(right, left, below);
             Cut(std::move(left), depth + 1);
             Cut(std::move(right), depth + 1);
+            Cut(std::move(below), depth + 1);
             return;
         }
         // One above the other: bands that share a gutter (columns side by
@@ -418,7 +509,10 @@ private:
                 } else if (shared.empty() && gutters.empty()) {
                     join = true;
                 } else if (!shared.empty()) {
-                    join = !Crosses(slab, shared);
+                    // Text below columns that end together, a blank line
+                    // down, is no column's: it comes after them all.
+                    join = !Crosses(slab, shared) &&
+                           !(columnBands >= 2 && !Gutters(previous).empty() && FarBelow(previous, slab));
                     if (join)
                         gutters = shared;
                 } else {
@@ -516,6 +610,67 @@ std::vector<WordBlock> SplitIntoBlocks(WordList words, const std::vector<ASFixed
             out.back().gaps.push_back(ColumnGap{g.from, g.to});
         for (std::size_t i : block.words)
             out.back().words.push_back(std::move(words[i]));
+    }
+    return out;
+}
+
+double Baseline(const CConvWord& w)
+{
+    return Pt(w.box.bottom) + w.belowBase * (Pt(w.box.top) - Pt(w.box.bottom));
+}
+
+double LetterSize(const CConvWord& w)
+{
+    const double size = w.emShare * (Pt(w.box.top) - Pt(w.box.bottom));
+    return size > 0 ? size : Em(w);
+}
+
+std::vector<WordList> GroupLines(WordList words)
+{
+    std::vector<std::size_t> order(words.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return LetterSize(*words[a]) > LetterSize(*words[b]); });
+    struct Line {
+        double middle;
+        double bottom;
+        double top;
+        std::vector<std::size_t> members;
+    };
+    // By middle, top down; a band is at most kBandAboveEms + kBandBelowEms
+    // of the largest size high, so the lines that may hold a middle lie that
+    // far from it at most.
+    std::vector<Line> lines;
+    double reach = 0;
+    for (std::size_t i : order) {
+        const CConvWord& w = *words[i];
+        const double mid = LineMiddle(w);
+        const auto from = std::lower_bound(lines.begin(), lines.end(), mid + reach,
+                                           [](const Line& l, double m) { return l.middle > m; });
+        Line* best = nullptr;
+        for (auto it = from; it != lines.end() && it->middle >= mid - reach; ++it)
+            if (mid >= it->bottom && mid <= it->top &&
+                (!best || std::fabs(it->middle - mid) < std::fabs(best->middle - mid)))
+                best = &*it;
+        if (best) {
+            best->members.push_back(i);
+            continue;
+        }
+        reach = std::max(reach, (kBandAboveEms + kBandBelowEms) * LetterSize(w));
+        const auto at = std::lower_bound(lines.begin(), lines.end(), mid,
+                                         [](const Line& l, double m) { return l.middle > m; });
+        lines.insert(at, Line{mid, LineBandBottom(w), LineBandTop(w), {i}});
+    }
+    std::vector<WordList> out;
+    out.reserve(lines.size());
+    for (Line& line : lines) {
+        std::sort(line.members.begin(), line.members.end());
+        std::stable_sort(line.members.begin(), line.members.end(),
+                         [&](std::size_t a, std::size_t b) { return words[a]->box.left < words[b]->box.left; });
+        out.emplace_back();
+        for (std::size_t i : line.members)
+            out.back().push_back(std::move(words[i]));
     }
     return out;
 }

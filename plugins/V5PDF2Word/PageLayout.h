@@ -46,6 +46,27 @@ std::vector<WordBlock> SplitIntoBlocks(WordList words, const std::vector<ASFixed
 void FindParagraphs(const WordList& words, std::vector<ConvLine>& lines, ASInt32 first, ASInt32 last,
                     const std::vector<double>& edges = {});
 
+// Where a word's letters stand, to tell its line from the lines above and
+// below: its baseline (points, upright page space), the height its size
+// takes, the middle of its small letters, and the band of its line from a
+// little under the baseline to the top of its capitals. Close lines of a
+// font with a tall box overlap in their boxes, never in these; a raised
+// or lowered smaller word (an index) has its middle within its line's band.
+double Baseline(const CConvWord& w);
+double LetterSize(const CConvWord& w);
+inline constexpr double kMiddleEms = 0.3;
+inline constexpr double kBandAboveEms = 0.75;
+inline constexpr double kBandBelowEms = 0.15;
+inline double LineMiddle(const CConvWord& w) { return Baseline(w) + kMiddleEms * LetterSize(w); }
+inline double LineBandTop(const CConvWord& w) { return Baseline(w) + kBandAboveEms * LetterSize(w); }
+inline double LineBandBottom(const CConvWord& w) { return Baseline(w) - kBandBelowEms * LetterSize(w); }
+
+// The words of a block in lines, top down, each line's words left to right
+// (words that start at one place in the order they came). The larger words
+// set the lines; a word joins the line whose band holds its middle (an
+// index raised or lowered, a note's mark), or begins a line of its own.
+std::vector<WordList> GroupLines(WordList words);
+
 // What the conversion writes between two words of a line.
 enum class WordJoint { kNone, kSpace, kTab };
 

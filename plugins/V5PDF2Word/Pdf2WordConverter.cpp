@@ -171,24 +171,10 @@ bool CPdf2WordConverter::IsSameStyle(const CConvWord* a, const CConvWord* b)
         return false;
     return a->fontName == b->fontName && a->GetRoundedSize() == b->GetRoundedSize() && a->bold == b->bold &&
            a->italic == b->italic && a->red == b->red && a->green == b->green && a->blue == b->blue &&
-           a->hasGround == b->hasGround &&
+           a->hasGround == b->hasGround && a->underline == b->underline && a->strike == b->strike &&
+           a->widthScale == b->widthScale &&
            (!a->hasGround || (a->groundRed == b->groundRed && a->groundGreen == b->groundGreen &&
                               a->groundBlue == b->groundBlue));
-}
-
-void CPdf2WordConverter::InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into,
-                                          std::unique_ptr<CConvWord> word)
-{
-    const ASFixed mid = static_cast<ASFixed>((static_cast<ASInt64>(word->box.top) + word->box.bottom) / 2);
-    auto at = into.begin();
-    for (; at != into.end(); ++at) {
-        const CConvWord& p = **at;
-        // p lies below the new word's middle, or straddles it and starts to
-        // the right of the new word.
-        if (p.box.top < mid || (p.box.bottom <= mid && word->box.right < p.box.left))
-            break;
-    }
-    into.insert(at, std::move(word));
 }
 
 void CPdf2WordConverter::UpdateMargins(const ASFixedRect& box, bool first)
@@ -266,42 +252,17 @@ void CPdf2WordConverter::SetPageWords(std::vector<std::unique_ptr<CConvWord>> wo
     for (WordBlock& block : SplitIntoBlocks(std::move(words), figures)) {
         if (block.words.empty())
             continue;
-        WordList sorted;
-        for (auto& word : block.words)
-            InsertWordSorted(sorted, std::move(word));
         const ASInt32 firstLine = static_cast<ASInt32>(mLines.size());
-        ASInt32 previousBottom = 0;
-        ConvLine line{static_cast<ASInt32>(mWords.size()), static_cast<ASInt32>(mWords.size())};
-        for (std::size_t k = 0; k < sorted.size(); ++k) {
-            const ASInt32 i = static_cast<ASInt32>(mWords.size());
-            const ASFixedRect& box = sorted[k]->box;
-            const ASInt32 top = Round(static_cast<ASInt64>(mCropBox.top) - box.top);
-            const ASInt32 bottom = Round(static_cast<ASInt64>(mCropBox.top) - box.bottom);
-            UpdateMargins(box, i == 0);
-            // A word whose middle is not below the previous word's bottom (a
-            // superscript, a slightly raised word) stays on its line.
-            if (k > 0 && (top + bottom) / 2 > previousBottom) {
-                line.last = i - 1;
-                mLines.push_back(line);
-                line = ConvLine{i, i};
+        for (WordList& inLine : GroupLines(std::move(block.words))) {
+            ConvLine line{static_cast<ASInt32>(mWords.size()), 0};
+            for (auto& w : inLine) {
+                UpdateMargins(w->box, mWords.empty());
+                mWords.push_back(std::move(w));
             }
-            previousBottom = bottom;
-            mWords.push_back(std::move(sorted[k]));
+            line.last = static_cast<ASInt32>(mWords.size()) - 1;
+            mLines.push_back(line);
         }
-        line.last = static_cast<ASInt32>(mWords.size()) - 1;
-        mLines.push_back(line);
         const ASInt32 lastLine = static_cast<ASInt32>(mLines.size()) - 1;
-        // Within a line, words stand left to right: a word drawn after the
-        // one it precedes ("ASS", then "L'" before it, then "URE(E)") and
-        // touching it goes before it. Words that start at one place keep the
-        // order they came in.
-        for (ASInt32 k = firstLine; k <= lastLine; ++k) {
-            const ConvLine& l = mLines[static_cast<std::size_t>(k)];
-            std::stable_sort(mWords.begin() + l.first, mWords.begin() + l.last + 1,
-                             [](const std::unique_ptr<CConvWord>& a, const std::unique_ptr<CConvWord>& b) {
-                                 return a->box.left < b->box.left;
-                             });
-        }
         mBlocks.push_back(ConvBlock{firstLine, lastLine, block.table, std::move(block.gaps), {}});
     }
     // Columns set close run down the page across blocks; a table's rows are
@@ -558,7 +519,25 @@ double Pitch(const std::vector<std::unique_ptr<CConvWord>>& words, const std::ve
     return std::round(steps[steps.size() / 2] * 10) / 10;
 }
 
+// Points rounded to the twentieths the document keeps.
+double Twentieths(double points) { return std::round(points * 20) / 20; }
+
 }  // namespace
+
+double CPdf2WordConverter::BaselineFromTop(ASInt32 line) const
+{
+    const ConvLine& l = mLines[static_cast<std::size_t>(line)];
+    return Points(mCropBox.top) - Baseline(*mWords[static_cast<std::size_t>(l.first)]);
+}
+
+double CPdf2WordConverter::LineHeight(ASInt32 first, ASInt32 last) const
+{
+    const double pitch = Pitch(mWords, mLines, first, last);
+    if (pitch > 0)
+        return Twentieths(pitch);
+    const CConvWord& f = *mWords[static_cast<std::size_t>(mLines[static_cast<std::size_t>(first)].first)];
+    return Twentieths(kSingleLineEms * std::max(f.GetRoundedSize(), 1));
+}
 
 void CPdf2WordConverter::SetSpaceBefore(float points)
 {
@@ -668,7 +647,14 @@ void CPdf2WordConverter::TypeBlock(std::size_t b, const std::vector<PageRect>& b
     const ConvBlock& block = mBlocks[b];
     if (mUseWordTextBox) {
         const ASInt32 room = RoomRight(b, boxes);
-        mBuilder.AddTextBox(boxes[b].left, boxes[b].top, boxes[b].right, boxes[b].bottom, room);
+        // The box's top stands where its first line, of the height its
+        // paragraph takes, puts that line's baseline on the page's.
+        ASInt32 q = block.firstLine;
+        while (q < block.lastLine && !mLines[static_cast<std::size_t>(q + 1)].paragraph)
+            ++q;
+        const double top = BaselineFromTop(block.firstLine) - kBaselineShare * LineHeight(block.firstLine, q);
+        mBuilder.AddTextBox(boxes[b].left, static_cast<int>(std::floor(top)), boxes[b].right, boxes[b].bottom, room);
+        mWrittenEnd = std::floor(top);
         mBoxRight = CWordDocBuilder::TextBoxRight(boxes[b].right, room);
         // A text box's text begins in a paragraph of its own format.
         mSpaceBefore = 0;
@@ -747,18 +733,23 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const ConvBl
         mBuilder.SetLeftIndent(static_cast<float>(edge - mMargins.left));
         SetJustified(mLines[static_cast<std::size_t>(first)].justified);
     } else {
-        if (!firstInStory) {
+        // Each line on the page's baseline: the room from where the line
+        // written last ends down to this one's baseline holds the space
+        // before and the part of the line above its baseline; a line closer
+        // than its height is made lower.
+        if (!firstInStory)
             mBuilder.TypeParagraphs(1);
-            if (pitch > 0) {
-                mBuilder.SetExactLineSpacing(static_cast<float>(pitch));
-                SetSpaceBefore(static_cast<float>(std::max(0.0, down - pitch)));
-            } else {
-                mBuilder.SetExactLineSpacing(static_cast<float>(std::max<double>(Trunc(down), size)));
-                SetSpaceBefore(0);
-            }
-        } else if (pitch > 0) {
-            mBuilder.SetExactLineSpacing(static_cast<float>(pitch));
+        double height = LineHeight(first, last);
+        const double room = BaselineFromTop(first) - mWrittenEnd;
+        double before = room - kBaselineShare * height;
+        if (before < -kLineSlack) {
+            height = Twentieths(std::max(room / kBaselineShare, kMinLineEms * size));
+            before = 0;
         }
+        before = Twentieths(std::max(0.0, before));
+        mBuilder.SetExactLineSpacing(static_cast<float>(height));
+        SetSpaceBefore(static_cast<float>(before));
+        mWrittenEnd += before + height * (last - first + 1);
         if (std::fabs(edge - box.left) >= 0.05 || !firstInStory)
             mBuilder.SetLeftIndent(static_cast<float>(edge - box.left));
         // Justified lines end where the page's do, short of the room the box
@@ -775,11 +766,22 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const ConvBl
         const ConvLine& line = mLines[static_cast<std::size_t>(k)];
         for (ASInt32 j = line.first; j <= line.last; ++j) {
             const CConvWord& w = *mWords[static_cast<std::size_t>(j)];
+            // The space before an underlined or struck word goes in the
+            // style before it when that has no line: the line begins with
+            // the word.
+            const bool lineBegins = mPrevious && j > line.first && (w.underline || w.strike) &&
+                                    !mPrevious->underline && !mPrevious->strike;
+            bool spaceTyped = false;
             if (!IsSameStyle(&w, mPrevious)) {
+                if (lineBegins && JointBetween(*mWords[static_cast<std::size_t>(j - 1)], w) == WordJoint::kSpace &&
+                    !AtColumnEdge(block.edges, *mWords[static_cast<std::size_t>(j - 1)], w) && !block.table) {
+                    mPending += ' ';
+                    spaceTyped = true;
+                }
                 FlushText();
                 mBuilder.SetFont(w);
             }
-            if (j > line.first) {
+            if (j > line.first && !spaceTyped) {
                 const CConvWord& before = *mWords[static_cast<std::size_t>(j - 1)];
                 // A table's cells are apart wherever they stand across a
                 // gap between its columns, however narrow.
@@ -812,6 +814,16 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const ConvBl
             if (j == line.last && k < last && text.size() > hyphen &&
                 EndsHyphenated(w, *mWords[static_cast<std::size_t>(j + 1)]))
                 text.erase(text.size() - hyphen);
+            // The space after an underlined or struck word goes with the
+            // word after it when that has no line: the line ends with the word.
+            bool spaceAfter = false;
+            if (j < line.last && (w.underline || w.strike) && text.size() > hyphen && EndsWithSpace(w)) {
+                const CConvWord& next = *mWords[static_cast<std::size_t>(j + 1)];
+                if (next.underline != w.underline || next.strike != w.strike) {
+                    text.erase(text.size() - hyphen);
+                    spaceAfter = true;
+                }
+            }
             if (mSupportUnicode) {
                 FlushText();
                 const std::u16string units = Units(text);
@@ -821,6 +833,12 @@ void CPdf2WordConverter::TypeParagraph(ASInt32 first, ASInt32 last, const ConvBl
                 mPending += text;
             }
             mPrevious = &w;
+            if (spaceAfter) {
+                FlushText();
+                mBuilder.SetFont(*mWords[static_cast<std::size_t>(j + 1)]);
+                mPrevious = mWords[static_cast<std::size_t>(j + 1)].get();
+                mPending += ' ';
+            }
         }
     }
     FlushText();
@@ -892,10 +910,53 @@ void CPdf2WordConverter::ConvertDrawing()
         });
     };
     std::vector<TextInk> inks;
-    const std::vector<DrawnMark> marks = CollectMarks(content, crop, holdsText, &inks);
+    std::vector<DrawnMark> marks = CollectMarks(content, crop, holdsText, &inks);
     ColourInks(inks);
-    if (ShadesGrounds())
-        MeasureGrounds(content, crop, marks);
+    // Lines under or through words are the words' underline and strike,
+    // which go with the words wherever the document sets them; they are no
+    // rules of the page's backdrop.
+    std::vector<ASFixedRect> decorations = mRotation == 0 ? TakeDecorations(marks) : std::vector<ASFixedRect>{};
+    // Flowing, the grounds under words are the words' own shading: drawn
+    // where the page has them they would lie under other text than theirs.
+    std::vector<DrawnMark> grounds;
+    if (!mUseWordTextBox) {
+        const double cropArea = Points(static_cast<ASInt64>(crop.right) - crop.left) *
+                                Points(static_cast<ASInt64>(crop.top) - crop.bottom);
+        std::vector<DrawnMark> kept;
+        for (DrawnMark& m : marks) {
+            const double area = Points(static_cast<ASInt64>(m.box.right) - m.box.left) *
+                                Points(static_cast<ASInt64>(m.box.top) - m.box.bottom);
+            if (m.kind == DrawnMark::Kind::kGround && !m.paper && area < kPageGroundShare * cropArea) {
+                decorations.push_back(m.box);
+                grounds.push_back(m);
+            } else
+                kept.push_back(std::move(m));
+        }
+        marks = std::move(kept);
+    }
+    const auto among = [](const std::vector<ASFixedRect>& boxes, ASInt32 type, const ASFixedRect& box) {
+        const ASFixed slack = 2 * ASFixedOne;
+        return type == kPDEPath && std::any_of(boxes.begin(), boxes.end(), [&](const ASFixedRect& d) {
+                   return std::abs(box.left - d.left) <= slack && std::abs(box.right - d.right) <= slack &&
+                          std::abs(box.top - d.top) <= slack && std::abs(box.bottom - d.bottom) <= slack;
+               });
+    };
+    if (ShadesGrounds()) {
+        // What lies under the words, the grounds taken out included, their
+        // underlines and strike-outs not.
+        std::vector<DrawnMark> under = marks;
+        for (const DrawnMark& g : grounds) {
+            under.push_back(g);
+            decorations.pop_back();
+        }
+        KeepElement keep;
+        if (!decorations.empty())
+            keep = [&](ASInt32 type, const ASFixedRect& box) { return !among(decorations, type, box); };
+        MeasureGrounds(content, crop, under, keep);
+        for (const DrawnMark& g : grounds)
+            decorations.push_back(g.box);
+    }
+    const auto decoration = [&](ASInt32 type, const ASFixedRect& box) { return among(decorations, type, box); };
     if (!mIncludeImages)
         return;
     const PageDrawing drawing = GroupFigures(marks, crop);
@@ -912,7 +973,7 @@ void CPdf2WordConverter::ConvertDrawing()
     // of a figure reaches into it: the figure has its own picture, which
     // flowing text puts elsewhere.
     const auto outsideFigures = [&](ASInt32 type, const ASFixedRect& box) {
-        if (type != kPDEPath && type != kPDEForm)
+        if ((type != kPDEPath && type != kPDEForm) || decoration(type, box))
             return false;
         const ASFixed slack = ASFixedOne;
         return std::none_of(drawing.figures.begin(), drawing.figures.end(), [&](const PageFigure& f) {
@@ -931,41 +992,102 @@ void CPdf2WordConverter::ConvertDrawing()
     }
 }
 
+std::vector<ASFixedRect> CPdf2WordConverter::TakeDecorations(std::vector<DrawnMark>& marks)
+{
+    std::vector<ASFixedRect> taken;
+    std::vector<DrawnMark> kept;
+    for (DrawnMark& m : marks) {
+        const double left = Points(m.box.left), right = Points(m.box.right);
+        const double bottom = Points(m.box.bottom), top = Points(m.box.top);
+        const double middle = (top + bottom) / 2;
+        // One line along the page's axis, thin.
+        bool line = m.kind == DrawnMark::Kind::kRule && right - left > 0 && top - bottom <= kDecorationPoints;
+        // The words it runs under or through, and how much of it they cover.
+        std::vector<std::pair<CConvWord*, bool>> on;
+        double covered = 0;
+        for (std::size_t i = 0; line && i < mWords.size(); ++i) {
+            CConvWord& w = *mWords[i];
+            // Its letters, the space it ends with aside.
+            const double wl = Points(w.box.left);
+            const double wr = Points(w.box.right) - (EndsWithSpace(w) ? (w.spaceWidth > 0 ? w.spaceWidth : kDefaultSpaceWidth) *
+                                                                            Points(w.size) / 1000
+                                                                      : 0);
+            const double overlap = std::min(wr, right) - std::max(wl, left);
+            if (overlap <= 0.5 * (wr - wl))
+                continue;
+            const double base = Baseline(w);
+            const double em = LetterSize(w);
+            if (middle >= base - kUnderlineReachEms * em && middle <= base + kUnderlineRiseEms * em)
+                on.emplace_back(&w, false);
+            else if (middle >= base + kStrikeLowEms * em && middle <= base + kStrikeHighEms * em)
+                on.emplace_back(&w, true);
+            else
+                continue;
+            covered += overlap;
+        }
+        // A rule longer than its words (a field's line, a row's rule) stays
+        // the page's, the spaces between the words aside.
+        double spaces = 0;
+        for (const auto& [w, strike] : on)
+            spaces += kDecorationSpaceEms * LetterSize(*w);
+        if (on.empty() || covered + spaces < kDecorationCover * (right - left)) {
+            kept.push_back(std::move(m));
+            continue;
+        }
+        for (auto& [w, strike] : on)
+            (strike ? w->strike : w->underline) = true;
+        taken.push_back(m.box);
+    }
+    marks = std::move(kept);
+    return taken;
+}
+
 void CPdf2WordConverter::ColourInks(const std::vector<TextInk>& inks)
 {
     // One drawing per colour: a form in a spot colour shows a few.
     std::vector<std::pair<const TextInk*, std::array<double, 3>>> drawn;
+    // A word takes one ink, the first whose run holds it.
+    std::vector<bool> inked(mWords.size(), false);
     for (const TextInk& ink : inks) {
-        const auto same = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) {
-            return d.first->fill.space == ink.fill.space && d.first->fill.value.deviceNColors == ink.fill.value.deviceNColors &&
-                   std::equal(std::begin(ink.fill.value.color), std::end(ink.fill.value.color),
-                              std::begin(d.first->fill.value.color));
-        });
         std::array<double, 3> rgb{};
-        if (same != drawn.end()) {
-            rgb = same->second;
-        } else {
-            try {
-                if (!DrawnColour(ink.fill, rgb.data()))
+        if (!ink.device) {
+            const auto same = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) {
+                return d.first->fill.space == ink.fill.space &&
+                       d.first->fill.value.deviceNColors == ink.fill.value.deviceNColors &&
+                       std::equal(std::begin(ink.fill.value.color), std::end(ink.fill.value.color),
+                                  std::begin(d.first->fill.value.color));
+            });
+            if (same != drawn.end()) {
+                rgb = same->second;
+            } else {
+                try {
+                    if (!DrawnColour(ink.fill, rgb.data()))
+                        continue;
+                } catch (...) {
                     continue;
-            } catch (...) {
-                continue;
+                }
+                drawn.emplace_back(&ink, rgb);
             }
-            drawn.emplace_back(&ink, rgb);
         }
-        for (const auto& w : mWords) {
-            const ASFixedRect& b = ContentBox(*w);
-            if (!Inside(ink.box, MiddleX(b), MiddleY(b)))
+        for (std::size_t i = 0; i < mWords.size(); ++i) {
+            CConvWord& w = *mWords[i];
+            const ASFixedRect& b = ContentBox(w);
+            if (inked[i] || !Inside(ink.box, MiddleX(b), MiddleY(b)))
                 continue;
-            w->red = Component(rgb[0]);
-            w->green = Component(rgb[1]);
-            w->blue = Component(rgb[2]);
+            inked[i] = true;
+            if (ink.device)
+                rgb = {w.red / 65535.0, w.green / 65535.0, w.blue / 65535.0};
+            // See-through text shows its colour over the page's white.
+            const auto shown = [&](double v) { return ink.opacity * v + (1 - ink.opacity); };
+            w.red = Component(shown(rgb[0]));
+            w.green = Component(shown(rgb[1]));
+            w.blue = Component(shown(rgb[2]));
         }
     }
 }
 
 void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& crop,
-                                        const std::vector<DrawnMark>& marks)
+                                        const std::vector<DrawnMark>& marks, const KeepElement& keep)
 {
     // Only where something is drawn under a word is there a ground to read.
     const bool under = std::any_of(marks.begin(), marks.end(), [&](const DrawnMark& m) {
@@ -975,7 +1097,7 @@ void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& c
     if (!under)
         return;
     RegionPixels grounds;
-    if (!DrawGrounds(content, crop, kGroundScale, nullptr, grounds))
+    if (!DrawGrounds(content, crop, kGroundScale, keep, grounds))
         return;
     for (const auto& w : mWords) {
         double rgb[3];

@@ -38,6 +38,30 @@ struct PageRect {
     bool operator==(const PageRect&) const = default;
 };
 
+// A line of exact height has its baseline this share of the height from
+// its top (as Word and LibreOffice set it), so the line above it ends the
+// rest below its own baseline.
+inline constexpr double kBaselineShare = 0.8;
+// A line alone in its paragraph is this many times its size high, and no
+// line is made lower than kMinLineEms of its size.
+inline constexpr double kSingleLineEms = 1.15;
+inline constexpr double kMinLineEms = 0.8;
+// A line this little (points) closer than its height is left at it.
+inline constexpr double kLineSlack = 0.25;
+
+// An underline or a strike-out is a line this thin at most (points, with
+// its stroke), from kUnderlineReachEms of the size under a word's baseline
+// to kUnderlineRiseEms over it, or through its small letters; its words
+// cover kDecorationCover of it, the spaces between them (kDecorationSpaceEms
+// of the size each) aside.
+inline constexpr double kDecorationPoints = 2.5;
+inline constexpr double kUnderlineReachEms = 0.35;
+inline constexpr double kUnderlineRiseEms = 0.05;
+inline constexpr double kStrikeLowEms = 0.15;
+inline constexpr double kStrikeHighEms = 0.5;
+inline constexpr double kDecorationCover = 0.85;
+inline constexpr double kDecorationSpaceEms = 0.4;
+
 // Text margins start here, and never exceed it.
 inline constexpr ASInt32 kMaxMargin = 70;
 
@@ -126,6 +150,11 @@ private:
     // The right edge a text box around blocks[index] may widen to: short of
     // the next block on its right, within the page.
     ASInt32 RoomRight(std::size_t index, const std::vector<PageRect>& boxes) const;
+    // A line's baseline, points down from the crop box's top.
+    double BaselineFromTop(ASInt32 line) const;
+    // The exact height of the lines of lines[first..last], one paragraph:
+    // their spacing on the page, or a single line's for its size.
+    double LineHeight(ASInt32 first, ASInt32 last) const;
     void SetSpaceBefore(float points);
     void SetFirstLineIndent(float points);
     void SetRightIndent(float points);
@@ -137,7 +166,12 @@ private:
     // would not show it.
     void ConvertDrawing();
     void ColourInks(const std::vector<TextInk>& inks);
-    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks);
+    // The lines among marks that run under words (an underline) or through
+    // them (a strike-out), as the words' own: the words are marked, the
+    // lines taken out of marks and their boxes answered.
+    std::vector<ASFixedRect> TakeDecorations(std::vector<DrawnMark>& marks);
+    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks,
+                        const KeepElement& keep);
     // Grounds the document shows only as the words' own shading: flowing
     // text does not stand where the page's drawing is, and without images
     // nothing of it is drawn.
@@ -149,7 +183,6 @@ private:
     // A figure's box as the words' boxes are kept (upright), in whole points
     // from the crop box's top-left corner.
     PageRect FigureRect(const PageFigure& figure) const;
-    static void InsertWordSorted(std::vector<std::unique_ptr<CConvWord>>& into, std::unique_ptr<CConvWord> word);
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();
     void ShowPageText();
@@ -201,6 +234,9 @@ private:
     // The right edge of the text box being filled, points from the crop
     // box's left edge.
     ASInt32 mBoxRight = 0;
+    // Where the last line written into the text box ends, points down from
+    // the crop box's top, as the document sets lines of exact height.
+    double mWrittenEnd = 0;
     // Characters (other than blanks) the builder took on the current page.
     std::size_t mTyped = 0;
     // The first page whose text did not reach the document, or -1.

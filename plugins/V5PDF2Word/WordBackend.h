@@ -21,6 +21,11 @@ struct WordFont {
     // The text's own ground, the same kind of number, when it has one.
     bool shaded = false;
     std::uint32_t shading = 0;
+    // A line under the text, or through it.
+    bool underline = false;
+    bool strike = false;
+    // The characters' width in percent of the face's.
+    int scale = 100;
 };
 
 class WordBackend {

@@ -1,5 +1,7 @@
 #include "plugins/V5PDF2Word/WordDocBuilder.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/sys/VqSysCodePage.h"
@@ -89,6 +91,9 @@ bool CWordDocBuilder::SetFont(const CConvWord& word)
     font.color = WordColour(word.red, word.green, word.blue);
     font.shaded = word.hasGround;
     font.shading = WordColour(word.groundRed, word.groundGreen, word.groundBlue);
+    font.underline = word.underline;
+    font.strike = word.strike;
+    font.scale = static_cast<int>(std::lround(word.widthScale * 100));
     return mBackend->SetFont(font);
 }
 

@@ -41,9 +41,9 @@ class TextDoc {
 public:
     // pages in order; withImage adds Im1 (a 16 x 8 JPEG) and the form Fm1
     // that draws it 40 points square at (300, 300), to every page's
-    // resources.
+    // resources; the fonts' box is fontBox.
     explicit TextDoc(const std::vector<TextPage>& pages, bool withImage = false,
-                     const char* const* fonts = kFixtureFonts)
+                     const char* const* fonts = kFixtureFonts, const char* fontBox = "-200 -200 1000 900")
     {
         vqtest::PdfBuilder b;
         const int n = static_cast<int>(pages.size());
@@ -63,7 +63,7 @@ public:
                                  " /FirstChar 32 /LastChar 255 /Widths [" + widths +
                                  "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(30 + f) + " 0 R >>");
             b.Object(30 + f, std::string("<< /Type /FontDescriptor /FontName /") + fonts[f] +
-                                 " /Flags 32 /FontBBox [-200 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200"
+                                 " /Flags 32 /FontBBox [" + fontBox + "] /ItalicAngle 0 /Ascent 800 /Descent -200"
                                  " /CapHeight 700 /StemV 80 >>");
             fontRes += "/F" + std::to_string(f + 1) + " " + std::to_string(10 + f) + " 0 R ";
         }

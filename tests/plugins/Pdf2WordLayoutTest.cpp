@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -304,14 +305,18 @@ TEST_F(Pdf2WordLayout, EachBlockIsOneTextBoxOfParagraphs)
                     W("note", 72, 100, 30, 6));
     };
     auto calls = Layout(page(), true);
-    // The left column's box widens up to 2 points short of the right one.
+    // The left column's box widens up to 2 points short of the right one;
+    // each box's top stands where its first line, 12 points high (11.5 for
+    // the note alone), has its baseline on the page's, 0.8 of the line down.
     EXPECT_EQ(Calls("text box"),
-              (std::vector<std::string>{"text box 72 82 186 58", "text box 72 686 40 6", "text box 260 82 270 22"}));
+              (std::vector<std::string>{"text box 72 80 186 60", "text box 72 681 40 11", "text box 260 80 270 24"}));
     EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"one generated\"", "text \"four five\"",
                                                         "text \"note\"", "text \"right side\""}));
-    // The second paragraph: 12 points a line, its first line in by 10.
+    // The second paragraph: 12 points a line right under the first (the
+    // first took the box's whole points' rest as space before), its first
+    // line in by 10.
     EXPECT_EQ(Slice(calls, "paragraphs 1", "font"),
-              (std::vector<std::string>{"paragraphs 1", "spacing 12", "indent 0", "first line 10"}));
+              (std::vector<std::string>{"paragraphs 1", "spacing 12", "before 0", "indent 0", "first line 10"}));
 
     // Flowing, the same paragraphs in the same order, each at its place
     // from the page's left margin (70 at most).
@@ -634,7 +639,8 @@ TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
 // White words on a dark band keep their ground: with text boxes the band is
 // drawn behind them; flowing, or without pictures, where the band is not
 // under the text the words take it as their own shading, so they never
-// stand white on white. Words on the page's white take none.
+// stand white on white, and the band is not drawn at the page's place,
+// where other text would flow over it. Words on the page's white take none.
 TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
 {
     TextDoc doc({TextPage{"0.2 0.2 0.2 rg 60 690 300 30 re f 1 g " + Text(1, 12, 72, 700, "Heading") + "0 g " +
@@ -648,7 +654,7 @@ TEST_F(Pdf2WordRun, TextOnADarkGroundKeepsItsGround)
         std::size_t pictures;
     } cases[] = {
         {"text boxes over the band", true, true, "font \"Liberation Sans\" 12 FFFFFF", 1},
-        {"flowing text", false, true, "font \"Liberation Sans\" 12 FFFFFF on 333333", 1},
+        {"flowing text", false, true, "font \"Liberation Sans\" 12 FFFFFF on 333333", 0},
         {"text boxes without pictures", true, false, "font \"Liberation Sans\" 12 FFFFFF on 333333", 0},
     };
     for (const auto& k : cases) {
@@ -810,15 +816,16 @@ TEST_F(Pdf2WordRun, AFiguresLabelsStayApartFromTheTextBesideIt)
         ASSERT_TRUE(c->Run(doc.pd, k.page, doc.Path("out.docx").c_str()));
         EXPECT_EQ(Stories(word->lines), k.stories);
     }
-    // The labels' box stands where they do, its top at theirs, above the top
-    // of the listing's line 2 points lower (106 points down).
+    // The labels' box stands where they do, its top where their baseline (112
+    // points down) lands on the page's in a line of 10.35 points, above the
+    // top of the listing's line 2 points lower (106 points down).
     word->lines.clear();
     auto c = Converter();
     c->SetOptions(true, true, true, false, false);
     ASSERT_TRUE(c->Run(doc.pd, 0, doc.Path("out.docx").c_str()));
     const std::vector<std::string> boxes = Calls("text box");
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].substr(0, 16), "text box 345 104");
+    EXPECT_EQ(boxes[1].substr(0, 16), "text box 345 103");
 }
 
 // Past the bound on marks kept apart, the page's drawing is one figure as
@@ -844,4 +851,337 @@ TEST_F(Pdf2WordRun, APageOfManyThousandsOfDrawingsIsOneFigure)
 }
 
 }  // namespace
+}  // namespace plugintest
+
+namespace plugintest {
+namespace {
+
+// The paragraphs of word/document.xml in document order (a text box's where
+// it is anchored), each its runs' text with tabs as "\t", and the runs whose
+// shading is their own colour.
+struct DocxParagraphs {
+    std::vector<std::string> texts;
+    std::vector<std::string> unseen;
+
+    explicit DocxParagraphs(const std::string& xml)
+    {
+        const std::regex paragraph("<w:p>(?:(?!</w:p>).)*</w:p>|<w:p>");
+        // Runs without a text box inside; a box's paragraphs follow its
+        // anchor's run.
+        for (std::size_t at = 0;;) {
+            const std::size_t open = xml.find("<w:p>", at);
+            if (open == std::string::npos)
+                break;
+            std::size_t close = xml.find("</w:p>", open);
+            const std::size_t inner = xml.find("<w:p>", open + 5);
+            if (inner != std::string::npos && inner < close)
+                close = inner;  // a box opens inside: this paragraph's text stops at it
+            const std::string body = xml.substr(open, close - open);
+            std::string text;
+            const std::regex piece("<w:t[^>]*>([^<]*)</w:t>|<w:tab/>");
+            for (auto it = std::sregex_iterator(body.begin(), body.end(), piece); it != std::sregex_iterator(); ++it)
+                text += (*it)[0].str() == "<w:tab/>" ? std::string("\t") : (*it)[1].str();
+            if (!text.empty())
+                texts.push_back(text);
+            const std::regex run("<w:color w:val=\"([0-9A-F]{6})\"/>(?:(?!</w:rPr>).)*<w:shd [^>]*w:fill=\"([0-9A-F]{6})\"");
+            for (auto it = std::sregex_iterator(body.begin(), body.end(), run); it != std::sregex_iterator(); ++it)
+                if ((*it)[1].str() == (*it)[2].str())
+                    unseen.push_back((*it)[0].str());
+            at = close;
+        }
+    }
+
+    // Whether one paragraph holds the cells in this order.
+    bool HasRow(const std::vector<std::string>& cells) const
+    {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            std::size_t at = 0;
+            for (const std::string& c : cells) {
+                at = t.find(c, at);
+                if (at == std::string::npos)
+                    return false;
+                at += c.size();
+            }
+            return true;
+        });
+    }
+};
+
+// A page's document.xml as the converter saves it at path, in one layout.
+std::string ConvertedXml(PDDoc pd, const std::string& path, ASInt32 page, bool textBoxes)
+{
+    CPdf2WordConverter c(std::make_unique<DocxWriter>([](const std::string&) { return true; }));
+    c.SetPump([] {});
+    c.SetOptions(textBoxes, true, true, true, false);
+    EXPECT_TRUE(c.Run(pd, page, path.c_str()));
+    std::string xml;
+    if (FILE* in = popen(("unzip -p '" + path + "' word/document.xml").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            xml.append(buffer, n);
+        pclose(in);
+    }
+    return xml;
+}
+
+}  // namespace
+
+// Pages of tables: ruled, unruled, labels beside values that run to two
+// lines (an infobox), and a timetable whose times are set in the green of
+// its slots' boxes. In both layouts each row's cells stand in one
+// paragraph, in the page's order; no word is shaded in its own colour.
+TEST_F(Pdf2WordRun, EachRowOfATableStandsOnOneLineInBothLayouts)
+{
+    const auto rows = [](const std::vector<std::vector<std::string>>& cells, double top, double step,
+                         const std::vector<double>& xs) {
+        std::string out;
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            for (std::size_t k = 0; k < cells[r].size(); ++k)
+                out += Text(1, 10, xs[k], top - step * static_cast<double>(r), cells[r][k]);
+        return out;
+    };
+    const std::vector<std::vector<std::string>> goods = {
+        {"Item", "Qty", "Price"}, {"apples", "12", "3.40"}, {"pears", "7", "2.10"}, {"plums", "30", "9.95"}};
+    std::string grid = "0.5 w ";
+    for (int r = 0; r <= 4; ++r)
+        grid += "70 " + std::to_string(714 - 16 * r) + " m 330 " + std::to_string(714 - 16 * r) + " l S ";
+    for (int x : {70, 170, 250, 330})
+        grid += std::to_string(x) + " 650 m " + std::to_string(x) + " 714 l S ";
+    // Labels one row each, their values at 170 running on to a second line
+    // 11 points down.
+    std::string infobox;
+    const char* const labels[] = {"Developer", "Platform", "Size", "Type", "License"};
+    const char* const values[][2] = {{"Mozilla Foundation and", "contributors"}, {"Cross-platform", ""},
+                                     {"3.94 MB", ""}, {"PDF viewer", ""}, {"Apache License", "2.0"}};
+    double y = 700;
+    for (int r = 0; r < 5; ++r) {
+        infobox += Text(3, 10, 72, y, labels[r]) + Text(1, 10, 170, y, values[r][0]);
+        if (*values[r][1]) {
+            y -= 11;
+            infobox += Text(1, 10, 170, y, values[r][1]);
+        }
+        y -= 16;
+    }
+    // Times in green at 72; three days' slots, green boxes with white names.
+    std::string timetable = "0 0.5 0 rg " + Text(3, 9, 150, 720, "Friday") + Text(3, 9, 260, 720, "Saturday") +
+                            Text(3, 9, 370, 720, "Sunday");
+    const char* const acts[][3] = {{"The Owls", "Red Kite", "Sea Wolf"}, {"Moss", "Lanterns", "Fen"},
+                                   {"Blue Hour", "Quartz", "Hollow Oak"}};
+    for (int r = 0; r < 3; ++r) {
+        const double base = 700 - 14 * r;
+        timetable += "0 0.5 0 rg " + Text(1, 9, 72, base, "11:" + std::to_string(r) + "0");
+        for (int d = 0; d < 3; ++d)
+            timetable += "0 0.5 0 rg " + std::to_string(145 + 110 * d) + " " + std::to_string(base - 3) +
+                         " 100 12 re f 1 1 1 rg " + Text(1, 9, 150 + 110 * d, base, acts[r][d]);
+    }
+    TextDoc doc({TextPage{rows(goods, 700, 16, {72, 172, 252}) + grid}, TextPage{rows(goods, 700, 16, {72, 172, 252})},
+                 TextPage{infobox}, TextPage{timetable}});
+    State().drawForms = true;
+    const std::vector<std::vector<std::vector<std::string>>> expected = {
+        goods,
+        goods,
+        {{"Developer", "Mozilla"}, {"Platform", "Cross-platform"}, {"Size", "3.94 MB"}, {"Type", "PDF viewer"},
+         {"License", "Apache"}},
+        {{"Friday", "Saturday", "Sunday"}, {"11:00", "The Owls", "Red Kite", "Sea Wolf"},
+         {"11:10", "Moss", "Lanterns", "Fen"}, {"11:20", "Blue Hour", "Quartz", "Hollow Oak"}},
+    };
+    for (bool boxes : {true, false})
+        for (ASInt32 page = 0; page < 4; ++page) {
+            SCOPED_TRACE(std::string(boxes ? "text boxes, page " : "flowing, page ") + std::to_string(page + 1));
+            const DocxParagraphs read(ConvertedXml(doc.pd, doc.Path("table.docx"), page, boxes));
+            for (const std::vector<std::string>& row : expected[static_cast<std::size_t>(page)]) {
+                std::string cells;
+                for (const std::string& c : row)
+                    cells += "[" + c + "]";
+                EXPECT_TRUE(read.HasRow(row)) << cells;
+            }
+            EXPECT_TRUE(read.unseen.empty()) << read.unseen.front();
+        }
+}
+
+// In a text box every line stands on the page's baseline: rows 13.5 points
+// apart, a line of exact height having its baseline 0.8 of it down, never
+// drifting a fraction of a point a row (nor pushed down to their size).
+TEST_F(Pdf2WordRun, TextBoxLinesKeepThePagesBaselines)
+{
+    std::string content;
+    std::vector<double> baselines;
+    for (int r = 0; r < 12; ++r) {
+        const double y = 700 - 13.5 * r - (r >= 8 ? 2.25 : 0);
+        content += Text(3, 10, 72, y, "Label" + std::to_string(r)) + Text(1, 10, 170, y, "value");
+        baselines.push_back(792 - y);
+    }
+    TextDoc doc({TextPage{content}});
+    ASSERT_TRUE(Run(doc, 0, true));
+    // Where the lines written stand: each paragraph's first text at the end
+    // of the one before (the box's top for the first), its space before and
+    // 0.8 of its height down.
+    std::vector<double> written;
+    double end = 0, height = 0, before = 0;
+    bool open = false;
+    for (const std::string& line : word->lines) {
+        std::istringstream in(line);
+        std::string a, b;
+        in >> a >> b;
+        if (line.rfind("text box", 0) == 0) {
+            double left = 0;
+            in >> left >> end;
+            open = false;
+        } else if (a == "spacing") {
+            height = std::stod(b);
+        } else if (a == "before") {
+            before = std::stod(b);
+        } else if (a == "paragraphs" && open) {
+            end = written.back() + 0.2 * height;
+            open = false;
+        } else if (a == "text" && !open) {
+            written.push_back(end + before + 0.8 * height);
+            open = true;
+        }
+    }
+    ASSERT_EQ(written.size(), baselines.size());
+    for (std::size_t r = 0; r < written.size(); ++r)
+        EXPECT_NEAR(written[r], baselines[r], 0.3) << "row " << r;
+}
+
+// Text drawn see-through shows its colour over the page's white: black at
+// half opacity is a middle grey, red a pink; opaque text keeps its colour.
+TEST_F(Pdf2WordRun, SeeThroughTextTakesTheColourThePageShows)
+{
+    TextDoc doc({TextPage{"/Half gs 0 0 0 rg " + Text(1, 10, 72, 700, "caption") + "1 0 0 rg " +
+                              Text(1, 10, 72, 680, "pinkish") + "/Whole gs 0 0 1 rg " + Text(1, 10, 72, 660, "blue"),
+                          "0 0 612 792", "", "/ExtGState << /Half << /ca 0.5 >> /Whole << /ca 1 >> >>"}});
+    ASSERT_TRUE(Run(doc, 0));
+    const auto colour = [&](const std::string& text) {
+        const auto at = std::find(word->lines.begin(), word->lines.end(), "text \"" + text + "\"");
+        if (at == word->lines.end())
+            return std::string("missing");
+        const auto font = std::find_if(std::make_reverse_iterator(at), word->lines.rend(),
+                                       [](const std::string& l) { return l.rfind("font \"", 0) == 0; });
+        return font == word->lines.rend() ? std::string("no font") : font->substr(font->size() - 6);
+    };
+    EXPECT_EQ(colour("caption"), "808080");
+    EXPECT_EQ(colour("pinkish"), "FF8080");
+    EXPECT_EQ(colour("blue"), "0000FF");
+}
+
+// A line the page draws under words (a link's underline) or through them is
+// the words' underline or strike-out, which goes with them; a line longer
+// than the words on it (a form's field) stays a rule of the page. Flowing,
+// a ground under words is their shading and no picture at the page's place,
+// where other text would flow over it.
+TEST_F(Pdf2WordRun, LinesUnderAndThroughWordsAreTheirUnderlineAndStrike)
+{
+    // Every character 5 points wide at size 10: "Mozilla Thunderbird" from
+    // 167 to 262, "old price" from 92 to 137.
+    TextDoc doc({TextPage{Text(1, 10, 72, 700, "Read the manual in Mozilla Thunderbird today") + "167 698 95 0.8 re f " +
+                          Text(1, 10, 72, 670, "was old price now") + "0.5 w 92 673 m 137 673 l S " +
+                          Text(1, 10, 72, 640, "Name:") + "72 638 m 300 638 l S " +
+                          "0.9 0.8 0.7 rg 70 495 100 16 re f 0 g " + Text(1, 10, 72, 500, "shaded words")}});
+    // The ground is read from the renderer's drawing of the page.
+    State().drawForms = true;
+    for (bool boxes : {true, false}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing");
+        word->lines.clear();
+        auto c = Converter();
+        c->SetOptions(boxes, true, true, false, false);
+        ASSERT_TRUE(c->Run(doc.pd, 0, doc.Path("out.docx").c_str()));
+        std::vector<std::string> runs;
+        std::string style;
+        for (const std::string& line : word->lines) {
+            if (line.rfind("font \"", 0) == 0)
+                style = line.find(" underline") != std::string::npos ? "_"
+                        : line.find(" strike") != std::string::npos  ? "-"
+                        : line.find(" on E6CC") != std::string::npos   ? "~"
+                                                                       : "";
+            else if (line.rfind("text \"", 0) == 0)
+                runs.push_back(style + line.substr(6, line.size() - 7));
+        }
+        EXPECT_EQ(runs, (std::vector<std::string>{"Read the manual in ", "_Mozilla Thunderbird", " today", "was ",
+                                                  "-old price", " now", "Name:",
+                                                  boxes ? "shaded words" : "~shaded words"}));
+        // The field's line is drawn, the underline and the strike-out are
+        // not; the ground only where the words stay on it.
+        EXPECT_EQ(Calls("picture").size(), boxes ? 2u : 1u);
+    }
+}
+// Two columns justified in a composite font (Identity-H, its widths by
+// glyph, none of them at codes 33 to 126), the words set apart by TJ: the
+// lines of each paragraph join and the paragraphs are justified in both
+// layouts, never taken for a listing in a fixed pitch.
+TEST_F(Pdf2WordRun, ColumnsJustifiedInACompositeFontStayJustified)
+{
+    const char* const words[] = {"trace", "tree", "guard", "exit", "loop", "record", "compile", "machine", "code",
+                                 "hot", "path", "interpreter", "type", "side"};
+    const auto hex = [](const std::string& text) {
+        std::string out;
+        char code[8];
+        for (unsigned char ch : text) {
+            std::snprintf(code, sizeof code, "%04X", 0x100 + ch);
+            out += code;
+        }
+        return out;
+    };
+    std::string content;
+    int k = 0;
+    for (double x : {72.0, 320.0})
+        for (int p = 0; p < 2; ++p)
+            for (int l = 0; l < 5; ++l) {
+                std::vector<std::string> line;
+                double width = 0;
+                while (width < 190) {
+                    const std::string w = words[k++ % 14];
+                    width += (line.empty() ? 0 : 2.5) + 5.0 * static_cast<double>(w.size());
+                    line.push_back(w);
+                }
+                // The last line of a paragraph stops short; the others
+                // reach 292 past x, the spaces stretched.
+                const double extra = l == 4 ? 0 : (220 - width) / static_cast<double>(line.size() - 1);
+                std::string tj = "[";
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    tj += "<" + hex((i ? " " : "") + line[i]) + "> " +
+                          (i + 1 < line.size() ? std::to_string(-extra * 100) + " " : "");
+                content += "BT /C1 10 Tf " + std::to_string(x) + " " + std::to_string(700 - 12 * (6 * p + l)) +
+                           " Td " + tj + "] TJ ET\n";
+            }
+    std::string widths;
+    for (int c = 0x20; c <= 0x7E; ++c)
+        widths += c == ' ' ? "250 " : "500 ";
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /C1 5 0 R "
+                ">> >> >>");
+    b.Stream(4, "", content);
+    b.Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /ZxqSans /Encoding /Identity-H /DescendantFonts [6 0 R] "
+                "/ToUnicode 7 0 R >>");
+    b.Object(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ZxqSans /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [288 [" + widths + "]] /FontDescriptor 8 0 R >>");
+    b.Stream(7, "",
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Z def 1 begincodespacerange "
+             "<0000> <FFFF> endcodespacerange 1 beginbfrange <0120> <017E> <0020> endbfrange endcmap CMapName "
+             "currentdict /CMap defineresource pop end end");
+    b.Object(8, "<< /Type /FontDescriptor /FontName /ZxqSans /Flags 32 /FontBBox [-200 -200 1000 900] /ItalicAngle 0 "
+                "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    b.Section("/Root 1 0 R");
+    vqtest::TempDir dir("pdf2word-justified");
+    const std::string path = dir.write("justified.pdf", b.Bytes()).string();
+    const VqASPathName name =
+        vq::hft::VqASFileSysCreatePathName(nullptr, vq::hft::VqASAtomFromString("Cstring"), path.c_str(), nullptr);
+    PDDoc pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+    vq::hft::VqASFileSysReleasePath(nullptr, name);
+    ASSERT_NE(pd, nullptr);
+    for (bool boxes : {true, false}) {
+        SCOPED_TRACE(boxes ? "text boxes" : "flowing");
+        const std::string xml = ConvertedXml(pd, dir.str() + "/out.docx", 0, boxes);
+        std::size_t justified = 0;
+        for (std::size_t at = xml.find("<w:jc w:val=\"both\"/>"); at != std::string::npos;
+             at = xml.find("<w:jc w:val=\"both\"/>", at + 1))
+            ++justified;
+        // Four paragraphs of five lines, each one paragraph of the document.
+        EXPECT_EQ(justified, 4u);
+        EXPECT_EQ(DocxParagraphs(xml).texts.size(), 4u);
+    }
+    vq::hft::VqPDDocClose(pd);
+}
 }  // namespace plugintest

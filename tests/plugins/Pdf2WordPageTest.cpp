@@ -2,6 +2,7 @@
 // documents through the core's word finder.
 
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,53 @@ TEST_F(Pdf2WordPage, BlocksReadColumnByColumnUnderAHeadingAcrossThem)
         EXPECT_EQ(paragraphs, (std::vector<bool>{true, true, false, false, true, false, false}));
     }
     EXPECT_EQ(LineTexts(*Read(doc, 1)), (std::vector<std::string>{"name value", "1. item0", "1. item1", "1. item2"}));
+}
+
+// Two lines of a title set closer than the font's box is tall (a box of
+// 2.15 times the size, lines 1.03 sizes apart): each line keeps its own
+// words in their order, never the two interleaved word by word; a raised
+// and a lowered index still join their line.
+TEST_F(Pdf2WordPage, TheWordsOfTwoLinesSetCloseNeverMix)
+{
+    TextDoc doc({TextPage{Text(3, 16, 150, 700, "DEMANDE DE PENSION") + Text(3, 16, 150, 683.5, "DES AYANTS DE DROIT") +
+                          Text(1, 10, 72, 640, "water H") + Text(1, 6, 109, 638, "2") + Text(1, 10, 113, 640, "O and x") +
+                          Text(1, 6, 150, 644, "2")}},
+                false, kFixtureFonts, "-1011 -1071 2260 1078");
+    std::vector<std::string> lines = LineTexts(*Read(doc, 0));
+    for (std::string& line : lines)
+        line = std::regex_replace(line, std::regex(" +"), " ");
+    EXPECT_EQ(lines, (std::vector<std::string>{"DEMANDE DE PENSION", "DES AYANTS DE DROIT", "water H 2 O and x 2"}));
+}
+
+// Text below two columns that end together, a blank line under them (a
+// heading over what follows, a footnote), comes after both columns, never
+// between them; a column that runs on below the other stays one block.
+TEST_F(Pdf2WordPage, TextBelowTwoColumnsComesAfterBoth)
+{
+    std::string columns;
+    for (int i = 0; i < 4; ++i) {
+        const double y = 700 - 12 * i;
+        const std::string n = std::to_string(i);
+        columns += Text(1, 10, 72, y, "left" + n + " one two three four five six") +
+                   Text(1, 10, 320, y, "right" + n + " one two three four five six");
+    }
+    // Under the left column only, as a heading of the next section is.
+    const std::string below = columns + Text(3, 12, 72, 620, "Conclusion") + Text(1, 10, 72, 606, "after words");
+    // The left column running on two lines further, at its spacing.
+    const std::string runOn = columns + Text(1, 10, 72, 652, "left4 one two") + Text(1, 10, 72, 640, "left5 end");
+    TextDoc doc({TextPage{below}, TextPage{runOn}});
+    const auto firstWords = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    };
+    EXPECT_EQ(firstWords(LineTexts(*Read(doc, 0))),
+              (std::vector<std::string>{"left0", "left1", "left2", "left3", "right0", "right1", "right2", "right3",
+                                        "Conclusion", "after"}));
+    EXPECT_EQ(firstWords(LineTexts(*Read(doc, 1))),
+              (std::vector<std::string>{"left0", "left1", "left2", "left3", "left4", "left5", "right0", "right1",
+                                        "right2", "right3"}));
 }
 
 TEST_F(Pdf2WordPage, MarginsAreMeasuredFromTheCropBoxAndClamped)
@@ -275,6 +323,17 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
         {"/Subtype /Type1 /BaseFont /ABCDEF+CMTT9", "Nimbus Mono PS", false, false, true},
         // Only the descriptor says so: weight 700 and a slant.
         {"/Subtype /TrueType /BaseFont /ZxqPlain", nullptr, true, true, false},
+        // The name's weight and slant hold over a descriptor's stem, weight
+        // and angle: a Times-Roman with a StemV of 500, a Regular of weight
+        // 700.
+        {"/Subtype /TrueType /BaseFont /Times-Roman", "Nimbus Roman", false, false, false},
+        {"/Subtype /TrueType /BaseFont /ZxqFace-Regular", nullptr, false, false, false},
+        // A face of the font's own family installed is named, before any
+        // stand-in.
+        {"/Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans-Bold", "DejaVu Sans", true, false, false},
+        // A composite font's widths by code say nothing of its pitch.
+        {"/Subtype /Type0 /BaseFont /ZxqComposite", nullptr, false, false, false},
+        {"/Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans-Bold", "DejaVu Sans", true, false, false},
     };
     // What each font's dictionary holds besides its name.
     const auto entries = [&](const std::string& font) {
@@ -286,6 +345,14 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
             return descriptor + "/FontWeight 700 /Flags 32 /ItalicAngle -12 /StemV 80 >>";
         if (font.find("Nimbus") != std::string::npos)
             return descriptor + "/Flags 4 /StemV 80 >>";
+        if (font.find("TrueType /BaseFont /Times-Roman") != std::string::npos)
+            return descriptor + "/Flags 34 /StemV 500 /ItalicAngle -12 >>";
+        if (font.find("ZxqFace-Regular") != std::string::npos)
+            return descriptor + "/Flags 32 /FontWeight 700 /StemV 160 >>";
+        if (font.find("Type0") != std::string::npos)
+            return "/Encoding /Identity-H /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" +
+                   font.substr(font.rfind('/') + 1) + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+                   "/W [300 [500 600 700]] " + descriptor + "/Flags 32 /StemV 80 >> >>] /ToUnicode 5 0 R";
         return std::string();
     };
     vqtest::PdfBuilder b;
@@ -295,11 +362,17 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
     std::string content;
     const int n = static_cast<int>(std::size(cases));
     for (int i = 0; i < n; ++i) {
+        const bool composite = std::string(cases[i].font).find("Type0") != std::string::npos;
         fonts += "/F" + std::to_string(i) + " << /Type /Font " + cases[i].font + " " + entries(cases[i].font) +
-                 " /Encoding /WinAnsiEncoding >> ";
-        content += "BT /F" + std::to_string(i) + " 12 Tf 72 " + std::to_string(740 - 30 * i) + " Td (word" +
-                   std::to_string(i) + ") Tj ET\n";
+                 (composite ? "" : " /Encoding /WinAnsiEncoding") + " >> ";
+        const std::string shown = composite ? "<012C012D012E>" : "(word" + std::to_string(i) + ")";
+        content += "BT /F" + std::to_string(i) + " 12 Tf 72 " + std::to_string(740 - 22 * i) + " Td " + shown +
+                   " Tj ET\n";
     }
+    b.Stream(5, "",
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Z def 1 "
+             "begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <012C> <012E> <0061> endbfrange "
+             "endcmap CMapName currentdict /CMap defineresource pop end end");
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << " +
                     fonts + ">> >> >>");
     b.Stream(4, "", content);
@@ -324,6 +397,9 @@ TEST_F(Pdf2WordPage, AnUnmatchedFontIsNamedByItsStandInWithTheStyleItDescribes)
             EXPECT_EQ(w.bold, cases[i].bold);
             EXPECT_EQ(w.italic, cases[i].italic);
             EXPECT_EQ(w.fixedPitch, cases[i].fixedPitch);
+            // A listing's pitch of 525 is set at 525/600 of the monospaced
+            // stand-in's, so its lines end where the page's do.
+            EXPECT_NEAR(w.widthScale, std::string(cases[i].font).find("CMTT9") != std::string::npos ? 0.875 : 1, 1e-9);
         }
     }
     vq::hft::VqPDDocClose(pd);

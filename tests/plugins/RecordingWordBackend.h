@@ -42,7 +42,8 @@ public:
             std::snprintf(ground, sizeof ground, " on %02X%02X%02X", f.shading & 0xFF, (f.shading >> 8) & 0xFF,
                           (f.shading >> 16) & 0xFF);
         return Add("font", "\"" + f.name + "\" " + N(f.size) + (f.bold ? " bold" : "") + (f.italic ? " italic" : "") +
-                               " " + colour + ground);
+                               (f.underline ? " underline" : "") + (f.strike ? " strike" : "") +
+                               (f.scale != 100 ? " scale " + std::to_string(f.scale) : "") + " " + colour + ground);
     }
     bool SetFontSize(float size) override { return Add("font size", N(size)); }
     bool SetLeftIndent(float indent) override { return Add("indent", N(indent)); }

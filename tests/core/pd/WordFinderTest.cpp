@@ -100,13 +100,23 @@ TEST_F(WordFinderTest, CutsShownTextIntoWordsInContentOrder)
 
 // An accent glyph drawn back over its letter (as TeX places one over a
 // dotless i, or a writer after the letter) is one character with it, in the
-// host's encoding too; an accent standing beside a letter stays.
+// host's encoding too, however the two are placed (kerned, moved by Td and
+// raised, placed by Tm); an accent standing beside a letter stays, and one
+// set before a narrow letter is that letter's, not the one before it.
 TEST_F(WordFinderTest, AnAccentDrawnOverItsLetterIsOneCharacterWithIt)
 {
+    // In Times-Roman "na" is 11.328 points at size 12, the dieresis 3.996.
     const std::vector<CutCase> cases = {
         {"the accent first, the dotless i drawn back under it", "[(na) (\177) 333 (\020ve)] TJ", {"na\xEFve"}},
         {"the letter first, the accent drawn back over it", "[(caf) (e) 444 (\264)] TJ", {"caf\xE9"}},
         {"an accent beside its letter", "(a\177b) Tj", {"a\xA8" "b"}},
+        {"an accent set a little behind the letter before its own", "[(na) 111 (\177) 389 (\020ve)] TJ",
+         {"na\xEFve"}},
+        {"the accent raised by Td, the letter moved back under it",
+         "(na) Tj 11 1.5 Td (\177) Tj 0.328 -1.5 Td (\020ve) Tj", {"na\xEFve"}},
+        {"the accent and the letter each placed by Tm",
+         "1 0 0 1 72 700 Tm (na) Tj 1 0 0 1 83 701.5 Tm (\177) Tj 1 0 0 1 83.328 700 Tm (\020ve) Tj",
+         {"na\xEFve"}},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
