@@ -12,6 +12,7 @@
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/CVqDocPropInitialViewModel.h"
 #include "host/dialogs/CVqGoToRemoteModel.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/CVqObjPropsActionList.h"
 #include "host/dialogs/CVqObjPropsSheet.h"
 #include "host/dialogs/VqAVActionHandlers.h"
@@ -574,6 +575,8 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
 
     CVqObjPropsActionList tab;
     tab.SetAction(link, goTo, A("A"));
+    CVqAVUndoManager& history = app.ActiveDocument()->GetUndoManager();
+    const int groups = history.GetUndoCount();
     ASSERT_EQ(tab.Items().size(), 2u);
     EXPECT_EQ(tab.Items()[0].title, "Go to a page in this document ");
     EXPECT_EQ(tab.Items()[0].lines, (std::vector<std::string>{"Page number: 2", "Zoom level: Fit Width"}));
@@ -584,6 +587,17 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(uri, A("Next")), goTo));
     EXPECT_FALSE(VqCosDictKnown(goTo, A("Next")));
     EXPECT_FALSE(tab.Move(0, true));
+    // The move is one undo step: Undo gives the old chain back, Redo the new.
+    ASSERT_EQ(history.GetUndoCount(), groups + 1);
+    EXPECT_EQ(history.TopUndoGroup()->Title(), kEditActionsTitle);
+    history.Undo(1);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), goTo));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(goTo, A("Next")), uri));
+    EXPECT_FALSE(VqCosDictKnown(uri, A("Next")));
+    history.Redo(1);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), uri));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(uri, A("Next")), goTo));
+    EXPECT_FALSE(VqCosDictKnown(goTo, A("Next")));
 
     // An unknown type and an action whose description fails stay listed
     // and stay in the chain through every later edit.
