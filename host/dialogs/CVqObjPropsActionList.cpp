@@ -241,14 +241,33 @@ void CVqObjPropsActionList::Edit(int index)
     } catch (...) {
     }
     AVActionHandlerProcs procs = entry ? VqAVActionHandlerGetProcs(entry) : nullptr;
-    if (!procs)
+    if (!procs || (!procs->EditEx && !procs->Edit))
         return;
+    // The handler edits a copy, which then takes the action's place in the
+    // chain: the edit is an undo step like any other change of the chain,
+    // and Undo gives the action back as it was.
+    CosObj edited{};
+    try {
+        edited = VqCosObjCopy(item.action, VqCosObjGetDoc(item.action), 0);
+    } catch (...) {
+        return;
+    }
+    const CosObj copy = edited;
     AVDoc active = VqAVAppGetActiveDoc();
+    bool kept = false;
     if (procs->EditEx)
-        VqAVGuardedCall([&] { procs->EditEx(entry, active, &item.action, 1); });
-    else if (procs->Edit)
-        VqAVGuardedCall([&] { procs->Edit(entry, item.action, active); });
-    item = ItemOf(item.action);
+        VqAVGuardedCall([&] { kept = procs->EditEx(entry, active, &edited, 1) != 0; });
+    else
+        kept = VqAVGuardedCall([&] { procs->Edit(entry, edited, active); });
+    if (!kept || !IsValidAction(edited)) {
+        try {
+            VqCosObjDestroy(copy);
+        } catch (...) {
+        }
+        return;
+    }
+    item = ItemOf(edited);
+    Relink();
 }
 
 void CVqObjPropsActionList::Delete(int index)

@@ -628,6 +628,20 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
     EXPECT_EQ(Describe("URI", added), (std::vector<std::string>{"https://added/"}));
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(added, A("Next")), named));
 
+    // An edit through the handler's dialog is one undo step too.
+    ui.webLinkDialog = [](ASCab cab) { return ApplyWebLinkDialog(cab, "https://edited/"); };
+    const int beforeEdit = history.GetUndoCount();
+    tab.Edit(1);
+    EXPECT_EQ(history.GetUndoCount(), beforeEdit + 1);
+    EXPECT_EQ(tab.Items()[1].lines, (std::vector<std::string>{"https://edited/"}));
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://edited/"}));
+    history.Undo(1);
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://added/"}));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(goTo, A("Next")), A("Next")), named));
+    history.Redo(1);
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://edited/"}));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(goTo, A("Next")), A("Next")), named));
+
     while (!tab.Items().empty())
         tab.Delete(0);
     EXPECT_FALSE(VqCosDictKnown(link, A("A")));
