@@ -93,7 +93,13 @@ public:
             const CosObj c = mRec.container;
             switch (VqCosObjGetType(c)) {
             case CosDict:
-                VqCosDictPut(c, mRec.key, mRec.newValue);
+                // A null value stood for no entry.
+                if (IsNull(mRec.newValue)) {
+                    if (VqCosDictKnown(c, mRec.key))
+                        VqCosDictRemove(c, mRec.key);
+                } else {
+                    VqCosDictPut(c, mRec.key, mRec.newValue);
+                }
                 return 1;
             case CosArray:
                 if (mRec.index < 0 || mRec.index > VqCosArrayLength(c))

@@ -153,26 +153,45 @@ void CVqObjPropsActionList::Refill()
 
 void CVqObjPropsActionList::Relink()
 {
-    // The chain is written with no undo step.
-    try {
-        CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(mOwner));
-    } catch (...) {
+    // The chain as it is to stand: the owner's key holds the first action,
+    // each action's Next the one after it, and no action keeps a Prev
+    // (a null value: no entry).
+    struct Entry {
+        CosObj dict;
+        ASAtom key;
+        CosObj value;
+    };
+    std::vector<Entry> entries{{mOwner, mOwnerKey, mItems.empty() ? CosObj{} : mItems.front().action}};
+    for (std::size_t i = 0; i < mItems.size(); ++i) {
+        entries.push_back({mItems[i].action, Atom("Next"), i + 1 < mItems.size() ? mItems[i + 1].action : CosObj{}});
+        entries.push_back({mItems[i].action, Atom("Prev"), CosObj{}});
     }
+    // One undo step of the document the owner is in, when that is the
+    // active one; else the change is written with no step, and said so.
+    bool recorded = false;
     try {
-        VqCosDictRemove(mOwner, mOwnerKey);
+        const AVDoc active = VqAVAppGetActiveDoc();
+        const PDDoc pd = active ? VqAVDocGetPDDoc(active) : nullptr;
+        recorded = pd && VqPDDocGetCosDoc(pd) == VqCosObjGetDoc(mOwner) && VqAVDocBeginUndoGroup(kEditActionsTitle);
+        for (const Entry& e : entries)
+            recorded = recorded && VqAVDocAddUndoCosDictEntryStep(e.dict, e.key, e.value);
     } catch (...) {
+        recorded = false;
     }
-    CosObj holder = mOwner;
-    ASAtom key = mOwnerKey;
-    for (const Item& item : mItems) {
+    if (!recorded) {
         try {
-            VqCosDictRemove(item.action, Atom("Next"));
-            VqCosDictRemove(item.action, Atom("Prev"));
-            VqCosDictPut(holder, key, item.action);
+            CVqAVUndoManager::NoteChangedOutside(VqCosObjGetDoc(mOwner));
         } catch (...) {
         }
-        holder = item.action;
-        key = Atom("Next");
+    }
+    for (const Entry& e : entries) {
+        try {
+            if (e.value.doc)
+                VqCosDictPut(e.dict, e.key, e.value);
+            else if (VqCosDictKnown(e.dict, e.key))
+                VqCosDictRemove(e.dict, e.key);
+        } catch (...) {
+        }
     }
     mFirst = mItems.empty() ? CosObj{} : mItems.front().action;
 }
@@ -222,14 +241,33 @@ void CVqObjPropsActionList::Edit(int index)
     } catch (...) {
     }
     AVActionHandlerProcs procs = entry ? VqAVActionHandlerGetProcs(entry) : nullptr;
-    if (!procs)
+    if (!procs || (!procs->EditEx && !procs->Edit))
         return;
+    // The handler edits a copy, which then takes the action's place in the
+    // chain: the edit is an undo step like any other change of the chain,
+    // and Undo gives the action back as it was.
+    CosObj edited{};
+    try {
+        edited = VqCosObjCopy(item.action, VqCosObjGetDoc(item.action), 0);
+    } catch (...) {
+        return;
+    }
+    const CosObj copy = edited;
     AVDoc active = VqAVAppGetActiveDoc();
+    bool kept = false;
     if (procs->EditEx)
-        VqAVGuardedCall([&] { procs->EditEx(entry, active, &item.action, 1); });
-    else if (procs->Edit)
-        VqAVGuardedCall([&] { procs->Edit(entry, item.action, active); });
-    item = ItemOf(item.action);
+        VqAVGuardedCall([&] { kept = procs->EditEx(entry, active, &edited, 1) != 0; });
+    else
+        kept = VqAVGuardedCall([&] { procs->Edit(entry, edited, active); });
+    if (!kept || !IsValidAction(edited)) {
+        try {
+            VqCosObjDestroy(copy);
+        } catch (...) {
+        }
+        return;
+    }
+    item = ItemOf(edited);
+    Relink();
 }
 
 void CVqObjPropsActionList::Delete(int index)

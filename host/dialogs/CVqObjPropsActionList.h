@@ -3,7 +3,8 @@
 // object carries (a link's or a bookmark's "A" and each action's "Next"),
 // listed with their handlers' names and description lines, and edited:
 // actions added through their handler's editing procedure, edited, deleted
-// and moved, each change written back into the document as a chain.
+// and moved, each change written back into the document as a chain, one
+// undo step of its document.
 // Window-free; the tab shows it (host/dialogs/ui).
 
 #include <string>
@@ -56,3 +57,5 @@ private:
 };
 
 inline constexpr const char* kUnsupportedActionType = "Unsupported action type";
+// The undo step of every change of the chain (added, deleted, moved).
+inline constexpr const char* kEditActionsTitle = "Edit Actions";

@@ -375,10 +375,18 @@ bool KeywordFindNext(PDDoc doc, ASInt32& searchPage, ASInt32 stopAfterFirst, ASI
 
 namespace {
 
-// Whether a Link of the page covers part of the rectangle. A keyword link
-// laid over it would take the clicks meant for the link already there.
-bool OverlapsALink(PDPage page, const ASFixedRect& rect)
+// Whether a Link of the page already stands over the occurrence: one
+// that covers at least half of its box (a second Create All finds the
+// first run's links there). A link that only touches the box, as one on a
+// tightly set line above does, is another occurrence's.
+bool CoveredByALink(PDPage page, const ASFixedRect& rect)
 {
+    const auto points = [](ASFixed f) { return f / 65536.0; };
+    const double left = points(std::min(rect.left, rect.right));
+    const double right = points(std::max(rect.left, rect.right));
+    const double bottom = points(std::min(rect.bottom, rect.top));
+    const double top = points(std::max(rect.bottom, rect.top));
+    const double area = (right - left) * (top - bottom);
     const ASInt32 n = VqPDPageGetNumAnnots(page);
     for (ASInt32 i = 0; i < n; ++i) {
         const CosObj annot = VqPDPageGetAnnot(page, i);
@@ -386,9 +394,18 @@ bool OverlapsALink(PDPage page, const ASFixedRect& rect)
             continue;
         ASFixedRect r{};
         VqPDAnnotGetRect(annot, &r);
-        const ASFixed left = std::min(r.left, r.right), right = std::max(r.left, r.right);
-        const ASFixed bottom = std::min(r.bottom, r.top), top = std::max(r.bottom, r.top);
-        if (left < rect.right && right > rect.left && bottom < rect.top && top > rect.bottom)
+        const double l = std::max(left, points(std::min(r.left, r.right)));
+        const double rt = std::min(right, points(std::max(r.left, r.right)));
+        const double b = std::max(bottom, points(std::min(r.bottom, r.top)));
+        const double t = std::min(top, points(std::max(r.bottom, r.top)));
+        if (area <= 0) {
+            // A box without area (a word of no height): covered when the
+            // link holds it whole.
+            if (l == left && rt == right && b == bottom && t == top)
+                return true;
+            continue;
+        }
+        if (rt > l && t > b && 2 * (rt - l) * (t - b) >= area)
             return true;
     }
     return false;
@@ -405,7 +422,7 @@ ASInt16 CreateKeywordLink(PDDoc doc, ASInt32 page, ASInt32 hitWordIndex, ASCab c
         const PDPage p = VqPDDocAcquirePage(doc, page);
         CosObj link{};
         try {
-            if (OverlapsALink(p, rect)) {
+            if (CoveredByALink(p, rect)) {
                 VqPDPageRelease(p);
                 return 1;
             }

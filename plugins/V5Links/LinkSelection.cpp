@@ -110,19 +110,33 @@ void LinkSelection::ShowMarks(const LinkNode& node, bool)
 {
     if (!mView)
         return;
-    const AVDevRect r = DeviceRect(mView, node.rect);
-    VqAVPageViewInvalidateRect(mView, &r);
-    AVDevRect corners[4];
-    CornerHandleRects(r, corners);
-    for (const AVDevRect& c : corners)
-        VqAVPageViewInvalidateRect(mView, &c);
-    VqAVPageViewFlushInvalidRects(mView);
+    // The corner squares lie inside the rectangle, the frame and the
+    // link's border over its edges.
+    RepaintLink(mView, node.link, DeviceRect(mView, node.rect));
 }
 
 void LinkSelection::ShowMarks(bool show)
 {
     for (auto it = mNodes.rbegin(); it != mNodes.rend(); ++it)
         ShowMarks(*it, show);
+}
+
+void LinkSelection::Refresh()
+{
+    if (mNodes.empty() || !mPD || mPage < 0)
+        return;
+    const PDPage page = VqPDDocAcquirePage(mPD, mPage);
+    try {
+        std::erase_if(mNodes, [&](const LinkNode& n) {
+            return !VqPDAnnotIsValid(n.link) || VqPDPageGetAnnotIndex(page, n.link) < 0;
+        });
+        for (LinkNode& n : mNodes)
+            VqPDAnnotGetRect(n.link, &n.rect);
+    } catch (...) {
+        VqPDPageRelease(page);
+        throw;
+    }
+    VqPDPageRelease(page);
 }
 
 void LinkSelection::Clear()

@@ -35,6 +35,10 @@ public:
     void Select(CosObj link, bool toggle);
     // Asks the view to show (or to drop) the marks of every node.
     void ShowMarks(bool show);
+    // Takes every node's rectangle from its link again, and drops the
+    // links no longer on the list's page: Undo and Redo move and remove
+    // links behind the list's back.
+    void Refresh();
     void Clear();
     ASInt32 GetPageNum() const { return mPage; }
     int Count() const { return static_cast<int>(mNodes.size()); }

@@ -72,6 +72,7 @@ void DrawBorderlessLinkFrames(AVPageView view, void*, void*)
     });
 }
 
+// The frames show, or go, at once: the view paints again.
 void ShowFrames(bool show)
 {
     Quietly([&] {
@@ -79,6 +80,13 @@ void ShowFrames(bool show)
             VqAVAppRegisterForPageViewDrawing(&DrawBorderlessLinkFrames, nullptr);
         else
             VqAVAppUnregisterForPageViewDrawing(&DrawBorderlessLinkFrames);
+    });
+    Quietly([&] {
+        const AVDoc doc = VqAVAppGetActiveDoc();
+        if (const AVPageView view = doc ? VqAVDocGetPageView(doc) : nullptr) {
+            VqAVPageViewInvalidateRect(view, nullptr);
+            VqAVPageViewFlushInvalidRects(view);
+        }
     });
 }
 
@@ -159,8 +167,8 @@ bool ResizeByHandle(AVPageView view, CosObj link, ASInt32 x, ASInt32 y, ASInt32 
     ASFixedRect moved{};
     VqAVPageViewDeviceRectToPage(view, &out, &moved);
     VqPDAnnotSetRect(link, &moved);
-    Repaint(view, r);
-    Repaint(view, out);
+    RepaintLink(view, link, r);
+    RepaintLink(view, link, out);
     if (record) {
         if (gTools.current)
             gTools.current->RecordResize(link, before);
@@ -168,6 +176,25 @@ bool ResizeByHandle(AVPageView view, CosObj link, ASInt32 x, ASInt32 y, ASInt32 
             LinkSelection(VqAVPageViewGetAVDoc(view), -1).RecordResize(link, before);
     }
     return true;
+}
+
+// The tool's list, made the document's selection when it is not.
+LinkSelection* EditSelectionOf(AVDoc doc)
+{
+    if (VqAVDocGetSelectionType(doc) != ServerType() || !gTools.editSelection) {
+        auto* list = new LinkSelection(doc, -1);
+        gTools.editSelection = list;
+        VqAVDocSetSelection(doc, ServerType(), list, 0);
+    }
+    return gTools.editSelection;
+}
+
+// A new link over a band of the view.
+void NewLinkOver(AVPageView view, const AVDevRect& band)
+{
+    // Through the plug-in's own copy of base entry 15, as other modules do.
+    if (auto create = reinterpret_cast<CreateLinkFromRectProc>(Slot(kLinksServicesEntry, kLinksCreateLinkFromRectSel)))
+        create(view, &band);
 }
 
 // A new link over the band dragged from the point; false for a band of a
@@ -178,9 +205,7 @@ bool DrawNewLink(AVPageView view, ASInt32 x, ASInt32 y)
     VqAVPageViewTrackRubberBand(view, x, y, &band);
     if (band.left == band.right && band.top == band.bottom)
         return false;
-    // Through the plug-in's own copy of base entry 15, as other modules do.
-    if (auto create = reinterpret_cast<CreateLinkFromRectProc>(Slot(kLinksServicesEntry, kLinksCreateLinkFromRectSel)))
-        create(view, &band);
+    NewLinkOver(view, band);
     return true;
 }
 
@@ -386,9 +411,16 @@ void DrawLinkSelection(AVPageView view, void*, void*)
         LinkSelection* list = gTools.current;
         if (!list || list->Count() == 0 || VqAVPageViewGetPageNum(view) != list->GetPageNum())
             return;
+        // Where each link stands now: Undo and Redo move links the list holds.
+        const PDPage page = VqAVPageViewGetPage(view);
         const auto& nodes = list->Nodes();
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-            DrawLinkSelectionMarks(view, DeviceRect(view, it->rect));
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            if (!VqPDAnnotIsValid(it->link) || (page && VqPDPageGetAnnotIndex(page, it->link) < 0))
+                continue;
+            ASFixedRect rect{};
+            VqPDAnnotGetRect(it->link, &rect);
+            DrawLinkSelectionMarks(view, DeviceRect(view, rect));
+        }
     });
 }
 
@@ -396,21 +428,24 @@ ASBool EditLinkClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASI
 {
     try {
         const AVDoc doc = VqAVPageViewGetAVDoc(view);
-        if (gTools.newLinkPending) {
+        CosObj annot{};
+        const bool onLink = VqAVPageViewIsAnnotAtPoint(view, x, y, &annot) && IsLink(annot);
+        // New Link draws at the next drag on the page; a press on a link
+        // still takes hold of that link.
+        if (gTools.newLinkPending && !onLink) {
             VqAVDocClearSelection(doc, 1);
             if (DrawNewLink(view, x, y))
                 gTools.newLinkPending = false;
             return 1;
         }
-        if (VqAVDocGetSelectionType(doc) != ServerType() || !gTools.editSelection) {
-            auto* list = new LinkSelection(doc, -1);
-            gTools.editSelection = list;
-            VqAVDocSetSelection(doc, ServerType(), list, 0);
-        }
-        LinkSelection* list = gTools.editSelection;
-        CosObj annot{};
-        const bool onLink = VqAVPageViewIsAnnotAtPoint(view, x, y, &annot) && IsLink(annot);
+        LinkSelection* list = EditSelectionOf(doc);
+        list->Refresh();
         const ASUns16 modifiers = VqAVSysGetModifiers();
+        const auto selectOnly = [&] {
+            list->ShowMarks(false);
+            list->Clear();
+            list->Select(annot, false);
+        };
         if (onLink) {
             if (modifiers & 1) {
                 list->Select(annot, false);
@@ -420,13 +455,20 @@ ASBool EditLinkClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASI
                 AVDevRect r{};
                 VqAVPageViewGetAnnotRect(view, annot, &r);
                 const ASInt32 handle = HitTestRectHandles(r, x, y, kTolerance);
-                const bool changed =
-                    handle == 0 ? DragSelectedLinks(view, x, y) : ResizeByHandle(view, annot, x, y, handle, true);
-                if (!changed) {
-                    list->ShowMarks(false);
-                    list->Clear();
-                    list->Select(annot, false);
+                bool changed = false;
+                if (handle == 0) {
+                    // A link not selected becomes the selection, which the
+                    // drag then moves; a selected one moves with the rest.
+                    if (!list->Contains(annot))
+                        selectOnly();
+                    changed = DragSelectedLinks(view, x, y);
+                } else {
+                    changed = ResizeByHandle(view, annot, x, y, handle, true);
+                    if (changed && !list->Contains(annot))
+                        selectOnly();
                 }
+                if (!changed)
+                    selectOnly();
             }
             if (clickCount == 2 || VqAVAppGetObjPropsDialog(kVisibleSheet, CosObj{}, 0)) {
                 VqAVPageViewSetFocusAnnot(view, annot, 0);
@@ -453,6 +495,9 @@ ASBool EditLinkClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASI
             if (r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.bottom)
                 list->Select(link, true);
         }
+        // A band around no link draws a new one there.
+        if (list->Count() == 0)
+            NewLinkOver(view, b);
     } catch (...) {
     }
     return 1;
@@ -469,6 +514,13 @@ ASBool EditLinkRightClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16
         gTools.menuRef = link;
         gTools.menuOnLink = true;
         shown = true;
+        // The menu acts on the selection: a link not in it becomes it.
+        if (!gTools.current || !gTools.current->Contains(link)) {
+            LinkSelection* list = EditSelectionOf(VqAVPageViewGetAVDoc(view));
+            list->ShowMarks(false);
+            list->Clear();
+            list->Select(link, false);
+        }
         VqAVPageViewSetFocusAnnot(view, link, 0);
         const AVMenu menu = VqAVAppGetMenuByName(kEditLinkMenu);
         if (!menu)
@@ -493,6 +545,8 @@ ASBool EditLinkAdjustCursor(AVTool, AVPageView view, ASInt32 x, ASInt32 y)
 ASBool EditLinkKey(AVTool, ASUns16 key, ASInt16)
 {
     try {
+        if (gTools.current)
+            gTools.current->Refresh();
         switch (key) {
         case kAVKeyLeft: NudgeSelectedLinks(-kNudge, 0); return 1;
         case kAVKeyRight: NudgeSelectedLinks(kNudge, 0); return 1;
@@ -601,7 +655,7 @@ void DeleteFocusLink(void*)
             throw;
         }
         VqPDPageRelease(page);
-        Repaint(view, r);
+        RepaintLink(view, link, r);
     });
 }
 
@@ -620,6 +674,8 @@ void RunLinkMenuCommand(LinkMenuCommand command)
     using C = LinkMenuCommand;
     Quietly([&] {
         LinkSelection* list = gTools.current;
+        if (list)
+            list->Refresh();
         const CosObj ref = gTools.menuRef;
         switch (command) {
         case C::MakeDefault: LinkAnnotMakeDefault(LinkAnnotHandler(), ref); return;
@@ -685,7 +741,7 @@ void CreateLinkFromRect(AVPageView view, const AVDevRect* rect)
         VqPDPageAddAnnot(page, -2, link);
         onPage = true;
         AddNewLinkStep(VqPDPageGetCosObj(page), link);
-        Repaint(view, *rect);
+        RepaintLink(view, link, *rect);
         if (action == kCustomAction) {
             LinkAnnotProperties(LinkAnnotHandler(), link, view);
             return;

@@ -1,5 +1,7 @@
 #include "plugins/V5Links/LinkUndo.h"
 
+#include <algorithm>
+
 #include "core/hft/VqHFTCall.h"
 #include "plugins/Shared/PlugInShell.h"
 
@@ -55,17 +57,17 @@ void RepaintAnnotInActiveView(CosObj link)
         return;
     AVDevRect r{};
     VqAVPageViewGetAnnotRect(view, link, &r);
-    Repaint(view, r);
+    RepaintLink(view, link, r);
 }
 
-void RepaintPageRectInActiveView(const ASFixedRect& rect)
+void RepaintPageRectInActiveView(CosObj link, const ASFixedRect& rect)
 {
     const AVPageView view = ActiveView();
     if (!view)
         return;
     AVDevRect r{};
     VqAVPageViewRectToDevice(view, &rect, &r);
-    Repaint(view, r);
+    RepaintLink(view, link, r);
 }
 
 // Undo and redo catch the core's failures and answer 0; what was done
@@ -113,8 +115,8 @@ ASBool PutRect(const MoveLinkStep& s, bool undo)
 {
     return Guarded([&] {
         VqPDAnnotSetRect(s.link, undo ? &s.oldRect : &s.newRect);
-        RepaintPageRectInActiveView(s.oldRect);
-        RepaintPageRectInActiveView(s.newRect);
+        RepaintPageRectInActiveView(s.link, s.oldRect);
+        RepaintPageRectInActiveView(s.link, s.newRect);
     });
 }
 
@@ -156,7 +158,7 @@ ASBool PutLook(const ModifyLinkStep& s, bool undo)
             PutKept(s.link, s.keys[i], undo ? s.before[i] : s.after[i]);
         ASFixedRect rect{};
         VqPDAnnotGetRect(s.link, &rect);
-        RepaintPageRectInActiveView(rect);
+        RepaintPageRectInActiveView(s.link, rect);
     });
     if (gLookChanged)
         gLookChanged(s.link);
@@ -192,6 +194,21 @@ void Repaint(AVPageView view, const AVDevRect& r)
 {
     VqAVPageViewInvalidateRect(view, &r);
     VqAVPageViewFlushInvalidRects(view);
+}
+
+void RepaintLink(AVPageView view, CosObj link, const AVDevRect& r)
+{
+    // The border's pen is centred on the rectangle's edges, half of it
+    // outside; the selection's frame too.
+    ASInt32 margin = 2;
+    try {
+        PDLinkAnnotBorder border{};
+        VqPDLinkAnnotGetBorder(link, &border);
+        if (border.width > 0)
+            margin += std::min<ASInt32>(border.width, 1000);
+    } catch (const CVqException&) {
+    }
+    Repaint(view, AVDevRect{r.left - margin, r.top - margin, r.right + margin, r.bottom + margin});
 }
 
 const char* const* ModifiedKeys(LinkAppearanceChangeKind kind)

@@ -80,8 +80,9 @@ using LinkLookChangedProc = void (*)(CosObj link);
 void SetLinkLookChangedProc(LinkLookChangedProc proc);
 
 // A page rectangle in view's device space, and a device rectangle of view
-// redrawn now.
+// redrawn now; for a link's rectangle with the border drawn over its edges.
 AVDevRect DeviceRect(AVPageView view, const ASFixedRect& r);
 void Repaint(AVPageView view, const AVDevRect& r);
+void RepaintLink(AVPageView view, CosObj link, const AVDevRect& r);
 
 }  // namespace v5links

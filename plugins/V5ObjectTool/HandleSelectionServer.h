@@ -16,11 +16,8 @@ namespace v5objtool {
 
 template <class Selection, const char* const* TypeName, ASInt32 Kind>
 struct HandleSelectionServer {
-    static ASAtom Type()
-    {
-        static const ASAtom atom = plugshell::Atom(*TypeName);
-        return atom;
-    }
+    // Asked of the core each time: a core started again numbers its atoms anew.
+    static ASAtom Type() { return plugshell::Atom(*TypeName); }
 
     static Selection* Get(AVDoc doc)
     {

@@ -19,6 +19,7 @@ namespace {
 using namespace vq::hft;
 
 constexpr double kImageHandlePixels = 8.0;
+constexpr ASUns16 kShiftModifier = 1;
 
 QuadPoint UnitToDevice(AVPageView view, const DMatrix& m, double u, double v)
 {
@@ -70,10 +71,13 @@ void QuadDragMoved(ASInt32 x, ASInt32 y, void* data)
     d.last = now;
     if (d.shown)
         ToggleBand(d);
-    if (d.rotate)
+    if (d.rotate) {
         d.angle = RotateQuad(*d.start, *d.work, d.centre, d.press, now);
-    else
-        ResizeQuad(*d.start, *d.work, d.handle, x - d.press.x, y - d.press.y);
+    } else {
+        bool keepRatio = false;
+        plugshell::Quietly([&] { keepRatio = (VqAVSysGetModifiers() & kShiftModifier) != 0; });
+        ResizeQuad(*d.start, *d.work, d.handle, x - d.press.x, y - d.press.y, keepRatio);
+    }
     ToggleBand(d);
 }
 
@@ -293,13 +297,15 @@ ASInt32 CVqImageSelection::DragHandle(AVPageView view, ASInt32 code)
     if (code < kHitInside || code > kHitRotation - 1)
         return kAVTrackMouseQuit;
     saved = outline;
-    return RunQuadDrag(view, saved, outline, code - kHitFirstHandle, false, centre, nullptr);
+    work = outline;
+    return RunQuadDrag(view, saved, work, code - kHitFirstHandle, false, centre, nullptr);
 }
 
 ASInt32 CVqImageSelection::DragRotation(AVPageView view)
 {
     saved = outline;
-    return RunQuadDrag(view, saved, outline, 0, true, centre, nullptr);
+    work = outline;
+    return RunQuadDrag(view, saved, work, 0, true, centre, nullptr);
 }
 
 void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
@@ -313,14 +319,14 @@ void CVqImageSelection::ApplyTransform(AVPageView view, ASInt32 code)
     DMatrix n;
     if (code == kHitInside) {
         double x0, y0, x1, y1;
-        DevicePointToPageD(view, outline[0], &x0, &y0);
+        DevicePointToPageD(view, work[0], &x0, &y0);
         DevicePointToPageD(view, saved[0], &x1, &y1);
         n = old.Then(DMatrix{1, 0, 0, 1, x0 - x1, y0 - y1});
     } else {
         double q0x, q0y, q1x, q1y, q2x, q2y;
-        DevicePointToPageD(view, outline[0], &q0x, &q0y);
-        DevicePointToPageD(view, outline[1], &q1x, &q1y);
-        DevicePointToPageD(view, outline[2], &q2x, &q2y);
+        DevicePointToPageD(view, work[0], &q0x, &q0y);
+        DevicePointToPageD(view, work[1], &q1x, &q1y);
+        DevicePointToPageD(view, work[2], &q2x, &q2y);
         n = DMatrix{q1x - q0x, q1y - q0y, q2x - q1x, q2y - q1y, 0, 0};
         // The corner or edge opposite the dragged handle keeps its place,
         // the centre for a rotation.

@@ -54,7 +54,11 @@ public:
     DragQuad outline{};    // C0..C3: the images of (0, 0), (1, 0), (1, 1), (0, 1)
     std::array<DragQuad, 9> handles{};
     bool hasHandles = false;
-    DragQuad saved{};  // the outline when the drag began
+    // The drag's own quads: the outline when it began and the one it shows.
+    // The view paints while the mouse moves, and every paint computes the
+    // shapes again from the image, so the drag keeps its quads apart.
+    DragQuad saved{};
+    DragQuad work{};
     QuadPoint centre{};
 };
 
@@ -74,8 +78,9 @@ void RegisterImageSelectionServer();
 AVCursor RotateCursor();
 // Shared by the image and path selections: a standard cursor shown; the
 // view's mouse loop over a quad drag from the mouse's position (a resize
-// by handle h, or a rotation about centre whose angle it gives), the
-// working quad back at the start unless the button was released; a quad
+// by handle h, or a rotation about centre whose angle it gives; a corner
+// keeps the proportions while Shift is held), the working quad back at the
+// start unless the button was released; a quad
 // filled red or outlined; a quad's bounding rectangle; the red pen.
 bool ShowStandardCursor(ASInt32 id);
 ASInt32 RunQuadDrag(AVPageView view, const DragQuad& start, DragQuad& work, ASInt32 handle, bool rotate,

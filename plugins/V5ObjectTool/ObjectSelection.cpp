@@ -121,11 +121,9 @@ ASInt32 CVqObjectSelection::Unselect(const CVqPageObject* entry)
     return RemoveAt(at) ? 1 : 0;
 }
 
-ASAtom ObjectSelectionType()
-{
-    static const ASAtom atom = plugshell::Atom(kObjectSelectionType);
-    return atom;
-}
+// Asked of the core each time, never kept: a core started again (as the
+// program's tests start it) numbers its atoms anew.
+ASAtom ObjectSelectionType() { return plugshell::Atom(kObjectSelectionType); }
 
 CVqObjectSelection* GetObjectSelection(AVDoc doc)
 {

@@ -284,11 +284,8 @@ ASInt32 PathCursor(ASInt32 code)
 
 }  // namespace
 
-ASAtom ObjectToolType()
-{
-    static const ASAtom atom = plugshell::Atom(kObjectToolType);
-    return atom;
-}
+// Asked of the core each time: a core started again numbers its atoms anew.
+ASAtom ObjectToolType() { return plugshell::Atom(kObjectToolType); }
 
 AVTool ObjectSelectionTool() { return &gObjectTool; }
 

@@ -117,7 +117,6 @@ bool CVqPathSelection::ComputeShapes(AVPageView view)
             return false;
         outline = {PageToDevicePoint(view, b.left, b.bottom), PageToDevicePoint(view, b.right, b.bottom),
                    PageToDevicePoint(view, b.right, b.top), PageToDevicePoint(view, b.left, b.top)};
-        work = outline;
         const DragQuad& o = outline;
         centre = PathPt((static_cast<long long>(o[0].x) + o[1].x) / 2, (static_cast<long long>(o[0].y) + o[2].y) / 2);
         const long long mx = (static_cast<long long>(o[0].x) + o[1].x) / 2;
@@ -178,7 +177,7 @@ void CVqPathSelection::Draw(bool on)
             UseRed(view);
             for (const DragQuad& h : handles)
                 DrawQuadShape(view, h, true);
-            DrawQuadShape(view, work, false);
+            DrawQuadShape(view, outline, false);
             for (const QuadPoint& p : points)
                 DrawQuadShape(view,
                               PathSquare(static_cast<long long>(p.x) - kPointMark, static_cast<long long>(p.y) + kPointMark,
@@ -203,15 +202,17 @@ ASInt32 CVqPathSelection::DragHandle(AVPageView view, ASInt32 code)
 {
     if (code < kHitInside || code >= kHitRotation)
         return kAVTrackMouseQuit;
+    saved = outline;
     work = outline;
-    return RunQuadDrag(view, outline, work, code - kHitFirstHandle, false, centre, nullptr);
+    return RunQuadDrag(view, saved, work, code - kHitFirstHandle, false, centre, nullptr);
 }
 
 ASInt32 CVqPathSelection::DragRotation(AVPageView view)
 {
+    saved = outline;
     work = outline;
     angle = 0;
-    return RunQuadDrag(view, outline, work, 0, true, centre, &angle);
+    return RunQuadDrag(view, saved, work, 0, true, centre, &angle);
 }
 
 void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
@@ -230,13 +231,13 @@ void CVqPathSelection::ApplyTransform(AVPageView view, ASInt32 code)
     if (code == kHitInside) {
         double wx, wy, ox, oy;
         DeviceToPageD(view, work[0], &wx, &wy);
-        DeviceToPageD(view, outline[0], &ox, &oy);
+        DeviceToPageD(view, saved[0], &ox, &oy);
         set(old.Then(DMatrix{1, 0, 0, 1, wx - ox, wy - oy}));
     } else if (code < kHitRotation) {
         // An axis of no extent on screen (a horizontal or vertical line, a
         // dot) keeps its scale: only the other one follows the handle.
-        const double ow = static_cast<double>(outline[1].x) - outline[0].x;
-        const double oh = static_cast<double>(outline[2].y) - outline[0].y;
+        const double ow = static_cast<double>(saved[1].x) - saved[0].x;
+        const double oh = static_cast<double>(saved[2].y) - saved[0].y;
         const double sx = ow != 0 ? (static_cast<double>(work[1].x) - work[0].x) / ow : 1.0;
         const double sy = oh != 0 ? (static_cast<double>(work[2].y) - work[0].y) / oh : 1.0;
         const DMatrix n1 = old.Then(DMatrix{ToDouble(ToFixed(sx)), 0, 0, ToDouble(ToFixed(sy)), 0, 0});

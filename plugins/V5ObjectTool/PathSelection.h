@@ -27,8 +27,9 @@ class CVqPathSelection {
 public:
     CVqPathSelection(AVDoc doc, ASInt32 pageNum, CVqPageObject* entry) : doc(doc), pageNum(pageNum), entry(entry) {}
 
-    // Outline, working outline, handles, centre and point marks from the
-    // path's box and data; false when the path cannot be read.
+    // Outline, handles, centre and point marks from the path's box and
+    // data; false when the path cannot be read. The drag's quads stay as
+    // they are: the view paints, and computes these again, while it runs.
     bool ComputeShapes(AVPageView view);
     ASInt32 HandleHitTest(ASInt32 x, ASInt32 y) const;
     void Draw(bool on);
@@ -41,8 +42,9 @@ public:
     ASInt32 pageNum;
     CVqPageObject* entry;  // kind path; not owned
     double angle = 0;      // of the last rotation drag, radians clockwise on screen
-    DragQuad work{};       // W0..W3
     DragQuad outline{};    // O0..O3: (left, bottom), (right, bottom), (right, top), (left, top)
+    DragQuad saved{};      // the outline when the drag began
+    DragQuad work{};       // W0..W3, the outline the drag shows
     std::array<DragQuad, 9> handles{};
     std::vector<QuadPoint> points;
     QuadPoint centre{};

@@ -38,7 +38,7 @@ CBPVector Between(QuadPoint from, QuadPoint to)
 
 }  // namespace
 
-void ResizeQuad(const DragQuad& start, DragQuad& work, ASInt32 h, ASInt32 dx, ASInt32 dy)
+void ResizeQuad(const DragQuad& start, DragQuad& work, ASInt32 h, ASInt32 dx, ASInt32 dy, bool keepRatio)
 {
     if (h == kMoveHandle) {
         for (int i = 0; i < 4; ++i)
@@ -47,7 +47,7 @@ void ResizeQuad(const DragQuad& start, DragQuad& work, ASInt32 h, ASInt32 dx, AS
     }
     if (h < 0 || h > 7)
         return;
-    if (h % 2 == 0) {
+    if (keepRatio && h % 2 == 0) {
         // The dragged corner moves along its diagonal; an axis-parallel
         // diagonal (an outline turned by 45 degrees) leaves dy free.
         const CBPVector g = (h == 0 || h == 4) ? Between(start[0], start[2]) : Between(start[3], start[1]);

@@ -23,11 +23,12 @@ using DragQuad = std::array<QuadPoint, 4>;
 inline constexpr ASInt32 kMoveHandle = -1;
 
 // Writes the corners of work that handle h moves by (dx, dy) from start.
-// A corner keeps the outline's proportions by moving along its diagonal;
-// its neighbours take the parts of the movement along their edges, so a
-// rectangle stays a rectangle. Without movement, or with an edge of no
-// length, work becomes start: the angles would be 0 / 0.
-void ResizeQuad(const DragQuad& start, DragQuad& work, ASInt32 h, ASInt32 dx, ASInt32 dy);
+// A corner follows the mouse, or with keepRatio moves along its diagonal,
+// which keeps the outline's proportions; its neighbours take the parts of
+// the movement along their edges, so a rectangle stays a rectangle.
+// Without movement, or with an edge of no length, work becomes start: the
+// angles would be 0 / 0.
+void ResizeQuad(const DragQuad& start, DragQuad& work, ASInt32 h, ASInt32 dx, ASInt32 dy, bool keepRatio);
 
 // Turns start about centre by the angle from `from` to `to` (both seen from
 // centre) into work and returns that angle in radians, positive clockwise

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -23,6 +26,7 @@
 
 #include "Libraries/ZURid/Utilities/ui/CBPTabCtrl.h"
 #include "host/app/CVqAVAppFrame.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/ui/CVqActionDlgs.h"
 #include "host/dialogs/ui/CVqObjPropsDlg.h"
 #include "host/viewer/ui/CVqAVPageViewTooltip.h"
@@ -539,6 +543,243 @@ TEST_F(MainProgramLinks, WebAddressesOfAllPagesBecomeLinksAsTheTextHasThem)
                             "https://example.org/very/long/path",
                             "mailto:someone@example.org", "ftp://files.example.net/pub"})
         EXPECT_NE(listed.find(std::string(uri) + "\n"), std::string::npos) << uri << " in\n" << listed;
+}
+
+// The link editing tool a person picks (Home > Tools > Edit Links), driven
+// by the display's mouse and keys on the links of page 1 (link i spans x 70
+// to 200, y 690 - 50 i to 715 - 50 i): each way of choosing links, then a
+// change of them, one undo step that Undo takes back and Redo gives again
+// whole; the links kept at the end are saved and read back by qpdf.
+TEST_F(MainProgramLinks, TheLinkToolChoosesMovesResizesAndDeletesLinksEachOneUndoStep)
+{
+    ASSERT_TRUE(fs::exists(file)) << "Ghostscript wrote no links.pdf";
+    constexpr int kEditLinksCommand = 33097;
+    CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    s.run.Send(kEditLinksCommand);
+    ASSERT_EQ(s.ActiveTool(), "EditLink");
+    const PDDoc pd = s.Doc()->GetPDDoc();
+    std::vector<CosObj> links;
+    {
+        const PDPage page = VqPDDocAcquirePage(pd, 0);
+        for (ASInt32 i = 0; i < VqPDPageGetNumAnnots(page); ++i)
+            links.push_back(VqPDPageGetAnnot(page, i));
+        VqPDPageRelease(page);
+    }
+    ASSERT_EQ(links.size(), 8u);
+    // Every link's Rect (or "gone" when it left Annots), in their first order.
+    const auto state = [&] {
+        std::string out;
+        const PDPage page = VqPDDocAcquirePage(pd, 0);
+        for (CosObj link : links) {
+            if (VqPDPageGetAnnotIndex(page, link) < 0) {
+                out += "gone;";
+                continue;
+            }
+            ASFixedRect r{};
+            VqPDAnnotGetRect(link, &r);
+            char text[80];
+            std::snprintf(text, sizeof text, "%g %g %g %g;", r.left / 65536.0, r.bottom / 65536.0, r.right / 65536.0,
+                          r.top / 65536.0);
+            out += text;
+        }
+        VqPDPageRelease(page);
+        return out;
+    };
+    const auto expected = [&](std::initializer_list<std::pair<int, std::string>> changed) {
+        std::string out;
+        for (int i = 0; i < 8; ++i) {
+            std::string rect = std::to_string(70) + " " + std::to_string(690 - 50 * i) + " 200 " +
+                               std::to_string(715 - 50 * i);
+            for (const auto& [at, to] : changed)
+                if (at == i)
+                    rect = to;
+            out += rect + ";";
+        }
+        return out;
+    };
+    const std::string original = state();
+    ASSERT_EQ(original, expected({}));
+
+    wxUIActionSimulator person;
+    const auto clickWith = [&](int key, double x, double y) {
+        person.MouseMove(s.ScreenOf(x, y));
+        guitest::Settle();
+        // The key is down before the press reaches the view and up after.
+        if (key) {
+            person.KeyDown(key);
+            guitest::Settle();
+        }
+        person.MouseClick();
+        guitest::Settle();
+        if (key) {
+            person.KeyUp(key);
+            guitest::Settle();
+        }
+    };
+    // Each row presses at x points of its own: two clicks at one place in
+    // quick succession would be a double click.
+    double x = 90;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"a click chooses a link, the right arrow moves it",
+         [&] {
+             clickWith(0, x, 702);
+             s.Key(WXK_RIGHT);
+         },
+         expected({{0, "72 690 202 715"}})},
+        {"Shift adds a link, the up arrow moves both",
+         [&] {
+             clickWith(0, x, 702);
+             clickWith(WXK_SHIFT, x, 652);
+             s.Key(WXK_UP);
+         },
+         expected({{0, "70 692 200 717"}, {1, "70 642 200 667"}})},
+        {"Control takes a chosen link out again",
+         [&] {
+             clickWith(0, x, 702);
+             clickWith(WXK_SHIFT, x, 652);
+             clickWith(WXK_CONTROL, x, 702);
+             s.Key(WXK_LEFT);
+         },
+         expected({{1, "68 640 198 665"}})},
+        {"a band from empty space chooses the links inside it",
+         [&] {
+             clickWith(0, x, 702);
+             s.Drag(60, 670, 210, 585);
+             s.Key(WXK_DOWN);
+         },
+         expected({{1, "70 638 200 663"}, {2, "70 588 200 613"}})},
+        {"a drag moves the link pressed",
+         [&] { s.Drag(x, 702, x + 40, 682); },
+         expected({{0, "110 670 240 695"}})},
+        {"the corner handle resizes",
+         [&] { s.Drag(200, 590, 230, 570); },
+         expected({{2, "70 570 230 615"}})},
+        {"Delete takes the chosen links",
+         [&] {
+             clickWith(0, x, 702);
+             clickWith(WXK_SHIFT, x, 502);
+             s.Key(WXK_DELETE);
+         },
+         expected({{0, "gone"}, {4, "gone"}})},
+    };
+    auto& history = s.Doc()->GetUndoManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 12;
+        const int groups = history.GetUndoCount();
+        c.act();
+        s.Repaint();
+        EXPECT_EQ(state(), c.wanted);
+        EXPECT_EQ(history.GetUndoCount(), groups + 1) << "one undo step";
+        s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+        s.Repaint();
+        EXPECT_EQ(state(), original) << "undone";
+        s.run.Send(CVqAVAppFrame::kCmdEditRedo);
+        s.Repaint();
+        EXPECT_EQ(state(), c.wanted) << "redone";
+        s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+        s.Repaint();
+        ASSERT_EQ(state(), original);
+    }
+
+    // With New Link asked for (Insert > Link), a press on a link still takes
+    // hold of that link: no Create Link dialog (cancelled, were it shown).
+    s.ShowTab("AVRibbon:Categories:Insert");
+    ASSERT_TRUE(s.ChooseIn("AVRibbon:Categories:Insert", "AVRibbon:Panel:BookmarkLink",
+                           "AVRibbon:Insert:BookmarkLink:Link"));
+    ASSERT_EQ(s.ActiveTool(), "EditLink");
+    bool asked = false;
+    vq::ui::SetTimer(4375, 50, [&](unsigned) {
+        if (wxWindow* radio = ControlIn("Create Link", 1007)) {
+            asked = true;
+            wxCommandEvent e(wxEVT_BUTTON, vq::ui::WxId(2));
+            e.SetEventObject(wxGetTopLevelParent(radio));
+            wxGetTopLevelParent(radio)->ProcessWindowEvent(e);
+        }
+    });
+    s.Drag(160, 702, 200, 682);
+    vq::ui::KillTimer(4375);
+    EXPECT_FALSE(asked) << "a press on a link asked for a new link";
+    EXPECT_EQ(state(), expected({{0, "110 670 240 695"}}));
+    s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+    s.Repaint();
+    ASSERT_EQ(state(), original);
+
+    // A double click opens the link's properties.
+    person.MouseMove(s.ScreenOf(135, 652));
+    guitest::Settle();
+    person.MouseDblClick();
+    guitest::Settle();
+    void* sheet = VqAVAppGetObjPropsDialog(0xFFFF, CosObj{}, 0);
+    ASSERT_NE(sheet, nullptr) << "the double click shows the sheet";
+    guitest::KeepScreenshot("VeltoPDF-link-tool-properties");
+    VqAVObjPropsDlgHide(sheet);
+    guitest::Settle();
+    EXPECT_EQ(state(), original) << "the double click moved nothing";
+
+    // A drag on empty space draws a new link: "Go to a page view", page 3.
+    guitest::Script script(4374);
+    script.Then([] { return ControlIn("Create Link", 1007); },
+                [](wxWindow* radio) { PressOk(wxGetTopLevelParent(radio)); });
+    script.Then([] { return wxWindow::FindWindowById(vq::ui::WxId(CVqActionGoToDlg::kPage)); },
+                [](wxWindow* page) {
+                    dynamic_cast<wxTextCtrl*>(page)->ChangeValue("3");
+                    PressOk(wxGetTopLevelParent(page));
+                });
+    const int before = history.GetUndoCount();
+    s.Drag(300, 600, 400, 570);
+    guitest::WaitWhile([&] { return !script.Done(); });
+    ASSERT_TRUE(script.Done());
+    s.Repaint();
+    const auto count = [&] {
+        const PDPage page = VqPDDocAcquirePage(pd, 0);
+        const ASInt32 n = VqPDPageGetNumAnnots(page);
+        VqPDPageRelease(page);
+        return n;
+    };
+    EXPECT_EQ(count(), 9);
+    EXPECT_EQ(history.GetUndoCount(), before + 1);
+    s.run.Send(CVqAVAppFrame::kCmdEditUndo);
+    EXPECT_EQ(count(), 8);
+    s.run.Send(CVqAVAppFrame::kCmdEditRedo);
+    EXPECT_EQ(count(), 9);
+
+    // Kept for the save: link 0 moved, link 2 resized, link 4 deleted.
+    s.Drag(135, 702, 175, 682);
+    s.Drag(200, 590, 230, 570);
+    clickWith(0, 135, 502);
+    s.Key(WXK_DELETE);
+    s.Repaint();
+    guitest::KeepScreenshot("VeltoPDF-link-tool");
+    ASSERT_TRUE(s.Save());
+    const std::string said = vqtest::CommandOutput("qpdf --check '" + file.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    std::string json = vqtest::CommandOutput("qpdf --json=2 --json-key=qpdf '" + file.string() + "' 2>/dev/null");
+    json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return c == ' ' || c == '\n'; }), json.end());
+    // The Rects of the page's Annots, in their order: link 4 deleted, link 0
+    // moved, link 2 resized, the new link last.
+    const std::size_t annots = json.find("\"/Annots\":[");
+    ASSERT_NE(annots, std::string::npos);
+    std::vector<std::string> rects;
+    const std::size_t listEnd = json.find(']', annots);
+    for (std::size_t at = json.find('"', annots + 11); at < listEnd; at = json.find('"', at + 1)) {
+        const std::size_t end = json.find('"', at + 1);
+        const std::string ref = json.substr(at + 1, end - at - 1);
+        at = end;
+        const std::size_t object = json.find("\"obj:" + ref + "\":{\"value\":{");
+        ASSERT_NE(object, std::string::npos) << ref;
+        const std::size_t rect = json.find("\"/Rect\":[", object);
+        rects.push_back(json.substr(rect + 8, json.find(']', rect) - rect - 7));
+    }
+    EXPECT_EQ(rects, (std::vector<std::string>{"[110.0,670.0,240.0,695.0]", "[70.0,640.0,200.0,665.0]",
+                                               "[70.0,570.0,230.0,615.0]", "[70,540,200,565]", "[70,440,200,465]",
+                                               "[70,390,200,415]", "[70,340,200,365]", "[300.0,570.0,400.0,600.0]"}));
 }
 
 }  // namespace

@@ -153,6 +153,26 @@ TEST_F(TabCtrlTest, RemoveAllPanelsHidesThePagesAndKeepsTheirWindows)
     EXPECT_TRUE(log.empty());
 }
 
+// A sheet shown again takes its pages back after removing them all: each
+// keeps its tab, the first shown, the others behind their tabs.
+TEST_F(TabCtrlTest, PagesAddedAgainAfterRemovingThemAllKeepTheirTabs)
+{
+    TabbedDialog* dialog = Make({true, true});
+    dialog->tabs->RemoveAllPanels();
+    guitest::Settle();
+    for (std::size_t i = 0; i < dialog->pages.size(); ++i)
+        ASSERT_EQ(dialog->tabs->AddPanel(dialog->pages[i], "page" + std::to_string(i + 1)), static_cast<int>(i));
+    dialog->tabs->LayoutCurrentPanel();
+    guitest::Settle();
+    EXPECT_EQ(dialog->tabs->GetCurrentPanel(), dialog->pages[0]);
+    EXPECT_TRUE(dialog->pages[0]->IsShownOnScreen());
+    // A click on the second tab: the notebook goes there only when the tab
+    // is there to click (it turns to no page it hides the tab of).
+    dialog->tabs->ChangeSelection(1);
+    guitest::Settle();
+    EXPECT_EQ(dialog->tabs->GetSelection(), 1) << "the second page's tab is not shown";
+}
+
 TEST_F(TabCtrlTest, StartTabIsClampedToThePagesThereAre)
 {
     struct Case {

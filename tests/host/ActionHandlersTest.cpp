@@ -12,6 +12,7 @@
 #include "host/app/VqAVServices.h"
 #include "host/dialogs/CVqDocPropInitialViewModel.h"
 #include "host/dialogs/CVqGoToRemoteModel.h"
+#include "host/dialogs/CVqAVUndoManager.h"
 #include "host/dialogs/CVqObjPropsActionList.h"
 #include "host/dialogs/CVqObjPropsSheet.h"
 #include "host/dialogs/VqAVActionHandlers.h"
@@ -574,6 +575,8 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
 
     CVqObjPropsActionList tab;
     tab.SetAction(link, goTo, A("A"));
+    CVqAVUndoManager& history = app.ActiveDocument()->GetUndoManager();
+    const int groups = history.GetUndoCount();
     ASSERT_EQ(tab.Items().size(), 2u);
     EXPECT_EQ(tab.Items()[0].title, "Go to a page in this document ");
     EXPECT_EQ(tab.Items()[0].lines, (std::vector<std::string>{"Page number: 2", "Zoom level: Fit Width"}));
@@ -584,6 +587,17 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(uri, A("Next")), goTo));
     EXPECT_FALSE(VqCosDictKnown(goTo, A("Next")));
     EXPECT_FALSE(tab.Move(0, true));
+    // The move is one undo step: Undo gives the old chain back, Redo the new.
+    ASSERT_EQ(history.GetUndoCount(), groups + 1);
+    EXPECT_EQ(history.TopUndoGroup()->Title(), kEditActionsTitle);
+    history.Undo(1);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), goTo));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(goTo, A("Next")), uri));
+    EXPECT_FALSE(VqCosDictKnown(uri, A("Next")));
+    history.Redo(1);
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(link, A("A")), uri));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(uri, A("Next")), goTo));
+    EXPECT_FALSE(VqCosDictKnown(goTo, A("Next")));
 
     // An unknown type and an action whose description fails stay listed
     // and stay in the chain through every later edit.
@@ -613,6 +627,20 @@ TEST_F(ActionHandlers, ActionTabListsAndRelinksTheChain)
     const CosObj added = VqCosDictGet(goTo, A("Next"));
     EXPECT_EQ(Describe("URI", added), (std::vector<std::string>{"https://added/"}));
     EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(added, A("Next")), named));
+
+    // An edit through the handler's dialog is one undo step too.
+    ui.webLinkDialog = [](ASCab cab) { return ApplyWebLinkDialog(cab, "https://edited/"); };
+    const int beforeEdit = history.GetUndoCount();
+    tab.Edit(1);
+    EXPECT_EQ(history.GetUndoCount(), beforeEdit + 1);
+    EXPECT_EQ(tab.Items()[1].lines, (std::vector<std::string>{"https://edited/"}));
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://edited/"}));
+    history.Undo(1);
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://added/"}));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(goTo, A("Next")), A("Next")), named));
+    history.Redo(1);
+    EXPECT_EQ(Describe("URI", VqCosDictGet(goTo, A("Next"))), (std::vector<std::string>{"https://edited/"}));
+    EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(VqCosDictGet(goTo, A("Next")), A("Next")), named));
 
     while (!tab.Items().empty())
         tab.Delete(0);

@@ -467,6 +467,59 @@ TEST_F(KeywordLinks, CreateAllLinksEveryWholeWordOccurrenceFindFinds)
     State().activePDDoc = State().viewPDDoc = doc.pd;
 }
 
+// Lines set as tightly as their type: a link made on one line reaches a
+// little into the next line's words. Create All still gives every
+// occurrence Find finds a link of its own, over its own word.
+TEST_F(KeywordLinks, CreateAllLinksEveryOccurrenceOfTightlySetLines)
+{
+    const struct {
+        const char* name;
+        bool exact;
+        std::vector<std::string> under;  // pdftotext's words under each link
+    } cases[] = {
+        {"exact phrase", true, {"SpiderMonkey,", "SpiderMonkey,", "SpiderMonkey", "SpiderMonkey"}},
+        {"inside words too", false, {"SpiderMonkey,", "SpiderMonkey,", "SpiderMonkey", "SpiderMonkey", "SpiderMonkeys"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinksDoc tight;
+        tight.Make("keywords-tight");
+        ASSERT_TRUE(tight.Made()) << "Ghostscript made no keywords-tight.pdf";
+        PutText(cab, kKeyFind, "SpiderMonkey");
+        VqASCabPutBool(cab, kKeyMatchAll, c.exact);
+        KeywordLinksController engine(cab);
+        engine.CreateAll();
+
+        std::vector<vq::pagetext::PageText::Word> words;
+        for (const PageWord& w : ReadPageWords(tight.pd, 0))
+            words.push_back({w.text + (w.blankAfter ? " " : ""), w.quad});
+        vq::pagetext::PageText text;
+        text.Build(words, false);
+        const std::string prepared = vq::pagetext::PrepareFindText("SpiderMonkey", false);
+        int found = 0;
+        for (ASInt32 from = 0, first = 0, last = 0; text.Find(prepared, c.exact, true, from, first, last);
+             from = last + 1)
+            ++found;
+
+        const std::string saved = tight.Save("tight.pdf");
+        const QpdfObjects q(saved);
+        const auto page = q.Entries("\"" + q.PageRefs().at(0) + "\"");
+        ASSERT_TRUE(page.count("/Annots"));
+        const std::string list = q.Resolved(page.at("/Annots"));
+        std::vector<std::string> under;
+        for (std::size_t i = 0; (i = list.find('"', i)) != std::string::npos;) {
+            const std::size_t end = list.find('"', i + 1);
+            const std::vector<double> r = Numbers(q.Entries(list.substr(i, end - i + 1)).at("/Rect"));
+            i = end + 1;
+            ASSERT_EQ(r.size(), 4u);
+            under.push_back(WordsInside(saved, 1, r[0], r[1], r[2], r[3]));
+        }
+        EXPECT_EQ(under, c.under);
+        EXPECT_EQ(static_cast<int>(under.size()), found) << "one link an occurrence Find finds";
+    }
+    State().activePDDoc = State().viewPDDoc = doc.pd;
+}
+
 // A second Create All finds the same occurrences under the first run's
 // links: a link laid over them would take their clicks.
 TEST_F(KeywordLinks, CreateAllMakesNoLinkOverALinkAlreadyThere)

@@ -315,7 +315,8 @@ TEST_F(LinkAppearance, NewAndMovedLinksUndoAndRedo)
     State().log.clear();
     ASSERT_TRUE(UndoLastGroup());
     EXPECT_EQ(Entry(link, "Rect"), "[70 690 200 715]");
-    EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 70 77 200 102", "flush", "invalidate 72 77 202 102",
+    // Grown by the border's width and two pixels: its pen lies over the edges.
+    EXPECT_EQ(State().log, (std::vector<std::string>{"invalidate 67 74 203 105", "flush", "invalidate 69 74 205 105",
                                                      "flush"}))
         << "the old and the new area repainted";
     ASSERT_TRUE(RedoLastGroup());

@@ -304,6 +304,36 @@ TEST_F(LinkTools, SelectingLinks)
     EXPECT_EQ(CurrentLinkSelection()->GetPageNum(), 2);
 }
 
+// New Link asked for, a press on a link still chooses that link; a band
+// around no link draws a new one there, a band around links chooses them;
+// after Undo the list holds its links where they stand.
+TEST_F(LinkTools, PressesChooseLinksAndABandAroundNoneDrawsANewLink)
+{
+    SetNewLinkPending(true);
+    Press(kUriLink);
+    EXPECT_EQ(gScript.runs, 0) << "no Create Link dialog for a press on a link";
+    EXPECT_EQ(Selected(), (std::vector<int>{kUriLink}));
+    EXPECT_TRUE(NewLinkPending());
+    Press(-1, 0, {300, 100, 400, 130}, true, 300, 100);
+    EXPECT_EQ(gScript.runs, 1);
+    EXPECT_FALSE(NewLinkPending());
+    Press(-1, 0, {300, 200, 400, 230}, true, 300, 200);
+    EXPECT_EQ(gScript.runs, 2) << "a band around no link";
+    EXPECT_EQ(doc.Count(), kFixtureLinkCount + 2);
+    Press(-1, 0, {60, 70, 210, 160}, true, 300, 600);
+    EXPECT_EQ(gScript.runs, 2) << "a band around links draws nothing";
+    EXPECT_EQ(Selected(), (std::vector<int>{kUriLink, kGoToLink}));
+
+    FreeUndoGroups();
+    EditLinkKey(EditLinkTool(), kAVKeyRight, 0);
+    ASSERT_TRUE(UndoLastGroup());
+    State().undoGroups.pop_back();
+    EXPECT_EQ(RectOf(kUriLink), "[70 690 200 715]");
+    EditLinkKey(EditLinkTool(), kAVKeyRight, 0);
+    EXPECT_EQ(RectOf(kUriLink), "[72 690 202 715]") << "moved from where Undo put it";
+    EXPECT_EQ(RectOf(kGoToLink), "[72 640 202 665]");
+}
+
 TEST_F(LinkTools, SelectionMarksDrawnByOneProcedureRegisteredOnce)
 {
     for (int round = 0; round < 3; ++round) {

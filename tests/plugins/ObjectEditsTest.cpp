@@ -544,23 +544,31 @@ TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
         ASInt32 code;
         double px, py;  // the press, page space
         ASInt32 dx, dy;
+        bool shift;  // held while dragging
         DMatrix wanted;
         ASInt32 cursor;
     } cases[] = {
-        {"H1 bottom-left corner keeps the proportions", 2, 74, 502, -10, 30, {110, 0, 0, 110, 62, 490}, kSizeNeSwCursor},
-        {"H2 bottom edge", 3, 122, 502, 5, 20, {100, 0, 0, 120, 72, 480}, kSizeNsCursor},
-        {"H3 bottom-right corner", 4, 170, 502, 20, 20, {120, 0, 0, 120, 72, 480}, kSizeNwSeCursor},
-        {"H4 right edge changes the width only", 5, 170, 550, 30, 7, {130, 0, 0, 100, 72, 500}, kSizeWeCursor},
-        {"H5 top-right corner keeps the bottom-left", 6, 170, 598, 20, -20, {120, 0, 0, 120, 72, 500}, kSizeNeSwCursor},
-        {"H6 top edge", 7, 122, 598, 0, -10, {100, 0, 0, 110, 72, 500}, kSizeNsCursor},
-        {"H7 top-left corner", 8, 74, 598, -20, -20, {120, 0, 0, 120, 52, 500}, kSizeNwSeCursor},
-        {"H8 left edge", 9, 74, 550, -25, 0, {125, 0, 0, 100, 47, 500}, kSizeWeCursor},
-        {"rotation a quarter turn clockwise about the centre", 10, 122, 612, 100, 62, {0, -100, 100, 0, 72, 600}, -1},
-        {"inside moves", 1, 100, 550, 40, 10, {100, 0, 0, 100, 112, 490}, kSizeAllCursor},
-        {"inside without a move changes nothing", 1, 100, 550, 0, 0, {100, 0, 0, 100, 72, 500}, kSizeAllCursor},
+        {"H1 bottom-left corner with Shift keeps the proportions", 2, 74, 502, -10, 30, true, {110, 0, 0, 110, 62, 490},
+         kSizeNeSwCursor},
+        {"H1 bottom-left corner follows the mouse", 2, 74, 502, -10, 30, false, {110, 0, 0, 130, 62, 470},
+         kSizeNeSwCursor},
+        {"H2 bottom edge", 3, 122, 502, 5, 20, false, {100, 0, 0, 120, 72, 480}, kSizeNsCursor},
+        {"H3 bottom-right corner", 4, 170, 502, 20, 10, false, {120, 0, 0, 110, 72, 490}, kSizeNwSeCursor},
+        {"H4 right edge changes the width only", 5, 170, 550, 30, 7, false, {130, 0, 0, 100, 72, 500}, kSizeWeCursor},
+        {"H5 top-right corner with Shift keeps the bottom-left", 6, 170, 598, 20, -20, true, {120, 0, 0, 120, 72, 500},
+         kSizeNeSwCursor},
+        {"H6 top edge", 7, 122, 598, 0, -10, false, {100, 0, 0, 110, 72, 500}, kSizeNsCursor},
+        {"H7 top-left corner", 8, 74, 598, -20, -20, false, {120, 0, 0, 120, 52, 500}, kSizeNwSeCursor},
+        {"H8 left edge", 9, 74, 550, -25, 0, false, {125, 0, 0, 100, 47, 500}, kSizeWeCursor},
+        {"rotation a quarter turn clockwise about the centre", 10, 122, 612, 100, 62, false,
+         {0, -100, 100, 0, 72, 600}, -1},
+        {"inside moves", 1, 100, 550, 40, 10, false, {100, 0, 0, 100, 112, 490}, kSizeAllCursor},
+        {"inside without a move changes nothing", 1, 100, 550, 0, 0, false, {100, 0, 0, 100, 72, 500},
+         kSizeAllCursor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        State().modifiers = c.shift ? 1 : 0;
         ObjectToolDoc doc(ObjectPagePdf(kRedImage));
         ASSERT_TRUE(doc.Build());
         const std::size_t drawn = State().drawn.size();
@@ -595,6 +603,7 @@ TEST_F(ObjectEditsTest, ImageHandlesScaleRotateAndMoveAboutTheOppositeAnchor)
                                                          : std::vector<std::string>{"Transform Image"});
         SaveChecked(doc, "transformed.pdf");
     }
+    State().modifiers = 0;
 }
 
 TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
@@ -612,7 +621,7 @@ TEST_F(ObjectEditsTest, EscapeAndDegenerateOutlinesLeaveFiniteMatrices)
         State().trackPoints = {{press.x + 40, press.y - 40}};
         State().trackEnd = kAVTrackMouseCancelled;
         EXPECT_EQ(s->DragHandle(FakeView(), 6), kAVTrackMouseCancelled);
-        EXPECT_EQ(s->outline, s->saved);
+        EXPECT_EQ(s->work, s->saved);
         EXPECT_TRUE(State().outlines.empty());
         State().trackEnd = kAVTrackMouseReleased;
     }
@@ -685,17 +694,22 @@ TEST_F(ObjectEditsTest, PathHandlesScaleAboutTheOppositeEdgeAndRotateAboutTheCen
         ASInt32 code;
         double px, py;
         ASInt32 dx, dy;
+        bool shift;          // held while dragging
         std::string wanted;  // the path as drawn after, over the same page
     } cases[] = {
-        {"H4 right middle scales the width only, the left edge stays", 5, 398, 540, 100, 9,
+        {"H4 right middle scales the width only, the left edge stays", 5, 398, 540, 100, 9, false,
          "0 0 1 rg 300 500 200 80 re f"},
-        {"H5 top-right corner keeps the bottom-left", 6, 398, 578, 50, -20, "0 0 1 rg 300 500 150 120 re f"},
-        {"H1 bottom-left corner keeps the top-right", 2, 302, 502, -100, 0, "0 0 1 rg 200 420 200 160 re f"},
-        {"a move", 1, 350, 540, -50, 20, "0 0 1 rg 250 480 100 80 re f"},
-        {"a press on the rotation handle alone changes nothing", 10, 350, 590, 0, 0, kBluePath},
+        {"H5 top-right corner with Shift keeps the bottom-left and the proportions", 6, 398, 578, 50, -20, true,
+         "0 0 1 rg 300 500 150 120 re f"},
+        {"H5 top-right corner follows the mouse", 6, 398, 578, 50, -20, false, "0 0 1 rg 300 500 150 100 re f"},
+        {"H1 bottom-left corner with Shift keeps the top-right", 2, 302, 502, -100, 0, true,
+         "0 0 1 rg 200 420 200 160 re f"},
+        {"a move", 1, 350, 540, -50, 20, false, "0 0 1 rg 250 480 100 80 re f"},
+        {"a press on the rotation handle alone changes nothing", 10, 350, 590, 0, 0, false, kBluePath},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        State().modifiers = c.shift ? 1 : 0;
         ObjectToolDoc doc(ObjectPagePdf(kBluePath));
         ASSERT_TRUE(doc.Build());
         CVqPathSelection* s = SelectPath(State().activeDoc, 0, doc.First(kPathObject));
@@ -712,6 +726,7 @@ TEST_F(ObjectEditsTest, PathHandlesScaleAboutTheOppositeEdgeAndRotateAboutTheCen
                                                          : std::vector<std::string>{"Transform Path"});
         EXPECT_EQ(doc.DifferingPixels(SaveChecked(doc, "path.pdf"), doc.Write("w.pdf", ObjectPagePdf(c.wanted))), 0);
     }
+    State().modifiers = 0;
     // A quarter turn about the box's centre (350, 540): the 100 by 80 box
     // becomes 80 by 100 about the same centre.
     ObjectToolDoc doc(ObjectPagePdf(kBluePath));

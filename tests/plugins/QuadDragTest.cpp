@@ -36,31 +36,40 @@ std::string Text(const DragQuad& q)
 
 TEST(QuadDrag, EachHandleMovesItsCornersAndKeepsTheRestAsTheyWere)
 {
-    // dx 30: a corner follows its diagonal (slope -1/2 or 1/2), an edge
-    // handle only the part of (30, 12) across its edge.
+    // dx 30: a corner follows the mouse, or with the ratio kept its
+    // diagonal (slope -1/2 or 1/2); an edge handle only the part of (30, 12)
+    // across its edge.
     const struct {
         const char* name;
         ASInt32 h, dx, dy;
+        bool keepRatio;
         DragQuad wanted;
     } cases[] = {
-        {"move", kMoveHandle, 30, 12, {QuadPoint{130, 312}, {330, 312}, {330, 212}, {130, 212}}},
-        {"corner 0 along its diagonal", 0, 30, 12, {QuadPoint{130, 285}, {300, 285}, {300, 200}, {130, 200}}},
-        {"edge 0-1 moves down only", 1, 30, 12, {QuadPoint{100, 312}, {300, 312}, {300, 200}, {100, 200}}},
-        {"corner 1", 2, 30, 12, {QuadPoint{100, 315}, {330, 315}, {330, 200}, {100, 200}}},
-        {"edge 1-2 moves right only", 3, 30, 12, {QuadPoint{100, 300}, {330, 300}, {330, 200}, {100, 200}}},
-        {"corner 2 grows up and right", 4, 30, 12, {QuadPoint{100, 300}, {330, 300}, {330, 185}, {100, 185}}},
-        {"edge 2-3 moves down only", 5, 30, 12, {QuadPoint{100, 300}, {300, 300}, {300, 212}, {100, 212}}},
-        {"corner 3", 6, 30, 12, {QuadPoint{130, 300}, {300, 300}, {300, 215}, {130, 215}}},
-        {"edge 3-0 moves right only", 7, 30, 12, {QuadPoint{130, 300}, {300, 300}, {300, 200}, {130, 200}}},
-        {"corner 2 dragged past corner 0 mirrors", 4, -300, 0,
+        {"move", kMoveHandle, 30, 12, false, {QuadPoint{130, 312}, {330, 312}, {330, 212}, {130, 212}}},
+        {"corner 0 along its diagonal", 0, 30, 12, true, {QuadPoint{130, 285}, {300, 285}, {300, 200}, {130, 200}}},
+        {"corner 0 where the mouse goes", 0, 30, 12, false, {QuadPoint{130, 312}, {300, 312}, {300, 200}, {130, 200}}},
+        {"edge 0-1 moves down only", 1, 30, 12, false, {QuadPoint{100, 312}, {300, 312}, {300, 200}, {100, 200}}},
+        {"corner 1 along its diagonal", 2, 30, 12, true, {QuadPoint{100, 315}, {330, 315}, {330, 200}, {100, 200}}},
+        {"corner 1 where the mouse goes", 2, 30, 12, false, {QuadPoint{100, 312}, {330, 312}, {330, 200}, {100, 200}}},
+        {"edge 1-2 moves right only", 3, 30, 12, true, {QuadPoint{100, 300}, {330, 300}, {330, 200}, {100, 200}}},
+        {"corner 2 grows up and right", 4, 30, 12, true, {QuadPoint{100, 300}, {330, 300}, {330, 185}, {100, 185}}},
+        {"corner 2 grows right and shrinks down", 4, 30, 12, false,
+         {QuadPoint{100, 300}, {330, 300}, {330, 212}, {100, 212}}},
+        {"edge 2-3 moves down only", 5, 30, 12, false, {QuadPoint{100, 300}, {300, 300}, {300, 212}, {100, 212}}},
+        {"corner 3 along its diagonal", 6, 30, 12, true, {QuadPoint{130, 300}, {300, 300}, {300, 215}, {130, 215}}},
+        {"corner 3 where the mouse goes", 6, 30, 12, false, {QuadPoint{130, 300}, {300, 300}, {300, 212}, {130, 212}}},
+        {"edge 3-0 moves right only", 7, 30, 12, false, {QuadPoint{130, 300}, {300, 300}, {300, 200}, {130, 200}}},
+        {"corner 2 dragged past corner 0 mirrors", 4, -300, 0, true,
          {QuadPoint{100, 300}, {0, 300}, {0, 350}, {100, 350}}},
-        {"no movement", 4, 0, 0, kUpright},
-        {"a corner moved straight up has no movement along its diagonal", 4, 0, -40, kUpright},
+        {"no movement", 4, 0, 0, false, kUpright},
+        {"a corner moved straight up has no movement along its diagonal", 4, 0, -40, true, kUpright},
+        {"a corner moved straight up without the ratio raises the top", 4, 0, -40, false,
+         {QuadPoint{100, 300}, {300, 300}, {300, 160}, {100, 160}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DragQuad work = kUpright;
-        ResizeQuad(kUpright, work, c.h, c.dx, c.dy);
+        ResizeQuad(kUpright, work, c.h, c.dx, c.dy, c.keepRatio);
         EXPECT_TRUE(Near(work, c.wanted)) << Text(work) << "against " << Text(c.wanted);
     }
 }
@@ -71,7 +80,7 @@ TEST(QuadDrag, ATurnedOutlinesCornerKeepsItsProportions)
     // goes where the mouse goes.
     const DragQuad diamond = {QuadPoint{100, 200}, QuadPoint{150, 150}, QuadPoint{100, 100}, QuadPoint{50, 150}};
     DragQuad work = diamond;
-    ResizeQuad(diamond, work, 4, 0, -20);
+    ResizeQuad(diamond, work, 4, 0, -20, true);
     EXPECT_EQ(work[2], (QuadPoint{100, 80}));
     EXPECT_EQ(work[0], diamond[0]);
 }
@@ -92,7 +101,7 @@ TEST(QuadDrag, CollapsedOutlinesGiveNumbersNeverNaN)
         for (ASInt32 h = -1; h <= 7; ++h) {
             SCOPED_TRACE(std::string(q.name) + ", handle " + std::to_string(h));
             DragQuad work = q.quad;
-            ResizeQuad(q.quad, work, h, 2000000000, -7);
+            ResizeQuad(q.quad, work, h, 2000000000, -7, h % 2 == 0);
             // A collapsed edge has no direction: the outline stays, though
             // a move still moves it.
             if (std::string(q.name) != "corners far apart" && h != kMoveHandle) {

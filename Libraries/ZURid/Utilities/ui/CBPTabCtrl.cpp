@@ -27,8 +27,11 @@ int CBPTabCtrl::AddPanel(wxWindow* page, const std::string& title)
     if (page->GetParent() != this)
         page->Reparent(this);
     page->SetLabel(text);
+    // A page hidden when it was removed is shown again: the notebook shows
+    // no tab for a hidden page, and hides the pages it does not show itself.
+    page->Show();
     // The first tab becomes the selected one, as a tab control selects its
-    // first item; the notebook hides the pages it does not show.
+    // first item.
     if (!InsertPage(mCount, page, text, mCount == 0))
         return -1;
     mPages[mCount] = page;
