@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/VqCreateServices.h"
 #include "platform/sys/VqSysShell.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -52,9 +53,7 @@ protected:
     void SetUp() override
     {
         CreatePdfTest::SetUp();
-        log->merge = [](const std::string& a, const std::string& b, const std::string& out) {
-            v5createpdf::MakeCoreMergeProcessor()->MergeFiles(a, b, out);
-        };
+        log->merger = &v5createpdf::MakeCoreMergeProcessor;
         progress = std::make_shared<ProgressLog>();
         v5createpdf::SetProgressMaker([p = progress] { return std::make_unique<RecordingProgress>(p); });
         v5createpdf::SetCreateDialogRunner([this](CreateDialogModel& model) {
@@ -424,6 +423,81 @@ TEST_F(CreatePdfFlow, APdfThatCannotBeOpenedIsToldOnceAndMayBeLeftOut)
             EXPECT_TRUE(Opened().empty());
         }
     }
+}
+
+// A listed PDF that opened when the list was checked may be refused only
+// when it is merged: taken away or replaced while the office program
+// converted the files after it, its new password not given. The refusal
+// names that file, and leaving it out combines the others, the chain
+// started again from the next file; stopping writes nothing.
+TEST_F(CreatePdfFlow, AFirstFileRefusedAtTheMergeIsNamedAndTheRestCombined)
+{
+    struct Case {
+        const char* name;
+        bool third;     // b.pdf listed after the letter
+        bool encrypt;   // a.pdf replaced by a file of another password, else removed
+        ASInt32 answer; // 1 leave it out, 2 stop
+        const char* told;
+        std::vector<std::string> pages;  // of the combined file; none when it is not written
+    };
+    const Case cases[] = {
+        {"removed", true, false, 1, "The file \"a.pdf\" does not exist.", {"letter-docx", "beta1"}},
+        {"replaced, its password not given", true, true, 1,
+         "The file \"a.pdf\" needs a password to open, and none that opens it was given. It was not used.",
+         {"letter-docx", "beta1"}},
+        {"removed, one file left", false, false, 1, "The file \"a.pdf\" does not exist.", {"letter-docx"}},
+        {"stopped there", true, false, 2, "The file \"a.pdf\" does not exist.", {}},
+    };
+    int prompts = 0;
+    zurid::BPSetPasswordPrompt([&prompts](const std::string&, bool, std::string&) {
+        ++prompts;
+        return false;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "In");
+        fs::remove_all(dir.path() / "Out");
+        fs::create_directories(dir.path() / "Out");
+        State().log.clear();
+        State().openedFiles.clear();
+        State().alertAnswer = c.answer;
+        log->lines.clear();
+        prompts = 0;
+        fs::remove(vq::sys::TempDir() + "letter.pdf");
+        const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
+        const std::string letter = dir.write("In/letter.docx", "PK letter").string();
+        std::vector<std::string> files = {a, letter};
+        if (c.third)
+            files.push_back(MakePdf("In/b.pdf", {"beta1"}));
+        log->converting = [&](const std::string&) {
+            if (c.encrypt)
+                ASSERT_EQ(vqtest::CommandOutput("qpdf --encrypt other other 128 --use-aes=y -- " + Q(a) + " " +
+                                                Q(a + ".new") + " && mv " + Q(a + ".new") + " " + Q(a) + " && echo ok"),
+                          "ok\n");
+            else
+                fs::remove(a);
+        };
+        place = 1;
+        browseTo = Path("Out");
+
+        Run(true, files);
+
+        log->converting = nullptr;
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"4 a.pdf could not be combined.\n\n" + std::string(c.told) +
+                                                     "\n\nLeave this file out and go on with the others?"});
+        EXPECT_EQ(prompts, c.encrypt ? 1 : 0);
+        const std::string binder = Path("Out/binder.pdf");
+        if (c.pages.empty()) {
+            EXPECT_FALSE(fs::exists(binder));
+            EXPECT_TRUE(Opened().empty());
+            continue;
+        }
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), std::to_string(c.pages.size()) + "\n");
+        for (std::size_t k = 0; k < c.pages.size(); ++k)
+            EXPECT_EQ(PageText(binder, static_cast<int>(k) + 1), c.pages[k]);
+        EXPECT_EQ(Opened(), std::vector<std::string>{binder});
+    }
+    zurid::BPSetPasswordPrompt(nullptr);
 }
 
 // The combined file's name is asked with the save dialog's question before
