@@ -202,6 +202,16 @@ std::string InputNamedBy(const std::string& path, const std::vector<std::string>
     return {};
 }
 
+// The files of list but path.
+std::vector<std::string> OthersThan(const std::string& path, const std::vector<std::string>& list)
+{
+    std::vector<std::string> others;
+    for (const std::string& file : list)
+        if (file != path)
+            others.push_back(file);
+    return others;
+}
+
 // AskSaveName until the person names a file that is none of inputs, which
 // are read while the result is written: 1 with path the name, 0 when the
 // dialog was cancelled.
@@ -315,7 +325,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 MakeUniqueName(output);
             } else {
                 output = s.folder + s.base + ".pdf";
-                if (place == 0 && AskOutputName(output, {path}) != 1)
+                // Not onto any file of the list: one later in it would be
+                // written over before it is read.
+                if (place == 0 && AskOutputName(output, files) != 1)
                     continue;
                 if (place == 1)
                     output = InFolder(folder, s.base + ".pdf");
@@ -359,7 +371,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             continue;
         }
         std::string output = path;
-        if (place == 0 && AskSaveName(output) != 1)
+        // Its own name keeps it where it is; another file of the list is
+        // never its copy's place.
+        if (place == 0 && AskOutputName(output, OthersThan(path, files)) != 1)
             continue;
         if (place == 1)
             output = InFolder(folder, s.base + ".pdf");

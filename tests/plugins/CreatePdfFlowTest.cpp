@@ -537,6 +537,72 @@ TEST_F(CreatePdfFlow, TheChosenOutputIsWrittenWhereChosenAndNeverOverAnInput)
     EXPECT_EQ(Opened(), std::vector<std::string>{Path("Out/letter.pdf")});
 }
 
+// Create PDF asking for each file's name never takes another listed file
+// for an output: one later in the list would be written over before it is
+// read, one before it is a result already. The person is told and asked
+// again; every listed file stays as it was.
+TEST_F(CreatePdfFlow, NoListedFileIsChosenAsAnotherFilesOutput)
+{
+    const std::string told = " is one of the files being read: the PDF file cannot be written over it. "
+                             "Choose another name.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;    // under In/
+        std::vector<std::string> answers;  // the save dialogs' answers, under the test's folder
+        const char* refused;               // the listed file named
+        std::vector<std::string> made;     // Out/ file: what its one page shows
+    };
+    const Case cases[] = {
+        {"a conversion onto a PDF listed after it",
+         {"letter.docx", "report.pdf"},
+         {"In/report.pdf", "Out/letter.pdf", "Out/report.pdf"},
+         "report.pdf",
+         {"letter.pdf:letter-docx", "report.pdf:report"}},
+        {"a copy onto a PDF listed after it",
+         {"a.pdf", "b.pdf"},
+         {"In/b.pdf", "Out/a.pdf", "Out/b.pdf"},
+         "b.pdf",
+         {"a.pdf:a", "b.pdf:b"}},
+        {"a conversion onto a PDF listed before it, which kept its place",
+         {"report.pdf", "letter.docx"},
+         {"In/report.pdf", "In/report.pdf", "Out/letter.pdf"},
+         "report.pdf",
+         {"letter.pdf:letter-docx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "In");
+        fs::remove_all(dir.path() / "Out");
+        fs::create_directories(dir.path() / "Out");
+        State().log.clear();
+        State().openedFiles.clear();
+        std::vector<std::string> files;
+        std::vector<std::string> before;
+        for (const std::string& name : c.files) {
+            const bool pdf = name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
+            files.push_back(pdf ? MakePdf("In/" + name, {name.substr(0, name.size() - 4)})
+                                : dir.write("In/" + name, "PK " + name).string());
+            before.push_back(vqtest::ReadFile(files.back()));
+        }
+        saveAnswers.clear();
+        for (const std::string& answer : c.answers)
+            saveAnswers.push_back(Path(answer));
+        saveDialogs.clear();
+        place = 0;
+
+        Run(false, files);
+
+        EXPECT_EQ(saveDialogs.size(), c.answers.size());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{c.refused + told});
+        for (std::size_t k = 0; k < files.size(); ++k)
+            EXPECT_EQ(vqtest::ReadFile(files[k]), before[k]) << c.files[k];
+        for (const std::string& made : c.made) {
+            const std::string name = made.substr(0, made.find(':'));
+            EXPECT_EQ(PageText(Path("Out/" + name), 1), made.substr(made.find(':') + 1)) << name;
+        }
+    }
+}
+
 // A conversion that fails onto a name the person chose, where an older file
 // stands, is told as failed: the older file is neither taken for its result
 // nor opened, and stays as it was.
