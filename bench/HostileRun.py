@@ -3,10 +3,11 @@
 # hostile shapes written by hand, and runs each one through what a person
 # does after opening a file: bench_hostile_walk (words, elements, fields,
 # full and incremental saves opened again), bench_render_pages (every
-# page and its annotations drawn at low resolution) and, when it is built,
-# bench_pdf2word (the file written as a Word document) and bench_formwise
-# (a form's fields filled with their appearances, as the form filler fills
-# them, and saved). Each run is bounded in
+# page and its annotations drawn at low resolution) and, when they are
+# built, bench_print (every page printed to a PDF file through the Print
+# dialog's job), bench_pdf2word (the file written as a Word document) and
+# bench_formwise (a form's fields filled with their appearances, as the form
+# filler fills them, and saved). Each run is bounded in
 # processor time; its peak memory is measured. A run that ends by a signal,
 # prints a sanitizer report, runs out of time or memory, or opens a file into
 # an empty document is listed as a fault with its file kept.
@@ -402,6 +403,12 @@ def check(bindir, outdir, path):
         f = classify(rc, err2, rss2, False)
         if f:
             faults.append(("render", f, err2[-3000:]))
+        printer = os.path.join(bindir, "bench_print")
+        if os.path.exists(printer):
+            rc, out5, err5, rss5 = run([printer, "0", path, "--no-compare"], outdir)
+            f = classify(rc, err5, rss5, False)
+            if f:
+                faults.append(("print", f, err5[-3000:]))
         word = os.path.join(bindir, "bench_pdf2word")
         if os.path.exists(word):
             rc, out3, err3, rss3 = run([word, "--convert", path, os.path.join(scratch, "out.docx")], outdir)

@@ -4,7 +4,10 @@
 // ratio, and the peak memory of each (scripts/bench-print.sh builds and
 // runs it).
 //
-//   bench_print [pages] [file]
+//   bench_print [pages] [file] [--no-compare]
+//
+// --no-compare prints the file alone, as HostileRun.py does with damaged
+// files: 0 when the job printed, 1 when the file or the job was refused.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,6 +88,13 @@ int main(int argc, char** argv)
     if (!printed) {
         std::fprintf(stderr, "the job failed\n");
         return 1;
+    }
+    if (argc > 3 && std::string(argv[3]) == "--no-compare") {
+        std::printf("printed in %.2f s\n", oursTime);
+        vqbench::UnbindApp(app);
+        if (!std::getenv("VQ_BENCH_KEEP"))
+            fs::remove_all(dir);
+        return 0;
     }
 
     const auto t1 = Clock::now();
