@@ -67,6 +67,12 @@ int main(int argc, char** argv)
     CVqAVApp app(ui);
     if (!vqbench::BindApp(app))
         return 1;
+    // Documents close before the application goes, on every way out, as the
+    // program's exit closes them.
+    struct Unbind {
+        CVqAVApp& app;
+        ~Unbind() { vqbench::UnbindApp(app); }
+    } unbind{app};
     CVqAVDoc* doc = app.DocTemplate().Find(app.OpenDocumentFile(file));
     if (!doc) {
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
@@ -91,7 +97,6 @@ int main(int argc, char** argv)
     }
     if (argc > 3 && std::string(argv[3]) == "--no-compare") {
         std::printf("printed in %.2f s\n", oursTime);
-        vqbench::UnbindApp(app);
         if (!std::getenv("VQ_BENCH_KEEP"))
             fs::remove_all(dir);
         return 0;
@@ -110,7 +115,6 @@ int main(int argc, char** argv)
                 PeakMegabytes(RUSAGE_CHILDREN));
     std::printf("time ratio (ours / pdftocairo): %.2f\n", oursTime / popplerTime);
 
-    vqbench::UnbindApp(app);
     if (!std::getenv("VQ_BENCH_KEEP"))
         fs::remove_all(dir);
     return 0;
