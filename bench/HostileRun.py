@@ -365,8 +365,13 @@ def run(cmd, cwd):
     it), output, errors and peak memory in KB."""
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+    # The leak checker of this compiler misreads the thread-local storage a
+    # library loaded with dlopen reaches through __tls_get_addr (pixman's
+    # cache, as cairo composites): it stops with "Tracer caught signal 11"
+    # on some files. Thread-local storage is not searched for pointers
+    # (use_tls=0); what glib keeps there only is suppressed.
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1", UBSAN_OPTIONS="print_stacktrace=1",
-               LSAN_OPTIONS="suppressions=" + os.path.join(cwd, "lsan.supp"))
+               LSAN_OPTIONS="use_tls=0:suppressions=" + os.path.join(cwd, "lsan.supp"))
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=out, stderr=err, preexec_fn=limit)
         deadline = time.monotonic() + CPU_SECONDS * 3
@@ -434,7 +439,7 @@ def main():
     files_dir = os.path.join(outdir, "files")
     os.makedirs(files_dir, exist_ok=True)
     with open(os.path.join(outdir, "lsan.supp"), "w") as f:
-        f.write("leak:libfontconfig.so\n")
+        f.write("leak:libfontconfig.so\nleak:libglib-2.0.so\n")
     rng = random.Random(198)
     paths = []
     for name, data in handmade().items():
