@@ -94,6 +94,16 @@ protected:
         v5createpdf::CreateOrCombineFiles(combine, files);
     }
     std::string Path(const std::string& relative) const { return (dir.path() / relative).string(); }
+    // A row of a table starts from empty In and Out folders, with nothing
+    // told or opened yet.
+    void StartRow()
+    {
+        fs::remove_all(dir.path() / "In");
+        fs::remove_all(dir.path() / "Out");
+        fs::create_directories(dir.path() / "Out");
+        State().log.clear();
+        State().openedFiles.clear();
+    }
     std::string MakePdf(const std::string& relative, const std::vector<std::string>& texts)
     {
         return dir.write(relative, SmallPdf(texts)).string();
@@ -392,11 +402,7 @@ TEST_F(CreatePdfFlow, APdfThatCannotBeOpenedIsToldOnceAndMayBeLeftOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path() / "In");
-        fs::remove_all(dir.path() / "Out");
-        fs::create_directories(dir.path() / "Out");
-        State().log.clear();
-        State().openedFiles.clear();
+        StartRow();
         State().alertAnswer = c.answer;
         const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
         const std::string bad = dir.write(std::string("In/") + c.badName, c.bad).string();
@@ -455,11 +461,7 @@ TEST_F(CreatePdfFlow, AFirstFileRefusedAtTheMergeIsNamedAndTheRestCombined)
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path() / "In");
-        fs::remove_all(dir.path() / "Out");
-        fs::create_directories(dir.path() / "Out");
-        State().log.clear();
-        State().openedFiles.clear();
+        StartRow();
         State().alertAnswer = c.answer;
         log->lines.clear();
         prompts = 0;
@@ -571,11 +573,7 @@ TEST_F(CreatePdfFlow, NoListedFileIsChosenAsAnotherFilesOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path() / "In");
-        fs::remove_all(dir.path() / "Out");
-        fs::create_directories(dir.path() / "Out");
-        State().log.clear();
-        State().openedFiles.clear();
+        StartRow();
         std::vector<std::string> files;
         std::vector<std::string> before;
         for (const std::string& name : c.files) {
