@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/CoreLibraryBench.h"
@@ -95,17 +96,38 @@ std::string FormBytes(bool valued)
     return out;
 }
 
+// Opens as Formwise opens a file it was given no password for: the empty
+// password tried, the damaged file repaired.
+ASBool NoPassword(PDDoc, void*) { return 0; }
+
 int Fill(const std::string& input, const std::string& output)
 {
     using namespace vq::hft;
     const std::filesystem::path scratch = vqbench::StartCoreLibrary("formwise");
     if (scratch.empty())
         return 1;
+    // A file or a save the core refuses lets go of what it holds.
+    struct Held {
+        VqASPathName path = nullptr;
+        PDDoc doc = nullptr;
+        ~Held()
+        {
+            try {
+                if (doc)
+                    VqPDDocClose(doc);
+                if (path)
+                    VqASFileSysReleasePath(nullptr, path);
+            } catch (const CVqException&) {
+            }
+        }
+    };
     int status = 0;
     try {
-        const VqASPathName in = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), input.c_str(), nullptr);
-        PDDoc doc = VqPDDocOpen(in, nullptr, nullptr, 0);
-        VqASFileSysReleasePath(nullptr, in);
+        Held held;
+        held.path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), input.c_str(), nullptr);
+        held.doc = VqPDDocOpenEx(held.path, nullptr, &NoPassword, nullptr, 1);
+        PDDoc doc = held.doc;
+        VqASFileSysReleasePath(nullptr, std::exchange(held.path, nullptr));
         std::string error;
         int textIndex = 0, checkIndex = 0;
         for (const vq::formfields::FieldWidget& w : vq::formfields::DocumentFieldWidgets(doc)) {
@@ -120,10 +142,8 @@ int Fill(const std::string& input, const std::string& output)
                 break;
             }
         }
-        const VqASPathName out = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), output.c_str(), nullptr);
-        VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, out, nullptr, nullptr, nullptr);
-        VqASFileSysReleasePath(nullptr, out);
-        VqPDDocClose(doc);
+        held.path = VqASFileSysCreatePathName(nullptr, VqASAtomFromString("Cstring"), output.c_str(), nullptr);
+        VqPDDocSaveWithFlags(doc, kPDSaveFull | kPDSaveCollectGarbage, held.path, nullptr, nullptr, nullptr);
     } catch (const CVqException& e) {
         std::fprintf(stderr, "the core failed: %d\n", static_cast<int>(e.Code()));
         status = 1;

@@ -12,6 +12,7 @@
 
 #include "host/app/CVqAVApp.h"
 #include "host/app/CVqAVDoc.h"
+#include "host/viewer/CVqAVAlert.h"
 
 namespace vqbench {
 
@@ -19,6 +20,12 @@ class BenchUi : public CVqAVAppUi {
 public:
     void AlertNote(const std::string& text) override { std::fprintf(stderr, "alert: %s\n", text.c_str()); }
     void MessageBox(const std::string& text, const std::string&, bool) override { AlertNote(text); }
+    // What the document's commands tell the person, on the standard error.
+    ASInt32 RunAlert(const AVAlertRequest& alert) override
+    {
+        AlertNote(alert.message);
+        return 0;
+    }
     bool CreateMainFrame() override { return true; }
     void* MainWindow() override { return this; }
     void ShowMainFrame() override {}

@@ -3,10 +3,11 @@
 # hostile shapes written by hand, and runs each one through what a person
 # does after opening a file: bench_hostile_walk (words, elements, fields,
 # full and incremental saves opened again), bench_render_pages (every
-# page and its annotations drawn at low resolution) and, when it is built,
-# bench_pdf2word (the file written as a Word document) and bench_formwise
-# (a form's fields filled with their appearances, as the form filler fills
-# them, and saved). Each run is bounded in
+# page and its annotations drawn at low resolution) and, when they are
+# built, bench_print (every page printed to a PDF file through the Print
+# dialog's job), bench_pdf2word (the file written as a Word document) and
+# bench_formwise (a form's fields filled with their appearances, as the form
+# filler fills them, and saved). Each run is bounded in
 # processor time; its peak memory is measured. A run that ends by a signal,
 # prints a sanitizer report, runs out of time or memory, or opens a file into
 # an empty document is listed as a fault with its file kept.
@@ -364,8 +365,13 @@ def run(cmd, cwd):
     it), output, errors and peak memory in KB."""
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+    # The leak checker of this compiler misreads the thread-local storage a
+    # library loaded with dlopen reaches through __tls_get_addr (pixman's
+    # cache, as cairo composites): it stops with "Tracer caught signal 11"
+    # on some files. Thread-local storage is not searched for pointers
+    # (use_tls=0); what glib keeps there only is suppressed.
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1", UBSAN_OPTIONS="print_stacktrace=1",
-               LSAN_OPTIONS="suppressions=" + os.path.join(cwd, "lsan.supp"))
+               LSAN_OPTIONS="use_tls=0:suppressions=" + os.path.join(cwd, "lsan.supp"))
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=out, stderr=err, preexec_fn=limit)
         deadline = time.monotonic() + CPU_SECONDS * 3
@@ -402,6 +408,12 @@ def check(bindir, outdir, path):
         f = classify(rc, err2, rss2, False)
         if f:
             faults.append(("render", f, err2[-3000:]))
+        printer = os.path.join(bindir, "bench_print")
+        if os.path.exists(printer):
+            rc, out5, err5, rss5 = run([printer, "0", path, "--no-compare"], outdir)
+            f = classify(rc, err5, rss5, False)
+            if f:
+                faults.append(("print", f, err5[-3000:]))
         word = os.path.join(bindir, "bench_pdf2word")
         if os.path.exists(word):
             rc, out3, err3, rss3 = run([word, "--convert", path, os.path.join(scratch, "out.docx")], outdir)
@@ -427,7 +439,7 @@ def main():
     files_dir = os.path.join(outdir, "files")
     os.makedirs(files_dir, exist_ok=True)
     with open(os.path.join(outdir, "lsan.supp"), "w") as f:
-        f.write("leak:libfontconfig.so\n")
+        f.write("leak:libfontconfig.so\nleak:libglib-2.0.so\n")
     rng = random.Random(198)
     paths = []
     for name, data in handmade().items():

@@ -4,7 +4,10 @@
 // ratio, and the peak memory of each (scripts/bench-print.sh builds and
 // runs it).
 //
-//   bench_print [pages] [file]
+//   bench_print [pages] [file] [--no-compare]
+//
+// --no-compare prints the file alone, as HostileRun.py does with damaged
+// files: 0 when the job printed, 1 when the file or the job was refused.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,6 +67,12 @@ int main(int argc, char** argv)
     CVqAVApp app(ui);
     if (!vqbench::BindApp(app))
         return 1;
+    // Documents close before the application goes, on every way out, as the
+    // program's exit closes them.
+    struct Unbind {
+        CVqAVApp& app;
+        ~Unbind() { vqbench::UnbindApp(app); }
+    } unbind{app};
     CVqAVDoc* doc = app.DocTemplate().Find(app.OpenDocumentFile(file));
     if (!doc) {
         std::fprintf(stderr, "cannot open %s\n", file.c_str());
@@ -86,6 +95,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the job failed\n");
         return 1;
     }
+    if (argc > 3 && std::string(argv[3]) == "--no-compare") {
+        std::printf("printed in %.2f s\n", oursTime);
+        if (!std::getenv("VQ_BENCH_KEEP"))
+            fs::remove_all(dir);
+        return 0;
+    }
 
     const auto t1 = Clock::now();
     const std::string cmd = "pdftocairo -pdf '" + file + "' '" + (dir / "poppler.pdf").string() + "'";
@@ -100,7 +115,6 @@ int main(int argc, char** argv)
                 PeakMegabytes(RUSAGE_CHILDREN));
     std::printf("time ratio (ours / pdftocairo): %.2f\n", oursTime / popplerTime);
 
-    vqbench::UnbindApp(app);
     if (!std::getenv("VQ_BENCH_KEEP"))
         fs::remove_all(dir);
     return 0;

@@ -663,6 +663,10 @@ bool AnnotFlagsShow(ASInt32 flags, AnnotShownOn where)
 CosObj NormalAppearance(CosObj annot)
 {
     using namespace synth;
+    // Office programs write empty appearances and leave the drawing of the
+    // values to readers: what such a widget shows is made from its value.
+    if (vq::formfields::DrawnFromValue(annot))
+        return VqCosNewNull();
     try {
         const CosObj normal = Entry(Entry(annot, "AP"), "N");
         if (TypeOf(normal) == CosStream)

@@ -39,8 +39,10 @@ bool AnnotFlagsShow(ASInt32 flags, AnnotShownOn where);
 
 // The normal appearance stream: AP's N when it is a stream; when it is a
 // dictionary of states, the state AS names, else its Off state (a check box
-// without AS shows unchecked). The null object when there is none, or an
-// entry cannot be read.
+// without AS shows unchecked). The null object when there is none, an entry
+// cannot be read, or the widget is drawn from its field's value
+// (vq::formfields::DrawnFromValue: a form that asks readers to draw its
+// fields).
 CosObj NormalAppearance(CosObj annot);
 
 // A drawing of an annotation made from its entries, in page space.

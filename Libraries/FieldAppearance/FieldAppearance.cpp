@@ -1298,4 +1298,21 @@ std::unique_ptr<FieldDrawing> DrawWidgetValue(CosObj annot)
     return nullptr;
 }
 
+bool DrawnFromValue(CosObj annot)
+{
+    try {
+        if (NameOf(Get(annot, "Subtype")) != "Widget")
+            return false;
+        const CosObj need = Get(Get(VqCosDocGetRoot(VqCosObjGetDoc(annot)), "AcroForm"), "NeedAppearances");
+        if (TypeOf(need) != CosBoolean || !VqCosBooleanValue(need))
+            return false;
+        FieldWidget w;
+        if (!ReadWidget(annot, 0, -1, &w))
+            return false;
+        return w.kind == FieldKind::Text || w.kind == FieldKind::Combo || w.kind == FieldKind::List;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace vq::formfields

@@ -85,6 +85,13 @@ std::unique_ptr<FieldDrawing> DrawScrolledText(PDDoc doc, const FieldWidget& wid
 // or a signature, or when the drawing cannot be made; never raises.
 std::unique_ptr<FieldDrawing> DrawWidgetValue(CosObj annot);
 
+// Whether readers draw the widget from its field's value (DrawWidgetValue)
+// rather than from the appearance it carries: a text, combo or list field's
+// widget in a form that asks them to (NeedAppearances true), whose
+// appearances the program that wrote it may have left empty. Check boxes and
+// radio buttons keep their states' appearances. Never raises.
+bool DrawnFromValue(CosObj annot);
+
 }  // namespace vq::formfields
 
 namespace vq::formfields::detail {

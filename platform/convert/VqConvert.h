@@ -39,6 +39,11 @@ inline constexpr std::int32_t kConverterFailed = static_cast<std::int32_t>(0x800
 // to report.
 inline constexpr std::int32_t kConversionCancelled = static_cast<std::int32_t>(0x800704C7u);
 
+// A merge's first file could not be read: nothing was merged and no chain is
+// held, so the merges that would go on from its output start again from
+// another file.
+inline constexpr std::int32_t kMergeFirstRefused = static_cast<std::int32_t>(0x8005000Bu);
+
 // Result codes of a job after a failed conversion: the document could not
 // be converted (the program ran), or the program that converts failed.
 inline constexpr std::int32_t kResultNotConverted = -3;

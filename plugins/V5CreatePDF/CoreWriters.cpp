@@ -613,10 +613,10 @@ public:
 
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output) override
     {
-        // A chain whose first file was refused writes nothing; the merges
-        // that follow it into the same output are not made (the refusal said
-        // why once).
-        if (!mRefusedOutput.empty() && output == mRefusedOutput)
+        // A chain whose first file was refused wrote nothing: a merge that
+        // would go on from its output (an older file there, or none) is not
+        // made. A new chain into that output starts from another file.
+        if (!mRefusedOutput.empty() && first == output && output == mRefusedOutput)
             return;
         mRefusedOutput.clear();
         ASInt32 before = -1;
@@ -627,10 +627,15 @@ public:
                 mChanged = false;
                 try {
                     mHeld->doc = OpenSource(first);
-                } catch (const ConvertError&) {
-                    mHeld.reset();
-                    mRefusedOutput = output;
-                    throw;
+                    // Its pages are read now, so that a page tree that
+                    // cannot be is told as this file's, not the next one's.
+                    VqPDDocGetNumPages(mHeld->doc);
+                } catch (const ConvertError& e) {
+                    RefuseFirst(output);
+                    throw ConvertError(vq::convert::kMergeFirstRefused, e.what());
+                } catch (const CVqException& e) {
+                    RefuseFirst(output);
+                    throw ConvertError(vq::convert::kMergeFirstRefused, CoreErrorText(e));
                 }
                 mFirst = first;
                 // The combined file is a new one: it does not take the
@@ -685,6 +690,13 @@ private:
             VqASRaiseError(source.Code() != 0 ? source.Code() : kVqErrInternalError);
         }
         return source.Release();
+    }
+
+    // Nothing is held of a chain whose first file could not be read.
+    void RefuseFirst(const std::string& output)
+    {
+        mHeld.reset();
+        mRefusedOutput = output;
     }
 
     // A failed merge adds nothing: pages it inserted go again, and a chain

@@ -202,6 +202,16 @@ std::string InputNamedBy(const std::string& path, const std::vector<std::string>
     return {};
 }
 
+// The files of list but path.
+std::vector<std::string> OthersThan(const std::string& path, const std::vector<std::string>& list)
+{
+    std::vector<std::string> others;
+    for (const std::string& file : list)
+        if (file != path)
+            others.push_back(file);
+    return others;
+}
+
 // AskSaveName until the person names a file that is none of inputs, which
 // are read while the result is written: 1 with path the name, 0 when the
 // dialog was cancelled.
@@ -315,7 +325,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 MakeUniqueName(output);
             } else {
                 output = s.folder + s.base + ".pdf";
-                if (place == 0 && AskOutputName(output, {path}) != 1)
+                // Not onto any file of the list: one later in it would be
+                // written over before it is read.
+                if (place == 0 && AskOutputName(output, files) != 1)
                     continue;
                 if (place == 1)
                     output = InFolder(folder, s.base + ".pdf");
@@ -359,7 +371,9 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
             continue;
         }
         std::string output = path;
-        if (place == 0 && AskSaveName(output) != 1)
+        // Its own name keeps it where it is; another file of the list is
+        // never its copy's place.
+        if (place == 0 && AskOutputName(output, OthersThan(path, files)) != 1)
             continue;
         if (place == 1)
             output = InFolder(folder, s.base + ".pdf");
@@ -407,21 +421,14 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 return;
             }
         } else {
-            // A merge that fails leaves its file out; the person may stop
-            // there, keeping what was merged so far.
-            const auto merged = [&](const std::string& first, const std::string& second) {
-                converter.MergeFiles(first, second, combined);
-                if (converter.LastFailure().empty())
-                    return true;
-                return LeaveOutAndGoOn(FileNameOf(second) + " could not be combined.\n\n" + converter.LastFailure());
-            };
-            int counter = 1;
-            if (progress->CheckStop())
-                return;
-            progress->SetText(CreatePDFText(kStrCombining));
-            progress->SetPos(counter - 1);
-            bool goOn = merged(results[0], results[1]);
-            for (std::size_t k = 2; goOn && k < results.size(); ++k) {
+            // A merge that fails leaves out the file it could not read; the
+            // person may stop there, keeping what was merged so far. Until a
+            // merge has read its first file the chain holds nothing: one
+            // whose first file is refused starts again from its second.
+            std::string start = results[0];  // the chain's first file while it holds none
+            bool goOn = true;
+            int counter = 0;
+            for (std::size_t k = 1; goOn && k < results.size(); ++k) {
                 if (progress->CheckStop()) {
                     // What was merged so far stays on disk.
                     converter.FinishMerges();
@@ -430,7 +437,22 @@ void CreateOrCombineFiles(bool combineRequested, const std::vector<std::string>&
                 ++counter;
                 progress->SetText(CreatePDFText(kStrCombining));
                 progress->SetPos(counter - 1);
-                goOn = merged(combined, results[k]);
+                const std::string first = start.empty() ? combined : start;
+                converter.MergeFiles(first, results[k], combined);
+                if (converter.LastFailure().empty()) {
+                    start.clear();
+                    continue;
+                }
+                const bool firstRefused = converter.FirstFileRefused();
+                goOn = LeaveOutAndGoOn(FileNameOf(firstRefused ? first : results[k]) + " could not be combined.\n\n" +
+                                       converter.LastFailure());
+                start = firstRefused ? results[k] : std::string();
+            }
+            // The last file alone was left of the chain: it is the combined
+            // file.
+            if (goOn && !start.empty() && !vq::sys::CopyFile(start, combined, place == 1)) {
+                AlertNote("Could not write " + combined + ".");
+                return;
             }
             converter.FinishMerges();
             if (!converter.LastFailure().empty()) {

@@ -270,6 +270,7 @@ bool CCreatePDF_Converter::ConvertFile(const std::string& input, const std::stri
 void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::string& second, const std::string& output)
 {
     mLastFailure.clear();
+    mFirstRefused = false;
     if (!mProcessorReady) {
         if (!StartProcessor())
             return;
@@ -278,6 +279,7 @@ void CCreatePDF_Converter::MergeFiles(const std::string& first, const std::strin
     try {
         mProcessor->MergeFiles(first, second, output);
     } catch (const ConvertError& e) {
+        mFirstRefused = e.Code() == vq::convert::kMergeFirstRefused;
         ReportComError(e);
     } catch (const std::exception& e) {
         ReportComError(ConvertError(vq::convert::kConverterFailed, e.what()));

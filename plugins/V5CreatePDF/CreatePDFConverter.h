@@ -74,6 +74,9 @@ public:
     // chain of merges into one output may be written only at FinishMerges
     // (or when the converter goes).
     void MergeFiles(const std::string& first, const std::string& second, const std::string& output);
+    // Whether the last merge failed on its first file, taking nothing: a
+    // chain goes on only from a merge that read its first file.
+    bool FirstFileRefused() const { return mFirstRefused; }
     // Writes what the merges so far hold; errors are shown to the user.
     void FinishMerges();
     // Converts the office files of inputs ahead in as few runs of the
@@ -105,6 +108,7 @@ private:
     ASInt16 mPreset;
     ASUns8 mAttachSource = 1;
     bool mCancelled = false;
+    bool mFirstRefused = false;
     bool mAlertFailures = true;
     std::string mLastFailure;
 };

@@ -31,6 +31,7 @@ std::string FormStream(double w, double h, const std::string& content, const std
 struct AnnotPage {
     std::vector<std::string> annots;                   // dictionaries
     std::vector<std::pair<int, std::string>> objects;  // further objects, numbered from 40
+    bool needAppearances = false;                      // the form asks readers to draw its fields
 };
 
 std::string AnnotPagePdf(const AnnotPage& p)
@@ -39,7 +40,8 @@ std::string AnnotPagePdf(const AnnotPage& p)
     std::string refs;
     for (std::size_t i = 0; i < p.annots.size(); ++i)
         refs += std::to_string(10 + i) + " 0 R ";
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DR << /Font << /Helv 5 0 R >> >> " +
+                    std::string(p.needAppearances ? "/NeedAppearances true " : "") + ">> >>");
     b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [" + refs + "] >>");
     b.Stream(4, "", "0.9 g 0 0 200 200 re f");
@@ -222,6 +224,17 @@ TEST_F(PageViewAnnotations, KindsWithoutAHandlerLookAsPopplerDrawsThem)
            "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (c) /Opt [(One) (Two)] /V (Two) "
            "/Rect [40 60 160 80] /F 4 /DA (/Helv 12 Tf 0 0 1 rg) >>"},
           {}},
+         0.35},
+        // A form that asks readers to draw its fields, with the empty
+        // appearances office programs write for them: the values show, as
+        // other readers draw them.
+        {"text field and combo box of a form that asks readers to draw them",
+         {{"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Hello field) /Rect [40 130 160 150] /F 4 "
+           "/DA (/Helv 12 Tf 0 g) /AP << /N 40 0 R >> >>",
+           "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (c) /Opt [(One) (Two)] /V (Two) "
+           "/Rect [40 60 160 80] /F 4 /DA (/Helv 12 Tf 0 0 1 rg) /AP << /N 41 0 R >> >>"},
+          {{40, FormStream(120, 20, "/Tx BMC EMC")}, {41, FormStream(120, 20, "/Tx BMC EMC")}},
+          true},
          0.35},
         {"signature field",
          {{"<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [40 90 160 110] /F 4 "

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "Libraries/ZURid/Utilities/pdf/BPSourceDoc.h"
 #include "core/hft/VqCreateServices.h"
 #include "platform/sys/VqSysShell.h"
 #include "platform/ui/VqUiCommonDialogs.h"
@@ -52,9 +53,7 @@ protected:
     void SetUp() override
     {
         CreatePdfTest::SetUp();
-        log->merge = [](const std::string& a, const std::string& b, const std::string& out) {
-            v5createpdf::MakeCoreMergeProcessor()->MergeFiles(a, b, out);
-        };
+        log->merger = &v5createpdf::MakeCoreMergeProcessor;
         progress = std::make_shared<ProgressLog>();
         v5createpdf::SetProgressMaker([p = progress] { return std::make_unique<RecordingProgress>(p); });
         v5createpdf::SetCreateDialogRunner([this](CreateDialogModel& model) {
@@ -95,6 +94,16 @@ protected:
         v5createpdf::CreateOrCombineFiles(combine, files);
     }
     std::string Path(const std::string& relative) const { return (dir.path() / relative).string(); }
+    // A row of a table starts from empty In and Out folders, with nothing
+    // told or opened yet.
+    void StartRow()
+    {
+        fs::remove_all(dir.path() / "In");
+        fs::remove_all(dir.path() / "Out");
+        fs::create_directories(dir.path() / "Out");
+        State().log.clear();
+        State().openedFiles.clear();
+    }
     std::string MakePdf(const std::string& relative, const std::vector<std::string>& texts)
     {
         return dir.write(relative, SmallPdf(texts)).string();
@@ -393,11 +402,7 @@ TEST_F(CreatePdfFlow, APdfThatCannotBeOpenedIsToldOnceAndMayBeLeftOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path() / "In");
-        fs::remove_all(dir.path() / "Out");
-        fs::create_directories(dir.path() / "Out");
-        State().log.clear();
-        State().openedFiles.clear();
+        StartRow();
         State().alertAnswer = c.answer;
         const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
         const std::string bad = dir.write(std::string("In/") + c.badName, c.bad).string();
@@ -424,6 +429,77 @@ TEST_F(CreatePdfFlow, APdfThatCannotBeOpenedIsToldOnceAndMayBeLeftOut)
             EXPECT_TRUE(Opened().empty());
         }
     }
+}
+
+// A listed PDF that opened when the list was checked may be refused only
+// when it is merged: taken away or replaced while the office program
+// converted the files after it, its new password not given. The refusal
+// names that file, and leaving it out combines the others, the chain
+// started again from the next file; stopping writes nothing.
+TEST_F(CreatePdfFlow, AFirstFileRefusedAtTheMergeIsNamedAndTheRestCombined)
+{
+    struct Case {
+        const char* name;
+        bool third;     // b.pdf listed after the letter
+        bool encrypt;   // a.pdf replaced by a file of another password, else removed
+        ASInt32 answer; // 1 leave it out, 2 stop
+        const char* told;
+        std::vector<std::string> pages;  // of the combined file; none when it is not written
+    };
+    const Case cases[] = {
+        {"removed", true, false, 1, "The file \"a.pdf\" does not exist.", {"letter-docx", "beta1"}},
+        {"replaced, its password not given", true, true, 1,
+         "The file \"a.pdf\" needs a password to open, and none that opens it was given. It was not used.",
+         {"letter-docx", "beta1"}},
+        {"removed, one file left", false, false, 1, "The file \"a.pdf\" does not exist.", {"letter-docx"}},
+        {"stopped there", true, false, 2, "The file \"a.pdf\" does not exist.", {}},
+    };
+    int prompts = 0;
+    zurid::BPSetPasswordPrompt([&prompts](const std::string&, bool, std::string&) {
+        ++prompts;
+        return false;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartRow();
+        State().alertAnswer = c.answer;
+        log->lines.clear();
+        prompts = 0;
+        fs::remove(vq::sys::TempDir() + "letter.pdf");
+        const std::string a = MakePdf("In/a.pdf", {"alpha1", "alpha2"});
+        const std::string letter = dir.write("In/letter.docx", "PK letter").string();
+        std::vector<std::string> files = {a, letter};
+        if (c.third)
+            files.push_back(MakePdf("In/b.pdf", {"beta1"}));
+        log->converting = [&](const std::string&) {
+            if (c.encrypt)
+                ASSERT_EQ(vqtest::CommandOutput("qpdf --encrypt other other 128 --use-aes=y -- " + Q(a) + " " +
+                                                Q(a + ".new") + " && mv " + Q(a + ".new") + " " + Q(a) + " && echo ok"),
+                          "ok\n");
+            else
+                fs::remove(a);
+        };
+        place = 1;
+        browseTo = Path("Out");
+
+        Run(true, files);
+
+        log->converting = nullptr;
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"4 a.pdf could not be combined.\n\n" + std::string(c.told) +
+                                                     "\n\nLeave this file out and go on with the others?"});
+        EXPECT_EQ(prompts, c.encrypt ? 1 : 0);
+        const std::string binder = Path("Out/binder.pdf");
+        if (c.pages.empty()) {
+            EXPECT_FALSE(fs::exists(binder));
+            EXPECT_TRUE(Opened().empty());
+            continue;
+        }
+        EXPECT_EQ(vqtest::CommandOutput("qpdf --show-npages " + Q(binder)), std::to_string(c.pages.size()) + "\n");
+        for (std::size_t k = 0; k < c.pages.size(); ++k)
+            EXPECT_EQ(PageText(binder, static_cast<int>(k) + 1), c.pages[k]);
+        EXPECT_EQ(Opened(), std::vector<std::string>{binder});
+    }
+    zurid::BPSetPasswordPrompt(nullptr);
 }
 
 // The combined file's name is asked with the save dialog's question before
@@ -461,6 +537,68 @@ TEST_F(CreatePdfFlow, TheChosenOutputIsWrittenWhereChosenAndNeverOverAnInput)
     EXPECT_EQ(PageText(Path("Out/letter.pdf"), 1), "letter-docx");
     EXPECT_FALSE(fs::exists(dir.path() / "Out/letter(1).pdf"));
     EXPECT_EQ(Opened(), std::vector<std::string>{Path("Out/letter.pdf")});
+}
+
+// Create PDF asking for each file's name never takes another listed file
+// for an output: one later in the list would be written over before it is
+// read, one before it is a result already. The person is told and asked
+// again; every listed file stays as it was.
+TEST_F(CreatePdfFlow, NoListedFileIsChosenAsAnotherFilesOutput)
+{
+    const std::string told = " is one of the files being read: the PDF file cannot be written over it. "
+                             "Choose another name.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;    // under In/
+        std::vector<std::string> answers;  // the save dialogs' answers, under the test's folder
+        const char* refused;               // the listed file named
+        std::vector<std::string> made;     // Out/ file: what its one page shows
+    };
+    const Case cases[] = {
+        {"a conversion onto a PDF listed after it",
+         {"letter.docx", "report.pdf"},
+         {"In/report.pdf", "Out/letter.pdf", "Out/report.pdf"},
+         "report.pdf",
+         {"letter.pdf:letter-docx", "report.pdf:report"}},
+        {"a copy onto a PDF listed after it",
+         {"a.pdf", "b.pdf"},
+         {"In/b.pdf", "Out/a.pdf", "Out/b.pdf"},
+         "b.pdf",
+         {"a.pdf:a", "b.pdf:b"}},
+        {"a conversion onto a PDF listed before it, which kept its place",
+         {"report.pdf", "letter.docx"},
+         {"In/report.pdf", "In/report.pdf", "Out/letter.pdf"},
+         "report.pdf",
+         {"letter.pdf:letter-docx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartRow();
+        std::vector<std::string> files;
+        std::vector<std::string> before;
+        for (const std::string& name : c.files) {
+            const bool pdf = name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
+            files.push_back(pdf ? MakePdf("In/" + name, {name.substr(0, name.size() - 4)})
+                                : dir.write("In/" + name, "PK " + name).string());
+            before.push_back(vqtest::ReadFile(files.back()));
+        }
+        saveAnswers.clear();
+        for (const std::string& answer : c.answers)
+            saveAnswers.push_back(Path(answer));
+        saveDialogs.clear();
+        place = 0;
+
+        Run(false, files);
+
+        EXPECT_EQ(saveDialogs.size(), c.answers.size());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{c.refused + told});
+        for (std::size_t k = 0; k < files.size(); ++k)
+            EXPECT_EQ(vqtest::ReadFile(files[k]), before[k]) << c.files[k];
+        for (const std::string& made : c.made) {
+            const std::string name = made.substr(0, made.find(':'));
+            EXPECT_EQ(PageText(Path("Out/" + name), 1), made.substr(made.find(':') + 1)) << name;
+        }
+    }
 }
 
 // A conversion that fails onto a name the person chose, where an older file

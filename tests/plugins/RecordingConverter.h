@@ -28,8 +28,12 @@ struct ConverterLog {
     std::int32_t failCode = vq::convert::kConversionFailed;
     std::int32_t failResult = -5;
     int printers = 0;
-    // Merges for real when set; otherwise a merge is only logged.
-    std::function<void(const std::string&, const std::string&, const std::string&)> merge;
+    // Merges for real through a processor it makes, one a run as the
+    // plug-in's own, when set; otherwise a merge is only logged.
+    std::function<std::unique_ptr<vq::convert::MergeProcessor>()> merger;
+    // Heard of as each conversion begins, with its input (a test's hand on
+    // the files while the office program would run).
+    std::function<void(const std::string& input)> converting;
 };
 
 inline std::string FileNameOf(const std::string& path)
@@ -117,6 +121,8 @@ private:
         void ConvertFile(const std::string& input, const std::string& output) override
         {
             Add("ConvertFile " + FileNameOf(input) + " -> " + FileNameOf(output));
+            if (log_->converting)
+                log_->converting(input);
             if (log_->failing.count(FileNameOf(input))) {
                 result_ = log_->failResult;
                 throw vq::convert::ConvertError(log_->failCode, "Conversion failed: " + FileNameOf(input));
@@ -191,16 +197,25 @@ private:
 
     class Merger : public vq::convert::MergeProcessor {
     public:
-        explicit Merger(std::shared_ptr<ConverterLog> log) : log_(std::move(log)) {}
+        explicit Merger(std::shared_ptr<ConverterLog> log)
+            : log_(std::move(log)), real_(log_->merger ? log_->merger() : nullptr)
+        {
+        }
         void MergeFiles(const std::string& a, const std::string& b, const std::string& out) override
         {
             log_->lines.push_back("MergeFiles " + FileNameOf(a) + " " + FileNameOf(b) + " -> " + FileNameOf(out));
-            if (log_->merge)
-                log_->merge(a, b, out);
+            if (real_)
+                real_->MergeFiles(a, b, out);
+        }
+        void Finish() override
+        {
+            if (real_)
+                real_->Finish();
         }
 
     private:
         std::shared_ptr<ConverterLog> log_;
+        std::unique_ptr<vq::convert::MergeProcessor> real_;
     };
 
     std::shared_ptr<ConverterLog> log_;
