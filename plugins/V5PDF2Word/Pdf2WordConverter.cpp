@@ -497,6 +497,8 @@ bool CPdf2WordConverter::Finish(const char* path)
     // A document that misses pages is not shown as if it were the result.
     bool show = mOpenInWord && mLostPages.empty();
     const bool saved = mBuilder.SaveAs(mOutputPath);
+    // What is said from here on stands alone, not over the progress window.
+    mWindow.reset();
     if (!saved) {
         PumpMessages();
         Alert(Pdf2WordText(kStrSaveFailed));
