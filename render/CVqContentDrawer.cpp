@@ -1203,13 +1203,78 @@ bool CVqContentDrawer::PaintsInGroup() const
     return !vr::IsNull(gs_->softMask) || KnocksOut();
 }
 
-void CVqContentDrawer::BeginPaint()
+void CVqContentDrawer::BeginPaint(Covers covers)
 {
     cairo_set_operator(cr_, gs_->blend);
-    if (PaintsInGroup()) {
-        cairo_push_group(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    paintNarrowed_ = false;
+    if (!PaintsInGroup())
+        return;
+    if (covers != Covers::kUnknown && !KnocksOut() && !vr::IsNull(gs_->softMask) && SoftMaskSurface()) {
+        // The mask is made over the whole clip first: it serves every
+        // painting of the state. Outside the box the painting leaves the
+        // page as it is, so the group and the composite stop there.
+        const DeviceBox box = CoveredBox(covers);
+        const double x0 = std::floor(std::max(box.x0, -kMaxMaskReach));
+        const double y0 = std::floor(std::max(box.y0, -kMaxMaskReach));
+        const double x1 = std::ceil(std::min(box.x1, kMaxMaskReach));
+        const double y1 = std::ceil(std::min(box.y1, kMaxMaskReach));
+        if (x1 > x0 && y1 > y0) {
+            cairo_matrix_t m;
+            cairo_get_matrix(cr_, &m);
+            cairo_path_t* path = cairo_copy_path(cr_);
+            cairo_save(cr_);
+            cairo_new_path(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+            cairo_clip(cr_);
+            cairo_set_matrix(cr_, &m);
+            if (path->status == CAIRO_STATUS_SUCCESS)
+                cairo_append_path(cr_, path);
+            cairo_path_destroy(path);
+            paintNarrowed_ = true;
+        }
     }
+    cairo_push_group(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+}
+
+CVqContentDrawer::DeviceBox CVqContentDrawer::CoveredBox(Covers covers)
+{
+    // The device box around a box of user space.
+    const auto toDevice = [this](double x0, double y0, double x1, double y1) {
+        double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+        DeviceBox box{};
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(cr_, &xs[i], &ys[i]);
+            box.x0 = i ? std::min(box.x0, xs[i]) : xs[i];
+            box.y0 = i ? std::min(box.y0, ys[i]) : ys[i];
+            box.x1 = i ? std::max(box.x1, xs[i]) : xs[i];
+            box.y1 = i ? std::max(box.y1, ys[i]) : ys[i];
+        }
+        return box;
+    };
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    switch (covers) {
+    case Covers::kFill: {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        cairo_identity_matrix(cr_);
+        DeviceBox box{};
+        cairo_fill_extents(cr_, &box.x0, &box.y0, &box.x1, &box.y1);
+        cairo_set_matrix(cr_, &m);
+        return box;
+    }
+    case Covers::kStroke: {
+        cairo_stroke_extents(cr_, &x0, &y0, &x1, &y1);
+        const DeviceBox box = toDevice(x0, y0, x1, y1);
+        // Caps and joins drawn on whole pixels reach a pixel further.
+        return {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+    }
+    case Covers::kUnitSquare:
+    case Covers::kUnknown:
+        break;
+    }
+    return toDevice(x0, y0, x1, y1);
 }
 
 void CVqContentDrawer::EndPaint(double alpha)
@@ -1271,6 +1336,17 @@ void CVqContentDrawer::EndPaint(double alpha)
         } else {
             cairo_paint_with_alpha(cr_, alpha);
         }
+    }
+    if (paintNarrowed_) {
+        // The clip goes back as it was; the path stays for a stroke after
+        // the fill.
+        paintNarrowed_ = false;
+        cairo_path_t* path = cairo_copy_path(cr_);
+        cairo_restore(cr_);
+        cairo_new_path(cr_);
+        if (path->status == CAIRO_STATUS_SUCCESS)
+            cairo_append_path(cr_, path);
+        cairo_path_destroy(path);
     }
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
 }
@@ -1350,7 +1426,7 @@ void CVqContentDrawer::FillPath(bool evenOdd)
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_path_t* original = nullptr;
     SnapRectangle(&original);
-    BeginPaint();
+    BeginPaint(Covers::kFill);
     bool group = false;
     const bool masked = PaintsInGroup();
     if (SetSource(gs_->fill, masked ? 1.0 : gs_->fillAlpha, group)) {
@@ -1467,7 +1543,7 @@ void CVqContentDrawer::StrokePath()
         // the dashes apply there.
         cairo_identity_matrix(cr_);
     }
-    BeginPaint();
+    BeginPaint(Covers::kStroke);
     bool group = false;
     const bool masked = PaintsInGroup();
     if (SetSource(gs_->stroke, masked ? 1.0 : gs_->strokeAlpha, group)) {
@@ -1962,7 +2038,7 @@ void CVqContentDrawer::DrawImage(CosObj stream, const Operand* inlineDict, const
     image.height = cairo_image_surface_get_height(surface);
     image.stencil = stencil;
     image.interpolate = interpolate;
-    BeginPaint();
+    BeginPaint(Covers::kUnitSquare);
     const bool masked = PaintsInGroup();
     bool group = !stencil && !masked && gs_->fillAlpha < 1;
     bool sourced = true;

@@ -113,9 +113,22 @@ private:
     void PaintPath(bool fill, bool evenOdd, bool stroke);
     void ApplyLineState();
 
-    // Painting through the state's alpha, blend mode and soft mask.
-    void BeginPaint();
+    // Painting through the state's alpha, blend mode and soft mask. Where
+    // the caller gives the device box the painting covers, a painting under
+    // a soft mask is grouped and masked within that box only, so that each
+    // of many paintings costs its own area, not the whole clip's.
+    enum class Covers {
+        kUnknown,     // the clip
+        kFill,        // the current path filled
+        kStroke,      // the current path stroked
+        kUnitSquare,  // the unit square under the matrix (an image)
+    };
+    struct DeviceBox {
+        double x0, y0, x1, y1;
+    };
+    void BeginPaint(Covers covers = Covers::kUnknown);
     void EndPaint(double alpha);
+    DeviceBox CoveredBox(Covers covers);
     // Whether a painting is drawn opaque into a group of its own and then
     // composited with its alpha (under a soft mask, in a knockout group).
     bool PaintsInGroup() const;
@@ -174,6 +187,9 @@ private:
     // In a knockout group: the group's backdrop as it started, against
     // which each painting is composited in place of what was drawn before.
     std::shared_ptr<cairo_surface_t> knockoutBackdrop_;
+    // BeginPaint narrowed the clip to the painting's box: EndPaint widens it
+    // again.
+    bool paintNarrowed_ = false;
     // Text object state.
     cairo_matrix_t tm_{}, tlm_{};
     bool inText_ = false;

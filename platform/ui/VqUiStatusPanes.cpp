@@ -4,6 +4,8 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -179,9 +181,58 @@ wxBitmapButton* StatusCommandButton(wxWindow* parent, int command, const char* i
     return button;
 }
 
+ProgressBar::ProgressBar(wxWindow* parent) : wxWindow(parent, wxID_ANY)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ProgressBar::OnPaint, this);
+}
+
+void ProgressBar::SetRange(int range)
+{
+    range = std::max(range, 1);
+    if (range == mRange)
+        return;
+    mRange = range;
+    mValue = std::min(mValue, mRange);
+    Refresh();
+}
+
+void ProgressBar::SetValue(int value)
+{
+    value = std::clamp(value, 0, mRange);
+    if (value == mValue)
+        return;
+    mValue = value;
+    Refresh();
+}
+
+wxSize ProgressBar::DoGetBestSize() const { return FromDIP(wxSize(100, 8)); }
+
+void ProgressBar::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.Clear();
+    // A trough as tall as the toolkit's, centred, the done part in the
+    // selection colour, whether or not the window takes input.
+    const int high = std::min(size.y, FromDIP(6));
+    const wxRect trough(0, (size.y - high) / 2, size.x, high);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(trough);
+    const int done = static_cast<int>(static_cast<long long>(trough.width) * mValue / mRange);
+    if (done > 0) {
+        const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        dc.SetPen(wxPen(fill));
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRectangle(trough.x, trough.y, done, trough.height);
+    }
+}
+
 ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, WxId(commandId))
 {
-    mGauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    mGauge = new ProgressBar(this);
     mText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     mText->Hide();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -196,9 +247,8 @@ ProgressPane::ProgressPane(wxWindow* parent, int commandId) : wxPanel(parent, Wx
 
 void ProgressPane::SetProgress(int maximum, int value)
 {
-    const int range = std::max(maximum, 1);
-    mGauge->SetRange(range);
-    mGauge->SetValue(std::clamp(value, 0, range));
+    mGauge->SetRange(maximum);
+    mGauge->SetValue(value);
 }
 
 void ProgressPane::SetText(const std::string& text, bool textOnly)

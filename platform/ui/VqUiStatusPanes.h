@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/gauge.h>
+#include <wx/window.h>
 #include <wx/panel.h>
 
 class wxBitmapButton;
@@ -124,14 +124,38 @@ private:
     wxButton* mUp = nullptr;
 };
 
-// The progress bar of long operations: the toolkit's gauge, range 0 to 100,
-// centred in a pane under the program's command id (the gauge alone would
-// draw its bar along the bottom edge of a taller pane), with an optional
-// text beside it, or the text alone.
+// A bar that fills from the left, drawn by this layer: the toolkit's gauge
+// draws no fill at all while its window is disabled, and a long operation
+// keeps the program's windows disabled while the bar should fill.
+class ProgressBar : public wxWindow {
+public:
+    explicit ProgressBar(wxWindow* parent);
+    // Range 0 to range (at least 1).
+    void SetRange(int range);
+    int GetRange() const { return mRange; }
+    // Kept within the range; the bar is drawn again when it changes.
+    void SetValue(int value);
+    int GetValue() const { return mValue; }
+    bool AcceptsFocus() const override { return false; }
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    int mRange = 100;
+    int mValue = 0;
+};
+
+// The progress bar of long operations, range 0 to 100, centred in a pane
+// under the program's command id (the bar alone would draw along the bottom
+// edge of a taller pane), with an optional text beside it, or the text
+// alone.
 class ProgressPane : public wxPanel {
 public:
     ProgressPane(wxWindow* parent, int commandId);
-    wxGauge* Gauge() const { return mGauge; }
+    ProgressBar* Gauge() const { return mGauge; }
     void SetValue(int percent) { mGauge->SetValue(percent); }
     // Range 0 to maximum (at least 1); value is kept within it.
     void SetProgress(int maximum, int value);
@@ -140,7 +164,7 @@ public:
     std::string GetText() const;
 
 private:
-    wxGauge* mGauge = nullptr;
+    ProgressBar* mGauge = nullptr;
     wxStaticText* mText = nullptr;
 };
 

@@ -46,13 +46,13 @@ bool CabBool(ASCab cab, const char* key, bool fallback)
 
 int CabInt(ASCab cab, const char* key, int fallback) { return cab ? VqASCabGetInt(cab, key, fallback) : fallback; }
 
+}  // namespace
+
 std::string FileNameOf(const std::string& path)
 {
     const std::size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-
-}  // namespace
 
 std::string SizeText(unsigned long long bytes)
 {

@@ -22,6 +22,9 @@ struct CreateFileRow {
 // "%d KB" of the size divided by 1024 (the low 32 bits, as a signed number).
 std::string SizeText(unsigned long long bytes);
 
+// The last part of a path ('/' or '\\' before it).
+std::string FileNameOf(const std::string& path);
+
 class CreateDialogModel {
 public:
     // section: "kCreatePDF"; null gives an empty cab of the model's own.

@@ -1,10 +1,6 @@
 #pragma once
-// The windows of the create and combine flow: the Create PDF Files dialog
-// over its model and the modeless progress window.
-
-#include <memory>
-
-#include "plugins/V5CreatePDF/CreateProgress.h"
+// The window of the create and combine flow: the Create PDF Files dialog
+// over its model (its progress window is the plug-ins' shared one).
 
 namespace v5createpdf {
 
@@ -12,9 +8,5 @@ class CreateDialogModel;
 
 // The dialog, modal over the main frame; true when it ended with Create.
 bool RunCreateDialog(CreateDialogModel& model);
-
-// "Please Wait...", with the main window disabled while it lives; null when
-// no window can be made.
-std::unique_ptr<CreateProgress> MakeProgressWindow();
 
 }  // namespace v5createpdf

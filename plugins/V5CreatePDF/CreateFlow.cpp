@@ -52,12 +52,6 @@ SplitPath Split(const std::string& path)
     return s;
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -106,7 +100,7 @@ private:
 
 std::unique_ptr<CreateProgress> MakeProgress()
 {
-    std::unique_ptr<CreateProgress> progress = gProgressMaker ? gProgressMaker() : MakeProgressWindow();
+    std::unique_ptr<CreateProgress> progress = gProgressMaker ? gProgressMaker() : plugshell::MakeProgressWindow();
     if (!progress)
         progress = std::make_unique<NoProgress>();
     return progress;

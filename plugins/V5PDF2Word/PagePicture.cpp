@@ -441,8 +441,8 @@ void OverWhite(std::uint32_t pixel, double rgb[3])
 
 }  // namespace
 
-bool DrawGrounds(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
-                 RegionPixels& out)
+bool DrawPixels(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
+                RegionPixels& out)
 {
     out = RegionPixels{};
     const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
@@ -523,43 +523,47 @@ bool DrawnColour(const PDEColorSpec& fill, double rgb[3])
     return true;
 }
 
-PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep)
+PagePicture RegionPixels::Cut(const ASFixedRect& box) const
 {
     PagePicture picture;
-    const double boxWidth = (static_cast<double>(region.right) - region.left) / 65536.0;
-    const double boxHeight = (static_cast<double>(region.top) - region.bottom) / 65536.0;
-    if (!content || !(boxWidth > 0) || !(boxHeight > 0))
+    if (pixels.empty())
         return picture;
-    PictureSize(boxWidth, boxHeight, scale, picture.width, picture.height);
-    Surface surface;
-    surface.s = DrawRegion(content, region, picture.width, picture.height, keep);
-    if (!surface.s)
+    const double sx = width / ((static_cast<double>(region.right) - region.left) / 65536.0);
+    const double sy = height / ((static_cast<double>(region.top) - region.bottom) / 65536.0);
+    const int x0 = std::clamp(static_cast<int>(std::floor((box.left - static_cast<double>(region.left)) / 65536.0 * sx + 0.01)), 0, width);
+    const int x1 = std::clamp(static_cast<int>(std::ceil((box.right - static_cast<double>(region.left)) / 65536.0 * sx - 0.01)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::floor((region.top - static_cast<double>(box.top)) / 65536.0 * sy + 0.01)), 0, height);
+    const int y1 = std::clamp(static_cast<int>(std::ceil((region.top - static_cast<double>(box.bottom)) / 65536.0 * sy - 0.01)), 0, height);
+    if (x1 <= x0 || y1 <= y0)
         return picture;
+    picture.width = x1 - x0;
+    picture.height = y1 - y0;
 
     // What shows: nothing (no picture), everything (no alpha to write), or
     // some of it.
-    const unsigned char* data = cairo_image_surface_get_data(surface.s);
-    const int stride = cairo_image_surface_get_stride(surface.s);
     bool any = false;
     bool opaque = true;
-    for (int y = 0; y < picture.height && (opaque || !any); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t alpha = row[x] >> 24;
+    for (int y = y0; y < y1 && (opaque || !any); ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t alpha = pixels[static_cast<std::size_t>(y) * width + x] >> 24;
             any = any || alpha != 0;
             opaque = opaque && alpha == 0xFF;
         }
-    }
     if (!any)
         return picture;
-    if (opaque) {
-        cairo_surface_t* rgb = cairo_image_surface_create_for_data(
-            const_cast<unsigned char*>(data), CAIRO_FORMAT_RGB24, picture.width, picture.height, stride);
-        cairo_surface_write_to_png_stream(rgb, Append, &picture.png);
-        cairo_surface_destroy(rgb);
-    } else {
-        cairo_surface_write_to_png_stream(surface.s, Append, &picture.png);
-    }
+    Surface cut;
+    cut.s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    if (cairo_surface_status(cut.s) != CAIRO_STATUS_SUCCESS)
+        return picture;
+    cairo_surface_flush(cut.s);
+    unsigned char* data = cairo_image_surface_get_data(cut.s);
+    const int stride = cairo_image_surface_get_stride(cut.s);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(data + static_cast<std::ptrdiff_t>(y - y0) * stride,
+                    &pixels[static_cast<std::size_t>(y) * width + x0],
+                    static_cast<std::size_t>(picture.width) * sizeof(std::uint32_t));
+    cairo_surface_mark_dirty(cut.s);
+    cairo_surface_write_to_png_stream(cut.s, Append, &picture.png);
     return picture;
 }
 

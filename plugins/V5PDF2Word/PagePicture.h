@@ -79,14 +79,12 @@ struct PagePicture {
 using KeepElement = std::function<bool(ASInt32 type, const ASFixedRect& box)>;
 
 // What the page content draws in region (page space, y up) at scale pixels
-// per point, its text left out. A region where nothing shows gives an empty
-// picture. The document of the content is not changed. Raises what the
-// core's services raise.
-PagePicture DrawPageRegion(PDEContent content, const ASFixedRect& region, double scale,
-                           const KeepElement& keep = nullptr);
-
+// per point, its text left out, kept as pixels; false when the region is
+// empty. The document of the content is not changed. Raises what the core's
+// services raise.
 // The same drawing as pixels (cairo's premultiplied ARGB, top row first),
-// to tell what lies behind the text: transparent where nothing is drawn.
+// transparent where nothing is drawn: drawn once for a page, it serves every
+// picture cut from it and tells what lies behind the text.
 struct RegionPixels {
     ASFixedRect region{};
     int width = 0;
@@ -95,9 +93,12 @@ struct RegionPixels {
     // The mean colour (0..1 each) over the page's white of the pixels under
     // box (page space); false when box lies outside.
     bool MeanOverWhite(const ASFixedRect& box, double rgb[3]) const;
+    // The picture of what the drawing shows in box (page space), its pixels
+    // as drawn; empty when nothing shows there.
+    PagePicture Cut(const ASFixedRect& box) const;
 };
-bool DrawGrounds(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
-                 RegionPixels& out);
+bool DrawPixels(PDEContent content, const ASFixedRect& region, double scale, const KeepElement& keep,
+                RegionPixels& out);
 
 // The colour (0..1 each, over white) the renderer paints for a fill colour
 // of page content, whatever its space (a separation through its tint

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "Libraries/ZURid/Utilities/ui/BPEscapeFlag.h"
@@ -52,6 +53,35 @@ std::u16string Units(const std::string& bytes)
     return units;
 }
 
+// Pages counted from 0, in order, as a person reads them: "3, 7, 11-14".
+std::string PageListText(const std::vector<ASInt32>& pages)
+{
+    std::string text;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(pages[i] + 1);
+        if (j > i)
+            text += "-" + std::to_string(pages[j] + 1);
+        i = j + 1;
+    }
+    return text;
+}
+
+// What the person is told of the pages a conversion could not convert, and
+// whether the document they now have lacks them.
+std::string LostPagesText(const std::vector<ASInt32>& pages, bool saved)
+{
+    const bool one = pages.size() == 1;
+    std::string text = Pdf2WordText(saved ? (one ? kStrPageLostSaved : kStrPagesLostSaved)
+                                          : (one ? kStrPageLost : kStrPagesLost));
+    text.replace(text.find("%s"), 2, PageListText(pages));
+    return text;
+}
+
 // Marks the conversion running for as long as it lives.
 class RunningMark {
 public:
@@ -94,8 +124,13 @@ void CPdf2WordConverter::SetOptions(bool useWordTextBox, bool includeImages, boo
 
 void CPdf2WordConverter::PumpMessages()
 {
-    if (mPump)
+    // The progress window pumps as it looks for Stop.
+    if (mWindow) {
+        if (mWindow->CheckStop())
+            mStopped = true;
+    } else if (mPump) {
         mPump();
+    }
 }
 
 // Page words and lines.
@@ -324,7 +359,7 @@ bool CPdf2WordConverter::Start(PDDoc doc)
         return false;
     PumpMessages();
     mProgress.Begin(3);
-    mProgress.SetText(Pdf2WordText(kStrStarting));
+    ShowText(Pdf2WordText(kStrStarting));
     mProgress.SetValue(1);
     // Writing the document ourselves, there is no program to start and no
     // version to refuse.
@@ -350,8 +385,18 @@ bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPat
     if (gRunning)
         return false;
     RunningMark running;
-    // Nor may they close the document under it: the windows take no input.
-    vq::ui::InputBlock block;
+    // Nor may they close the document under it: the program's windows take
+    // no input but the progress window's Stop, or none at all where that
+    // window cannot be made.
+    mWindow = mWindowMaker ? mWindowMaker() : plugshell::MakeProgressWindow();
+    struct WindowEnd {
+        std::unique_ptr<plugshell::StopProgress>& window;
+        ~WindowEnd() { window.reset(); }
+    } windowEnd{mWindow};
+    std::optional<vq::ui::InputBlock> block;
+    if (!mWindow)
+        block.emplace();
+    mStopped = false;
     // A page tree that cannot be read ends the conversion before anything
     // is started, with a message instead of an error let out.
     ASInt32 end = 0;
@@ -369,47 +414,53 @@ bool CPdf2WordConverter::Run(PDDoc doc, ASInt32 pageIndex, const char* outputPat
         end = pageIndex + 1;
     }
     mProgress.Begin(end - first);
-    mLostPage = -1;
-    ASInt32 current = first;
-    try {
-        for (ASInt32 i = first; i < end; ++i) {
-            current = i;
-            PumpMessages();
-            if (mProgress.IsStopped())
-                break;
-            mProgress.SetValue(i + 1);
+    if (mWindow)
+        mWindow->SetRange(0, end - first);
+    mLostPages.clear();
+    mPagesWritten = 0;
+    for (ASInt32 i = first; i < end; ++i) {
+        // The bar shows the pages done.
+        ShowPagesDone(i - first);
+        if (StopPressed())
+            break;
+        try {
             ConvertPage(i);
-            if (i < end - 1)
-                NewPage();
+        } catch (const StopRequest&) {
+            // Stopped while the page was read and drawn: nothing of it went
+            // into the document.
+            break;
+        } catch (...) {
+            // A page that cannot be read (a damaged file) is left out; the
+            // pages after it are converted all the same.
+            if (mLostPages.empty() || mLostPages.back() != i)
+                mLostPages.push_back(i);
         }
-    } catch (...) {
-        // What reached the document so far is kept and saved, but the
-        // pages from this one on are missing from it.
-        if (mLostPage < 0)
-            mLostPage = current;
     }
+    if (!mStopped)
+        ShowPagesDone(end - first);
     mProgress.End();
-    Finish(outputPath);
-    if (mLostPage < 0)
+    const bool saved = Finish(outputPath);
+    if (mLostPages.empty())
         return true;
-    char text[160];
-    std::snprintf(text, sizeof text, Pdf2WordText(kStrTextLost), static_cast<int>(mLostPage + 1));
-    Alert(text);
+    Alert(LostPagesText(mLostPages, saved).c_str());
     return false;
 }
 
 void CPdf2WordConverter::NewPage() { mBuilder.NewPage(mUseWordTextBox); }
 
-void CPdf2WordConverter::Finish(const char* path)
+bool CPdf2WordConverter::Finish(const char* path)
 {
     if (path && *path)
         mOutputPath = path;
     PumpMessages();
     mProgress.Begin(1);
-    mProgress.SetText(Pdf2WordText(kStrFinalizing));
-    // A document that misses text is not shown as if it were the result.
-    bool show = mOpenInWord && mLostPage < 0;
-    if (!mBuilder.SaveAs(mOutputPath)) {
+    ShowText(Pdf2WordText(kStrFinalizing));
+    // A document that misses pages is not shown as if it were the result.
+    bool show = mOpenInWord && mLostPages.empty();
+    const bool saved = mBuilder.SaveAs(mOutputPath);
+    // What is said from here on stands alone, not over the progress window.
+    mWindow.reset();
+    if (!saved) {
         PumpMessages();
         Alert(Pdf2WordText(kStrSaveFailed));
         show = false;
@@ -425,13 +476,40 @@ void CPdf2WordConverter::Finish(const char* path)
     mBuilder.QuitWord();
     DestroyWordFinder();
     mProgress.End();
+    return saved;
 }
 
 void CPdf2WordConverter::ShowPageText()
 {
     char text[64];
     std::snprintf(text, sizeof text, Pdf2WordText(kStrConvertingPage), static_cast<int>(mPageIndex + 1));
+    ShowText(text);
+}
+
+void CPdf2WordConverter::ShowText(const char* text)
+{
     mProgress.SetText(text);
+    if (mWindow)
+        mWindow->SetText(text);
+}
+
+void CPdf2WordConverter::ShowPagesDone(ASInt32 done)
+{
+    mProgress.SetValue(done);
+    if (mWindow)
+        mWindow->SetPos(done);
+}
+
+bool CPdf2WordConverter::StopPressed()
+{
+    PumpMessages();
+    return mStopped;
+}
+
+void CPdf2WordConverter::StopIfPressed()
+{
+    if (StopPressed())
+        throw StopRequest{};
 }
 
 void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
@@ -465,17 +543,24 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
     // labels are a block of their own, apart from the text beside it.
     mWords = FindPageWords(pageIndex);
     if (mIncludeImages)
-        mProgress.SetText(Pdf2WordText(kStrConvertingImages));
+        ShowText(Pdf2WordText(kStrConvertingImages));
     try {
         ConvertDrawing();
+    } catch (const StopRequest&) {
+        throw;
     } catch (...) {
         // The page's text is converted all the same.
     }
+    StopIfPressed();
     std::vector<ASFixedRect> figures;
     for (const FigurePicture& f : mFigures)
         figures.push_back(RotateWordBox(f.figure.box, mRotation, mCropBox));
     WordList words = std::move(mWords);
     SetPageWords(std::move(words), figures);
+    // Read and drawn: the page goes into the document, after a section
+    // break when a page went in before it.
+    if (mPagesWritten++ > 0)
+        NewPage();
     if (mRetainSizeAndMargins) {
         mBuilder.SetPageSize(mPageRect.left, mPageRect.top, mPageRect.right, mPageRect.bottom);
         mBuilder.SetMargins(static_cast<float>(mMargins.left - 5), static_cast<float>(mMargins.right - 10),
@@ -495,8 +580,8 @@ void CPdf2WordConverter::ConvertPage(ASInt32 pageIndex)
     TypeLines();
     // Words found on the page and none of their letters written: the
     // conversion failed, whatever else it wrote.
-    if (!mWords.empty() && mTyped == 0 && mLostPage < 0)
-        mLostPage = pageIndex;
+    if (!mWords.empty() && mTyped == 0)
+        mLostPages.push_back(pageIndex);
 }
 
 namespace {
@@ -882,7 +967,23 @@ constexpr double kGroundScale = 1.0;
 
 ASInt32 Component(double v) { return static_cast<ASInt32>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
 
+ASFixedRect Union(const ASFixedRect& a, const ASFixedRect& b)
+{
+    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
 }  // namespace
+
+double PageScale(double wanted, const ASFixedRect& region, const ASFixedRect& crop)
+{
+    const double area = (static_cast<double>(region.right) - region.left) / 65536.0 *
+                        ((static_cast<double>(region.top) - region.bottom) / 65536.0);
+    const double page = (static_cast<double>(crop.right) - crop.left) / 65536.0 *
+                        ((static_cast<double>(crop.top) - crop.bottom) / 65536.0);
+    if (!(area > 0) || !(page > 0))
+        return wanted;
+    return std::min(wanted, kDrawingScale * std::sqrt(page / area));
+}
 
 void CPdf2WordConverter::ConvertDrawing()
 {
@@ -912,13 +1013,15 @@ void CPdf2WordConverter::ConvertDrawing()
     std::vector<TextInk> inks;
     std::vector<DrawnMark> marks = CollectMarks(content, crop, holdsText, &inks);
     ColourInks(inks);
+    StopIfPressed();
     // Lines under or through words are the words' underline and strike,
     // which go with the words wherever the document sets them; they are no
-    // rules of the page's backdrop.
-    std::vector<ASFixedRect> decorations = mRotation == 0 ? TakeDecorations(marks) : std::vector<ASFixedRect>{};
+    // rules of the page's backdrop, nor a ground under the words.
+    const std::vector<ASFixedRect> lines = mRotation == 0 ? TakeDecorations(marks) : std::vector<ASFixedRect>{};
+    std::vector<ASFixedRect> decorations = lines;
     // Flowing, the grounds under words are the words' own shading: drawn
     // where the page has them they would lie under other text than theirs.
-    std::vector<DrawnMark> grounds;
+    std::vector<DrawnMark> under = marks;
     if (!mUseWordTextBox) {
         const double cropArea = Points(static_cast<ASInt64>(crop.right) - crop.left) *
                                 Points(static_cast<ASInt64>(crop.top) - crop.bottom);
@@ -926,10 +1029,9 @@ void CPdf2WordConverter::ConvertDrawing()
         for (DrawnMark& m : marks) {
             const double area = Points(static_cast<ASInt64>(m.box.right) - m.box.left) *
                                 Points(static_cast<ASInt64>(m.box.top) - m.box.bottom);
-            if (m.kind == DrawnMark::Kind::kGround && !m.paper && area < kPageGroundShare * cropArea) {
+            if (m.kind == DrawnMark::Kind::kGround && !m.paper && area < kPageGroundShare * cropArea)
                 decorations.push_back(m.box);
-                grounds.push_back(m);
-            } else
+            else
                 kept.push_back(std::move(m));
         }
         marks = std::move(kept);
@@ -941,37 +1043,52 @@ void CPdf2WordConverter::ConvertDrawing()
                           std::abs(box.top - d.top) <= slack && std::abs(box.bottom - d.bottom) <= slack;
                });
     };
-    if (ShadesGrounds()) {
-        // What lies under the words, the grounds taken out included, their
-        // underlines and strike-outs not.
-        std::vector<DrawnMark> under = marks;
-        for (const DrawnMark& g : grounds) {
-            under.push_back(g);
-            decorations.pop_back();
-        }
-        KeepElement keep;
-        if (!decorations.empty())
-            keep = [&](ASInt32 type, const ASFixedRect& box) { return !among(decorations, type, box); };
-        MeasureGrounds(content, crop, under, keep);
-        for (const DrawnMark& g : grounds)
-            decorations.push_back(g.box);
-    }
     const auto decoration = [&](ASInt32 type, const ASFixedRect& box) { return among(decorations, type, box); };
-    if (!mIncludeImages)
+    const bool grounds = ShadesGrounds() && DrawnUnderWords(under);
+    if (!mIncludeImages && !grounds)
         return;
-    const PageDrawing drawing = GroupFigures(marks, crop);
+    PageDrawing drawing;
+    if (mIncludeImages)
+        drawing = GroupFigures(marks, crop);
+
+    // Everything but the text, drawn once for the page however many figures
+    // it has: each figure's picture is cut from it, and it tells what lies
+    // behind each word. A figure drawn on its own would draw again whatever
+    // reaches into it (a picture under the whole page, its soft mask).
+    std::optional<ASFixedRect> all;
+    double allScale = grounds ? kGroundScale : 0;
+    if (grounds)
+        all = crop;
     for (const PageFigure& figure : drawing.figures) {
+        all = all ? Union(*all, figure.box) : figure.box;
+        allScale = std::max(allScale, figure.scale);
+    }
+    if (all) {
+        RegionPixels pixels;
         try {
-            PagePicture picture = DrawPageRegion(content, figure.box, figure.scale);
+            KeepElement keep;
+            if (!lines.empty())
+                keep = [&](ASInt32 type, const ASFixedRect& box) { return !among(lines, type, box); };
+            DrawPixels(content, *all, PageScale(allScale, *all, crop), keep, pixels);
+        } catch (...) {
+            // What cannot be drawn is left out: no figures, no grounds.
+            pixels = RegionPixels{};
+        }
+        if (grounds)
+            MeasureGrounds(pixels);
+        for (const PageFigure& figure : drawing.figures) {
+            PagePicture picture = pixels.Cut(figure.box);
             if (!picture.png.empty())
                 mFigures.push_back({figure, std::move(picture)});
-        } catch (...) {
-            // A figure that cannot be drawn is left out.
         }
+        StopIfPressed();
     }
-    // A backdrop draws the page's rules, frames and grounds there, not what
-    // of a figure reaches into it: the figure has its own picture, which
-    // flowing text puts elsewhere.
+    if (drawing.backdrops.empty())
+        return;
+
+    // The backdrop, drawn once too: the page's rules, frames and grounds,
+    // not what of a figure reaches into them. The figure has its own
+    // picture, which flowing text puts elsewhere.
     const auto outsideFigures = [&](ASInt32 type, const ASFixedRect& box) {
         if ((type != kPDEPath && type != kPDEForm) || decoration(type, box))
             return false;
@@ -981,14 +1098,23 @@ void CPdf2WordConverter::ConvertDrawing()
                    box.bottom >= f.box.bottom - slack && box.top <= f.box.top + slack;
         });
     };
+    ASFixedRect region = drawing.backdrops.front().box;
+    double scale = 0;
     for (const PageFigure& backdrop : drawing.backdrops) {
-        try {
-            PagePicture picture = DrawPageRegion(content, backdrop.box, backdrop.scale, outsideFigures);
-            if (!picture.png.empty())
-                mBackdrops.push_back({backdrop, std::move(picture)});
-        } catch (...) {
-            // A backdrop that cannot be drawn is left out.
-        }
+        region = Union(region, backdrop.box);
+        scale = std::max(scale, backdrop.scale);
+    }
+    RegionPixels pixels;
+    try {
+        DrawPixels(content, region, PageScale(scale, region, crop), outsideFigures, pixels);
+    } catch (...) {
+        // A backdrop that cannot be drawn is left out.
+        return;
+    }
+    for (const PageFigure& backdrop : drawing.backdrops) {
+        PagePicture picture = pixels.Cut(backdrop.box);
+        if (!picture.png.empty())
+            mBackdrops.push_back({backdrop, std::move(picture)});
     }
 }
 
@@ -1086,19 +1212,16 @@ void CPdf2WordConverter::ColourInks(const std::vector<TextInk>& inks)
     }
 }
 
-void CPdf2WordConverter::MeasureGrounds(PDEContent content, const ASFixedRect& crop,
-                                        const std::vector<DrawnMark>& marks, const KeepElement& keep)
+bool CPdf2WordConverter::DrawnUnderWords(const std::vector<DrawnMark>& marks) const
 {
-    // Only where something is drawn under a word is there a ground to read.
-    const bool under = std::any_of(marks.begin(), marks.end(), [&](const DrawnMark& m) {
+    return std::any_of(marks.begin(), marks.end(), [&](const DrawnMark& m) {
         return !m.paper && std::any_of(mWords.begin(), mWords.end(),
                                        [&](const std::unique_ptr<CConvWord>& w) { return Meet(m.box, ContentBox(*w)); });
     });
-    if (!under)
-        return;
-    RegionPixels grounds;
-    if (!DrawGrounds(content, crop, kGroundScale, keep, grounds))
-        return;
+}
+
+void CPdf2WordConverter::MeasureGrounds(const RegionPixels& grounds)
+{
     for (const auto& w : mWords) {
         double rgb[3];
         if (!grounds.MeanOverWhite(ContentBox(*w), rgb))

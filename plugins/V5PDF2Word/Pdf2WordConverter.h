@@ -10,8 +10,9 @@
 // order, its labels after it, or as one text box at the block's place over
 // the figures, which lie behind the text; pages are separated by next-page
 // sections. Progress shows on the
-// host's status bar; waiting events are handled between steps, with the
-// program's windows taking no input while a conversion runs.
+// host's status bar and in a window with Stop; waiting events are handled
+// between steps, with the program's other windows taking no input while a
+// conversion runs.
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "Libraries/ZURid/Utilities/pdf/CBPProgress.h"
 #include "core/hft/VqTypes.h"
+#include "plugins/Shared/ProgressWindow.h"
 #include "plugins/V5PDF2Word/ConvWord.h"
 #include "plugins/V5PDF2Word/PageFigures.h"
 #include "plugins/V5PDF2Word/PageLayout.h"
@@ -65,6 +67,11 @@ inline constexpr double kDecorationSpaceEms = 0.4;
 // Text margins start here, and never exceed it.
 inline constexpr ASInt32 kMaxMargin = 70;
 
+// Pixels per point of a page's drawing of region: wanted, but never more
+// pixels than the crop box holds at kDrawingScale, so that what a page's
+// figures and backdrop cost is what drawing the page once costs.
+double PageScale(double wanted, const ASFixedRect& region, const ASFixedRect& crop);
+
 class CPdf2WordConverter {
 public:
     // The document is written as .docx when backend is null.
@@ -76,16 +83,22 @@ public:
     void SetOptions(bool useWordTextBox, bool includeImages, bool retainSizeAndMargins, bool supportUnicode,
                     bool openInWord);
     // The whole conversion of every page (pageIndex -1) or of one, saved to
-    // outputPath. False when it could not start (no document, no Word
-    // document, or another conversion still running), or when a page's text
-    // was found and not written (an error stopped the pages, or none of the
-    // page's words reached the document); a failure the user should know of
-    // shows why.
+    // outputPath. A page that cannot be read or written is left out and the
+    // rest go on; Stop ends the pages and saves those converted. False when
+    // it could not start (no document, no Word document, or another
+    // conversion still running), or when a page was left out (an error
+    // while it was converted, or none of the page's words reached the
+    // document); a failure the user should know of shows why, naming every
+    // page left out.
     bool Run(PDDoc doc, ASInt32 pageIndex, const char* outputPath);
 
-    // What runs between steps to keep the program's windows painted; by
-    // default the GUI layer's pump.
+    // What runs between steps to keep the program's windows painted where
+    // there is no progress window; by default the GUI layer's pump.
     void SetPump(std::function<void()> pump) { mPump = std::move(pump); }
+    // Makes the progress window with Stop of a run (null: none); by default
+    // the plug-ins' shared window over the main frame.
+    using ProgressWindowMaker = std::function<std::unique_ptr<plugshell::StopProgress>()>;
+    void SetProgressWindow(ProgressWindowMaker maker) { mWindowMaker = std::move(maker); }
 
     // The page model, one page at a time.
     void SetDocument(PDDoc doc)
@@ -137,9 +150,13 @@ public:
     static bool IsRunning();
 
 private:
+    // Stop pressed while a page was read: the page is left out.
+    struct StopRequest {};
+
     bool Start(PDDoc doc);
     void NewPage();
-    void Finish(const char* path);
+    // Saves the document and shows it; false when it could not be saved.
+    bool Finish(const char* path);
     void ConvertPage(ASInt32 pageIndex);
     // The words of the page in the finder's order, boxes upright, with the
     // crop box and page rectangle read.
@@ -170,8 +187,10 @@ private:
     // them (a strike-out), as the words' own: the words are marked, the
     // lines taken out of marks and their boxes answered.
     std::vector<ASFixedRect> TakeDecorations(std::vector<DrawnMark>& marks);
-    void MeasureGrounds(PDEContent content, const ASFixedRect& crop, const std::vector<DrawnMark>& marks,
-                        const KeepElement& keep);
+    // Whether anything but the page's white is drawn under a word.
+    bool DrawnUnderWords(const std::vector<DrawnMark>& marks) const;
+    // The ground under each word, read from the page's drawing.
+    void MeasureGrounds(const RegionPixels& grounds);
     // Grounds the document shows only as the words' own shading: flowing
     // text does not stand where the page's drawing is, and without images
     // nothing of it is drawn.
@@ -186,12 +205,22 @@ private:
     void UpdateMargins(const ASFixedRect& box, bool first);
     void ClampMargins();
     void ShowPageText();
+    // A text on the status bar and in the progress window.
+    void ShowText(const char* text);
+    void ShowPagesDone(ASInt32 done);
     void PumpMessages();
+    // Handles the waiting events and answers whether Stop was pressed.
+    bool StopPressed();
+    // Raises StopRequest when Stop was pressed.
+    void StopIfPressed();
 
     CBPProgress mProgress;
     std::string mPending;
     CWordDocBuilder mBuilder;
     std::function<void()> mPump;
+    ProgressWindowMaker mWindowMaker;
+    std::unique_ptr<plugshell::StopProgress> mWindow;
+    bool mStopped = false;
 
     PDDoc mDoc = nullptr;
     PDPage mPage = nullptr;
@@ -239,8 +268,9 @@ private:
     double mWrittenEnd = 0;
     // Characters (other than blanks) the builder took on the current page.
     std::size_t mTyped = 0;
-    // The first page whose text did not reach the document, or -1.
-    ASInt32 mLostPage = -1;
+    // Pages that went into the document, and those left out, in order.
+    ASInt32 mPagesWritten = 0;
+    std::vector<ASInt32> mLostPages;
 };
 
 }  // namespace v5pdf2word

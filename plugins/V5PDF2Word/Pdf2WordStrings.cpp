@@ -29,7 +29,10 @@ constexpr BPStringEntry kPdf2WordStrings[] = {
     {1036, "Including images and using text boxes will increase the conversion time, but will create a more "
            "accurate looking Word file."},
     {1037, "The document does not have the required permissions for this operation."},
-    {1038, "The text of page %d could not be written to the Word document."},
+    {1038, "Page %s could not be converted. The Word document was saved without it."},
+    {1039, "Pages %s could not be converted. The Word document was saved without them."},
+    {1040, "Page %s could not be converted."},
+    {1041, "Pages %s could not be converted."},
 };
 
 }  // namespace

@@ -21,7 +21,11 @@ enum Pdf2WordStringId : ASUns32 {
     kStrOptionsTitle = 1035,
     kStrOptionsDescription = 1036,
     kStrNoPermission = 1037,
-    kStrTextLost = 1038,
+    // %s: the pages, as "3, 7, 11-14".
+    kStrPageLostSaved = 1038,
+    kStrPagesLostSaved = 1039,
+    kStrPageLost = 1040,
+    kStrPagesLost = 1041,
 };
 
 // The text of id from this plug-in's own table; "" when it has none.

@@ -5,12 +5,14 @@
 #include "platform/ui/VqUiStatusPanes.h"
 
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "platform/ui/VqUiMainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 
@@ -129,4 +131,37 @@ TEST_F(StatusPanesTest, ProgressPaneShowsOnlyWhileItsPaneHasWidth)
     EXPECT_FALSE(frame->ResizeStatusPanes({-1, 100})) << "the number of panes is fixed by SetStatusPanes";
 }
 
+// A long operation keeps the program's windows disabled while it runs; the
+// bar still fills as far as the operation is, in the selection colour (the
+// toolkit's own gauge draws no fill at all while its window is disabled).
+TEST_F(StatusPanesTest, TheProgressBarFillsWhileTheWindowsTakeNoInput)
+{
+    ASSERT_TRUE(frame->ResizeStatusPanes({-1, 200, 140, 170}));
+    const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    for (int done : {0, 5, 10}) {
+        SCOPED_TRACE(done);
+        progress->SetProgress(10, done);
+        frame->Disable();
+        guitest::Settle();
+        const wxRect pane(progress->GetScreenPosition(), progress->GetSize());
+        const wxImage shot = vqtest::CaptureScreen(pane);
+        frame->Enable();
+        ASSERT_TRUE(shot.IsOk());
+        // The longest run of the fill's colour along a row, as a share of
+        // the pane's width.
+        int longest = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0, run = 0; x < shot.GetWidth(); ++x) {
+                const bool filled = std::abs(shot.GetRed(x, y) - fill.Red()) < 24 &&
+                                    std::abs(shot.GetGreen(x, y) - fill.Green()) < 24 &&
+                                    std::abs(shot.GetBlue(x, y) - fill.Blue()) < 24;
+                run = filled ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        const double share = static_cast<double>(longest) / shot.GetWidth();
+        EXPECT_NEAR(share, done / 10.0, 0.1);
+    }
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -576,8 +577,10 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
         {"converted", "", true, {}, 1},
         {"no document", "new document", false, {"alert Unable to create a Word document."}, 0},
         {"not saved", "save", true, {"alert An error occurred while saving the Word document."}, 1},
-        // Words found and none written: a failure, however much else went in.
-        {"text not written", "text", false, {"alert The text of page 1 could not be written to the Word document."}, 1},
+        // Words found and none written: a failure, however much else went
+        // in, every such page named.
+        {"text not written", "text", false,
+         {"alert Pages 1-3 could not be converted. The Word document was saved without them."}, 1},
         // Saved, but the desktop has no program for it: said, naming the file.
         {"not opened", "show", true,
          {"alert The Word document was saved as " + doc.Path("out.docx") + ", but no program could open it."}, 1},
@@ -600,15 +603,178 @@ TEST_F(Pdf2WordRun, ProgressEndsAndFailuresAreShown)
         EXPECT_EQ(Calls("quit").size(), 1u);
         EXPECT_FALSE(CPdf2WordConverter::IsRunning());
     }
-    // The pages' progress: three steps, page by page, then the finish.
+    // The pages' progress: three steps, then the pages done, from none to
+    // all, then the finish.
     word->failing.clear();
     State().progressValues.clear();
     State().progressTexts.clear();
     ASSERT_TRUE(Run(doc));
-    EXPECT_EQ(State().progressValues, (std::vector<ASInt32>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(State().progressValues, (std::vector<ASInt32>{1, 2, 3, 0, 1, 2, 3}));
     EXPECT_EQ(State().progressTexts,
               (std::vector<std::string>{"Preparing the Word document...", "Converting page 1...",
                                         "Converting page 2...", "Converting page 3...", "Finalizing..."}));
+}
+
+// A copy of a document's file with objects blanked where they stand (the
+// rest of the file, its cross-reference offsets included, as it was), as a
+// file damaged on a disk reads; opened through the core.
+class DamagedDoc {
+public:
+    DamagedDoc(const TextDoc& source, std::initializer_list<int> objects) : path_(source.Path("damaged.pdf"))
+    {
+        std::string bytes = TextDoc::ReadFile(source.path);
+        for (int n : objects) {
+            const std::size_t at = bytes.find("\n" + std::to_string(n) + " 0 obj");
+            const std::size_t end = bytes.find("endobj", at);
+            if (at != std::string::npos && end != std::string::npos)
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end) + 6, ' ');
+        }
+        std::ofstream(path_, std::ios::binary) << bytes;
+        const VqASPathName name = vq::hft::VqASFileSysCreatePathName(
+            nullptr, vq::hft::VqASAtomFromString("Cstring"), path_.c_str(), nullptr);
+        pd = vq::hft::VqPDDocOpen(name, nullptr, nullptr, 0);
+        vq::hft::VqASFileSysReleasePath(nullptr, name);
+    }
+    ~DamagedDoc()
+    {
+        if (pd)
+            vq::hft::VqPDDocClose(pd);
+    }
+    DamagedDoc(const DamagedDoc&) = delete;
+    DamagedDoc& operator=(const DamagedDoc&) = delete;
+
+    PDDoc pd = nullptr;
+
+private:
+    std::string path_;
+};
+
+// Pages a damaged file no longer holds are left out, and the pages after
+// them are converted all the same; the message names every page left out
+// and says the saved document lacks them (or only names them when the
+// document could not be saved).
+TEST_F(Pdf2WordRun, PagesADamagedFileLostAreNamedAndThePagesAfterThemConverted)
+{
+    TextDoc source({{Text(1, 10, 72, 700, "one")}, {Text(1, 10, 72, 700, "two")}, {Text(1, 10, 72, 700, "three")},
+                    {Text(1, 10, 72, 700, "four")}, {Text(1, 10, 72, 700, "five")}});
+    struct Case {
+        const char* name;
+        std::initializer_list<int> blanked;  // pages' contents, 101 + 2 (page - 1)
+        std::string failing;
+        std::vector<std::string> texts;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] = {
+        {"one page", {103}, "", {"text \"one\"", "text \"three\"", "text \"four\"", "text \"five\""},
+         {"alert Page 2 could not be converted. The Word document was saved without it."}},
+        {"pages apart and together", {103, 107, 109}, "", {"text \"one\"", "text \"three\""},
+         {"alert Pages 2, 4-5 could not be converted. The Word document was saved without them."}},
+        {"not saved", {103, 105}, "save", {"text \"one\"", "text \"four\"", "text \"five\""},
+         {"alert An error occurred while saving the Word document.", "alert Pages 2-3 could not be converted."}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DamagedDoc doc(source, k.blanked);
+        ASSERT_NE(doc.pd, nullptr);
+        State().log.clear();
+        word->lines.clear();
+        word->failing = {k.failing};
+        auto c = Converter();
+        c->SetOptions(false, false, true, false, true);
+        EXPECT_FALSE(c->Run(doc.pd, -1, source.Path("out.docx").c_str()));
+        EXPECT_EQ(Calls("text"), k.texts);
+        // A section a page: none for the pages left out.
+        EXPECT_EQ(Count(word->lines, "section break") + 1, k.texts.size());
+        EXPECT_EQ(HostLines("alert"), k.alerts);
+        // A document that lacks pages is not shown as the result.
+        EXPECT_TRUE(Calls("show").empty());
+        EXPECT_EQ(Calls("save").size(), 1u);
+    }
+}
+
+// What the conversion shows in its progress window, one line a call; Stop
+// is pressed at the first look after the window showed the line stopAfter.
+struct WindowLog {
+    std::vector<std::string> lines;
+    std::string stopAfter;
+    bool shown = false;
+    bool open = false;
+};
+class RecordingWindow : public plugshell::StopProgress {
+public:
+    explicit RecordingWindow(std::shared_ptr<WindowLog> log) : log_(std::move(log)) { log_->open = true; }
+    ~RecordingWindow() override { log_->open = false; }
+    void SetRange(int low, int high) override
+    {
+        log_->lines.push_back("range " + std::to_string(low) + " " + std::to_string(high));
+    }
+    int SetPos(int pos) override
+    {
+        Add("pos " + std::to_string(pos));
+        return 0;
+    }
+    void SetText(const std::string& text) override { Add(text); }
+    bool CheckStop() override
+    {
+        const bool stop = log_->shown;
+        log_->shown = false;
+        return stop;
+    }
+
+private:
+    void Add(const std::string& line)
+    {
+        log_->lines.push_back(line);
+        log_->shown = log_->shown || line == log_->stopAfter;
+    }
+
+    std::shared_ptr<WindowLog> log_;
+};
+
+// The progress window shows each page as it is converted and fills with the
+// pages done; Stop, even while a page is read and drawn, ends the pages: the
+// document holds those done before, whole, is saved and shown, and nothing
+// is said of the rest.
+TEST_F(Pdf2WordRun, TheProgressWindowFillsPageByPageAndStopEndsThePages)
+{
+    TextDoc doc(ThreePages(), true);
+    const auto log = std::make_shared<WindowLog>();
+    auto c = Converter();
+    c->SetProgressWindow([log] { return std::make_unique<RecordingWindow>(log); });
+    c->SetOptions(true, true, true, false, true);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    // The page's text comes back after its pictures' ("Converting images...").
+    std::vector<std::string> steps;
+    for (const std::string& line : log->lines)
+        if ((line.rfind("range", 0) == 0 || line.rfind("pos", 0) == 0 || line.rfind("Converting page", 0) == 0) &&
+            (steps.empty() || steps.back() != line))
+            steps.push_back(line);
+    EXPECT_EQ(steps, (std::vector<std::string>{"range 0 3", "pos 0", "Converting page 1...", "pos 1",
+                                               "Converting page 2...", "pos 2", "Converting page 3...", "pos 3"}));
+    EXPECT_EQ(log->lines.front(), "Preparing the Word document...");
+    EXPECT_EQ(log->lines.back(), "Finalizing...");
+    EXPECT_FALSE(log->open);
+
+    // Between the pages, and while the second is read.
+    for (const char* at : {"pos 1", "Converting page 2..."}) {
+        SCOPED_TRACE(at);
+        log->lines.clear();
+        log->stopAfter = at;
+        word->lines.clear();
+        State().log.clear();
+        c = Converter();
+        c->SetProgressWindow([log] { return std::make_unique<RecordingWindow>(log); });
+        c->SetOptions(true, true, true, false, true);
+        ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+        EXPECT_EQ(Calls("text \""), (std::vector<std::string>{"text \"alpha\""}));
+        EXPECT_EQ(Count(word->lines, "section break"), 0u);
+        EXPECT_EQ(Calls("save").size(), 1u);
+        EXPECT_EQ(Calls("show").size(), 1u);
+        EXPECT_TRUE(HostLines("alert").empty());
+        EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "Converting page 3..."), 0);
+        EXPECT_FALSE(log->open);
+    }
 }
 
 TEST_F(Pdf2WordRun, ASecondRunWhileOneIsGoingIsRefused)
@@ -750,6 +916,41 @@ TEST_F(Pdf2WordRun, FiguresStandWhereThePageShowsThemAndALoneRuleLiesBehindTheTe
     EXPECT_EQ(order, (std::vector<std::string>{"picture 71.5 591.5 469 1", "text \"above\"", "inline picture 100 50",
                                                "text \"between\"", "inline picture 40 40", "text \"below\"",
                                                "inline picture 100 50"}));
+}
+
+// A page of many figures and rules is drawn once for its figures and once
+// for its backdrop, whatever their number, each picture cut from those
+// drawings: drawn one by one, each would draw again what reaches into it
+// (a picture under the page, a soft mask over it). Neither drawing holds
+// more pixels than the page at the drawings' 150 per inch, though a picture
+// on it asks for 300.
+TEST_F(Pdf2WordRun, APagesFiguresAndBackdropAreDrawnOnceWithinThePagesArea)
+{
+    std::string content = "q 4 0 0 2 20 770 cm /Im1 Do Q ";
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const int x = 100 + 150 * col, y = 150 + 120 * row;
+            content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 30) + " " +
+                       std::to_string(y + 40) + " l " + std::to_string(x + 60) + " " + std::to_string(y) + " l f ";
+        }
+    content += "72 60 m 540 60 l S 72 110 m 540 110 l S " + Text(1, 10, 72, 700, "words");
+    TextDoc doc({TextPage{content}}, true);
+    auto c = Converter();
+    c->SetOptions(true, true, true, false, false);
+    ASSERT_TRUE(c->Run(doc.pd, -1, doc.Path("out.docx").c_str()));
+    // The picture, twelve triangles and two rules.
+    EXPECT_EQ(Calls("picture").size(), 15u);
+    std::vector<double> drawings;
+    for (const auto& r : State().drawnAppearances) {
+        const double pixels = static_cast<double>(r[2] - r[0]) * (r[3] - r[1]);
+        // A colour's one-pixel swatch is no drawing of the page.
+        if (pixels > 1)
+            drawings.push_back(pixels);
+    }
+    EXPECT_EQ(drawings.size(), 2u);
+    const double page = 612 * 792 * (150.0 / 72) * (150.0 / 72);
+    for (double pixels : drawings)
+        EXPECT_LE(pixels, page * 1.01);
 }
 
 // The texts typed into each text box (text boxes) or in the document's

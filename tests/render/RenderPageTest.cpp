@@ -173,6 +173,58 @@ TEST_F(RenderPage, DirectFontNamedLineAfterLineIsReadOnce)
     EXPECT_GT(dark, 1000);
 }
 
+// Seconds of processor time this process has used: a measure of work.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// A poster's drawing under a soft mask: many small shapes under one mask of
+// a gradient over the whole page cost what their own areas cost, not the
+// page's each (as grouping and masking every shape over the whole clip
+// did), and show as poppler shows them. The measure is the processor time
+// of the same page with one shape as large as the page under the mask.
+TEST_F(RenderPage, ManyShapesUnderASoftMaskEachCostTheirOwnArea)
+{
+    const auto page = [](int shapes) {
+        std::string content = "q /Sm gs\n";
+        char op[96];
+        for (int i = 0; i < shapes; ++i) {
+            const int x = 20 + (i * 37) % 1100, y = 20 + (i * 53) % 1800;
+            std::snprintf(op, sizeof op, "%.2f %.2f %.2f rg %d %d 24 24 re f\n", (i % 7) / 7.0, (i % 5) / 5.0,
+                          (i % 3) / 3.0, x, y);
+            content += shapes == 1 ? "0.2 0.4 0.6 rg 0 0 1200 1900 re f\n" : op;
+        }
+        return PageFixture{"masked-" + std::to_string(shapes), content + "Q",
+                           "<< /ExtGState << /Sm << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+                           {{5,
+                             "/Type /XObject /Subtype /Form /BBox [0 0 1200 1900] /Group << /S /Transparency "
+                             "/CS /DeviceGray >> /Resources << /Shading << /Sh << /ShadingType 2 /ColorSpace "
+                             "/DeviceGray /Coords [0 0 1200 1900] /Function << /FunctionType 2 /Domain [0 1] /C0 "
+                             "[0.2] /C1 [1] /N 1 >> /Extend [true true] >> >> >>",
+                             "/Sh sh"}},
+                           "/MediaBox [0 0 1200 1900]"};
+    };
+    double seconds[2] = {};
+    RgbImage many;
+    for (int k = 0; k < 2; ++k) {
+        PDDoc doc = OpenFixture(page(k == 0 ? 1 : 800));
+        ASSERT_NE(doc, nullptr);
+        const double start = ProcessSeconds();
+        RgbImage drawn = RenderOurs(doc, 0, 72);
+        seconds[k] = ProcessSeconds() - start;
+        VqPDDocClose(doc);
+        if (k == 1)
+            many = std::move(drawn);
+    }
+    EXPECT_LT(seconds[1], 8 * seconds[0] + 0.5) << "one shape " << seconds[0] << " s, 800 shapes " << seconds[1] << " s";
+    const RgbImage poppler = RenderPoppler(file_, 1, 72, dir_.path().string());
+    ASSERT_EQ(many.width, poppler.width);
+    EXPECT_LT(MismatchShare(many, poppler), 0.01);
+}
+
 // Whether fontconfig has read the font folders' caches in this process: a
 // configuration keeps each cache it read mapped.
 bool FontconfigCachesMapped()

@@ -1,6 +1,6 @@
-#include "plugins/V5CreatePDF/CreateProgress.h"
+#include "plugins/Shared/ProgressWindow.h"
 
-namespace v5createpdf {
+namespace plugshell {
 
 std::string ProgressCounter::PercentText(int pos) const
 {
@@ -13,4 +13,4 @@ std::string ProgressCounter::PercentText(int pos) const
     return std::to_string(p) + "%";
 }
 
-}  // namespace v5createpdf
+}  // namespace plugshell
