@@ -636,9 +636,12 @@ TEST_F(MainProgramKeys, CtrlOOpensAfterTheLastTabIsClosedByItsCloseButton)
     ASSERT_NE(window, nullptr);
     run.ui.Frame()->Raise();
     ASSERT_TRUE(FocusOn(window->Canvas()));
-    guitest::Settle();
-    const std::optional<wxPoint> close = TabCloseButton(run.ui.Frame()->Documents(), window);
-    ASSERT_TRUE(close) << "no close button on the tab";
+    // The tab row places its buttons when it draws, which a busy machine
+    // can leave for a later frame.
+    std::optional<wxPoint> close;
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] { return (close = TabCloseButton(run.ui.Frame()->Documents(), window)).has_value(); },
+        "the close button on the tab"));
     wxUIActionSimulator person;
     person.MouseMove(*close);
     guitest::Settle();

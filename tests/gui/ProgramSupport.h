@@ -197,11 +197,7 @@ struct FormwiseRun {
         person.MouseClick();
         Settle();
     }
-    static wxPoint CentreOf(wxWindow* window)
-    {
-        const wxRect r = window->GetScreenRect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
+    static wxPoint CentreOf(wxWindow* window) { return CentreOnScreen(window); }
     // Where tab index's tab shows on the screen; empty when it does not.
     wxRect TabRect(std::size_t index) const
     {
