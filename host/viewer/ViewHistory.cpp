@@ -51,7 +51,6 @@ void ViewHistory::Start()
 {
     mEntries.clear();
     mSeenDocs.clear();
-    mUnrecordedDocs.clear();
     mLeftView.reset();
     mCurrent = 0;
     mRecording = true;
@@ -70,7 +69,6 @@ void ViewHistory::Stop()
 {
     mEntries.clear();
     mSeenDocs.clear();
-    mUnrecordedDocs.clear();
     mLeftView.reset();
     mCurrent = 0;
     mRecording = false;
@@ -114,7 +112,6 @@ void ViewHistory::DetachEntries(AVDoc doc)
 void ViewHistory::ForgetDocument(AVDoc doc)
 {
     std::erase(mSeenDocs, doc);
-    std::erase(mUnrecordedDocs, doc);
     if (mLeftView && mLeftView->doc == doc)
         mLeftView.reset();
 }
@@ -158,40 +155,40 @@ void ViewHistory::Record(ASInt32 reason)
     if (!doc)
         return;
     const AVDoc handle = doc->Handle();
-    if (!SeenDocument(handle)) {
-        mUnrecordedDocs.push_back(handle);
+    if (!SeenDocument(handle))
         return;
-    }
-    // The view this document's first recorded change left, kept by Leaving.
-    std::unique_ptr<ViewHistoryEntry> left;
-    if (mLeftView && mLeftView->doc == handle)
-        left = std::move(mLeftView);
+    // The view this change left, kept by Leaving. It goes in first when it
+    // is not the present entry's: the view moved since without a record (a
+    // new size refitted the zoom, the wheel scrolled), and Back returns to
+    // the view as it stood at the change.
+    std::unique_ptr<ViewHistoryEntry> left = std::move(mLeftView);
+    if (left && left->doc != handle)
+        left.reset();
     DropForwardEntries();
     const ViewHistoryEntry* last = mEntries.empty() ? nullptr : mEntries.back().get();
     auto entry = std::make_unique<ViewHistoryEntry>();
-    if (!Fill(*entry, *doc, reason)) {
-        mLeftView = std::move(left);
+    if (!Fill(*entry, *doc, reason))
         return;
-    }
-    if (!left && reason == kViewHistoryScroll && last && last->reason == kViewHistoryScroll) {
+    const bool leftIsNew = left && !(last && SameView(*left, *last)) && !SameView(*left, *entry);
+    if (!leftIsNew && reason == kViewHistoryScroll && last && last->reason == kViewHistoryScroll) {
         // A scroll after a scroll replaces it: one entry per stretch of
         // scrolling.
         mEntries.back() = std::move(entry);
         mCurrent = Count() - 1;
     } else {
-        if (left && !(last && SameView(*left, *last)) && !SameView(*left, *entry))
+        if (leftIsNew)
             Append(std::move(left));
         Append(std::move(entry));
     }
-    std::erase(mUnrecordedDocs, handle);
 }
 
 void ViewHistory::Leaving(CVqAVDoc& doc)
 {
+    mLeftView.reset();
     if (!mRecording || mApp.ActiveDocument() != &doc)
         return;
-    const AVDoc handle = doc.Handle();
-    if (std::find(mUnrecordedDocs.begin(), mUnrecordedDocs.end(), handle) == mUnrecordedDocs.end())
+    // A document whose first view was never seen records nothing yet.
+    if (std::find(mSeenDocs.begin(), mSeenDocs.end(), doc.Handle()) == mSeenDocs.end())
         return;
     // The view as it stands, recorded as the first view is: by page.
     auto entry = std::make_unique<ViewHistoryEntry>();

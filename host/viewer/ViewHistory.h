@@ -12,10 +12,11 @@
 // entries keep the path it had then.
 //
 // The first view of a document is not recorded (opening a file is not a
-// step to go back to), but the view its first recorded change leaves is,
-// just before that change: Back after the first jump returns to where the
-// reader was. Consecutive scrolls replace one another, and a new entry
-// drops the entries ahead of the present one.
+// step to go back to), but the view a recorded change leaves is, just
+// before that change, when it is not the present entry: Back after the
+// first jump, or after a new window size refitted the page, returns to the
+// view as it stood at the jump. Consecutive scrolls replace one another,
+// and a new entry drops the entries ahead of the present one.
 
 #include <memory>
 #include <string>
@@ -73,8 +74,9 @@ public:
     // Records the active document's view for reason (ViewHistoryReason).
     void Record(ASInt32 reason);
     // The view of doc is about to change, and the change will be recorded:
-    // for a document with nothing recorded since it was seen, the view it
-    // stands at is kept to go in first.
+    // the view it stands at is kept, to go in first when the present entry
+    // is not that view (nothing recorded since the document was seen, or
+    // the view moved since without a record).
     void Leaving(CVqAVDoc& doc);
     bool CanGoBack() const { return !mEntries.empty() && mCurrent > 0; }
     bool CanGoForward() const { return mCurrent < Count() - 1; }
@@ -113,8 +115,7 @@ private:
     bool mRecording = false;
     bool mStarted = false;
     std::vector<AVDoc> mSeenDocs;
-    // Documents seen with no entry recorded since, and the view the first
-    // of them to change is leaving (its doc says whose).
-    std::vector<AVDoc> mUnrecordedDocs;
+    // The view the active document's change now being made is leaving (its
+    // doc says whose), until the change is recorded.
     std::unique_ptr<ViewHistoryEntry> mLeftView;
 };

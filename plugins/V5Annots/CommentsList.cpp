@@ -76,7 +76,7 @@ ASTimeRec LocalNow()
 
 }  // namespace
 
-bool ReadCommentEntry(CosObj annot, CommentEntry& e)
+bool ReadCommentEntry(CosObj annot, CommentEntry& e, CosObj standsOn)
 {
     const Keys& k = K();
     if (VqCosObjGetType(annot) != CosDict)
@@ -94,6 +94,10 @@ bool ReadCommentEntry(CosObj annot, CommentEntry& e)
     e.hasPage = Present(annot, k.p, value) && VqCosObjGetType(value) == CosDict;
     if (e.hasPage)
         e.page = value;
+    if (VqCosObjGetType(standsOn) == CosDict) {
+        e.page = standsOn;
+        e.hasPage = true;
+    }
     e.author = StringText(annot, k.t, &e.hasAuthor);
     e.subject = StringText(annot, k.subj);
     e.contents = StringText(annot, k.contents);
@@ -177,6 +181,8 @@ CommentsRowId CVqCommentsList::NewComment(CommentsRowId parent, const CommentEnt
     const CommentsRowId id = NewRow(parent);
     CommentsRow& row = mRows[id];
     row.annot = e.annot;
+    row.page = e.page;
+    row.hasPage = e.hasPage;
     row.text[kColumnText] = e.contents;
     row.text[kColumnAuthor] = author;
     row.text[kColumnSubject] = e.subject;
@@ -229,10 +235,11 @@ void CVqCommentsList::Fill(PDDoc doc, Progress progress, void* progressData)
         PDPage page = nullptr;
         try {
             page = VqPDDocAcquirePage(doc, i);
+            const CosObj pageDict = VqPDPageGetCosObj(page);
             const ASInt32 n = VqPDPageGetNumAnnots(page);
             for (ASInt32 j = 0; j < n; ++j) {
                 CommentEntry e;
-                if (!ReadCommentEntry(VqPDPageGetAnnot(page, j), e))
+                if (!ReadCommentEntry(VqPDPageGetAnnot(page, j), e, pageDict))
                     continue;
                 if (withComments.empty() || withComments.back() != i)
                     withComments.push_back(i);
@@ -257,10 +264,12 @@ void CVqCommentsList::Fill(PDDoc doc, Progress progress, void* progressData)
         PDPage page = nullptr;
         try {
             page = VqPDDocAcquirePage(doc, i);
+            const CosObj pageDict = VqPDPageGetCosObj(page);
             const ASInt32 n = VqPDPageGetNumAnnots(page);
             for (ASInt32 k = 0; k < n; ++k) {
                 CommentEntry e;
-                if (!ReadCommentEntry(VqPDPageGetAnnot(page, k), e) || e.marked || RowOf(e.annot) != kNoRow)
+                if (!ReadCommentEntry(VqPDPageGetAnnot(page, k), e, pageDict) || e.marked ||
+                    RowOf(e.annot) != kNoRow)
                     continue;
                 if (e.hasIrt) {
                     const CommentsRowId parent = RowOf(e.irt);
@@ -294,10 +303,10 @@ void CVqCommentsList::Fill(PDDoc doc, Progress progress, void* progressData)
     Notify();
 }
 
-CommentsRowId CVqCommentsList::AddAnnotRow(CosObj annot)
+CommentsRowId CVqCommentsList::AddAnnotRow(CosObj annot, CosObj page)
 {
     CommentEntry e;
-    if (!ReadCommentEntry(annot, e))
+    if (!ReadCommentEntry(annot, e, page))
         return kNoRow;
     if (const CommentsRowId listed = RowOf(annot); listed != kNoRow)
         return listed;
@@ -394,7 +403,7 @@ void CVqCommentsList::RemoveAnnotRow(CosObj annot)
         CommentEntry e;
         bool read = false;
         try {
-            read = ReadCommentEntry(mRows[reply].annot, e) && e.hasPage;
+            read = ReadCommentEntry(mRows[reply].annot, e, mRows[reply].page) && e.hasPage;
         } catch (const CVqException&) {
         }
         if (!read) {
@@ -452,7 +461,7 @@ void CVqCommentsList::AddPageRange(PDDoc doc, ASInt32 first, ASInt32 last)
             for (ASInt32 k = 0; k < n; ++k) {
                 const CosObj annot = VqPDPageGetAnnot(page, k);
                 if (VqPDAnnotIsValid(annot) && GetCommentType(annot) >= 0)
-                    AddAnnotRow(annot);
+                    AddAnnotRow(annot, VqPDPageGetCosObj(page));
             }
         } catch (const CVqException&) {
         }
@@ -521,6 +530,15 @@ CosObj CVqCommentsList::ThreadRoot(CommentsRowId id) const
     return annot;
 }
 
+bool CVqCommentsList::PageOf(CosObj annot, CosObj& page) const
+{
+    const CommentsRowId id = RowOf(annot);
+    if (id == kNoRow || !mRows[id].hasPage)
+        return false;
+    page = mRows[id].page;
+    return true;
+}
+
 void CVqPendingRemovals::WillRemove(PDPage page, ASInt32 index)
 {
     const CosObj annot = VqPDPageGetAnnot(page, index);
@@ -571,11 +589,27 @@ bool CommentsCommandEnabled(ASInt32 command, const CVqCommentsList* list, bool e
     }
 }
 
-CosObj ReplyToComment(CosObj parent, const char* author)
+namespace {
+
+// The page dictionary a comment stands on: the one given, else its P.
+bool CommentPage(CosObj annot, CosObj given, CosObj& page)
+{
+    if (VqCosObjGetType(annot) != CosDict)
+        return false;
+    if (VqCosObjGetType(given) == CosDict) {
+        page = given;
+        return true;
+    }
+    return Present(annot, K().p, page) && VqCosObjGetType(page) == CosDict;
+}
+
+}  // namespace
+
+CosObj ReplyToComment(CosObj parent, const char* author, CosObj standsOn)
 {
     const Keys& k = K();
     CosObj pageDict;
-    if (VqCosObjGetType(parent) != CosDict || !Present(parent, k.p, pageDict))
+    if (!CommentPage(parent, standsOn, pageDict))
         return CosObj{};
     const CosDoc cos = VqCosObjGetDoc(parent);
     const PDPage page = VqPDDocAcquirePage(VqPDDocFromCosDoc(cos), VqPDPageNumberFromCosObj(pageDict));
@@ -610,10 +644,10 @@ CosObj ReplyToComment(CosObj parent, const char* author)
     return reply;
 }
 
-bool DeleteComment(CosObj annot)
+bool DeleteComment(CosObj annot, CosObj standsOn)
 {
     CosObj pageDict;
-    if (VqCosObjGetType(annot) != CosDict || !Present(annot, K().p, pageDict))
+    if (!CommentPage(annot, standsOn, pageDict))
         return false;
     const PDPage page =
         VqPDDocAcquirePage(VqPDDocFromCosDoc(VqCosObjGetDoc(annot)), VqPDPageNumberFromCosObj(pageDict));

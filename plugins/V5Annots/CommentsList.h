@@ -32,6 +32,9 @@ struct CommentEntry {
     ASAtom subtype = ASAtomNull;
     bool hasIrt = false;
     CosObj irt;
+    // The page dictionary the comment stands on: where the list met it
+    // when it knows that, else the comment's P. Another producer's
+    // comments may carry no P.
     bool hasPage = false;
     CosObj page;
     bool hasAuthor = false;
@@ -41,7 +44,8 @@ struct CommentEntry {
     bool marked = false;  // StateModel "Marked"
 };
 // Reads the annotation; false when it is not a dictionary or not a comment.
-bool ReadCommentEntry(CosObj annot, CommentEntry& entry);
+// standsOn, when a dictionary, is the page whose Annots hold it.
+bool ReadCommentEntry(CosObj annot, CommentEntry& entry, CosObj standsOn = CosObj{});
 // "2024/03/05 09:07:02"
 std::string CommentDateText(const ASTimeRec& date);
 
@@ -57,6 +61,8 @@ struct CommentsRow {
     CommentsRowId parent = kNoRow;  // kNoRow: a group row
     std::vector<CommentsRowId> children;
     CosObj annot;           // comment rows
+    CosObj page;            // comment rows: the page dictionary it stands on
+    bool hasPage = false;
     std::string groupKey;   // group rows
     std::string text[kColumnCount];
     ASInt16 icon = -1;      // comment type code of the row's icon; -1 none
@@ -78,11 +84,12 @@ public:
     ASInt16 Order() const { return mOrder; }
     void SetOrder(ASInt16 order) { mOrder = order; }
 
-    // One annotation added (a reply to an unlisted comment is not shown);
-    // gives it M of the local time when it has none, unless it is one that
-    // left its page and came back; selects its row.
+    // One annotation added to page (its page dictionary; the null object
+    // when not known, and then its P says) (a reply to an unlisted comment
+    // is not shown); gives it M of the local time when it has none, unless
+    // it is one that left its page and came back; selects its row.
     // Answers the new row or kNoRow.
-    CommentsRowId AddAnnotRow(CosObj annot);
+    CommentsRowId AddAnnotRow(CosObj annot, CosObj page = CosObj{});
     // Refreshes the row's texts; it stays in its group.
     void UpdateAnnotRow(CosObj annot);
     // Takes the row out; its direct replies move, with their own replies,
@@ -109,6 +116,9 @@ public:
     void Select(CommentsRowId row) { mSelected = row; }
     // The thread's first comment: IRT followed up from the row's annotation.
     CosObj ThreadRoot(CommentsRowId row) const;
+    // The page dictionary the annotation's row stands on; false when it has
+    // no row or the row no page.
+    bool PageOf(CosObj annot, CosObj& page) const;
 
     // Called after every change of rows, so a window can follow; row is the
     // row of RowTexts, else kNoRow.
@@ -179,11 +189,13 @@ enum CommentsCommand : ASInt32 {
 bool CommentsCommandEnabled(ASInt32 command, const CVqCommentsList* list, bool editable, bool annotating);
 
 // A reply to parent (a Text annotation on parent's page in ReplyRect of its
-// Rect, with the reply flags, parent's C and RC, IRT, T = author, Subj
-// "Re: <parent's Subj>", Name Comment, CreationDate and M now), added after
-// the page's last annotation. Null object when the parent has no P.
-CosObj ReplyToComment(CosObj parent, const char* author);
-// Removes the annotation from its page; false when it has no page.
-bool DeleteComment(CosObj annot);
+// Rect, with the reply flags, P of that page, parent's C and RC, IRT, T =
+// author, Subj "Re: <parent's Subj>", Name Comment, CreationDate and M now),
+// added after the page's last annotation. page is the page dictionary the
+// parent stands on; the null object takes the parent's P. Null object when
+// neither names a page.
+CosObj ReplyToComment(CosObj parent, const char* author, CosObj page = CosObj{});
+// Removes the annotation from page (as above); false when it has no page.
+bool DeleteComment(CosObj annot, CosObj page = CosObj{});
 
 }  // namespace v5annots

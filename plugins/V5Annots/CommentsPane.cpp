@@ -87,7 +87,7 @@ void CVqCommentsPane::ShowSelectedProperties(AVPageView view)
     reinterpret_cast<void (*)(AVAnnotHandler, CosObj, AVPageView)>(handler->ShowProperties)(handler, annot, view);
 }
 
-bool CVqCommentsPane::SelectedComment(CosObj& annot) const
+bool CVqCommentsPane::SelectedComment(CosObj& annot, CosObj* page) const
 {
     if (!mCurrent)
         return false;
@@ -95,6 +95,8 @@ bool CVqCommentsPane::SelectedComment(CosObj& annot) const
     if (row == kNoRow || mCurrent->Row(row).IsGroup())
         return false;
     annot = mCurrent->Row(row).annot;
+    if (page)
+        *page = mCurrent->Row(row).hasPage ? mCurrent->Row(row).page : CosObj{};
     return true;
 }
 

@@ -45,8 +45,10 @@ public:
     // The selected comment's properties, through its subtype's handler; a
     // group row carries no annotation and is passed over.
     void ShowSelectedProperties(AVPageView view);
-    // The selected row's annotation; false for no selection or a group row.
-    bool SelectedComment(CosObj& annot) const;
+    // The selected row's annotation and, when asked, the page dictionary it
+    // stands on (the null object when the list does not know it); false for
+    // no selection or a group row.
+    bool SelectedComment(CosObj& annot, CosObj* page = nullptr) const;
     ASInt16 SortOrder() const { return mOrder; }
     CVqCommentsList* CurrentList() const { return mCurrent; }
     std::size_t ListCount() const { return mLists.size(); }

@@ -300,7 +300,7 @@ void OnFocusAnnotChanged(AVPageView, CosObj annot, ASInt16, void*)
     });
 }
 
-void OnAnnotAdded(PDPage, PDAnnot annot, ASErrorCode error, void*)
+void OnAnnotAdded(PDPage page, PDAnnot annot, ASErrorCode error, void*)
 {
     // A failed addition added nothing to list.
     if (error != 0)
@@ -308,7 +308,7 @@ void OnAnnotAdded(PDPage, PDAnnot annot, ASErrorCode error, void*)
     Quietly([&] {
         CVqCommentsList* list = CurrentList();
         if (list && OfActiveDoc(annot) && VqPDAnnotIsValid(annot) && GetCommentType(annot) >= 0)
-            list->AddAnnotRow(annot);
+            list->AddAnnotRow(annot, VqPDPageGetCosObj(page));
     });
 }
 
@@ -418,7 +418,10 @@ void CommentsPaneRowSelected(CommentsRowId row)
         VqAVPageViewAnnotNoOp(view, list->Row(row).annot);
         VqAVPageViewSetFocusAnnot(view, root, 0);
         const ASInt32 current = VqAVPageViewGetPageNum(view);
-        const ASInt32 rootPage = VqPDPageNumberFromCosObj(VqCosDictGet(root, VqASAtomFromString("P")));
+        CosObj rootPageDict;
+        if (!list->PageOf(root, rootPageDict))
+            rootPageDict = VqCosDictGet(root, VqASAtomFromString("P"));
+        const ASInt32 rootPage = VqPDPageNumberFromCosObj(rootPageDict);
         AVDevRect aperture{}, r{};
         VqAVPageViewGetAperture(view, &aperture);
         VqAVPageViewGetAnnotRect(view, root, &r);
@@ -439,13 +442,13 @@ void CommentsPaneRowSelected(CommentsRowId row)
 CosObj CommentsPaneReplyToSelected()
 {
     CVqCommentsPane* pane = Globals().commentsPane.get();
-    CosObj parent;
-    if (!pane || !ActivePD() || !pane->SelectedComment(parent) || !AnnotatingAllowed())
+    CosObj parent, page;
+    if (!pane || !ActivePD() || !pane->SelectedComment(parent, &page) || !AnnotatingAllowed())
         return CosObj{};
     char* user = CurrentUserName();
     CosObj reply;
     try {
-        reply = ReplyToComment(parent, user ? user : "unknown");
+        reply = ReplyToComment(parent, user ? user : "unknown", page);
     } catch (...) {
         VqASMemFree(user);
         throw;
@@ -458,15 +461,15 @@ void CommentsPaneDeleteSelected()
 {
     CVqCommentsPane* pane = Globals().commentsPane.get();
     const AVDoc doc = VqAVAppGetActiveDoc();
-    CosObj annot;
-    if (!pane || !doc || !pane->SelectedComment(annot) || !AnnotIsEditable(annot))
+    CosObj annot, page;
+    if (!pane || !doc || !pane->SelectedComment(annot, &page) || !AnnotIsEditable(annot))
         return;
     const AVPageView view = VqAVDocGetPageView(doc);
     AVDevRect r{};
     const bool hasRect = view && VqAVPageViewGetAnnotRect(view, annot, &r);
     if (view)
         VqAVPageViewClearFocusAnnot(view);
-    DeleteComment(annot);
+    DeleteComment(annot, page);
     if (hasRect) {
         VqAVPageViewInvalidateRect(view, &r);
         VqAVPageViewFlushInvalidRects(view);

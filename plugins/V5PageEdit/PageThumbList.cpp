@@ -60,9 +60,22 @@ bool CPageThumbModel::Reduce()
 
 void CPageThumbModel::SetClient(int width, int height)
 {
+    // Another width can put another number of thumbnails in a row, and
+    // every item on another row: the item at the top stays at the top, and
+    // the one last brought into view stays in view. A window is often sized
+    // more than once before it settles (the pane's first opening).
+    const int columns = Columns();
+    const int top = VisibleRange().first;
+    const int topOffset = top >= 0 ? IconRect(top).top : 0;
+    const bool keepRevealed = IsVisible(mRevealed);
     mWidth = std::max(0, width);
     mHeight = std::max(0, height);
-    SetScroll(mScroll);
+    if (top >= 0 && Columns() != columns)
+        SetScroll(top / Columns() * (mSize + kGapY) + kMargin - topOffset);
+    else
+        SetScroll(mScroll);
+    if (keepRevealed)
+        ScrollTo(mRevealed);
     if (mReveal >= 0 && mWidth > 0 && mHeight > 0)
         ScrollTo(std::exchange(mReveal, -1));
 }
@@ -144,6 +157,7 @@ void CPageThumbModel::Reveal(int item)
     if (std::find(mSelected.begin(), mSelected.end(), 1) == mSelected.end())
         mAnchor = item;
     mReveal = item;
+    mRevealed = item;
     if (mWidth > 0 && mHeight > 0)
         ScrollTo(std::exchange(mReveal, -1));
 }

@@ -69,8 +69,9 @@ public:
     // Scrolls so that item is wholly in view.
     void ScrollTo(int item);
     // Brings item into view as soon as the list has a client area (now, or
-    // at the SetClient that gives it one), and makes it the focus the keys
-    // move from unless something is selected.
+    // at the SetClient that gives it one), and keeps it there through later
+    // changes of the client area while it is in view; makes it the focus the
+    // keys move from unless something is selected.
     void Reveal(int item);
 
     bool IsSelected(int item) const { return item >= 0 && item < Count() && mSelected[item]; }
@@ -117,7 +118,8 @@ private:
     int mHeight = 0;
     int mScroll = 0;
     int mAnchor = -1;
-    int mReveal = -1;  // waiting for a client area
+    int mReveal = -1;    // waiting for a client area
+    int mRevealed = -1;  // the item Reveal last brought into view
 };
 
 // The moves a drop makes, in order, as (index of the page, page after which

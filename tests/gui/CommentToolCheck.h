@@ -182,9 +182,13 @@ public:
         return tool && tool->GetType ? vq::hft::VqASAtomGetString(tool->GetType(tool)) : "";
     }
 
-    // The screen point of a point of the first page.
+    // The screen point of a point of the first page, once the view's
+    // window stands where its tab puts it.
     wxPoint ScreenOf(double x, double y)
     {
+        if (!Placed(Canvas())) {
+            EXPECT_TRUE(WaitUntilPlaced({Canvas()}, "the page view"));
+        }
         const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
         ASInt32 dx = 0, dy = 0;
         View().PagePointToDevice(&p, &dx, &dy);

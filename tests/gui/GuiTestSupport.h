@@ -202,6 +202,18 @@ inline ::testing::AssertionResult WaitUntilPlaced(std::initializer_list<wxWindow
         what + " to be laid out");
 }
 
+// The middle of window on the screen, once it is placed there (a failure
+// naming it when it never is): a click aimed from where a window stood
+// before its layout would land elsewhere.
+inline wxPoint CentreOnScreen(wxWindow* window, const std::string& what = "the window")
+{
+    if (!Placed(window)) {
+        EXPECT_TRUE(WaitUntilPlaced({window}, what));
+    }
+    const wxRect r = window->GetScreenRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
 // Until no top-level window of type T shows.
 template <class T>
 ::testing::AssertionResult WaitUntilGone(const std::string& what = "the window")

@@ -53,7 +53,9 @@ TEST_F(MainFrameTest, DocumentsMoveBetweenTabGroups)
     EXPECT_EQ(tabs->GroupCount(), 2);
     EXPECT_EQ(tabs->GroupOf(docs[0]), 0);
     EXPECT_EQ(tabs->GroupOf(docs[2]), 1);
-    EXPECT_GT(docs[2]->GetScreenPosition().x, docs[0]->GetScreenPosition().x) << "a vertical group lies beside";
+    // The toolkit places the split groups in a later frame of its own.
+    EXPECT_TRUE(guitest::WaitUntil([&] { return docs[2]->GetScreenPosition().x > docs[0]->GetScreenPosition().x; },
+                                   "a vertical group beside"));
     EXPECT_TRUE(docs[0]->IsShownOnScreen());
     EXPECT_TRUE(docs[2]->IsShownOnScreen()) << "both groups show a document";
 
@@ -155,7 +157,8 @@ TEST_F(MainFrameTest, HorizontalGroupLiesBelow)
     ASSERT_TRUE(frame->Documents()->NewTabGroup(docs[1], /*horizontal=*/true));
     guitest::Settle();
     EXPECT_EQ(frame->Documents()->GroupCount(), 2);
-    EXPECT_GT(docs[1]->GetScreenPosition().y, docs[0]->GetScreenPosition().y);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return docs[1]->GetScreenPosition().y > docs[0]->GetScreenPosition().y; },
+                                   "a horizontal group below"));
     EXPECT_EQ(frame->Documents()->GroupOf(docs[1]), 1);
 }
 
@@ -166,8 +169,12 @@ TEST_F(MainFrameTest, PanesStatusBarSchemeAndLayout)
     auto* comments = new wxPanel(frame);
     frame->AddPane(comments, "comments", "Comments", DockSide::Bottom);
     guitest::Settle();
-    EXPECT_LT(bookmarks->GetScreenPosition().x, docs[0]->GetScreenPosition().x);
-    EXPECT_GT(comments->GetScreenPosition().y, docs[0]->GetScreenPosition().y);
+    EXPECT_TRUE(guitest::WaitUntil(
+        [&] {
+            return bookmarks->GetScreenPosition().x < docs[0]->GetScreenPosition().x &&
+                   comments->GetScreenPosition().y > docs[0]->GetScreenPosition().y;
+        },
+        "the panes docked left and below"));
 
     frame->SetStatusPanes({-1, 120, 160});
     auto* zoom = new wxSlider(frame->GetStatusBar(), wxID_ANY, 100, 10, 400);

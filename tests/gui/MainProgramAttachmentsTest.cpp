@@ -393,9 +393,9 @@ TEST_F(MainProgramAttachments, AttachOpenDescribeDeleteAndSaveThroughThePane)
                     wxWindow* ok = question->FindWindow(vq::ui::WxId(1042));
                     if (!ok)
                         return;
-                    const wxRect r = ok->GetScreenRect();
                     wxUIActionSimulator person;
-                    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                    person.MouseMove(guitest::CentreOnScreen(ok, "the question's OK"));
+                    guitest::Settle();
                     person.MouseClick();
                 });
     ASSERT_TRUE(guitest::WaitWhile([&] { return !script.Done() || AnyModal(); }));

@@ -49,6 +49,24 @@ std::string ThreadPdf()
     return b.Bytes();
 }
 
+// Two pages; the second holds an ink drawing and a highlight as another
+// program writes them: no P naming their page.
+std::string OtherProducersPdf()
+{
+    vqtest::PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 11 0 R] >>");
+    b.Object(10, "<< /Type /Annot /Subtype /Ink /Rect [100 500 250 600] /InkList [[100 500 250 600]] /C [0 0 1] "
+                 "/F 4 /T (Other) /Contents (Drawn elsewhere) /M (D:20200101000000Z) >>");
+    b.Object(11, "<< /Type /Annot /Subtype /Highlight /Rect [100 300 250 320] "
+                 "/QuadPoints [100 320 250 320 100 300 250 300] /C [1 1 0] /F 4 /T (Other) "
+                 "/Contents (Marked elsewhere) /M (D:20200101000000Z) >>");
+    b.Section("/Root 1 0 R");
+    return b.Bytes();
+}
+
 // The page's annotations of a subtype, replies (IRT) or the others.
 std::vector<CosObj> Annots(PDPage page, const char* subtype, bool replies)
 {
@@ -99,12 +117,19 @@ wxDataViewItem RowWithText(wxDataViewCtrl* list, const std::string& text, const 
     return {};
 }
 
-// The middle of a row's cell in column (Text unless told) on the screen.
+// The middle of a row's cell in column (Text unless told) on the screen,
+// once the list has scrolled it into its window.
 wxPoint RowOnScreen(wxDataViewCtrl* list, const wxDataViewItem& item, unsigned column = 0)
 {
     list->EnsureVisible(item);
-    guitest::Settle();
-    const wxRect r = list->GetItemRect(item, list->GetColumn(column));
+    wxRect r;
+    EXPECT_TRUE(guitest::WaitUntil(
+        [&] {
+            r = list->GetItemRect(item, list->GetColumn(column));
+            const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+            return !r.IsEmpty() && wxRect(list->GetClientSize()).Contains(middle);
+        },
+        "the row in the list's window"));
     return list->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
@@ -147,15 +172,16 @@ protected:
         guitest::CommentToolCheck::SetUp();
         std::ofstream(file, std::ios::binary) << ThreadPdf();
     }
-    // The comments pane shown from the Review tab, with its list filled.
-    wxDataViewCtrl* OpenList(guitest::CommentSession& s)
+    // The comments pane shown from the Review tab, with its list filled
+    // (a row whose text is row shows).
+    wxDataViewCtrl* OpenList(guitest::CommentSession& s, const std::string& row = "Note text")
     {
         s.ShowReviewTab();
         EXPECT_TRUE(s.Choose("AVRibbon:Review:Review", "AVRibbon:Review:Review:OpenClose"));
         wxWindow* shown = guitest::WaitForWindow(
             [&]() -> wxWindow* {
                 wxDataViewCtrl* list = FindList(s.run.ui.Frame());
-                return list && RowWithText(list, "Note text").IsOk() ? list : nullptr;
+                return list && RowWithText(list, row).IsOk() ? list : nullptr;
             },
             "the comments list");
         return static_cast<wxDataViewCtrl*>(shown);
@@ -254,6 +280,54 @@ TEST_F(MainProgramCommentThreads, TheListOpensANewReplyForTypingAndDeleteDeletes
     EXPECT_TRUE(Annots(page, "Text", true).empty()) << "the reply is deleted";
     EXPECT_EQ(Annots(page, "Text", false).size(), 1u) << "its note stays";
     EXPECT_FALSE(RowWithText(list, "Typed in the row").IsOk());
+    VqPDPageRelease(page);
+}
+
+// Reply in the list on comments of another program that name no page: each
+// reply is made on its parent's page with that page's P, takes what is typed
+// right after the command, and the saved file holds them.
+TEST_F(MainProgramCommentThreads, ReplyInTheListWorksOnCommentsThatNameNoPage)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << OtherProducersPdf();
+    const std::vector<std::pair<std::string, std::string>> replies = {
+        {"Drawn elsewhere", "On the ink"},
+        {"Marked elsewhere", "On the highlight"},
+    };
+    {
+        guitest::CommentSession s(dir.path(), file);
+        ASSERT_TRUE(s.Ready());
+        wxDataViewCtrl* list = OpenList(s, "Drawn elsewhere");
+        ASSERT_NE(list, nullptr);
+        wxUIActionSimulator person;
+        for (const auto& [parent, typed] : replies) {
+            SCOPED_TRACE(parent);
+            // The row's menu's Reply (the first item), and the words typed
+            // at once, Enter closing them.
+            ASSERT_TRUE(ChooseFromMenu(RowOnScreen(list, RowWithText(list, parent)), 1));
+            person.Text(typed.c_str());
+            person.Char(WXK_RETURN);
+            ASSERT_TRUE(guitest::WaitUntil([&] { return RowWithText(list, typed).IsOk(); }, "the reply's row"));
+        }
+        guitest::KeepScreenshot("VeltoPDF-list-reply-no-page");
+        EXPECT_TRUE(s.run.app.ActiveDocument()->IsModified()) << "the replies are changes to save";
+        ASSERT_TRUE(s.Save());
+    }
+
+    std::string said;
+    EXPECT_TRUE(QpdfCheckPasses(file, &said)) << said;
+    guitest::CommentSession s(dir.path(), file);
+    ASSERT_TRUE(s.Ready());
+    PDPage page = VqPDDocAcquirePage(s.Doc()->GetPDDoc(), 1);
+    const std::vector<CosObj> made = Annots(page, "Text", true);
+    ASSERT_EQ(made.size(), 2u);
+    const CosObj parents[] = {Annots(page, "Ink", false).at(0), Annots(page, "Highlight", false).at(0)};
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(replies[i].first);
+        EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(made[i], VqASAtomFromString("IRT")), parents[i]));
+        EXPECT_TRUE(VqCosObjEqual(VqCosDictGet(made[i], VqASAtomFromString("P")), VqPDPageGetCosObj(page)))
+            << "P names the parent's page";
+        EXPECT_EQ(Entry(made[i], "Contents"), "(" + replies[i].second + ")");
+    }
     VqPDPageRelease(page);
 }
 

@@ -313,7 +313,8 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
         const unsigned long w = WindowManager::Titled(seen.title, true);
         return !(w && WindowManager::Active() == w);
     });
-    guitest::Settle();
+    if (!guitest::WaitUntilPlaced({dialog}, seen.title))
+        seen.faults.push_back("never laid out");
     guitest::KeepScreenshot("VeltoPDF-layout-" + name);
 
     const int index = wxDisplay::GetFromWindow(dialog);
@@ -343,15 +344,19 @@ void LookAt(wxDialog* dialog, const std::string& name, bool placedOnScreen, Seen
     guitest::NumberFieldFaults(dialog, seen.faults);
     if (vq::ui::SpinArrows* arrows = guitest::FirstArrows(dialog); arrows && arrows->IsEnabled()) {
         const int before = arrows->GetValue();
+        if (!guitest::WaitUntilPlaced({arrows}, "the arrows"))
+            seen.faults.push_back("the arrows were never laid out");
         const wxRect r = arrows->GetScreenRect();
         wxUIActionSimulator person;
         person.MouseMove(r.x + r.width / 2, r.y + r.height / 4);
         guitest::Settle();
         person.MouseClick();
-        guitest::Settle();
-        if (before < arrows->GetMax() && arrows->GetValue() != before + 1)
-            seen.faults.push_back("the up arrow did not step: " + std::to_string(before) + " then " +
-                                  std::to_string(arrows->GetValue()));
+        if (before < arrows->GetMax()) {
+            guitest::WaitUntil([&] { return arrows->GetValue() != before; }, "the up arrow to step");
+            if (arrows->GetValue() != before + 1)
+                seen.faults.push_back("the up arrow did not step: " + std::to_string(before) + " then " +
+                                      std::to_string(arrows->GetValue()));
+        }
     }
 
     wxWeakRef<wxWindow> alive(dialog);

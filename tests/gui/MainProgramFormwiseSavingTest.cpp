@@ -132,19 +132,8 @@ protected:
     // the right end of the tab as the notebook draws it.
     static void ClickTabClose(FormwiseRun& run)
     {
-        wxAuiTabCtrl* tabs = nullptr;
-        int index = -1;
         wxWindow* page = run.Tabs()->GetPage(static_cast<size_t>(run.Tabs()->GetSelection()));
-        ASSERT_TRUE(run.Tabs()->FindTab(page, &tabs, &index));
-        const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
-        const int button = run.Tabs()->FromDIP(16);
-        // The button answers a press only once the pointer was seen coming
-        // onto it: it comes from the page below the tabs.
-        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(wxPoint(tab.GetLeft() + 4, tab.GetBottom() + 80)));
-        Settle();
-        wxUIActionSimulator().MouseMove(tabs->ClientToScreen(tab.GetPosition() + wxPoint(4, tab.GetHeight() / 2)));
-        Settle();
-        run.ClickAt(tabs->ClientToScreen(wxPoint(tab.GetRight() - button / 2 - 1, tab.GetTop() + tab.GetHeight() / 2)));
+        ASSERT_TRUE(guitest::ClickTabCloseButton(run.Tabs(), page));
     }
 
     static void PressKey(int key, int modifiers = wxMOD_NONE)

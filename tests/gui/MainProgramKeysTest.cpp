@@ -601,26 +601,6 @@ TEST_F(MainProgramKeys, CtrlOOpensBesideTheDocumentAndCtrlZYUndoAndRedoFromThePa
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }
 
-// The screen point of the close button of the document's tab; none when
-// the tab row shows no close button for it.
-std::optional<wxPoint> TabCloseButton(vq::ui::DocumentTabs* tabs, wxWindow* document)
-{
-    for (wxWindow* child : tabs->GetChildren()) {
-        auto* row = dynamic_cast<wxAuiTabCtrl*>(child);
-        if (!row || !row->IsShown() || row->GetIdxFromWindow(document) == wxNOT_FOUND)
-            continue;
-        const wxSize size = row->GetClientSize();
-        for (int x = size.x - 1; x >= 0; --x) {
-            wxAuiTabContainerButton* hit = nullptr;
-            wxWindow* tab = nullptr;
-            if (row->ButtonHitTest(x, size.y / 2, &hit) && hit && hit->id == wxAUI_BUTTON_CLOSE &&
-                row->TabHitTest(x, size.y / 2, &tab) && tab == document)
-                return row->ClientToScreen(wxPoint(x - 2, size.y / 2));
-        }
-    }
-    return std::nullopt;
-}
-
 // The frame's keys with no document left: the last tab closed with the
 // mouse on its close button, Ctrl+O still opens the Open dialog, and so it
 // does after a click in the empty grey area.
@@ -636,13 +616,8 @@ TEST_F(MainProgramKeys, CtrlOOpensAfterTheLastTabIsClosedByItsCloseButton)
     ASSERT_NE(window, nullptr);
     run.ui.Frame()->Raise();
     ASSERT_TRUE(FocusOn(window->Canvas()));
-    guitest::Settle();
-    const std::optional<wxPoint> close = TabCloseButton(run.ui.Frame()->Documents(), window);
-    ASSERT_TRUE(close) << "no close button on the tab";
+    ASSERT_TRUE(guitest::ClickTabCloseButton(run.ui.Frame()->Documents(), window));
     wxUIActionSimulator person;
-    person.MouseMove(*close);
-    guitest::Settle();
-    person.MouseClick();
     ASSERT_TRUE(guitest::WaitWhile([&] { return run.app.ActiveDocument() != nullptr; })) << "the tab did not close";
     guitest::Settle();
     int opened = 0;

@@ -284,8 +284,7 @@ TEST_F(MainProgramRibbonFirstLook, EveryTabShowsEveryPanelRightAfterTheFirstPain
             wxWindow* no = question->FindWindow(vq::ui::WxId(vq::ui::kIdCancel));
             wxUIActionSimulator person;
             if (no) {
-                const wxRect r = no->GetScreenRect();
-                person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                person.MouseMove(guitest::CentreOnScreen(no, "the question's No"));
                 guitest::Settle();
                 person.MouseClick();
             } else {

@@ -242,8 +242,7 @@ void ClickOn(wxWindow* dialog, int id)
 {
     wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
     ASSERT_NE(control, nullptr) << id;
-    const wxRect r = control->GetScreenRect();
-    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    ClickAt(guitest::CentreOnScreen(control, "control " + std::to_string(id)));
 }
 
 // Replaces an edit's text with the display's keys.

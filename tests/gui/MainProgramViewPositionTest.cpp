@@ -180,6 +180,9 @@ TEST_F(MainProgramViewPosition, APaintRightAfterAJumpDrawsTheThumbWhereItNowIs)
         SCOPED_TRACE(page);
         view.GoToPage(page);
         window->RedrawNow();
+        // The display server has drawn what the paint sent before the
+        // screen is read; no event is handled, so no later paint helps.
+        guitest::SyncWithDisplay();
         const double drawn = DrawnThumbPlace(vqtest::CaptureScreen(), bar);
         const double wanted =
             static_cast<double>(bar->GetThumbPosition()) / std::max(1, bar->GetRange() - bar->GetThumbSize());
@@ -253,6 +256,38 @@ TEST_F(MainProgramViewPosition, TheThumbIsDrawnWhereEachNavigationCommandLeavesT
         }
     }
     guitest::KeepScreenshot("VeltoPDF-navigation-scroll-bar");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A wider window refits the page without a step of the view history: a
+// jump made then, and Previous View, give back the page at the zoom it had
+// at the jump, not the zoom of the opening.
+TEST_F(MainProgramViewPosition, PreviousViewAfterAResizeGivesBackTheZoomOfTheJump)
+{
+    PagesRun pages(dir.path(), "resized.pdf", 12);
+    ASSERT_TRUE(pages.Ready());
+    ProgramRun& run = pages.run;
+    CVqAVPageView& view = pages.View();
+    wxWindow* frame = run.ui.Frame();
+    frame->SetSize(wxSize(700, 600));
+    ASSERT_TRUE(guitest::WaitUntilPlaced({pages.window}, "the page view"));
+    run.Send(CVqAVAppFrame::kCmdFitWidth);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view.CurrentPage() == 0; }, "the first page"));
+    const double opened = view.GetZoom();
+
+    frame->SetSize(wxSize(1100, 800));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view.GetZoom() > opened; }, "the page refitted to the width"));
+    guitest::Settle();
+    const double widened = view.GetZoom();
+
+    CVqAVStatusBarUi& status = *run.ui.StatusBarUi();
+    status.PageBoxWindow()->Entry()->ChangeValue("7");
+    run.Send(kCmdPageBox);
+    ASSERT_EQ(view.CurrentPage(), 6);
+    run.Send(CVqAVAppFrame::kCmdPreviousView);
+    EXPECT_EQ(view.CurrentPage(), 0);
+    EXPECT_EQ(view.GetZoom(), widened) << "the zoom at the jump, not the opening's " << opened;
+    guitest::KeepScreenshot("VeltoPDF-back-after-resize");
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -338,12 +338,13 @@ TEST_F(MainProgramWatermarks, TheProfilesDialogPreviewsMovesAMarkAndAppliesTheOt
             // the next page at once.
             wxWindow* arrows = dialog->FindWindow(vq::ui::WxId(1018));
             ASSERT_NE(arrows, nullptr);
+            ASSERT_TRUE(guitest::WaitUntilPlaced({arrows}, "the page box's arrows"));
             const wxRect spin = arrows->GetScreenRect();
             person.MouseMove(wxPoint(spin.x + spin.width / 2, spin.y + spin.height / 4));
             guitest::Settle();
             person.MouseClick();
-            guitest::Settle();
-            EXPECT_EQ(page->GetValue(), "5");
+            EXPECT_TRUE(guitest::WaitUntil([&] { return page->GetValue() == "5"; }, "page 5 in the page box"))
+                << page->GetValue();
             arrowed = differsFrom(5);
             const wxImage after = guitest::SteadyScreen(preview->GetScreenRect());
             redrawn = before.GetSize() == after.GetSize() &&
@@ -695,9 +696,8 @@ void ClickOn(wxWindow* dialog, int id)
 {
     wxWindow* control = dialog->FindWindow(vq::ui::WxId(id));
     ASSERT_NE(control, nullptr) << id;
-    const wxRect r = control->GetScreenRect();
     wxUIActionSimulator person;
-    person.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    person.MouseMove(guitest::CentreOnScreen(control, "control " + std::to_string(id)));
     guitest::Settle();
     person.MouseClick();
     guitest::Settle();

@@ -4,13 +4,16 @@
 // started on files (of the main program, or of the form filler Formwise),
 // and a fixture that keeps the run's folders apart.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -38,6 +41,57 @@
 namespace guitest {
 
 namespace fs = std::filesystem;
+
+// The close button on document's tab, where its row places it when it
+// draws (which a busy machine can leave for a later frame): its button and
+// its point on the screen; none while the row shows none for the tab.
+inline std::optional<std::pair<wxAuiTabContainerButton*, wxPoint>> TabCloseButton(vq::ui::DocumentTabs* tabs,
+                                                                                   wxWindow* document)
+{
+    for (wxWindow* child : tabs->GetChildren()) {
+        auto* row = dynamic_cast<wxAuiTabCtrl*>(child);
+        if (!row || !row->IsShown() || row->GetIdxFromWindow(document) == wxNOT_FOUND)
+            continue;
+        const wxSize size = row->GetClientSize();
+        for (int x = size.x - 1; x >= 0; --x) {
+            wxAuiTabContainerButton* hit = nullptr;
+            wxWindow* tab = nullptr;
+            if (row->ButtonHitTest(x, size.y / 2, &hit) && hit && hit->id == wxAUI_BUTTON_CLOSE &&
+                row->TabHitTest(x, size.y / 2, &tab) && tab == document)
+                return std::pair{hit, row->ClientToScreen(wxPoint(x - 2, size.y / 2))};
+        }
+    }
+    return std::nullopt;
+}
+
+// A click of the display's mouse on the close button of document's tab. The
+// button takes a press only once it has seen the pointer come onto it: the
+// pointer comes onto it, from a pixel aside, until the button shows it. A
+// click soon after another on the same spot (a close that was cancelled)
+// would come as a double click, which the button takes for no press: the
+// click waits out the double-click time first.
+inline ::testing::AssertionResult ClickTabCloseButton(vq::ui::DocumentTabs* tabs, wxWindow* document)
+{
+    Settle(std::max(0, wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC)) + 100);
+    wxUIActionSimulator person;
+    int look = 0;
+    const ::testing::AssertionResult hovered = WaitUntil(
+        [&] {
+            const auto close = TabCloseButton(tabs, document);
+            if (!close)
+                return false;
+            if (close->first->curState & wxAUI_BUTTON_STATE_HOVER)
+                return true;
+            person.MouseMove(close->second + wxPoint(0, ++look % 2));
+            return false;
+        },
+        "the pointer on the tab's close button");
+    if (!hovered)
+        return hovered;
+    person.MouseClick();
+    Settle();
+    return ::testing::AssertionSuccess();
+}
 
 // One run of the program: its windows and application object, started on
 // files with folders of the test's own.
@@ -197,11 +251,7 @@ struct FormwiseRun {
         person.MouseClick();
         Settle();
     }
-    static wxPoint CentreOf(wxWindow* window)
-    {
-        const wxRect r = window->GetScreenRect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
+    static wxPoint CentreOf(wxWindow* window) { return CentreOnScreen(window); }
     // Where tab index's tab shows on the screen; empty when it does not.
     wxRect TabRect(std::size_t index) const
     {

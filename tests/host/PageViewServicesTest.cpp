@@ -334,14 +334,16 @@ TEST_F(PageViewServicesTest, ZoomKeepsTheCentreAndDoesNothingWhenNothingChanges)
     EXPECT_NEAR(is.h / 65536.0, was.h / 65536.0, 1.0);
     EXPECT_NEAR(is.v / 65536.0, was.v / 65536.0, 1.0);
     EXPECT_NE(std::find(changes.begin(), changes.end(), kAVViewZoomChanged), changes.end());
-    EXPECT_EQ(app.History().Count(), entries + 1);
+    // The zoom's step, and before it the view it left: scrolled since the
+    // page's step without a step of its own.
+    EXPECT_EQ(app.History().Count(), entries + 2);
 
     changes.clear();
     const int infos = window.scrollInfos;
     VqAVPageViewZoomTo(v.Handle(), kAVFitNone, Fx(2.0));
     EXPECT_TRUE(changes.empty()) << "no relayout, no notification";
     EXPECT_EQ(window.scrollInfos, infos);
-    EXPECT_EQ(app.History().Count(), entries + 1);
+    EXPECT_EQ(app.History().Count(), entries + 2);
 
     // A fit mode the layout does not know, or a zoom of its own that is not
     // positive, is refused and changes nothing.
@@ -676,6 +678,60 @@ TEST_F(PageViewServicesTest, BackAfterTheFirstJumpReturnsToWhereTheReaderWas)
         EXPECT_EQ(v.CurrentPage(), 0);
         EXPECT_EQ(v.GetZoom(), zoom);
         EXPECT_TRUE(atItsFirstEntry());
+        app.DocTemplate().CloseDocument(*doc);
+        doc = nullptr;
+    }
+}
+
+// A new window size refits the page without a step of the history: Back
+// after the next jump returns to the view as it stood at the jump, with the
+// zoom the new size gave, not to the view the last recorded step left.
+TEST_F(PageViewServicesTest, BackAfterAResizeReturnsToTheViewAsItStoodAtTheJump)
+{
+    ViewHistory& h = app.History();
+    struct Case {
+        const char* name;
+        ASInt32 fit;
+        AVDevSize resized;
+        bool stepFirst;  // a recorded step (a page turned and back) before the resize
+    } const cases[] = {
+        {"fit width, the window widened", kAVFitWidth, {900, 400}, false},
+        {"fit width, widened after a step", kAVFitWidth, {900, 400}, true},
+        {"fit page, the window made smaller", kAVFitPage, {300, 250}, true},
+    };
+    const AVDevSize first = window.size;
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Resize(first);
+        CVqAVPageView& v = Settled(UniformPdf(12, 400, 600), "resized" + std::to_string(++file) + ".pdf");
+        v.ZoomTo(c.fit, 1.0);
+        if (c.stepFirst) {
+            VqAVPageViewGoTo(v.Handle(), 1);
+            VqAVPageViewGoTo(v.Handle(), 0);
+        }
+        window.Fire(CVqAVPageView::kRepaintTimer);
+        const double opened = v.GetZoom();
+        const ASInt32 entries = h.Count();
+        window.Resize(c.resized);
+        v.OnSize(c.resized.cx, c.resized.cy);
+        window.Fire(CVqAVPageView::kRepaintTimer);
+        const double resized = v.GetZoom();
+        ASSERT_NE(resized, opened) << "the new size refits the page";
+        EXPECT_EQ(h.Count(), entries) << "a new size is no step of its own";
+
+        // A bookmark to page 7 that keeps the zoom.
+        PageViewDef bookmark = Def("XYZ", 6, 0, Fx(600));
+        VqAVPageViewUseViewDef(v.Handle(), &bookmark);
+        ASSERT_EQ(v.CurrentPage(), 6);
+        app.AppFrame().Commands().Execute(CVqAVAppFrame::kCmdPreviousView);
+        EXPECT_EQ(v.CurrentPage(), 0);
+        EXPECT_EQ(v.GetZoom(), resized);
+        // Forward again, and Back once more: the same view.
+        app.AppFrame().Commands().Execute(CVqAVAppFrame::kCmdNextView);
+        EXPECT_EQ(v.CurrentPage(), 6);
+        app.AppFrame().Commands().Execute(CVqAVAppFrame::kCmdPreviousView);
+        EXPECT_EQ(v.GetZoom(), resized);
         app.DocTemplate().CloseDocument(*doc);
         doc = nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +26,25 @@ namespace {
 
 // Pages of annotations; annotation k of page i is object 100 + 20 i + k,
 // so a body can point at another with "/IRT 121 0 R". Page i is object
-// 3 + i.
+// 3 + i. Each annotation names its page in P unless told not to, as
+// another producer's may not.
 class CommentsDoc {
 public:
-    explicit CommentsDoc(const std::vector<std::vector<std::string>>& pages)
+    explicit CommentsDoc(const std::vector<std::vector<std::string>>& pages) : CommentsDoc(pages, true, 0) {}
+    static std::unique_ptr<CommentsDoc> WithoutPageEntries(const std::vector<std::vector<std::string>>& pages)
+    {
+        return std::unique_ptr<CommentsDoc>(new CommentsDoc(pages, false, 0));
+    }
+    ~CommentsDoc()
+    {
+        if (pd)
+            VqPDDocClose(pd);
+    }
+    CommentsDoc(const CommentsDoc&) = delete;
+    CommentsDoc& operator=(const CommentsDoc&) = delete;
+
+private:
+    CommentsDoc(const std::vector<std::vector<std::string>>& pages, bool pageEntries, int)
     {
         vqtest::PdfBuilder b;
         std::string kids;
@@ -43,8 +59,9 @@ public:
             b.Object(static_cast<int>(3 + i),
                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
             for (std::size_t k = 0; k < pages[i].size(); ++k)
-                b.Object(static_cast<int>(100 + 20 * i + k), "<< /Type /Annot /P " + std::to_string(3 + i) +
-                                                                 " 0 R /Rect [10 10 30 30] " + pages[i][k] + " >>");
+                b.Object(static_cast<int>(100 + 20 * i + k),
+                         "<< /Type /Annot " + (pageEntries ? "/P " + std::to_string(3 + i) + " 0 R " : std::string()) +
+                             "/Rect [10 10 30 30] " + pages[i][k] + " >>");
         }
         b.Section("/Root 1 0 R");
         const std::string path = dir_.write("comments.pdf", b.Bytes()).string();
@@ -52,14 +69,8 @@ public:
         pd = VqPDDocOpen(name, nullptr, nullptr, 0);
         VqASFileSysReleasePath(nullptr, name);
     }
-    ~CommentsDoc()
-    {
-        if (pd)
-            VqPDDocClose(pd);
-    }
-    CommentsDoc(const CommentsDoc&) = delete;
-    CommentsDoc& operator=(const CommentsDoc&) = delete;
 
+public:
     // The annotation of that object number, as its page lists it.
     CosObj Obj(ASUns32 number) const
     {
@@ -339,6 +350,44 @@ TEST_F(CommentsList, ReplyTakesTheParentsLookAndSubject)
     PDPage page = VqPDDocAcquirePage(doc.pd, 0);
     EXPECT_LT(VqPDPageGetAnnotIndex(page, first), 0);
     VqPDPageRelease(page);
+}
+
+// Another producer's comments may name no page in P: the list knows the
+// page each stands on, so a reply lands on it with its P, the comment
+// groups by it in Page order, and it can be deleted from it.
+TEST_F(CommentsList, CommentsWithoutPStandOnThePageTheListMetThemOn)
+{
+    const auto made = CommentsDoc::WithoutPageEntries(
+        {{"/Subtype /Ink /InkList [[10 10 20 20]] /T (ann) /Contents (ink)"},
+         {"/Subtype /Highlight /QuadPoints [10 30 30 30 10 10 30 10] /T (ann) /Contents (marked)"}});
+    const CommentsDoc& doc = *made;
+    CVqCommentsList list(kSortByPage);
+    list.Fill(doc.pd);
+    EXPECT_EQ(Outline(list), (Lines{"Page No: 1", "  ink", "Page No: 2", "  marked"}));
+
+    const CosObj highlight = doc.Obj(120);
+    CosObj page;
+    ASSERT_TRUE(list.PageOf(highlight, page));
+    const CosObj reply = ReplyToComment(highlight, "me", page);
+    ASSERT_EQ(VqCosObjGetType(reply), CosDict);
+    EXPECT_EQ(VqCosObjCompare(VqCosDictGet(reply, Atom("IRT")), highlight), 0);
+    EXPECT_EQ(VqCosObjGetID(VqCosDictGet(reply, Atom("P"))), 4u) << "the second page";
+    PDPage second = VqPDDocAcquirePage(doc.pd, 1);
+    EXPECT_EQ(VqPDPageGetAnnotIndex(second, reply), 1) << "appended to the parent's page";
+    // The core's notice of the reply names the page too.
+    list.AddAnnotRow(reply, VqPDPageGetCosObj(second));
+    VqPDPageRelease(second);
+    EXPECT_EQ(Outline(list), (Lines{"Page No: 1", "  ink", "Page No: 2", "  marked", "    "}));
+
+    const CosObj ink = doc.Obj(100);
+    ASSERT_TRUE(list.PageOf(ink, page));
+    EXPECT_TRUE(DeleteComment(ink, page));
+    PDPage first = VqPDDocAcquirePage(doc.pd, 0);
+    EXPECT_EQ(VqPDPageGetNumAnnots(first), 0);
+    VqPDPageRelease(first);
+    list.RemoveAnnotRow(ink);
+    EXPECT_EQ(Outline(list), (Lines{"Page No: 2", "  marked", "    "}));
+    EXPECT_EQ(ReplyToComment(highlight, "me").id, 0u) << "without a page given, none is known";
 }
 
 TEST_F(CommentsList, ScrollCentresUnlessFullyVisibleOnTheCurrentPage)

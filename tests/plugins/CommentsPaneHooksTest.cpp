@@ -95,3 +95,34 @@ TEST_F(CommentsPaneHooks, TheListFollowsTheCoresNotices)
     v5annots::CommentsPaneToggle(nullptr);
     EXPECT_FALSE(v5annots::CommentsPaneChecked(nullptr));
 }
+
+// Another producer's comment that names no page in P: Reply from the pane
+// makes a reply on the page it stands on, with that page's P, under its
+// row; Delete removes it (and its reply goes with it).
+TEST_F(CommentsPaneHooks, ReplyAndDeleteFromThePaneTakeTheCommentsOwnPage)
+{
+    AnnotDoc doc({"/Subtype /Ink /Rect [10 10 90 90] /InkList [[10 10 90 90]] /T (ann) /Contents (ink)"});
+    State().activeDoc = reinterpret_cast<AVDoc>(&doc);
+    State().activePDDoc = doc.pd;
+    v5annots::CommentsPaneToggle(nullptr);
+    v5annots::CVqCommentsPane* pane = v5annots::Globals().commentsPane.get();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->CurrentList(), nullptr);
+    v5annots::CVqCommentsList& list = *pane->CurrentList();
+    const CosObj ink = doc.Annot(0);
+    list.Select(list.RowOf(ink));
+
+    const CosObj reply = v5annots::CommentsPaneReplyToSelected();
+    ASSERT_EQ(VqCosObjGetType(reply), CosDict) << "a reply is made";
+    EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 2);
+    EXPECT_EQ(VqCosObjCompare(VqCosDictGet(reply, Atom("IRT")), ink), 0);
+    EXPECT_EQ(VqCosObjCompare(VqCosDictGet(reply, Atom("P")), VqPDPageGetCosObj(doc.page)), 0);
+    ASSERT_NE(list.RowOf(reply), v5annots::kNoRow);
+    EXPECT_EQ(list.Row(list.RowOf(reply)).parent, list.RowOf(ink));
+
+    list.Select(list.RowOf(ink));
+    v5annots::CommentsPaneDeleteSelected();
+    EXPECT_EQ(VqPDPageGetNumAnnots(doc.page), 0) << "the ink is deleted, and its reply with it";
+    EXPECT_EQ(list.RowOf(ink), v5annots::kNoRow);
+    v5annots::CommentsPaneToggle(nullptr);
+}

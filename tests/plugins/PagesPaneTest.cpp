@@ -310,6 +310,50 @@ TEST_F(PagesPane, OpensAtTheViewsPageAndTheKeysGoOnFromIt)
     }
 }
 
+// A window is often given a size more than once before it settles, each
+// width another number of thumbnails a row: page 100 of a long file stays
+// in sight through them all, whatever the row holds at the end.
+TEST_F(PagesPane, TheRevealedPageStaysInSightWhileTheWindowTakesItsSize)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> sizes;  // the client areas, in order
+        int columns;                             // a row at the end
+    } const cases[] = {
+        {"two a row at once", {{212, 600}}, 2},
+        {"one a row, then two", {{190, 400}, {212, 600}}, 2},
+        {"one a row, then three", {{190, 400}, {330, 600}}, 3},
+        {"no size, one a row, then three", {{0, 0}, {190, 400}, {330, 600}}, 3},
+        {"three a row, then two, lower", {{330, 600}, {212, 300}}, 2},
+        {"two a row, then one", {{212, 600}, {190, 600}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPageThumbModel m;
+        m.Fill(352);
+        m.SetClient(c.sizes.front().first, c.sizes.front().second);
+        m.Reveal(99);
+        for (std::size_t i = 1; i < c.sizes.size(); ++i)
+            m.SetClient(c.sizes[i].first, c.sizes[i].second);
+        ASSERT_EQ(m.Columns(), c.columns);
+        const ThumbRect r = m.IconRect(99);
+        const auto [first, last] = m.VisibleRange();
+        EXPECT_TRUE(r.top >= 0 && r.bottom <= m.ClientHeight())
+            << "pages " << first + 1 << " to " << last + 1 << " in sight";
+    }
+
+    // Scrolled away by the user, the page is no longer held in sight; the
+    // row at the top stays at the top when the width changes.
+    CPageThumbModel m;
+    m.Fill(352);
+    m.SetClient(212, 600);
+    m.Reveal(99);
+    m.SetScroll(0);
+    m.SetClient(330, 600);
+    EXPECT_EQ(m.VisibleRange().first, 0);
+    EXPECT_FALSE(m.IsVisible(99));
+}
+
 TEST_F(PagesPane, RemovingEmbeddedThumbnailsLeavesNone)
 {
     // Pages with Thumb images, written by hand.
